@@ -1,0 +1,39 @@
+// The debug log writer: "debug.log" lines and the "debug_config.json" switch.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace gl::debug {
+
+class DebugLogger {
+ public:
+  /// Derives the paths from the per-user data folder, creates "logs", reads the switch file.
+  /// Errors: "Failed to get local data directory" or the OS text of the folder creation.
+  static Result<DebugLogger> create();
+
+  /// Appends "[stamp] [level] message\n" when enabled; failures lose the line silently.
+  void log_with_level(std::string_view level, std::string_view message);
+  /// Appends "[stamp] message\n" when enabled.
+  void log(std::string_view message);
+  /// Switches on or off, writes its line, stores the switch.
+  Result<void> set_enabled(bool enabled);
+  Result<std::string> get_logs() const;
+  Result<void> clear_logs();
+  std::string get_log_path() const;
+
+  bool enabled() const { return enabled_; }
+  const std::filesystem::path& log_path() const { return log_path_; }
+  const std::filesystem::path& config_path() const { return config_path_; }
+
+ private:
+  DebugLogger(std::filesystem::path log_path, std::filesystem::path config_path, bool enabled);
+  std::filesystem::path log_path_;
+  std::filesystem::path config_path_;
+  bool enabled_ = false;
+};
+
+}  // namespace gl::debug

@@ -1,0 +1,64 @@
+// The application handle every command can be given: folders of the application identifier,
+// event emission to the page, the two shared objects and the runtime's blocking pool.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/json.h"
+#include "core/shared.h"
+
+namespace gl {
+
+namespace storage {
+class Storage;
+}
+namespace debug {
+class DebugLogger;
+}
+
+class Runtime;
+
+inline constexpr const char* kAppVersion = "0.1.0";
+inline constexpr const char* kProductName = "GrainLedger";
+inline constexpr const char* kAppIdentifier = "com.grainledger.desktop";
+
+using SharedStorage = Shared<storage::Storage>;
+using SharedLogger = Shared<debug::DebugLogger>;
+
+/// Receives every event: name and payload. Set by whoever hosts the dispatcher (the window,
+/// the loopback server, the command-line tool); must be safe to call from any thread.
+using EventSink = std::function<void(std::string_view name, const json::Ordered& payload)>;
+
+class App {
+ public:
+  App(SharedStorage& storage, SharedLogger& logger, Runtime& runtime, EventSink sink);
+
+  SharedStorage& storage() const { return storage_; }
+  SharedLogger& logger() const { return logger_; }
+  Runtime& runtime() const { return runtime_; }
+
+  /// Sends an event to every listener of the page; failures are ignored.
+  void emit(std::string_view name, const json::Ordered& payload) const;
+
+  /// Writes one debug-log line at `level` through the shared logger; skipped silently when
+  /// the logger's mutex is poisoned or logging is off.
+  void log(std::string_view level, std::string_view message) const;
+
+  /// The per-user data folder joined with the application identifier (ExifTool lives here).
+  std::filesystem::path bundle_data_dir() const;
+  /// The per-user cache folder joined with the application identifier (previews live here).
+  std::filesystem::path app_cache_dir() const;
+  /// Folder of the program's own resources (beside the executable).
+  std::filesystem::path resource_dir() const;
+
+ private:
+  SharedStorage& storage_;
+  SharedLogger& logger_;
+  Runtime& runtime_;
+  EventSink sink_;
+};
+
+}  // namespace gl

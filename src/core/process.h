@@ -1,0 +1,44 @@
+// Child processes: fixed argument lists, never a shell; both output streams drained together.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.h"
+
+namespace gl::process {
+
+struct Command {
+  std::filesystem::path program;          // absolute, or a bare name looked up along PATH
+  std::vector<std::string> args;          // argv[1..]
+  std::optional<std::filesystem::path> working_directory;
+  std::map<std::string, std::string> extra_env;  // added to the inherited environment
+  std::optional<std::string> stdin_data;  // written to the child's stdin, then closed
+};
+
+struct Output {
+  std::optional<int> exit_code;  // set when the child exited
+  std::optional<int> signal;     // set when a signal ended it
+  std::string stdout_text;
+  std::string stderr_text;
+  bool success() const { return exit_code && *exit_code == 0; }
+};
+
+/// Finds `name` along PATH, using only absolute PATH entries; a name with a "/" is taken as
+/// is. Returns the absolute path of an executable regular file, or nothing.
+std::optional<std::filesystem::path> find_executable(const std::string& name);
+
+/// Runs the child to its end, blocking the calling thread, draining stdout and stderr
+/// together (megabytes on both never deadlock). Error: a start failure with the OS text,
+/// e.g. "No such file or directory (os error 2)".
+Result<Output> run(const Command& command);
+
+/// Starts the child detached, without waiting; it is reaped in the background.
+/// Error: the OS text of the start failure.
+Result<void> spawn_detached(const Command& command);
+
+}  // namespace gl::process
