@@ -189,20 +189,30 @@ struct Codec<T, std::enable_if_t<IsRecord<T>::value>> {
     if (kind == Kind::kArray) {
       s.begin_array(expected);
       std::size_t index = 0;
+      bool ended = false;
       std::apply(
           [&](const auto&... f) {
             (
                 [&] {
-                  if (!s.next_element())
-                    s.fail(detail::invalid_length(index,
-                                                  detail::struct_length(Record<T>::kName, count)));
-                  out.*(f.member) = std::decay_t<decltype(f)>::CodecType::read(s);
+                  using F = std::decay_t<decltype(f)>;
+                  if (!ended && !s.next_element()) ended = true;
+                  if (ended) {
+                    // A field with a default takes it when the array ends before it.
+                    if constexpr (!std::is_same_v<typename F::Default, NoDefault>) {
+                      out.*(f.member) = f.fallback;
+                    } else {
+                      s.fail(detail::invalid_length(
+                          index, detail::struct_length(Record<T>::kName, count)));
+                    }
+                  } else {
+                    out.*(f.member) = F::CodecType::read(s);
+                  }
                   ++index;
                 }(),
                 ...);
           },
           fields);
-      if (s.next_element()) s.too_many_elements(count);
+      if (!ended && s.next_element()) s.too_many_elements(count);
       return out;
     }
     if (kind != Kind::kObject) s.invalid_type(expected);

@@ -1,12 +1,23 @@
-// The preset store: owner of the app data directory and its "presets" folder.
+// The preset store: owner of the app data directory and its "presets" folder, with one text
+// file per camera, lens and film-stock preset.
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/result.h"
+#include "models/camera.h"
+#include "models/film.h"
+#include "models/lens.h"
+#include "storage/preset_kind.h"
 
 namespace gl::storage {
 
+/// Holds only the app data directory; every load lists and reads the folder anew and every
+/// save writes one file at once. Not safe without the shared store's mutex.
 class Storage {
  public:
   /// Finds the per-user data folder, joins "GrainLedger", creates it and "presets".
@@ -17,6 +28,42 @@ class Storage {
 
   const std::filesystem::path& app_data_dir() const { return app_data_dir_; }
   std::filesystem::path presets_dir() const { return app_data_dir_ / "presets"; }
+
+  /// The presets of the "film_*.txt", "lens_*.txt" or "camera_*.txt" files, in the order the
+  /// folder listing yields them, each with its file's full path as id. Never fails: a folder
+  /// that cannot be listed gives an empty list, and a file that cannot be read as UTF-8 text
+  /// is left out.
+  std::vector<models::FilmPreset> load_films() const;
+  std::vector<models::LensPreset> load_lenses() const;
+  std::vector<models::CameraPreset> load_cameras() const;
+
+  /// Writes the preset's file and answers its full path (the stored preset's id from then on).
+  /// The file is `<kind>_<slug>.txt`, or the first free `<kind>_<slug>_N.txt` (N from 2); a
+  /// stored preset whose name still gives its file's name is rewritten in place, otherwise its
+  /// old file is removed after the new one is written. Any other id, another kind's file
+  /// included, is a new preset: nothing else is written or removed. The file is replaced
+  /// atomically. Error: the OS text of the failed write (nothing is removed then).
+  Result<std::string> save_film_txt(const models::FilmPreset& preset) const;
+  Result<std::string> save_lens_txt(const models::LensPreset& preset) const;
+  Result<std::string> save_camera_txt(const models::CameraPreset& preset) const;
+
+  /// Saves each preset in list order; the first failure ends it and is returned (those
+  /// before stay written). The answered paths are dropped.
+  Result<void> save_films(const std::vector<models::FilmPreset>& presets) const;
+  Result<void> save_lenses(const std::vector<models::LensPreset>& presets) const;
+  Result<void> save_cameras(const std::vector<models::CameraPreset>& presets) const;
+
+  /// The stored file of `kind` that `id` names: `id` ends in ".txt", names an existing entry
+  /// whose parent folder is the presets folder (compared component by component) and whose
+  /// name starts with the kind's prefix. None for any other id.
+  std::optional<std::filesystem::path> stored_preset_file(PresetKind kind,
+                                                          std::string_view id) const;
+
+  /// The start-up tidying pass over the app data directory: removes the legacy camera list,
+  /// copies the legacy custom configuration, renames preset files with spaces in their names
+  /// and rewrites old icon lines. Answers one note per change in the order made (none on a
+  /// tidy directory), or the OS text of the first failed change (earlier changes stay).
+  Result<std::vector<std::string>> migrate_presets() const;
 
  private:
   std::filesystem::path app_data_dir_;

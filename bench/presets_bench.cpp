@@ -1,0 +1,113 @@
+// Loading a library of 1,000 presets of each kind, against reading the same files' bytes.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "core/fs.h"
+#include "storage/preset_io.h"
+#include "storage/storage.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using gl::storage::Storage;
+
+constexpr int kPresetsPerKind = 1000;
+
+stdfs::path g_app_dir;
+
+void fill_library(const Storage& store) {
+  for (int i = 0; i < kPresetsPerKind; ++i) {
+    const std::string n = std::to_string(i);
+    auto film = gl::models::FilmPreset::create("Kodak", "Portra " + n, "C-41", "400", "35mm");
+    film.icon = "films/35mm.svg";
+    auto lens = gl::models::LensPreset::create("Planar " + n, "Zeiss", "T*", "50", "85", "1.4",
+                                               "2", "SN" + n, "lenses/lens-prime.svg");
+    auto camera = gl::models::CameraPreset::create("Hasselblad", "500C/M " + n, "SN" + n,
+                                                   "medium_format");
+    camera.supported_frame_sizes = std::vector<std::string>{"6x6", "6x4.5"};
+    camera.interchangeable_backs = true;
+    if (!store.save_film_txt(film) || !store.save_lens_txt(lens) ||
+        !store.save_camera_txt(camera)) {
+      std::fprintf(stderr, "could not write the benchmark library\n");
+      std::exit(1);
+    }
+  }
+}
+
+void BM_LoadAllPresets(benchmark::State& state) {
+  const Storage store(g_app_dir);
+  for (auto _ : state) {
+    auto films = store.load_films();
+    auto lenses = store.load_lenses();
+    auto cameras = store.load_cameras();
+    benchmark::DoNotOptimize(films.data());
+    benchmark::DoNotOptimize(lenses.data());
+    benchmark::DoNotOptimize(cameras.data());
+    if (films.size() + lenses.size() + cameras.size() != 3 * kPresetsPerKind) {
+      state.SkipWithError("wrong number of presets");
+    }
+  }
+}
+
+// The reference: what `cat presets/*` does, listing the folder and reading every file.
+void BM_ReadPresetBytes(benchmark::State& state) {
+  const stdfs::path folder = g_app_dir / "presets";
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    const auto names = gl::storage::list_folder(folder);
+    for (const std::string& name : *names) {
+      auto text = gl::fs::read_file(folder / name);
+      if (text) bytes += text->size();
+    }
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+
+BENCHMARK(BM_LoadAllPresets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadPresetBytes)->Unit(benchmark::kMillisecond);
+
+// Prints the ratio of the two after the usual table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.iterations > 0) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    auto load = times_.find("BM_LoadAllPresets");
+    auto bytes = times_.find("BM_ReadPresetBytes");
+    if (load != times_.end() && bytes != times_.end() && bytes->second > 0) {
+      std::printf("ratio load/read-bytes: %.2f (goal <= 3)\n", load->second / bytes->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  char pattern[] = "/tmp/gl-presets-bench-XXXXXX";
+  if (!::mkdtemp(pattern)) return 1;
+  const stdfs::path root = pattern;
+  g_app_dir = root / "GrainLedger";
+  stdfs::create_directories(g_app_dir / "presets");
+  fill_library(Storage(g_app_dir));
+
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::error_code ignored;
+  stdfs::remove_all(root, ignored);
+  return 0;
+}

@@ -1,0 +1,276 @@
+// The start-up tidying pass: legacy files of older versions, old-style file names and old
+// icon paths in preset files.
+#include <unistd.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <locale.h>
+
+#include "core/fs.h"
+#include "core/os_error.h"
+#include "platform/folders.h"
+#include "storage/preset_io.h"
+#include "storage/storage.h"
+#include "storage/text_lines.h"
+
+namespace gl::storage {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+constexpr const char* kLegacyCameraList = "cameras.json";
+constexpr const char* kCustomConfig = "custom_config.json";
+constexpr const char* kLegacyFolder = "GrainLedger";
+constexpr const char* kRemovedCameraListNote = "removed presets/cameras.json";
+constexpr const char* kMovedConfigNote = "moved custom_config.json next to the presets";
+constexpr std::string_view kRenamedNote = "renamed {} -> {}";
+constexpr std::string_view kRewroteIconNote = "rewrote icon in {}";
+constexpr std::string_view kIconKey = "Icon";
+constexpr std::string_view kIconLine = "Icon: ";
+constexpr std::string_view kFocalKeys[] = {"Focal Length", "Focal Length Min"};
+constexpr std::string_view kCreatedStart = "Created:";
+constexpr std::string_view kLensIconFolder = "lenses";
+constexpr std::string_view kFilmIconFolder = "films";
+constexpr std::string_view kCurrentIconFolders[] = {"lenses/", "films/"};
+constexpr std::string_view kBundledAssets = "/assets/";
+constexpr std::size_t kMinHashLength = 6;
+constexpr std::string_view kPresetSuffixText = ".txt";
+
+struct PrefixKind {
+  std::string_view prefix;
+  PresetKind kind;
+};
+constexpr PrefixKind kPrefixes[] = {
+    {"lens_", PresetKind::kLens}, {"film_", PresetKind::kFilm}, {"camera_", PresetKind::kCamera}};
+
+struct FocalIcon {
+  double up_to;
+  std::string_view icon;
+};
+// Checked in order; a focal length above the last bound (or NaN) is a super-telephoto.
+constexpr FocalIcon kFocalIcons[] = {
+    {20, "lenses/lens-ultrawide.svg"}, {35, "lenses/lens-wide.svg"},
+    {70, "lenses/lens-prime.svg"},     {135, "lenses/lens-small.svg"},
+    {300, "lenses/lens-large.svg"},
+};
+constexpr std::string_view kSuperTelephotoIcon = "lenses/super-telephoto.svg";
+constexpr std::string_view kNotANumberIcon = "lenses/lens-prime.svg";
+
+std::string fill(std::string_view pattern, std::string_view first) {
+  std::string out(pattern);
+  out.replace(out.find("{}"), 2, first);
+  return out;
+}
+std::string fill(std::string_view pattern, std::string_view first, std::string_view second) {
+  std::string out = fill(pattern, first);
+  out.replace(out.find("{}"), 2, second);
+  return out;
+}
+
+bool is_word_text(std::string_view text) {
+  for (char c : text) {
+    const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                      (c >= '0' && c <= '9') || c == '_';
+    if (!word) return false;
+  }
+  return true;
+}
+
+// The current icon path for an old "Icon" value, or none when the value stays.
+std::optional<std::string> current_icon(std::string_view value, PresetKind kind) {
+  if (value.empty()) return std::nullopt;
+  for (std::string_view folder : kCurrentIconFolders) {
+    if (value.starts_with(folder)) return std::nullopt;
+  }
+  const std::size_t slash = value.rfind('/');
+  const std::string_view file = slash == std::string_view::npos ? value : value.substr(slash + 1);
+  const std::size_t dot = file.rfind('.');
+  if (dot == std::string_view::npos) return std::nullopt;
+  std::string_view stem = file.substr(0, dot);
+  const std::string_view extension = file.substr(dot + 1);
+  // Bundled assets carry a content hash after their last "-".
+  if (value.find(kBundledAssets) != std::string_view::npos) {
+    const std::size_t dash = stem.rfind('-');
+    if (dash != std::string_view::npos) {
+      const std::string_view hash = stem.substr(dash + 1);
+      if (hash.size() >= kMinHashLength && is_word_text(hash)) stem = stem.substr(0, dash);
+    }
+  }
+  std::string icon(kind == PresetKind::kLens ? kLensIconFolder : kFilmIconFolder);
+  icon += '/';
+  icon += stem;
+  icon += '.';
+  icon += extension;
+  return icon;
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// Decimal floating-point text: an optional sign, then digits with an optional point and an
+// optional exponent, or inf, infinity or nan in any case.
+std::optional<double> parse_decimal(std::string_view text) {
+  std::string_view body = text;
+  bool negative = false;
+  if (!body.empty() && (body[0] == '+' || body[0] == '-')) {
+    negative = body[0] == '-';
+    body.remove_prefix(1);
+  }
+  if (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity")) {
+    return negative ? -HUGE_VAL : HUGE_VAL;
+  }
+  if (ascii_iequals(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  std::size_t at = 0, digits = 0;
+  while (at < body.size() && body[at] >= '0' && body[at] <= '9') ++at, ++digits;
+  if (at < body.size() && body[at] == '.') {
+    ++at;
+    while (at < body.size() && body[at] >= '0' && body[at] <= '9') ++at, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  if (at < body.size() && (body[at] == 'e' || body[at] == 'E')) {
+    ++at;
+    if (at < body.size() && (body[at] == '+' || body[at] == '-')) ++at;
+    std::size_t exponent_digits = 0;
+    while (at < body.size() && body[at] >= '0' && body[at] <= '9') ++at, ++exponent_digits;
+    if (exponent_digits == 0) return std::nullopt;
+  }
+  if (at != body.size()) return std::nullopt;
+  // Grammar checked above; strtod in the C locale rounds, overflows to infinity and
+  // underflows to zero as the decimal reading rules have it.
+  static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", nullptr);
+  const std::string digits_text(body);
+  const double value = ::strtod_l(digits_text.c_str(), nullptr, c_locale);
+  return negative ? -value : value;
+}
+
+std::string_view icon_for_focal(std::string_view focal) {
+  const auto value = parse_decimal(trim_space(focal));
+  if (!value) return kNotANumberIcon;
+  for (const FocalIcon& step : kFocalIcons) {
+    if (*value <= step.up_to) return step.icon;
+  }
+  return kSuperTelephotoIcon;
+}
+
+struct Rewrite {
+  std::vector<std::string> lines;
+  bool changed = false;
+};
+
+Rewrite rewrite_icons(std::string_view text, PresetKind kind) {
+  Rewrite out;
+  bool has_icon = false;
+  std::string focal;
+  for (std::string_view line : split_lines(text)) {
+    auto pair = split_key_value(line);
+    if (pair && pair->key == kIconKey) {
+      has_icon = true;
+      if (auto icon = current_icon(pair->value, kind)) {
+        out.lines.push_back(std::string(kIconLine) + *icon);
+        out.changed = true;
+        continue;
+      }
+    } else if (pair) {
+      for (std::string_view key : kFocalKeys) {
+        if (pair->key == key) focal = pair->value;
+      }
+    }
+    out.lines.emplace_back(line);
+  }
+  if (kind == PresetKind::kLens && !has_icon && !focal.empty()) {
+    std::string line = std::string(kIconLine) + std::string(icon_for_focal(focal));
+    auto at = out.lines.begin();
+    while (at != out.lines.end() && !at->starts_with(kCreatedStart)) ++at;
+    out.lines.insert(at, std::move(line));
+    out.changed = true;
+  }
+  return out;
+}
+
+Result<void> copy_contents(const stdfs::path& from, const stdfs::path& to) {
+  auto bytes = fs::read_file(from);
+  if (!bytes) return bytes.failure();
+  return fs::write_file(to, *bytes);
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> Storage::migrate_presets() const {
+  std::vector<std::string> notes;
+  const stdfs::path presets = presets_dir();
+
+  const stdfs::path camera_list = presets / kLegacyCameraList;
+  if (entry_exists(camera_list)) {
+    if (::unlink(camera_list.c_str()) != 0) return fail(last_os_error_text());
+    notes.emplace_back(kRemovedCameraListNote);
+  }
+
+  if (auto home = platform::home_dir()) {
+    const stdfs::path legacy = *home / kLegacyFolder / kCustomConfig;
+    const stdfs::path current = app_data_dir() / kCustomConfig;
+    if (entry_exists(legacy) && !entry_exists(current)) {
+      auto copied = copy_contents(legacy, current);
+      if (!copied) return copied.failure();
+      notes.emplace_back(kMovedConfigNote);
+    }
+  }
+
+  // The listing is taken whole first, so that a renamed file is not met twice.
+  auto raw_names = list_folder(presets);
+  if (!raw_names) return notes;
+
+  for (std::string raw_name : *raw_names) {
+    std::string name = utf8_lossy(raw_name);
+    if (!name.ends_with(kPresetSuffixText)) continue;
+    const PrefixKind* match = nullptr;
+    for (const PrefixKind& candidate : kPrefixes) {
+      if (name.starts_with(candidate.prefix)) match = &candidate;
+    }
+    if (!match) continue;
+
+    if (raw_name.find(' ') != std::string::npos) {
+      std::string new_raw = raw_name;
+      for (char& c : new_raw) {
+        if (c == ' ') c = '_';
+      }
+      if (!entry_exists(presets / new_raw)) {
+        if (std::rename((presets / raw_name).c_str(), (presets / new_raw).c_str()) != 0) {
+          return fail(last_os_error_text());
+        }
+        std::string new_name = utf8_lossy(new_raw);
+        notes.push_back(fill(kRenamedNote, name, new_name));
+        raw_name = std::move(new_raw);
+        name = std::move(new_name);
+      }
+    }
+
+    if (match->kind == PresetKind::kCamera) continue;
+    const stdfs::path path = presets / raw_name;
+    auto text = fs::read_file(path);
+    if (!text || !is_valid_utf8(*text)) continue;
+    Rewrite rewrite = rewrite_icons(*text, match->kind);
+    if (!rewrite.changed) continue;
+    std::string joined;
+    for (const std::string& line : rewrite.lines) {
+      joined += line;
+      joined += '\n';
+    }
+    auto written = write_preset_bytes(path, joined);
+    if (!written) return written.failure();
+    notes.push_back(fill(kRewroteIconNote, name));
+  }
+  return notes;
+}
+
+}  // namespace gl::storage

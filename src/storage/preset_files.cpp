@@ -1,0 +1,144 @@
+// Loading and saving preset files: choosing the file a save writes, writing it atomically,
+// and reading a folder of files back into records.
+#include <unistd.h>
+
+#include "core/fs.h"
+#include "storage/preset_io.h"
+#include "storage/preset_text.h"
+#include "storage/slug.h"
+#include "storage/storage.h"
+#include "storage/text_lines.h"
+
+namespace gl::storage {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// The components of a path with repeated separators, inner "." and a trailing separator
+// dropped; ".." is kept, so a path that climbs out and back in is a different path.
+std::vector<std::string> components(const stdfs::path& path) {
+  std::vector<std::string> out;
+  for (const stdfs::path& part : path) {
+    const std::string& text = part.native();
+    if (text.empty()) continue;
+    if (text == "." && !out.empty()) continue;
+    out.push_back(text);
+  }
+  return out;
+}
+
+bool same_path(const stdfs::path& a, const stdfs::path& b) {
+  return components(a) == components(b);
+}
+
+struct Target {
+  stdfs::path file;
+  std::optional<stdfs::path> old;
+};
+
+Target target_path(const Storage& store, PresetKind kind, std::string_view id,
+                   std::string_view name) {
+  const std::string slug = preset_slug(name);
+  const std::string stem = std::string(kind_text(kind)) + "_" + slug;
+  const std::string base_name = stem + std::string(kPresetSuffix);
+  Target target;
+  if (auto current = store.stored_preset_file(kind, id)) {
+    if (current->filename().native() == base_name) return Target{*current, std::nullopt};
+    target.old = *current;
+  }
+  const stdfs::path folder = store.presets_dir();
+  stdfs::path candidate = folder / base_name;
+  for (unsigned counter = 2; entry_exists(candidate); ++counter) {
+    candidate = folder / (stem + "_" + std::to_string(counter) + std::string(kPresetSuffix));
+  }
+  target.file = candidate;
+  return target;
+}
+
+Result<void> write_preset_file(const Target& target, std::string_view text) {
+  auto written = write_preset_bytes(target.file, text);
+  if (!written) return written;
+  if (target.old && !same_path(*target.old, target.file)) {
+    ::unlink(target.old->c_str());  // a file left behind only lists the preset twice
+  }
+  return ok();
+}
+
+template <class T>
+Result<std::string> save_one(const Storage& store, PresetKind kind, const T& preset) {
+  const Target target = target_path(store, kind, preset.id, preset.name);
+  auto written = write_preset_file(target, preset_file_text(preset));
+  if (!written) return written.failure();
+  return utf8_lossy(target.file.native());
+}
+
+template <class T>
+Result<void> save_list(const Storage& store, PresetKind kind, const std::vector<T>& presets) {
+  for (const T& preset : presets) {
+    auto saved = save_one(store, kind, preset);
+    if (!saved) return saved.failure();
+  }
+  return ok();
+}
+
+template <class T, class Reader>
+std::vector<T> load_kind(const Storage& store, PresetKind kind, Reader read) {
+  std::vector<T> presets;
+  const stdfs::path folder = store.presets_dir();
+  auto names = list_folder(folder);
+  if (!names) return presets;
+  const std::string_view prefix = kind_prefix(kind);
+  for (const std::string& raw_name : *names) {
+    const std::string name = utf8_lossy(raw_name);
+    if (!name.starts_with(prefix) || !name.ends_with(kPresetSuffix)) continue;
+    const stdfs::path path = folder / raw_name;
+    auto text = fs::read_file(path);
+    if (!text || !is_valid_utf8(*text)) continue;
+    presets.push_back(read(path, name, *text));
+  }
+  return presets;
+}
+
+}  // namespace
+
+std::optional<stdfs::path> Storage::stored_preset_file(PresetKind kind,
+                                                       std::string_view id) const {
+  if (!id.ends_with(kPresetSuffix)) return std::nullopt;
+  stdfs::path path{std::string(id)};
+  if (!same_path(path.parent_path(), presets_dir())) return std::nullopt;
+  if (!path.filename().native().starts_with(kind_prefix(kind))) return std::nullopt;
+  if (!entry_exists(path)) return std::nullopt;
+  return path;
+}
+
+std::vector<models::FilmPreset> Storage::load_films() const {
+  return load_kind<models::FilmPreset>(*this, PresetKind::kFilm, read_film_file);
+}
+std::vector<models::LensPreset> Storage::load_lenses() const {
+  return load_kind<models::LensPreset>(*this, PresetKind::kLens, read_lens_file);
+}
+std::vector<models::CameraPreset> Storage::load_cameras() const {
+  return load_kind<models::CameraPreset>(*this, PresetKind::kCamera, read_camera_file);
+}
+
+Result<std::string> Storage::save_film_txt(const models::FilmPreset& preset) const {
+  return save_one(*this, PresetKind::kFilm, preset);
+}
+Result<std::string> Storage::save_lens_txt(const models::LensPreset& preset) const {
+  return save_one(*this, PresetKind::kLens, preset);
+}
+Result<std::string> Storage::save_camera_txt(const models::CameraPreset& preset) const {
+  return save_one(*this, PresetKind::kCamera, preset);
+}
+
+Result<void> Storage::save_films(const std::vector<models::FilmPreset>& presets) const {
+  return save_list(*this, PresetKind::kFilm, presets);
+}
+Result<void> Storage::save_lenses(const std::vector<models::LensPreset>& presets) const {
+  return save_list(*this, PresetKind::kLens, presets);
+}
+Result<void> Storage::save_cameras(const std::vector<models::CameraPreset>& presets) const {
+  return save_list(*this, PresetKind::kCamera, presets);
+}
+
+}  // namespace gl::storage

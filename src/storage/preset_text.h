@@ -1,0 +1,31 @@
+// The preset files' text: one "Key: value" line per field, written in a fixed order and read
+// back leniently (hand-edited files included).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "models/camera.h"
+#include "models/film.h"
+#include "models/lens.h"
+
+namespace gl::storage {
+
+/// The file text of a preset, its stamps in local time. A carriage return or line feed inside
+/// a value is written as a blank, so that it cannot become a line of its own.
+std::string preset_file_text(const models::FilmPreset& preset);
+std::string preset_file_text(const models::LensPreset& preset);
+std::string preset_file_text(const models::CameraPreset& preset);
+
+/// Reads the text of the preset file at `path` (named `file_name`, invalid UTF-8 already
+/// replaced): fields from their lines, the name from the file name when no "Preset Name" line
+/// is there, missing stamps completed by stamps_for, and the lossy path text as id.
+models::FilmPreset read_film_file(const std::filesystem::path& path, std::string_view file_name,
+                                  std::string_view text);
+models::LensPreset read_lens_file(const std::filesystem::path& path, std::string_view file_name,
+                                  std::string_view text);
+models::CameraPreset read_camera_file(const std::filesystem::path& path,
+                                      std::string_view file_name, std::string_view text);
+
+}  // namespace gl::storage
