@@ -18,7 +18,7 @@ class LocalStamps : public testing::StoreSandbox {
  protected:
   void SetUp() override {
     StoreSandbox::SetUp();
-    set_env("TZ", "Europe/Berlin");
+    set_zone("Europe/Berlin");
   }
 };
 
