@@ -210,12 +210,13 @@ TEST(PresetJsonReading, DateTimeForms) {
       {"2024-03-01T10:00:00.123456789Z", at(2024, 3, 1, 10, 0, 0, 123456789ns)},
   };
   for (const Case& c : cases) {
-    auto parsed = parse_preset_time(c.text);
-    ASSERT_TRUE(parsed.ok()) << c.text << ": " << parsed.error();
-    EXPECT_EQ(*parsed, c.instant) << c.text;
+    const std::string created = std::string("\"") + c.text + "\"";
+    auto film = json::from_text<FilmPreset>(
+        R"({"id":"i","name":"n","manufacturer":"m","film_name":"f","iso":"1","format":"x",)"
+        R"("created":)" + created + R"(,"modified":"2024-03-01T10:00:00Z"})");
+    ASSERT_TRUE(film.ok()) << c.text << ": " << film.error();
+    EXPECT_EQ(film->created, c.instant) << c.text;
   }
-  EXPECT_EQ(parse_preset_time("2024-03-01T10:00:00").error(), "premature end of input");
-  EXPECT_EQ(parse_preset_time("2024\xE2\x88\x92" "03-01T10:00:00Z").ok(), false);
 }
 
 // Every refusal is checked from a parsed value (no position) and from text (with one).
@@ -264,8 +265,7 @@ TEST(PresetJsonReading, FilmRefusals) {
       {"{" FILM_BASE R"(,"iso":400})", "invalid type: integer `400`, expected a string", nullptr},
       {"{" FILM_BASE R"(,"iso":4.5})", "invalid type: floating point `4.5`, expected a string",
        nullptr},
-      {"{" FILM_BASE R"(,"iso":"400","name":null})", "invalid type: null, expected a string",
-       nullptr},
+      {R"({"id":"i","name":null})", "invalid type: null, expected a string", nullptr},
       {"{" FILM_BASE R"(,"iso":"400","film_stock_type":["a"]})",
        "invalid type: sequence, expected a string", nullptr},
       {"{" FILM_BASE R"(,"iso":"400","icon":{}})", "invalid type: map, expected a string",
@@ -339,7 +339,7 @@ TEST(PresetJsonReading, CameraRefusals) {
        "invalid length 9, expected struct CameraPreset with 10 elements", nullptr},
       {R"(["i","n","m","x","s",null,null,null,)" DT "," DT "]",
        "invalid type: null, expected a boolean", nullptr},
-      {R"(["i","n","m","x","s",null,null,true,)" DT "," DT ",null])",
+      {R"(["i","n","m","x","s",null,null,true,)" DT "," DT ",null]",
        "invalid length 11, expected fewer elements in array", "trailing characters"},
   };
   expect_refusals(

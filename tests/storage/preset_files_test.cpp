@@ -225,8 +225,8 @@ TEST_F(PresetFiles, LoadsTakeOnlyReadableFilesOfTheKind) {
   for (const FilmPreset& f : s.load_films()) names.push_back(f.name + "|" + f.id);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{
-                       "" "|" + in_presets("film_.txt"),
                        "Kodak Gold|" + in_presets("film_Kodak_Gold.txt"),
+                       "|" + in_presets("film_.txt"),
                        "\xEF\xBF\xBD|" + in_presets("film_\xEF\xBF\xBD.txt"),
                    }));
   auto films = s.load_films();
