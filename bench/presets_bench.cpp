@@ -25,10 +25,10 @@ void fill_library(const Storage& store) {
     const std::string n = std::to_string(i);
     auto film = gl::models::FilmPreset::create("Kodak", "Portra " + n, "C-41", "400", "35mm");
     film.icon = "films/35mm.svg";
-    auto lens = gl::models::LensPreset::create("Planar " + n, "Zeiss", "T*", "50", "85", "1.4",
-                                               "2", "SN" + n, "lenses/lens-prime.svg");
-    auto camera = gl::models::CameraPreset::create("Hasselblad", "500C/M " + n, "SN" + n,
-                                                   "medium_format");
+    auto lens = gl::models::LensPreset::create("Planar " + n, "Zeiss", "T*", "50", "85", "1.4", "2",
+                                               "SN" + n, "lenses/lens-prime.svg");
+    auto camera =
+        gl::models::CameraPreset::create("Hasselblad", "500C/M " + n, "SN" + n, "medium_format");
     camera.supported_frame_sizes = std::vector<std::string>{"6x6", "6x4.5"};
     camera.interchangeable_backs = true;
     if (!store.save_film_txt(film) || !store.save_lens_txt(lens) ||

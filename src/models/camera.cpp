@@ -19,8 +19,8 @@ std::string camera_display_name(const std::string& manufacturer, const std::stri
   return kUnnamedCamera;
 }
 
-CameraPreset CameraPreset::create(std::string manufacturer, std::string model,
-                                  std::string serial, std::optional<std::string> film_format) {
+CameraPreset CameraPreset::create(std::string manufacturer, std::string model, std::string serial,
+                                  std::optional<std::string> film_format) {
   const time::Timestamp stamp = time::now();
   CameraPreset preset;
   preset.id = random_uuid_v4();

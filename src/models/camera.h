@@ -43,13 +43,12 @@ struct gl::json::Record<gl::models::CameraPreset> {
   using T = gl::models::CameraPreset;
   static constexpr std::string_view kName = "CameraPreset";
   static constexpr auto fields() {
-    return std::make_tuple(
-        field("id", &T::id), field("name", &T::name), field("manufacturer", &T::manufacturer),
-        field("model", &T::model), field("serial", &T::serial),
-        field("film_format", &T::film_format),
-        field("supported_frame_sizes", &T::supported_frame_sizes),
-        field_or("interchangeable_backs", &T::interchangeable_backs, false),
-        field_with<gl::models::PresetTimeCodec>("created", &T::created),
-        field_with<gl::models::PresetTimeCodec>("modified", &T::modified));
+    return std::make_tuple(field("id", &T::id), field("name", &T::name),
+                           field("manufacturer", &T::manufacturer), field("model", &T::model),
+                           field("serial", &T::serial), field("film_format", &T::film_format),
+                           field("supported_frame_sizes", &T::supported_frame_sizes),
+                           field_or("interchangeable_backs", &T::interchangeable_backs, false),
+                           field_with<gl::models::PresetTimeCodec>("created", &T::created),
+                           field_with<gl::models::PresetTimeCodec>("modified", &T::modified));
   }
 };

@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kUnnamedLens = "Unnamed Lens";
 constexpr std::string_view kFocalUnit = "mm";
 constexpr std::string_view kApertureMarks[] = {"f/", "\xC6\x92/"};  // f/ and ƒ/
-constexpr std::string_view kAperturePrefix = " \xC6\x92/";            // " ƒ/"
+constexpr std::string_view kAperturePrefix = " \xC6\x92/";          // " ƒ/"
 
 bool filled(const std::optional<std::string>& value) { return value && !value->empty(); }
 
@@ -28,8 +28,7 @@ bool reads_like_full_name(const std::string& lens_name) {
 
 std::string lens_display_name(const std::string& lens_name,
                               const std::optional<std::string>& manufacturer,
-                              const std::optional<std::string>& model,
-                              const std::string& focal_min,
+                              const std::optional<std::string>& model, const std::string& focal_min,
                               const std::optional<std::string>& focal_max,
                               const std::string& aperture_max,
                               const std::optional<std::string>& aperture_min) {

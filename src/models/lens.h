@@ -34,8 +34,7 @@ struct LensPreset {
                            std::optional<std::string> model, std::string focal_min,
                            std::optional<std::string> focal_max, std::string aperture_max,
                            std::optional<std::string> aperture_min,
-                           std::optional<std::string> lens_serial,
-                           std::optional<std::string> icon);
+                           std::optional<std::string> lens_serial, std::optional<std::string> icon);
 
   bool operator==(const LensPreset&) const = default;
 };
@@ -45,8 +44,7 @@ struct LensPreset {
 /// name already reads like one ("mm", "f/" or "ƒ/" in it); "Unnamed Lens" when nothing fits.
 std::string lens_display_name(const std::string& lens_name,
                               const std::optional<std::string>& manufacturer,
-                              const std::optional<std::string>& model,
-                              const std::string& focal_min,
+                              const std::optional<std::string>& model, const std::string& focal_min,
                               const std::optional<std::string>& focal_max,
                               const std::string& aperture_max,
                               const std::optional<std::string>& aperture_min);
@@ -62,10 +60,9 @@ struct gl::json::Record<gl::models::LensPreset> {
         field("id", &T::id), field("name", &T::name), field("lens_name", &T::lens_name),
         field("manufacturer", &T::manufacturer), field("model", &T::model),
         field("focal_min", &T::focal_min), field("focal_max", &T::focal_max),
-        field("focal_length_35mm", &T::focal_length_35mm),
-        field("aperture_max", &T::aperture_max), field("aperture_min", &T::aperture_min),
-        field("lens_serial", &T::lens_serial), field("icon", &T::icon),
-        field_with<gl::models::PresetTimeCodec>("created", &T::created),
+        field("focal_length_35mm", &T::focal_length_35mm), field("aperture_max", &T::aperture_max),
+        field("aperture_min", &T::aperture_min), field("lens_serial", &T::lens_serial),
+        field("icon", &T::icon), field_with<gl::models::PresetTimeCodec>("created", &T::created),
         field_with<gl::models::PresetTimeCodec>("modified", &T::modified));
   }
 };

@@ -1,5 +1,6 @@
 // The start-up tidying pass: legacy files of older versions, old-style file names and old
 // icon paths in preset files.
+#include <locale.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -7,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <locale.h>
 
 #include "core/fs.h"
 #include "core/os_error.h"
@@ -72,8 +72,8 @@ std::string fill(std::string_view pattern, std::string_view first, std::string_v
 
 bool is_word_text(std::string_view text) {
   for (char c : text) {
-    const bool word = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                      (c >= '0' && c <= '9') || c == '_';
+    const bool word =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
     if (!word) return false;
   }
   return true;

@@ -101,8 +101,7 @@ std::vector<T> load_kind(const Storage& store, PresetKind kind, Reader read) {
 
 }  // namespace
 
-std::optional<stdfs::path> Storage::stored_preset_file(PresetKind kind,
-                                                       std::string_view id) const {
+std::optional<stdfs::path> Storage::stored_preset_file(PresetKind kind, std::string_view id) const {
   if (!id.ends_with(kPresetSuffix)) return std::nullopt;
   stdfs::path path{std::string(id)};
   if (!same_path(path.parent_path(), presets_dir())) return std::nullopt;

@@ -173,8 +173,7 @@ const std::vector<LineRule<models::LensPreset>>& lens_rules() {
       {kModel, [](LensReading& r, std::string_view v) { r.preset.model = std::string(v); }},
       {kFocalMin, [](LensReading& r, std::string_view v) { r.preset.focal_min = v; }},
       {kFocalMinAlias, [](LensReading& r, std::string_view v) { r.preset.focal_min = v; }},
-      {kFocalMax,
-       [](LensReading& r, std::string_view v) { r.preset.focal_max = std::string(v); }},
+      {kFocalMax, [](LensReading& r, std::string_view v) { r.preset.focal_max = std::string(v); }},
       {kApertureMax, [](LensReading& r, std::string_view v) { r.preset.aperture_max = v; }},
       {kApertureMaxAlias, [](LensReading& r, std::string_view v) { r.preset.aperture_max = v; }},
       {kApertureMin,
@@ -267,8 +266,8 @@ std::string preset_file_text(const models::CameraPreset& preset) {
 models::FilmPreset read_film_file(const std::filesystem::path& path, std::string_view file_name,
                                   std::string_view text) {
   FilmReading reading = read_lines(text, film_rules());
-  reading.preset.name = reading.name ? *reading.name
-                                     : name_from_file_name(file_name, PresetKind::kFilm);
+  reading.preset.name =
+      reading.name ? *reading.name : name_from_file_name(file_name, PresetKind::kFilm);
   finish(reading, path);
   return std::move(reading.preset);
 }
@@ -276,14 +275,14 @@ models::FilmPreset read_film_file(const std::filesystem::path& path, std::string
 models::LensPreset read_lens_file(const std::filesystem::path& path, std::string_view file_name,
                                   std::string_view text) {
   LensReading reading = read_lines(text, lens_rules());
-  reading.preset.name = reading.name ? *reading.name
-                                     : name_from_file_name(file_name, PresetKind::kLens);
+  reading.preset.name =
+      reading.name ? *reading.name : name_from_file_name(file_name, PresetKind::kLens);
   finish(reading, path);
   return std::move(reading.preset);
 }
 
-models::CameraPreset read_camera_file(const std::filesystem::path& path,
-                                      std::string_view file_name, std::string_view text) {
+models::CameraPreset read_camera_file(const std::filesystem::path& path, std::string_view file_name,
+                                      std::string_view text) {
   CameraReading reading = read_lines(text, camera_rules());
   models::CameraPreset& preset = reading.preset;
   if (reading.name) {

@@ -25,7 +25,7 @@ models::FilmPreset read_film_file(const std::filesystem::path& path, std::string
                                   std::string_view text);
 models::LensPreset read_lens_file(const std::filesystem::path& path, std::string_view file_name,
                                   std::string_view text);
-models::CameraPreset read_camera_file(const std::filesystem::path& path,
-                                      std::string_view file_name, std::string_view text);
+models::CameraPreset read_camera_file(const std::filesystem::path& path, std::string_view file_name,
+                                      std::string_view text);
 
 }  // namespace gl::storage

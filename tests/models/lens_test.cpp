@@ -1,11 +1,12 @@
 // Lens presets: the display name, the constructor, and the JSON forms with their refusals.
+#include "models/lens.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 
 #include "core/json.h"
 #include "core/json_record.h"
-#include "models/lens.h"
 
 namespace gl::models {
 namespace {
@@ -99,13 +100,14 @@ TEST(LensJson, WritesAllFourteenKeys) {
             std::string::npos);
   std::vector<LensPreset> none;
   EXPECT_EQ(json::write_pretty(json::to_json(none)), "[]");
-  const std::string pretty = json::write_pretty(json::to_json(std::vector<LensPreset>{bare_lens()}));
+  const std::string pretty =
+      json::write_pretty(json::to_json(std::vector<LensPreset>{bare_lens()}));
   EXPECT_EQ(pretty.substr(0, 30), "[\n  {\n    \"id\": \"l\",\n    \"name");
 }
 
 TEST(LensJson, ReadsBackWhatItWrites) {
-  for (LensPreset lens : {bare_lens(), LensPreset::create("", "A", "B", "1", "2", "3", "4",
-                                                          "5", "6")}) {
+  for (LensPreset lens :
+       {bare_lens(), LensPreset::create("", "A", "B", "1", "2", "3", "4", "5", "6")}) {
     lens.focal_length_35mm = "75";
     auto text = json::from_text<LensPreset>(json::write_pretty(json::to_json(lens)));
     ASSERT_TRUE(text.ok()) << text.error();
@@ -119,14 +121,15 @@ TEST(LensJson, ReadsBackWhatItWrites) {
       R"("created":"2024-03-01 10:00:00+02:00","modified":"2024-03-01T10:00:00Z","note":[1,{}]})");
   ASSERT_TRUE(spaced.ok()) << spaced.error();
   EXPECT_EQ(json::to_json(*spaced)["created"], "2024-03-01T08:00:00Z");
-  auto positional = json::from_text<LensPreset>(
-      R"(["l","n","x",null,null,"50",null,null,"2",null,null,null,)"
-      R"("2024-03-01T10:00:00Z","2024-03-01T10:00:00Z"])");
+  auto positional =
+      json::from_text<LensPreset>(R"(["l","n","x",null,null,"50",null,null,"2",null,null,null,)"
+                                  R"("2024-03-01T10:00:00Z","2024-03-01T10:00:00Z"])");
   ASSERT_TRUE(positional.ok()) << positional.error();
   EXPECT_EQ(positional->manufacturer, kNone);
 }
 
-#define LENS_ARRAY_13 R"("l","n","x",null,null,"50",null,null,"2",null,null,null,"2024-03-01T10:00:00Z")"
+#define LENS_ARRAY_13 \
+  R"("l","n","x",null,null,"50",null,null,"2",null,null,null,"2024-03-01T10:00:00Z")"
 
 TEST(LensJson, Refusals) {
   struct Case {

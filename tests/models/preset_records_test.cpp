@@ -56,11 +56,8 @@ TEST(CameraPresetCreate, NamesFromMakerAndModel) {
     const char* name;
   };
   const Case cases[] = {
-      {"Nikon", "F3", "Nikon F3"},
-      {"", "F3", "F3"},
-      {"Nikon", "", "Nikon"},
-      {"", "", "Unnamed Camera"},
-      {" ", "", " "},
+      {"Nikon", "F3", "Nikon F3"}, {"", "F3", "F3"}, {"Nikon", "", "Nikon"},
+      {"", "", "Unnamed Camera"},  {" ", "", " "},
   };
   for (const Case& c : cases) {
     CameraPreset camera = CameraPreset::create(c.manufacturer, c.model, "123", "35mm");
@@ -102,10 +99,11 @@ CameraPreset sample_camera() {
 }
 
 TEST(PresetJsonWriting, CompactKeepsDeclarationOrderAndNulls) {
-  EXPECT_EQ(json::write_compact(json::to_json(sample_film())),
-            R"({"id":"film-1","name":"Kodak Portra 400","manufacturer":"Kodak",)"
-            R"("film_name":"Portra","film_stock_type":null,"iso":"400","format":"35mm",)"
-            R"("icon":null,"created":"2024-05-01T10:00:00Z","modified":"2024-05-01T10:00:00.500Z"})");
+  EXPECT_EQ(
+      json::write_compact(json::to_json(sample_film())),
+      R"({"id":"film-1","name":"Kodak Portra 400","manufacturer":"Kodak",)"
+      R"("film_name":"Portra","film_stock_type":null,"iso":"400","format":"35mm",)"
+      R"("icon":null,"created":"2024-05-01T10:00:00Z","modified":"2024-05-01T10:00:00.500Z"})");
   CameraPreset camera = sample_camera();
   EXPECT_EQ(json::write_compact(json::to_json(camera)),
             R"({"id":"cam-1","name":"Hasselblad 500C/M","manufacturer":"Hasselblad",)"
@@ -116,8 +114,9 @@ TEST(PresetJsonWriting, CompactKeepsDeclarationOrderAndNulls) {
   camera.film_format.reset();
   camera.interchangeable_backs = false;
   const std::string text = json::write_compact(json::to_json(camera));
-  EXPECT_NE(text.find(R"("film_format":null,"supported_frame_sizes":[],"interchangeable_backs":false)"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(R"("film_format":null,"supported_frame_sizes":[],"interchangeable_backs":false)"),
+      std::string::npos)
       << text;
 }
 
@@ -148,12 +147,9 @@ TEST(PresetJsonWriting, FractionsUseThreeSixOrNineDigits) {
     const char* text;
   };
   const Case cases[] = {
-      {0ns, "2024-05-01T10:00:00Z"},
-      {500ms, "2024-05-01T10:00:00.500Z"},
-      {120ms, "2024-05-01T10:00:00.120Z"},
-      {1us, "2024-05-01T10:00:00.000001Z"},
-      {1ns, "2024-05-01T10:00:00.000000001Z"},
-      {123456789ns, "2024-05-01T10:00:00.123456789Z"},
+      {0ns, "2024-05-01T10:00:00Z"},           {500ms, "2024-05-01T10:00:00.500Z"},
+      {120ms, "2024-05-01T10:00:00.120Z"},     {1us, "2024-05-01T10:00:00.000001Z"},
+      {1ns, "2024-05-01T10:00:00.000000001Z"}, {123456789ns, "2024-05-01T10:00:00.123456789Z"},
   };
   for (const Case& c : cases) {
     FilmPreset film = sample_film();
@@ -205,7 +201,9 @@ TEST(PresetJsonReading, DateTimeForms) {
       {"2024-03-01T10:00:00 UTC", at(2024, 3, 1, 10, 0, 0)},
       {"2024-03-01T10:00:00utc", at(2024, 3, 1, 10, 0, 0)},
       {"2024-03-01T10:00:00 -01:30", at(2024, 3, 1, 11, 30, 0)},
-      {"2024-03-01T10:00:00\xE2\x88\x92" "02:00", at(2024, 3, 1, 12, 0, 0)},
+      {"2024-03-01T10:00:00\xE2\x88\x92"
+       "02:00",
+       at(2024, 3, 1, 12, 0, 0)},
       {"2024-03-01T10:00:00.5Z", at(2024, 3, 1, 10, 0, 0, 500ms)},
       {"2024-03-01T10:00:00.123456789Z", at(2024, 3, 1, 10, 0, 0, 123456789ns)},
   };
@@ -213,7 +211,8 @@ TEST(PresetJsonReading, DateTimeForms) {
     const std::string created = std::string("\"") + c.text + "\"";
     auto film = json::from_text<FilmPreset>(
         R"({"id":"i","name":"n","manufacturer":"m","film_name":"f","iso":"1","format":"x",)"
-        R"("created":)" + created + R"(,"modified":"2024-03-01T10:00:00Z"})");
+        R"("created":)" +
+        created + R"(,"modified":"2024-03-01T10:00:00Z"})");
     ASSERT_TRUE(film.ok()) << c.text << ": " << film.error();
     EXPECT_EQ(film->created, c.instant) << c.text;
   }
@@ -226,8 +225,8 @@ struct Refusal {
   const char* text_message;  // when text reads differently (duplicates, long arrays)
 };
 
-void expect_refusals(const char* what, const Refusal* begin, const Refusal* end,
-                     auto from_text, auto from_value) {
+void expect_refusals(const char* what, const Refusal* begin, const Refusal* end, auto from_text,
+                     auto from_value) {
   const std::regex position(" at line [0-9]+ column [0-9]+$");
   for (const Refusal* c = begin; c != end; ++c) {
     SCOPED_TRACE(std::string(what) + " " + c->json);
@@ -248,7 +247,7 @@ void expect_refusals(const char* what, const Refusal* begin, const Refusal* end,
   }
 }
 
-#define FILM_BASE                                                                  \
+#define FILM_BASE                                                              \
   R"("id":"i","name":"n","manufacturer":"m","film_name":"f","format":"35mm",)" \
   R"("created":"2024-05-01T10:00:00Z","modified":"2024-05-01T10:00:00Z")"
 #define DT "\"2024-05-01T10:00:00Z\""
@@ -268,8 +267,7 @@ TEST(PresetJsonReading, FilmRefusals) {
       {R"({"id":"i","name":null})", "invalid type: null, expected a string", nullptr},
       {"{" FILM_BASE R"(,"iso":"400","film_stock_type":["a"]})",
        "invalid type: sequence, expected a string", nullptr},
-      {"{" FILM_BASE R"(,"iso":"400","icon":{}})", "invalid type: map, expected a string",
-       nullptr},
+      {"{" FILM_BASE R"(,"iso":"400","icon":{}})", "invalid type: map, expected a string", nullptr},
       {R"({"iso":"400","created":5})",
        "invalid type: integer `5`, expected an RFC 3339 formatted date and time string", nullptr},
       {R"({"iso":"400","created":null})",
@@ -297,14 +295,14 @@ TEST(PresetJsonReading, FilmRefusals) {
       "film", std::begin(cases), std::end(cases),
       [](const char* t) { return json::from_text<FilmPreset>(t); },
       [](const json::Value& v) { return json::from_value<FilmPreset>(v); });
-  EXPECT_EQ(json::from_text<FilmPreset>(
-                R"(["i","n","m","f",null,"400","35mm",null,)" DT "," DT ",])")
-                .error()
-                .rfind("trailing comma", 0),
-            0u);
+  EXPECT_EQ(
+      json::from_text<FilmPreset>(R"(["i","n","m","f",null,"400","35mm",null,)" DT "," DT ",])")
+          .error()
+          .rfind("trailing comma", 0),
+      0u);
 }
 
-#define CAMERA_BASE                                                             \
+#define CAMERA_BASE                                                    \
   R"("id":"i","name":"n","manufacturer":"m","model":"x","serial":"",)" \
   R"("created":"2024-05-01T10:00:00Z","modified":"2024-05-01T10:00:00Z")"
 
@@ -365,8 +363,8 @@ TEST(PresetJsonReading, ListsOfRecords) {
   ASSERT_FALSE(third_bad.ok());
   EXPECT_EQ(third_bad.error().rfind("missing field `name` at line 1 column ", 0), 0u)
       << third_bad.error();
-  EXPECT_EQ(json::from_text<std::vector<FilmPreset>>("[] x").error().rfind("trailing characters", 0),
-            0u);
+  EXPECT_EQ(
+      json::from_text<std::vector<FilmPreset>>("[] x").error().rfind("trailing characters", 0), 0u);
 }
 
 TEST(PresetJsonReading, TextPositionsCountLinesAndColumns) {

@@ -92,13 +92,14 @@ TEST_F(Housekeeping, IconLinesTakeTheCurrentPaths) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " " + c.value);
-    const std::string before = std::string("Preset Name: X\nFocal Length Min: 50\nIcon: ") +
-                               c.value + "\n" + kTail;
+    const std::string before =
+        std::string("Preset Name: X\nFocal Length Min: 50\nIcon: ") + c.value + "\n" + kTail;
     write(presets() / c.file, before);
     if (c.rewritten) {
       EXPECT_EQ(run(), Notes{std::string("rewrote icon in ") + c.file});
-      EXPECT_EQ(read(presets() / c.file), std::string("Preset Name: X\nFocal Length Min: 50\nIcon: ") +
-                                              c.rewritten + "\n" + kTail);
+      EXPECT_EQ(
+          read(presets() / c.file),
+          std::string("Preset Name: X\nFocal Length Min: 50\nIcon: ") + c.rewritten + "\n" + kTail);
     } else {
       EXPECT_EQ(run(), Notes{});
       EXPECT_EQ(read(presets() / c.file), before);

@@ -32,7 +32,8 @@ class PresetFiles : public testing::StoreSandbox {
   std::string in_presets(const std::string& name) const { return (presets() / name).string(); }
   std::vector<std::string> preset_names() const { return names_in(presets()); }
 
-  static FilmPreset film(const std::string& name, const std::string& id = models::random_uuid_v4()) {
+  static FilmPreset film(const std::string& name,
+                         const std::string& id = models::random_uuid_v4()) {
     FilmPreset film;
     film.id = id;
     film.name = name;
@@ -161,7 +162,8 @@ TEST_F(PresetFiles, AFailedWriteRemovesNothing) {
   EXPECT_EQ(preset_names(), (std::vector<std::string>{"film_Busy.txt", "film_Old.txt"}));
   EXPECT_TRUE(stdfs::exists(old_path));
 
-  auto listed = s.save_films({film("One"), film("Busy", in_presets("film_Busy.txt")), film("Three")});
+  auto listed =
+      s.save_films({film("One"), film("Busy", in_presets("film_Busy.txt")), film("Three")});
   ASSERT_FALSE(listed.ok());
   EXPECT_EQ(listed.error(), "Is a directory (os error 21)");
   EXPECT_EQ(preset_names(),
@@ -181,8 +183,8 @@ TEST_F(PresetFiles, ListSavesKeepOtherFiles) {
   camera.name = "C";
   ASSERT_TRUE(s.save_cameras({camera, camera}).ok());
   EXPECT_EQ(preset_names(),
-            (std::vector<std::string>{"camera_C.txt", "camera_C_2.txt", "film_A.txt",
-                                      "film_B.txt", "film_Other.txt", "lens_L.txt"}));
+            (std::vector<std::string>{"camera_C.txt", "camera_C_2.txt", "film_A.txt", "film_B.txt",
+                                      "film_Other.txt", "lens_L.txt"}));
 }
 
 TEST_F(PresetFiles, LoadsReadBackWhatWasSaved) {

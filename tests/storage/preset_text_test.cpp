@@ -1,7 +1,8 @@
 // The lines of preset files: exact text per kind, and the lenient reader of hand-edited files.
+#include "storage/preset_text.h"
+
 #include <gtest/gtest.h>
 
-#include "storage/preset_text.h"
 #include "storage/stamps.h"
 #include "storage/store_sandbox.h"
 
@@ -229,8 +230,7 @@ TEST_F(PresetText, CameraValues) {
       {"Supported Frame Sizes: 6x6,6x7\n", Sizes{"6x6,6x7"}, false, std::nullopt},
       {"Supported Frame Sizes: 6x6, , 6x7\n", Sizes{"6x6", "", "6x7"}, false, std::nullopt},
       {"Supported Frame Sizes: 6x6,  6x7\n", Sizes{"6x6", "6x7"}, false, std::nullopt},
-      {"Supported Frame Sizes: 6x6\nSupported Frame Sizes:\n", Sizes{"6x6"}, false,
-       std::nullopt},
+      {"Supported Frame Sizes: 6x6\nSupported Frame Sizes:\n", Sizes{"6x6"}, false, std::nullopt},
       {"Interchangeable Backs: True\n", std::nullopt, true, std::nullopt},
       {"Interchangeable Backs: YES\n", std::nullopt, true, std::nullopt},
       {"Interchangeable Backs: 1\n", std::nullopt, true, std::nullopt},

@@ -1,7 +1,7 @@
 // Slugs of preset names: kept characters, the letter table, the rest, trimming.
-#include <gtest/gtest.h>
-
 #include "storage/slug.h"
+
+#include <gtest/gtest.h>
 
 namespace gl::storage {
 namespace {
@@ -15,9 +15,9 @@ TEST(PresetSlug, Examples) {
       {"Kodak Portra 400", "Kodak_Portra_400"},
       {"  Ilford HP5+ ", "Ilford_HP5"},
       {"Zeiss Planar 50/1.4", "Zeiss_Planar_50_1_4"},
-      {"\xC3\x86r\xC3\xB8 Stra\xC3\x9F" "e", "aero_Strasse"},
-      {"\xC3\x84pfel", "apfel"},
-      {"\xC3\x8Cnfra", "nfra"},
+      {"Ærø Straße", "aero_Strasse"},
+      {"Äpfel", "apfel"},
+      {"Ìnfra", "nfra"},
       {"", "unnamed"},
       {"***", "unnamed"},
       {"   ", "unnamed"},
@@ -26,9 +26,9 @@ TEST(PresetSlug, Examples) {
       {"q\"*/:<>?\\|z", "q_________z"},
       {"a.b,c(d)+e'f&g", "a_b_c_d__e_f_g"},
       {"tab\there", "tab_here"},
-      {"\xE6\x97\xA5\xE6\x9C\xAC", "unnamed"},
+      {"日本", "unnamed"},
       {"Foto_Film", "Foto_Film"},
-      {"\xC5\x92uvre \xC3\xA6on", "oeuvre_aeon"},
+      {"Œuvre æon", "oeuvre_aeon"},
   };
   for (const Case& c : cases) EXPECT_EQ(preset_slug(c.name), c.slug) << c.name;
 }
@@ -39,10 +39,22 @@ TEST(PresetSlug, LetterTable) {
     const char* ascii;
   };
   const Case cases[] = {
-      {"ÀÁÂÃÄÅàáâãäå", "a"}, {"Ææ", "ae"},     {"ÇçĆćČč", "c"},   {"ĎďĐđ", "d"},
-      {"ÈÉÊËèéêë", "e"},     {"Íí", "i"},      {"ĽľŁł", "l"},     {"ÑñŇň", "n"},
-      {"ÓóÖöØø", "o"},       {"Œœ", "oe"},     {"Řř", "r"},       {"Šš", "s"},
-      {"ß", "ss"},           {"Ťť", "t"},      {"ÚúÜü", "u"},     {"Ýý", "y"},
+      {"ÀÁÂÃÄÅàáâãäå", "a"},
+      {"Ææ", "ae"},
+      {"ÇçĆćČč", "c"},
+      {"ĎďĐđ", "d"},
+      {"ÈÉÊËèéêë", "e"},
+      {"Íí", "i"},
+      {"ĽľŁł", "l"},
+      {"ÑñŇň", "n"},
+      {"ÓóÖöØø", "o"},
+      {"Œœ", "oe"},
+      {"Řř", "r"},
+      {"Šš", "s"},
+      {"ß", "ss"},
+      {"Ťť", "t"},
+      {"ÚúÜü", "u"},
+      {"Ýý", "y"},
       {"Žž", "z"},
       // Letters the table leaves out become underscores.
       {"ÌÎÏÒÔÕÙÛìîïòôõùûÐÞÿĚŮŚŹŻĄĘŃ", "_"},

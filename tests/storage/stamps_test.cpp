@@ -1,7 +1,8 @@
 // Local stamps of preset files, in a zone with daylight-saving changes.
+#include "storage/stamps.h"
+
 #include <gtest/gtest.h>
 
-#include "storage/stamps.h"
 #include "storage/store_sandbox.h"
 
 namespace gl::storage {
@@ -78,8 +79,8 @@ TEST_F(LocalStamps, FallbacksForMissingStamps) {
   struct Case {
     std::optional<time::Timestamp> created, modified;
   };
-  const Case cases[] = {{std::nullopt, std::nullopt}, {read, std::nullopt},
-                        {std::nullopt, read}, {read, read + 1h}};
+  const Case cases[] = {
+      {std::nullopt, std::nullopt}, {read, std::nullopt}, {std::nullopt, read}, {read, read + 1h}};
   for (const Case& c : cases) {
     Stamps stamps = stamps_for(path, c.created, c.modified);
     if (c.created) {
