@@ -66,9 +66,7 @@ Result<void> close_checked(int fd) {
 
 }  // namespace
 
-Result<void> create_dir_all(const std::filesystem::path& path) {
-  return create_recursively(path);
-}
+Result<void> create_dir_all(const std::filesystem::path& path) { return create_recursively(path); }
 
 Result<std::string> read_file(const std::filesystem::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

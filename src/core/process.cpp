@@ -155,7 +155,8 @@ Result<pid_t> spawn(const Command& command, const ChildStreams& streams) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   }
   for (int target = 0; target < 3; ++target) {
-    if (streams.fds[target] >= 0) posix_spawn_file_actions_adddup2(&actions, streams.fds[target], target);
+    if (streams.fds[target] >= 0)
+      posix_spawn_file_actions_adddup2(&actions, streams.fds[target], target);
   }
   // Descriptors that other threads opened without close-on-exec must not leak into the child.
   posix_spawn_file_actions_addclosefrom_np(&actions, 3);
@@ -172,8 +173,8 @@ Result<pid_t> spawn(const Command& command, const ChildStreams& streams) {
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
   pid_t pid = -1;
-  const int error = ::posix_spawn(&pid, program->c_str(), &actions, &attributes,
-                                  arguments.argv(), arguments.envp());
+  const int error = ::posix_spawn(&pid, program->c_str(), &actions, &attributes, arguments.argv(),
+                                  arguments.envp());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) return fail(os_error_text(error));

@@ -16,7 +16,8 @@ constexpr const char* kUpdateCheckUrl = "https://api.grainledger.app/api/updates
 constexpr const char* kDownloadsPageUrl = "https://grainledger.app/download";
 constexpr const char* kPluginDownloadUrl =
     "https://grainledger.app/downloads/GrainLedger_LR_Plugin.zip";
-constexpr const char* kExiftoolReleaseUrl = "https://fastapi.metacpan.org/v1/release/Image-ExifTool";
+constexpr const char* kExiftoolReleaseUrl =
+    "https://fastapi.metacpan.org/v1/release/Image-ExifTool";
 constexpr const char* kWebsiteUrl = "https://grainledger.app";
 constexpr const char* kWebFontOrigin = "https://fonts.googleapis.com";
 
@@ -48,7 +49,8 @@ bool is_loopback_ipv4(std::string_view host) {
   size_t start = 0;
   for (;;) {
     const size_t dot = host.find('.', start);
-    const std::string_view part = host.substr(start, dot == std::string_view::npos ? dot : dot - start);
+    const std::string_view part =
+        host.substr(start, dot == std::string_view::npos ? dot : dot - start);
     if (!is_decimal_octet(part)) return false;
     if (parts == 0) first_is_127 = part == "127";
     ++parts;

@@ -41,8 +41,8 @@ size_t white_space_length(std::string_view s) {
     const auto b1 = static_cast<unsigned char>(s[1]);
     const auto b2 = static_cast<unsigned char>(s[2]);
     if (b0 == 0xE1 && b1 == 0x9A && b2 == 0x80) return 3;  // U+1680
-    if (b0 == 0xE2 && b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 ||
-                                     b2 == 0xAF)) {
+    if (b0 == 0xE2 && b1 == 0x80 &&
+        ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) {
       return 3;  // U+2000..U+200A, U+2028, U+2029, U+202F
     }
     if (b0 == 0xE2 && b1 == 0x81 && b2 == 0x9F) return 3;  // U+205F
@@ -128,8 +128,8 @@ class Reader {
     s_.remove_prefix(1);
     const size_t before = s_.size();
     if (!number(9, nanos)) return false;
-    static constexpr std::int64_t kScale[] = {0,       100000000, 10000000, 1000000, 100000,
-                                              10000,   1000,      100,      10,      1};
+    static constexpr std::int64_t kScale[] = {0,     100000000, 10000000, 1000000, 100000,
+                                              10000, 1000,      100,      10,      1};
     nanos *= kScale[before - s_.size()];
     while (!s_.empty() && is_digit(s_[0])) s_.remove_prefix(1);
     return true;
@@ -365,9 +365,9 @@ Result<Timestamp> parse_rfc3339(std::string_view text) {
     nanos += 1000000000;
   }
   if (offset <= -86400 || offset >= 86400) return fail(std::string(kOutOfRange));
-  const __int128 secs = static_cast<__int128>(std::chrono::sys_days(date).time_since_epoch().count()) *
-                            86400 +
-                        hour * 3600 + minute * 60 + second - offset;
+  const __int128 secs =
+      static_cast<__int128>(std::chrono::sys_days(date).time_since_epoch().count()) * 86400 +
+      hour * 3600 + minute * 60 + second - offset;
   const __int128 total = secs * 1000000000 + nanos;
   if (total < INT64_MIN || total > INT64_MAX) return fail(std::string(kOutOfRange));
   return Timestamp(nanoseconds(static_cast<std::int64_t>(total)));
@@ -406,8 +406,8 @@ std::string format_local_rfc3339(Timestamp t) {
   return date_time_text(f) + auto_fraction(f.nanos) + offset_text(tm.tm_gmtoff, true);
 }
 
-std::optional<Timestamp> from_local(int year, int month, int day, int hour, int minute,
-                                    int second, std::uint32_t nanosecond) {
+std::optional<Timestamp> from_local(int year, int month, int day, int hour, int minute, int second,
+                                    std::uint32_t nanosecond) {
   const std::chrono::year_month_day date{std::chrono::year(year),
                                          std::chrono::month(static_cast<unsigned>(month)),
                                          std::chrono::day(static_cast<unsigned>(day))};
@@ -416,9 +416,9 @@ std::optional<Timestamp> from_local(int year, int month, int day, int hour, int 
     return std::nullopt;
   }
   // The wall time read as if it were UTC; the instant is that minus the zone's offset then.
-  const std::time_t wall = static_cast<std::time_t>(
-      std::chrono::sys_days(date).time_since_epoch().count() * 86400 + hour * 3600 +
-      minute * 60 + second);
+  const std::time_t wall =
+      static_cast<std::time_t>(std::chrono::sys_days(date).time_since_epoch().count() * 86400 +
+                               hour * 3600 + minute * 60 + second);
   // Offsets in force a day either side cover any single daylight-saving change; an offset
   // fits when the instant it gives really has it.
   std::optional<std::time_t> earliest;

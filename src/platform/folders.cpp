@@ -83,11 +83,15 @@ std::optional<std::filesystem::path> home_dir() {
   return std::nullopt;
 }
 
-std::optional<std::filesystem::path> data_dir() { return xdg_or_home("XDG_DATA_HOME", ".local/share"); }
+std::optional<std::filesystem::path> data_dir() {
+  return xdg_or_home("XDG_DATA_HOME", ".local/share");
+}
 
 std::optional<std::filesystem::path> cache_dir() { return xdg_or_home("XDG_CACHE_HOME", ".cache"); }
 
-std::optional<std::filesystem::path> config_dir() { return xdg_or_home("XDG_CONFIG_HOME", ".config"); }
+std::optional<std::filesystem::path> config_dir() {
+  return xdg_or_home("XDG_CONFIG_HOME", ".config");
+}
 
 std::optional<std::filesystem::path> downloads_dir() {
   auto home = home_dir();

@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char* kOpener = "xdg-open";
 constexpr const char* kBus = "gdbus";
-constexpr const char* kRefusedScheme = "Refusing to open a link that is not http, https, mailto or tel";
+constexpr const char* kRefusedScheme =
+    "Refusing to open a link that is not http, https, mailto or tel";
 constexpr const char* kAllowedPrefixes[] = {"http://", "https://", "mailto:", "tel:"};
 
 Result<std::filesystem::path> locate(const char* program) {

@@ -61,7 +61,8 @@ std::string arch_name() {
   if (!fields) return "unknown";
   const std::string_view machine = fields->machine;
   if (machine == "arm64" || machine == "aarch64") return "aarch64";
-  if (machine == "i386" || machine == "i486" || machine == "i586" || machine == "i686") return "x86";
+  if (machine == "i386" || machine == "i486" || machine == "i586" || machine == "i686")
+    return "x86";
   if (machine.rfind("armv", 0) == 0) return "arm";
   return std::string(machine);
 }

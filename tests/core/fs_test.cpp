@@ -1,10 +1,9 @@
 // File-system helpers: creating folder trees, reading, writing and atomic replacement.
 #include "core/fs.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
@@ -75,11 +74,11 @@ TEST_F(FsTest, CreateDirAllMakesTreesAndNamesAFileInTheWay) {
        "File exists (os error 17)"},
       {"a file as the parent", [](const stdfs::path& w) { put(w / "file", "x"); }, "file/sub",
        "File exists (os error 17)"},
-      {"a file further up", [](const stdfs::path& w) { put(w / "file", "x"); }, "file/sub/deeper/yet",
-       "File exists (os error 17)"},
+      {"a file further up", [](const stdfs::path& w) { put(w / "file", "x"); },
+       "file/sub/deeper/yet", "File exists (os error 17)"},
       {"a dangling link at the path",
-       [](const stdfs::path& w) { stdfs::create_symlink(w / "nowhere", w / "dangling"); }, "dangling",
-       "File exists (os error 17)"},
+       [](const stdfs::path& w) { stdfs::create_symlink(w / "nowhere", w / "dangling"); },
+       "dangling", "File exists (os error 17)"},
   };
   for (const auto& c : cases) {
     stdfs::remove_all(at(""));

@@ -1,10 +1,9 @@
 // Child processes: argument lists, lookup along PATH, both streams drained, start failures.
 #include "core/process.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
@@ -71,8 +70,8 @@ TEST_F(ProcessTest, ReportsExitCodesSignalsAndBothStreams) {
 }
 
 TEST_F(ProcessTest, PassesArgumentsVerbatimWithoutAShell) {
-  const std::vector<std::string> args = {"a b", "$(touch pwned)", "'quoted'", "semi;colon",
-                                         "-n", "", "ünïcode ✓", "*"};
+  const std::vector<std::string> args = {"a b", "$(touch pwned)", "'quoted'", "semi;colon", "-n",
+                                         "",    "ünïcode ✓",      "*"};
   Command command{"printf", {"[%s]"}, env_.root(), {}, {}};
   command.args.insert(command.args.end(), args.begin(), args.end());
   const Output output = run_with_deadline(command);
@@ -165,10 +164,10 @@ TEST_F(ProcessTest, FindsExecutablesAlongAbsolutePathEntriesOnly) {
     std::optional<std::filesystem::path> found;
   };
   const Case cases[] = {
-      {"gl-tool", first / "gl-tool"},          // the first entry wins
-      {"gl-plain", second / "gl-plain"},       // a file without the x bit is passed over
-      {"gl-folder", second / "gl-folder"},     // so is a folder of that name
-      {"gl-only-relative", std::nullopt},      // relative and empty entries are ignored
+      {"gl-tool", first / "gl-tool"},       // the first entry wins
+      {"gl-plain", second / "gl-plain"},    // a file without the x bit is passed over
+      {"gl-folder", second / "gl-folder"},  // so is a folder of that name
+      {"gl-only-relative", std::nullopt},   // relative and empty entries are ignored
       {"gl-nowhere", std::nullopt},
       {"", std::nullopt},
       {"relative/gl-only-relative", relative / "gl-only-relative"},  // a "/" is taken as is
@@ -188,8 +187,7 @@ TEST_F(ProcessTest, DetachedChildRunsWithoutWaitingAndIsReaped) {
   const auto pid_file = env_.root() / "pid";
   const auto started = std::chrono::steady_clock::now();
   ASSERT_TRUE(spawn_detached(sh("echo $$ > '" + pid_file.string() + ".tmp'; mv '" +
-                                pid_file.string() + ".tmp' '" + pid_file.string() +
-                                "'; sleep 0.3"))
+                                pid_file.string() + ".tmp' '" + pid_file.string() + "'; sleep 0.3"))
                   .ok());
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250));
 

@@ -38,7 +38,8 @@ TEST_F(FoldersTest, XdgVariablesOnlyCountWhenAbsolute) {
          {std::optional<std::string>(), std::optional<std::string>(""),
           std::optional<std::string>("relative/dir")}) {
       test::ScopedEnv set(c.variable, ignored);
-      EXPECT_EQ(c.read(), env_.home() / c.below_home) << c.variable << "=" << ignored.value_or("(unset)");
+      EXPECT_EQ(c.read(), env_.home() / c.below_home)
+          << c.variable << "=" << ignored.value_or("(unset)");
     }
   }
   EXPECT_EQ(home_dir(), env_.home());

@@ -62,7 +62,8 @@ TEST_F(OpenerTest, OpensPathsMadeAbsolute) {
   stdfs::current_path(env_.home());
   ASSERT_TRUE(open_path("-rf photo ✓.jpg").ok());
   stdfs::current_path(old_cwd);
-  EXPECT_EQ(args_of("xdg-open"), std::vector<std::string>{(env_.home() / "-rf photo ✓.jpg").string()});
+  EXPECT_EQ(args_of("xdg-open"),
+            std::vector<std::string>{(env_.home() / "-rf photo ✓.jpg").string()});
 }
 
 TEST_F(OpenerTest, OpensOnlyWebMailAndPhoneLinks) {
@@ -108,12 +109,12 @@ TEST_F(OpenerTest, RevealAsksTheFileManagerWithAnEscapedUri) {
   const auto photo = env_.home() / "it's a photo #1 ✓.jpg";
   ASSERT_TRUE(reveal_path(photo).ok());
   const std::string escaped_home = env_.home().string();  // mkdtemp names need no escaping
-  EXPECT_EQ(args_of("gdbus"),
-            (std::vector<std::string>{
-                "call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path",
-                "/org/freedesktop/FileManager1", "--method",
-                "org.freedesktop.FileManager1.ShowItems",
-                "['file://" + escaped_home + "/it%27s%20a%20photo%20%231%20%E2%9C%93.jpg']", ""}));
+  EXPECT_EQ(
+      args_of("gdbus"),
+      (std::vector<std::string>{
+          "call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path",
+          "/org/freedesktop/FileManager1", "--method", "org.freedesktop.FileManager1.ShowItems",
+          "['file://" + escaped_home + "/it%27s%20a%20photo%20%231%20%E2%9C%93.jpg']", ""}));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_FALSE(stdfs::exists(env_.root() / "xdg-open.done"));
 }

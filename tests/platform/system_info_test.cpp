@@ -1,10 +1,9 @@
 // Facts about this machine, in the names the program reports.
 #include "platform/system_info.h"
 
+#include <gtest/gtest.h>
 #include <sys/utsname.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <set>
 
