@@ -20,7 +20,8 @@ constexpr const char* kVariables[][2] = {
 }  // namespace
 
 ScopedHome::ScopedHome() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "grainledger-test-XXXXXX").string();
+  std::string pattern =
+      (std::filesystem::temp_directory_path() / "grainledger-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
   root_ = pattern;
   for (const auto& [name, relative] : kVariables) {
