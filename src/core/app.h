@@ -47,11 +47,13 @@ class App {
   /// the logger's mutex is poisoned or logging is off.
   void log(std::string_view level, std::string_view message) const;
 
-  /// The per-user data folder joined with the application identifier (ExifTool lives here).
+  /// The per-user data folder joined with the application identifier (ExifTool lives here);
+  /// empty when the platform has no per-user data folder.
   std::filesystem::path bundle_data_dir() const;
-  /// The per-user cache folder joined with the application identifier (previews live here).
+  /// The per-user cache folder joined with the application identifier (previews live here);
+  /// empty when the platform has no per-user cache folder.
   std::filesystem::path app_cache_dir() const;
-  /// Folder of the program's own resources (beside the executable).
+  /// Folder of the program's own resources (beside the executable); empty when unknown.
   std::filesystem::path resource_dir() const;
 
  private:

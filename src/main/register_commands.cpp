@@ -1,10 +1,13 @@
 // Every command group that the program offers, registered once into the one table.
+#include "commands/debug/debug.h"
+#include "commands/updates/updates.h"
 #include "core/command_table.h"
 
 namespace gl {
 
 void register_all_commands(CommandTable& table) {
-  (void)table;
+  debug::register_debug_commands(table);
+  updates::register_updates_commands(table);
 }
 
 }  // namespace gl

@@ -1,0 +1,119 @@
+// The debug log writer: one appended line per call, and the on/off switch file.
+#include "commands/debug/debug_logger.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "commands/debug/utf8_text.h"
+#include "core/fs.h"
+#include "core/json.h"
+#include "core/json_record.h"
+#include "core/time.h"
+#include "platform/folders.h"
+
+namespace gl::debug {
+
+namespace {
+constexpr const char* kNoDataDirText = "Failed to get local data directory";
+constexpr const char* kAppDataFolder = "GrainLedger";
+constexpr const char* kLogsFolder = "logs";
+constexpr const char* kLogFile = "debug.log";
+constexpr const char* kConfigFile = "debug_config.json";
+constexpr const char* kEnabledLine = "Debug logging enabled";
+constexpr const char* kDisabledLine = "Debug logging disabled";
+constexpr const char* kWriteConfigText = "Failed to write debug config: ";
+constexpr const char* kNotUtf8Text = "stream did not contain valid UTF-8";
+
+struct DebugConfig {
+  bool enabled = false;
+};
+}  // namespace
+}  // namespace gl::debug
+
+template <>
+struct gl::json::Record<gl::debug::DebugConfig> {
+  static constexpr std::string_view kName = "DebugConfig";
+  static constexpr auto fields() { return std::make_tuple(field("enabled", &debug::DebugConfig::enabled)); }
+};
+
+namespace gl::debug {
+
+namespace {
+// A damaged or unreadable switch file counts as "off", exactly like a missing one.
+bool read_switch(const std::filesystem::path& config_path) {
+  struct stat info;
+  if (::stat(config_path.c_str(), &info) != 0) return false;
+  auto text = fs::read_file(config_path);
+  if (!text || !is_valid_utf8(*text)) return false;
+  auto config = json::from_text<DebugConfig>(*text);
+  return config && config->enabled;
+}
+
+// One open-append-close per line, so each line is on disk as soon as the caller goes on.
+void append_line(const std::filesystem::path& log_path, const std::string& line) {
+  int fd = ::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return;
+  ssize_t written = ::write(fd, line.data(), line.size());
+  (void)written;  // a lost line is not reported
+  ::close(fd);
+}
+
+std::string stamp() { return time::format_log_stamp(time::now()); }
+}  // namespace
+
+DebugLogger::DebugLogger(std::filesystem::path log_path, std::filesystem::path config_path,
+                         bool enabled)
+    : log_path_(std::move(log_path)), config_path_(std::move(config_path)), enabled_(enabled) {}
+
+Result<DebugLogger> DebugLogger::create() {
+  auto data = platform::data_dir();
+  if (!data) return fail(kNoDataDirText);
+  auto app_data_dir = *data / kAppDataFolder;
+  auto logs_dir = app_data_dir / kLogsFolder;
+  if (auto made = fs::create_dir_all(logs_dir); !made) return made.failure();
+  auto config_path = app_data_dir / kConfigFile;
+  bool enabled = read_switch(config_path);
+  return DebugLogger(logs_dir / kLogFile, std::move(config_path), enabled);
+}
+
+void DebugLogger::log_with_level(std::string_view level, std::string_view message) {
+  if (!enabled_) return;
+  std::string line = "[" + stamp() + "] [";
+  line.append(level).append("] ").append(message).append("\n");
+  append_line(log_path_, line);
+}
+
+void DebugLogger::log(std::string_view message) {
+  if (!enabled_) return;
+  std::string line = "[" + stamp() + "] ";
+  line.append(message).append("\n");
+  append_line(log_path_, line);
+}
+
+Result<void> DebugLogger::set_enabled(bool enabled) {
+  if (enabled) {
+    enabled_ = true;
+    log(kEnabledLine);
+  } else {
+    log(kDisabledLine);
+    enabled_ = false;
+  }
+  std::string text = json::write_pretty(json::to_json(DebugConfig{enabled}));
+  if (auto written = fs::write_file(config_path_, text); !written)
+    return fail(kWriteConfigText + written.error());
+  return ok();
+}
+
+Result<std::string> DebugLogger::get_logs() const {
+  auto text = fs::read_file(log_path_);
+  if (!text) return text.failure();
+  if (!is_valid_utf8(*text)) return fail(kNotUtf8Text);
+  return text;
+}
+
+Result<void> DebugLogger::clear_logs() { return fs::write_file(log_path_, ""); }
+
+std::string DebugLogger::get_log_path() const { return to_utf8_lossy(log_path_.native()); }
+
+}  // namespace gl::debug

@@ -1,0 +1,53 @@
+// Assembling and writing a debug report.
+#include "commands/debug/debug_report.h"
+
+#include "commands/debug/utf8_text.h"
+#include "core/fs.h"
+#include "core/time.h"
+#include "platform/folders.h"
+
+namespace gl::debug {
+
+namespace {
+constexpr const char* kNoDataDirText = "Failed to get local data directory";
+constexpr const char* kAppDataFolder = "GrainLedger";
+constexpr const char* kReportsFolder = "debug_reports";
+constexpr const char* kReportPrefix = "debug_report_";
+constexpr const char* kReportSuffix = ".txt";
+constexpr const char* kReportNameTime = "%Y%m%d_%H%M%S";
+constexpr const char* kGeneratedTime = "%Y-%m-%d %H:%M:%S UTC";
+constexpr const char* kNoLogsText = "No logs available";
+}  // namespace
+
+std::string report_text(std::string_view generated, std::string_view log_path,
+                        std::string_view description, std::string_view logs) {
+  std::string text = "GrainLedger Debug Report\n";
+  text += std::string(24, '=') + "\n\n";
+  text.append("Generated: ").append(generated).append("\n");
+  text.append("Log File: ").append(log_path).append("\n\n");
+  text += "User Description:\n";
+  text += std::string(16, '-') + "\n";
+  text.append(description).append("\n\n");
+  text += "Debug Logs:\n";
+  text += std::string(11, '-') + "\n";
+  text.append(logs).append("\n");
+  return text;
+}
+
+Result<std::string> write_debug_report(const DebugLogger& logger, std::string_view description) {
+  std::string generated = time::format_utc(time::now(), kGeneratedTime);
+  std::string log_path = logger.get_log_path();
+  auto logs = logger.get_logs();
+  auto data = platform::data_dir();
+  if (!data) return fail(kNoDataDirText);
+  auto reports_dir = *data / kAppDataFolder / kReportsFolder;
+  if (auto made = fs::create_dir_all(reports_dir); !made) return made.failure();
+  auto path = reports_dir / (kReportPrefix + time::format_utc(time::now(), kReportNameTime) +
+                             kReportSuffix);
+  std::string text =
+      report_text(generated, log_path, description, logs ? std::string_view(*logs) : kNoLogsText);
+  if (auto written = fs::write_file(path, text); !written) return written.failure();
+  return to_utf8_lossy(path.native());
+}
+
+}  // namespace gl::debug
