@@ -183,26 +183,35 @@ struct Codec<T, std::enable_if_t<IsRecord<T>::value>> {
   static T read(Source& s) {
     constexpr auto fields = Record<T>::fields();
     constexpr std::size_t count = std::tuple_size_v<decltype(fields)>;
-    const std::string expected = detail::struct_expected(Record<T>::kName);
+    static const std::string expected = detail::struct_expected(Record<T>::kName);
     T out{};
     Kind kind = s.peek();
     if (kind == Kind::kArray) {
+      // Array form: fields by position. When the array ends early, defaulted fields take their
+      // default and the first other field is refused with the count read so far.
       s.begin_array(expected);
       std::size_t index = 0;
+      bool ended = false;
       std::apply(
           [&](const auto&... f) {
             (
                 [&] {
-                  if (!s.next_element())
+                  using F = std::decay_t<decltype(f)>;
+                  if (!ended && !s.next_element()) ended = true;
+                  if (!ended) {
+                    out.*(f.member) = F::CodecType::read(s);
+                  } else if constexpr (!std::is_same_v<typename F::Default, NoDefault>) {
+                    out.*(f.member) = f.fallback;
+                  } else {
                     s.fail(detail::invalid_length(index,
                                                   detail::struct_length(Record<T>::kName, count)));
-                  out.*(f.member) = std::decay_t<decltype(f)>::CodecType::read(s);
+                  }
                   ++index;
                 }(),
                 ...);
           },
           fields);
-      if (s.next_element()) s.too_many_elements(count);
+      if (!ended) s.end_array(count);
       return out;
     }
     if (kind != Kind::kObject) s.invalid_type(expected);

@@ -51,6 +51,11 @@ class Source {
   /// text gives "trailing characters" / "trailing comma"; a Value gives
   /// "invalid length {n}, expected fewer elements in array".
   [[noreturn]] virtual void too_many_elements(std::size_t wanted) = 0;
+  /// Ends an array of which a fixed-length reader has read `count` elements (next_element()
+  /// not called after the last one): text accepts only the closing "]", otherwise "trailing
+  /// comma" / "trailing characters"; a Value with more elements gives "invalid length {n},
+  /// expected fewer elements in array".
+  virtual void end_array(std::size_t count) = 0;
 
   /// Starts an object; anything else fails with the invalid-type message.
   virtual void begin_object(std::string_view expected) = 0;
