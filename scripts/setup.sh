@@ -14,6 +14,7 @@ packages=(
   libimage-exiftool-perl
   xvfb xauth dbus-x11 imagemagick
   zip unzip bzip2 zstd python3
+  xdg-utils libglib2.0-bin tzdata
   chromium
 )
 

@@ -38,7 +38,8 @@ std::string format_log_stamp(Timestamp t);
 std::string format_utc(Timestamp t, const char* strftime_format);
 std::string format_local(Timestamp t, const char* strftime_format);
 
-/// Local time with its offset in RFC 3339 form, e.g. "2024-05-01T12:00:00.5+02:00".
+/// Local time with its offset in RFC 3339 form, e.g. "2024-05-01T12:00:00.500+02:00" (a zero
+/// offset as "+00:00", never "Z"; the fraction as in format_rfc3339).
 std::string format_local_rfc3339(Timestamp t);
 
 /// A local wall-clock time to an instant. A time repeated by a daylight-saving change gives

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Installs what is missing (scripts/setup.sh), then configures and builds everything into build/.
+# GL_JOBS sets the number of parallel build jobs (default: all cores).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+./scripts/setup.sh
+cmake -S . -B build -G Ninja
+cmake --build build -j "${GL_JOBS:-$(nproc)}"

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test suite; the last line is ctest's summary.
+#
+# Each suite is one function below, listed once in SUITES. A suite prints its own output and
+# calls `record <name> <passed> <failed>`; .ci/run adds those numbers up (GL_TEST_SUMMARY
+# names the file they go to). GL_JOBS sets the parallel jobs (default: all cores).
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+if ! ./scripts/build.sh; then
+  echo "The build failed; no test was run." >&2
+  exit 1
+fi
+
+jobs="${GL_JOBS:-$(nproc)}"
+summary_file="${GL_TEST_SUMMARY:-/dev/null}"
+status=0
+ctest_summary=""
+
+record() {
+  echo "$1 $2 $3" >>"$summary_file"
+  if [ "$3" -gt 0 ]; then status=1; fi
+}
+
+# The C++ back end: GoogleTest through ctest.
+suite_backend() {
+  local log code line
+  log=$(mktemp)
+  ctest --test-dir build --output-on-failure -j "$jobs" 2>&1 | tee "$log"
+  code=${PIPESTATUS[0]}
+  line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  rm -f "$log"
+  if [ -n "$line" ]; then
+    local failed total
+    failed=$(sed -E 's/^[0-9]+% tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    total=$(sed -E 's/^[0-9]+% tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
+    ctest_summary="$line"
+    record backend $((total - failed)) "$failed"
+  elif [ "$code" -eq 0 ]; then
+    ctest_summary="100% tests passed, 0 tests failed out of 0"
+    record backend 0 0
+  else
+    ctest_summary="ctest failed (exit status $code) without a summary"
+    record backend 0 1
+  fi
+  if [ "$code" -ne 0 ]; then status=1; fi
+}
+
+SUITES=(
+  suite_backend
+)
+
+for suite in "${SUITES[@]}"; do
+  "$suite"
+done
+
+echo "$ctest_summary"
+exit "$status"

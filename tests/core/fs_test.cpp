@@ -1,0 +1,201 @@
+// File-system helpers: creating folder trees, reading, writing and atomic replacement.
+#include "core/fs.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "support/expect_error.h"
+#include "support/temp_env.h"
+
+namespace gl::fs {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+std::string slurp(const stdfs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void put(const stdfs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+unsigned mode_of(const stdfs::path& path) {
+  struct stat info;
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info.st_mode & 07777;
+}
+
+// Sets the process umask for one test and puts the old one back.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : previous_(::umask(mask)) {}
+  ~Umask() { ::umask(previous_); }
+
+ private:
+  mode_t previous_;
+};
+
+class FsTest : public ::testing::Test {
+ protected:
+  stdfs::path at(const std::string& relative) const { return env_.root() / "work" / relative; }
+  void SetUp() override { stdfs::create_directories(env_.root() / "work"); }
+  test::TempEnv env_;
+};
+
+TEST_F(FsTest, CreateDirAllMakesTreesAndNamesAFileInTheWay) {
+  struct Case {
+    const char* name;
+    std::function<void(const stdfs::path& work)> setup;
+    const char* path;
+    const char* error;  // nullptr: success, and the path is a folder afterwards
+  };
+  const Case cases[] = {
+      {"new nested folders", nullptr, "a/b/c", nullptr},
+      {"existing folder", [](const stdfs::path& w) { stdfs::create_directories(w / "a/b"); }, "a/b",
+       nullptr},
+      {"trailing slash", nullptr, "a/b/", nullptr},
+      {"dot components", nullptr, "a/./b/../c", nullptr},
+      {"non-ASCII and spaces", nullptr, "Fotos 2024/Ünïcode ✓", nullptr},
+      {"through a link to a folder",
+       [](const stdfs::path& w) {
+         stdfs::create_directories(w / "real");
+         stdfs::create_directory_symlink(w / "real", w / "link");
+       },
+       "link/sub", nullptr},
+      {"a file at the path", [](const stdfs::path& w) { put(w / "file", "x"); }, "file",
+       "File exists (os error 17)"},
+      {"a file as the parent", [](const stdfs::path& w) { put(w / "file", "x"); }, "file/sub",
+       "File exists (os error 17)"},
+      {"a file further up", [](const stdfs::path& w) { put(w / "file", "x"); },
+       "file/sub/deeper/yet", "File exists (os error 17)"},
+      {"a dangling link at the path",
+       [](const stdfs::path& w) { stdfs::create_symlink(w / "nowhere", w / "dangling"); },
+       "dangling", "File exists (os error 17)"},
+  };
+  for (const auto& c : cases) {
+    stdfs::remove_all(at(""));
+    stdfs::create_directories(at(""));
+    if (c.setup) c.setup(at(""));
+    auto made = create_dir_all(at(c.path));
+    if (c.error) {
+      EXPECT_ERROR_TEXT(made, c.error);
+    } else {
+      EXPECT_TRUE(made.ok()) << c.name << ": " << (made.ok() ? "" : made.error());
+      EXPECT_TRUE(stdfs::is_directory(at(c.path))) << c.name;
+    }
+  }
+  EXPECT_TRUE(create_dir_all("").ok());
+}
+
+TEST_F(FsTest, CreateDirAllUsesMode0777BeforeTheUmask) {
+  {
+    Umask mask(0);
+    ASSERT_TRUE(create_dir_all(at("open/inner")).ok());
+  }
+  EXPECT_EQ(mode_of(at("open")), 0777u);
+  EXPECT_EQ(mode_of(at("open/inner")), 0777u);
+  {
+    Umask mask(027);
+    ASSERT_TRUE(create_dir_all(at("masked/inner")).ok());
+  }
+  EXPECT_EQ(mode_of(at("masked/inner")), 0750u);
+}
+
+TEST_F(FsTest, ConcurrentCreatorsAllSucceed) {
+  std::vector<std::thread> threads;
+  std::vector<int> ok_flags(16, 0);
+  for (size_t i = 0; i < ok_flags.size(); ++i) {
+    threads.emplace_back([&, i] { ok_flags[i] = create_dir_all(at("x/y/z/w/v")).ok(); });
+  }
+  for (auto& thread : threads) thread.join();
+  for (int ok_flag : ok_flags) EXPECT_TRUE(ok_flag);
+  EXPECT_TRUE(stdfs::is_directory(at("x/y/z/w/v")));
+}
+
+TEST_F(FsTest, ReadAndWriteKeepEveryByte) {
+  const std::string bytes = std::string("nul\0inside\r\n\xff\xfe", 15) + std::string(200000, 'z');
+  ASSERT_TRUE(write_file(at("data.bin"), bytes).ok());
+  auto read = read_file(at("data.bin"));
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(*read, bytes);
+
+  // Writing again truncates what was longer.
+  ASSERT_TRUE(write_file(at("data.bin"), "short").ok());
+  EXPECT_EQ(*read_file(at("data.bin")), "short");
+  ASSERT_TRUE(write_file(at("empty"), "").ok());
+  EXPECT_EQ(*read_file(at("empty")), "");
+}
+
+TEST_F(FsTest, ReadAndWriteFailWithTheOsText) {
+  stdfs::create_directories(at("folder"));
+  EXPECT_ERROR_TEXT(read_file(at("missing")), "No such file or directory (os error 2)");
+  EXPECT_ERROR_TEXT(read_file(at("folder")), "Is a directory (os error 21)");
+  EXPECT_ERROR_TEXT(write_file(at("no/parent"), "x"), "No such file or directory (os error 2)");
+  EXPECT_ERROR_TEXT(write_file(at("folder"), "x"), "Is a directory (os error 21)");
+  put(at("file"), "x");
+  EXPECT_ERROR_TEXT(read_file(at("file/below")), "Not a directory (os error 20)");
+}
+
+TEST_F(FsTest, WriteAtomicReplacesTheTargetWithTheMode) {
+  put(at("state.json"), "old contents that are longer");
+  {
+    Umask mask(0);
+    ASSERT_TRUE(write_atomic(at("state.json"), at("state.json.tmp"), "{}", 0600).ok());
+  }
+  EXPECT_EQ(slurp(at("state.json")), "{}");
+  EXPECT_EQ(mode_of(at("state.json")), 0600u);
+  EXPECT_FALSE(stdfs::exists(at("state.json.tmp")));
+}
+
+TEST_F(FsTest, WriteAtomicRemovesALeftoverAndNeverFollowsALink) {
+  put(at("victim"), "must stay");
+  put(at("stale.tmp"), "left by a crash");
+  ASSERT_TRUE(write_atomic(at("a.json"), at("stale.tmp"), "fresh").ok());
+  EXPECT_EQ(slurp(at("a.json")), "fresh");
+
+  stdfs::create_symlink(at("victim"), at("linked.tmp"));
+  ASSERT_TRUE(write_atomic(at("b.json"), at("linked.tmp"), "fresh").ok());
+  EXPECT_EQ(slurp(at("b.json")), "fresh");
+  EXPECT_EQ(slurp(at("victim")), "must stay");
+  EXPECT_FALSE(stdfs::is_symlink(at("b.json")));
+}
+
+TEST_F(FsTest, WriteAtomicFailureLeavesTargetAndNoTemporary) {
+  // A target that is a non-empty folder makes the final rename fail.
+  stdfs::create_directories(at("target/inside"));
+  EXPECT_ERROR_TEXT(write_atomic(at("target"), at("target.tmp"), "x"),
+                    "Is a directory (os error 21)");
+  EXPECT_FALSE(stdfs::exists(at("target.tmp")));
+  EXPECT_TRUE(stdfs::is_directory(at("target/inside")));
+
+  EXPECT_ERROR_TEXT(write_atomic(at("gone/x"), at("gone/x.tmp"), "x"),
+                    "No such file or directory (os error 2)");
+  // A folder in the temporary's place cannot be removed as a leftover.
+  stdfs::create_directories(at("busy.tmp"));
+  EXPECT_ERROR_TEXT(write_atomic(at("busy"), at("busy.tmp"), "x"), "File exists (os error 17)");
+}
+
+TEST_F(FsTest, ReplaceFileLeavesOnlyTheTarget) {
+  put(at("usage.json"), "old");
+  ASSERT_TRUE(replace_file(at("usage.json"), "new").ok());
+  ASSERT_TRUE(replace_file(at("usage.json"), "newer").ok());
+  EXPECT_EQ(slurp(at("usage.json")), "newer");
+  std::vector<std::string> names;
+  for (const auto& entry : stdfs::directory_iterator(at(""))) {
+    names.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"usage.json"});
+  EXPECT_ERROR_TEXT(replace_file(at("gone/usage.json"), "x"),
+                    "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace gl::fs

@@ -1,0 +1,209 @@
+// Child processes: argument lists, lookup along PATH, both streams drained, start failures.
+#include "core/process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "support/expect_error.h"
+#include "support/temp_env.h"
+
+namespace gl::process {
+namespace {
+
+Command sh(std::string script) { return Command{"/bin/sh", {"-c", std::move(script)}, {}, {}, {}}; }
+
+// Runs the command on another thread; a child that makes the runner hang ends the test
+// binary with a message instead of leaving ctest to its time-out.
+Output run_with_deadline(const Command& command) {
+  auto done = std::make_shared<std::promise<Result<Output>>>();
+  auto future = done->get_future();
+  std::thread([done, command] { done->set_value(run(command)); }).detach();
+  if (future.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    std::fprintf(stderr, "process::run did not return within 60 s (deadlock)\n");
+    std::_Exit(1);
+  }
+  auto result = future.get();
+  EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error());
+  return result.ok() ? std::move(result).value() : Output{};
+}
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class ProcessTest : public ::testing::Test {
+ protected:
+  test::TempEnv env_;
+};
+
+TEST_F(ProcessTest, ReportsExitCodesSignalsAndBothStreams) {
+  struct Case {
+    const char* script;
+    std::optional<int> exit_code;
+    std::optional<int> signal;
+    const char* out;
+    const char* err;
+  };
+  const Case cases[] = {
+      {"printf out; printf err >&2", 0, std::nullopt, "out", "err"},
+      {"printf 'line\\n'; exit 3", 3, std::nullopt, "line\n", ""},
+      {"printf before >&2; kill -TERM $$", std::nullopt, SIGTERM, "", "before"},
+      {"kill -KILL $$", std::nullopt, SIGKILL, "", ""},
+      {"cat", 0, std::nullopt, "", ""},  // without stdin data the child reads end of file
+  };
+  for (const auto& c : cases) {
+    const Output output = run_with_deadline(sh(c.script));
+    EXPECT_EQ(output.exit_code, c.exit_code) << c.script;
+    EXPECT_EQ(output.signal, c.signal) << c.script;
+    EXPECT_EQ(output.stdout_text, c.out) << c.script;
+    EXPECT_EQ(output.stderr_text, c.err) << c.script;
+    EXPECT_EQ(output.success(), c.exit_code == 0) << c.script;
+  }
+}
+
+TEST_F(ProcessTest, PassesArgumentsVerbatimWithoutAShell) {
+  const std::vector<std::string> args = {"a b", "$(touch pwned)", "'quoted'", "semi;colon", "-n",
+                                         "",    "ünïcode ✓",      "*"};
+  Command command{"printf", {"[%s]"}, env_.root(), {}, {}};
+  command.args.insert(command.args.end(), args.begin(), args.end());
+  const Output output = run_with_deadline(command);
+  EXPECT_EQ(output.stdout_text, "[a b][$(touch pwned)]['quoted'][semi;colon][-n][][ünïcode ✓][*]");
+  EXPECT_FALSE(std::filesystem::exists(env_.root() / "pwned"));
+}
+
+TEST_F(ProcessTest, UsesWorkingDirectoryEnvironmentAndStdin) {
+  Command command = sh("pwd; printf '%s|%s|' \"$GL_EXTRA\" \"$HOME\"; cat");
+  command.working_directory = env_.root();
+  command.extra_env = {{"GL_EXTRA", "value with spaces"}, {"HOME", "/elsewhere"}};
+  command.stdin_data = "from stdin\n";
+  const Output output = run_with_deadline(command);
+  EXPECT_EQ(output.stdout_text,
+            env_.root().string() + "\nvalue with spaces|/elsewhere|from stdin\n");
+}
+
+// The pipes hold 64 KiB; a runner that reads one stream to its end before the other, or
+// writes all of stdin before reading, blocks against a child doing the opposite.
+TEST_F(ProcessTest, LargeOutputOnBothStreamsDoesNotDeadlock) {
+  constexpr size_t kSize = 8 * 1024 * 1024;
+  const char* scripts[] = {
+      "head -c 8388608 /dev/zero >&2; head -c 8388608 /dev/zero",
+      "head -c 8388608 /dev/zero; head -c 8388608 /dev/zero >&2",
+      "i=0; while [ $i -lt 16 ]; do head -c 524288 /dev/zero; head -c 524288 /dev/zero >&2;"
+      " i=$((i+1)); done",
+  };
+  for (const char* script : scripts) {
+    const Output output = run_with_deadline(sh(script));
+    EXPECT_EQ(output.exit_code, 0) << script;
+    EXPECT_EQ(output.stdout_text.size(), kSize) << script;
+    EXPECT_EQ(output.stderr_text.size(), kSize) << script;
+  }
+
+  Command echo = sh("cat; cat /dev/null >&2");
+  echo.stdin_data = std::string(kSize, 'x');
+  const Output echoed = run_with_deadline(echo);
+  EXPECT_EQ(echoed.stdout_text.size(), kSize);
+  EXPECT_EQ(echoed.stdout_text, *echo.stdin_data);
+}
+
+TEST_F(ProcessTest, StdinForAChildThatNeverReadsIt) {
+  // The child exits without reading: the runner must neither hang nor die of SIGPIPE.
+  Command command = sh("printf done");
+  command.stdin_data = std::string(4 * 1024 * 1024, 'x');
+  const Output output = run_with_deadline(command);
+  EXPECT_EQ(output.exit_code, 0);
+  EXPECT_EQ(output.stdout_text, "done");
+}
+
+TEST_F(ProcessTest, StartFailuresCarryTheOsText) {
+  const auto not_executable = env_.root() / "plain.txt";
+  std::ofstream(not_executable) << "text";
+  struct Case {
+    Command command;
+    const char* text;
+  };
+  const Case cases[] = {
+      {Command{"gl-no-such-program", {}, {}, {}, {}}, "No such file or directory (os error 2)"},
+      {Command{env_.root() / "missing", {}, {}, {}, {}}, "No such file or directory (os error 2)"},
+      {Command{not_executable, {}, {}, {}, {}}, "Permission denied (os error 13)"},
+      {Command{env_.root(), {}, {}, {}, {}}, "Permission denied (os error 13)"},
+      {Command{"/bin/sh", {"-c", "true"}, env_.root() / "gone", {}, {}},
+       "No such file or directory (os error 2)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_ERROR_TEXT(run(c.command), c.text);
+    EXPECT_ERROR_TEXT(spawn_detached(c.command), c.text);
+  }
+}
+
+TEST_F(ProcessTest, FindsExecutablesAlongAbsolutePathEntriesOnly) {
+  const auto first = env_.root() / "first";
+  const auto second = env_.root() / "second";
+  const auto relative = env_.root() / "relative";
+  test::write_script(second, "gl-tool", "exit 0");
+  test::write_script(first, "gl-tool", "exit 0");
+  test::write_script(relative, "gl-only-relative", "exit 0");
+  std::filesystem::create_directories(first / "gl-folder");
+  std::filesystem::create_directories(second);
+  std::ofstream(first / "gl-plain") << "not executable";
+  test::write_script(second, "gl-plain", "exit 0");
+  test::write_script(second, "gl-folder", "exit 0");
+
+  const auto old_cwd = std::filesystem::current_path();
+  std::filesystem::current_path(env_.root());
+  test::ScopedEnv path("PATH", "relative::" + first.string() + ":" + second.string());
+  struct Case {
+    const char* name;
+    std::optional<std::filesystem::path> found;
+  };
+  const Case cases[] = {
+      {"gl-tool", first / "gl-tool"},       // the first entry wins
+      {"gl-plain", second / "gl-plain"},    // a file without the x bit is passed over
+      {"gl-folder", second / "gl-folder"},  // so is a folder of that name
+      {"gl-only-relative", std::nullopt},   // relative and empty entries are ignored
+      {"gl-nowhere", std::nullopt},
+      {"", std::nullopt},
+      {"relative/gl-only-relative", relative / "gl-only-relative"},  // a "/" is taken as is
+  };
+  for (const auto& c : cases) EXPECT_EQ(find_executable(c.name), c.found) << c.name;
+  std::filesystem::current_path(old_cwd);
+}
+
+TEST_F(ProcessTest, LooksUpAlongThePathGivenToTheChild) {
+  const auto bin = env_.root() / "bin";
+  test::write_script(bin, "gl-greet", "printf hello");
+  Command command{"gl-greet", {}, {}, {{"PATH", bin.string()}}, {}};
+  EXPECT_EQ(run_with_deadline(command).stdout_text, "hello");
+}
+
+TEST_F(ProcessTest, DetachedChildRunsWithoutWaitingAndIsReaped) {
+  const auto pid_file = env_.root() / "pid";
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(spawn_detached(sh("echo $$ > '" + pid_file.string() + ".tmp'; mv '" +
+                                pid_file.string() + ".tmp' '" + pid_file.string() + "'; sleep 0.3"))
+                  .ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250));
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!std::filesystem::exists(pid_file) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  const std::string pid = slurp(pid_file);
+  ASSERT_FALSE(pid.empty());
+  // Once reaped, the child's /proc entry disappears; a zombie would keep it.
+  const std::filesystem::path proc = "/proc/" + pid.substr(0, pid.find('\n'));
+  while (std::filesystem::exists(proc) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_FALSE(std::filesystem::exists(proc)) << "the detached child was not reaped";
+}
+
+}  // namespace
+}  // namespace gl::process

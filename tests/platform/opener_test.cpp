@@ -1,0 +1,145 @@
+// The desktop opener and the file manager's "show item", through recording fakes on PATH.
+#include "platform/opener.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "support/expect_error.h"
+#include "support/temp_env.h"
+
+namespace gl::platform {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// Each fake writes its arguments, one per line, to "<name>.args" in `log_dir`, then
+// "<name>.done" once that is complete, and exits with `status`. Only shell built-ins are used,
+// so the fakes also work with PATH holding nothing but their own folder.
+std::string recorder(const stdfs::path& log_dir, const char* name, int status = 0) {
+  const std::string log = (log_dir / name).string();
+  return "printf '%s\\n' \"$@\" > '" + log + ".args'\n: > '" + log + ".done'\nexit " +
+         std::to_string(status);
+}
+
+class OpenerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { stdfs::create_directories(bin_); }
+
+  void fake(const char* name, int status = 0) {
+    test::write_script(bin_, name, recorder(env_.root(), name, status));
+  }
+
+  // The recorded argument lines of a fake, waiting for the detached child to write them.
+  std::vector<std::string> args_of(const char* name) {
+    const auto done = env_.root() / (std::string(name) + ".done");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!stdfs::exists(done) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::ifstream in(env_.root() / (std::string(name) + ".args"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  void forget(const char* name) {
+    stdfs::remove(env_.root() / (std::string(name) + ".args"));
+    stdfs::remove(env_.root() / (std::string(name) + ".done"));
+  }
+
+  test::TempEnv env_;
+  stdfs::path bin_ = env_.root() / "bin";
+  test::PathPrepend path_{bin_};
+};
+
+TEST_F(OpenerTest, OpensPathsMadeAbsolute) {
+  fake("xdg-open");
+  const auto old_cwd = stdfs::current_path();
+  stdfs::current_path(env_.home());
+  ASSERT_TRUE(open_path("-rf photo ✓.jpg").ok());
+  stdfs::current_path(old_cwd);
+  EXPECT_EQ(args_of("xdg-open"),
+            std::vector<std::string>{(env_.home() / "-rf photo ✓.jpg").string()});
+}
+
+TEST_F(OpenerTest, OpensOnlyWebMailAndPhoneLinks) {
+  struct Case {
+    const char* url;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"https://grainledger.app/download", true},
+      {"HTTP://example.com/", true},
+      {"mailto:support@grainledger.app", true},
+      {"tel:+491234567", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"-https://example.com", false},
+      {"/home/user/photo.jpg", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    fake("xdg-open");
+    forget("xdg-open");
+    auto opened = open_url(c.url);
+    if (c.opened) {
+      ASSERT_TRUE(opened.ok()) << c.url;
+      EXPECT_EQ(args_of("xdg-open"), std::vector<std::string>{c.url});
+    } else {
+      EXPECT_ERROR_TEXT(opened, "Refusing to open a link that is not http, https, mailto or tel");
+    }
+  }
+  EXPECT_FALSE(stdfs::exists(env_.root() / "xdg-open.done"));
+}
+
+TEST_F(OpenerTest, MissingOpenerIsAStartFailure) {
+  test::ScopedEnv only_fakes("PATH", bin_.string());
+  EXPECT_ERROR_TEXT(open_path("/tmp"), "No such file or directory (os error 2)");
+  EXPECT_ERROR_TEXT(open_url("https://grainledger.app"), "No such file or directory (os error 2)");
+  EXPECT_ERROR_TEXT(reveal_path("/tmp/x"), "No such file or directory (os error 2)");
+}
+
+TEST_F(OpenerTest, RevealAsksTheFileManagerWithAnEscapedUri) {
+  fake("gdbus");
+  fake("xdg-open");
+  const auto photo = env_.home() / "it's a photo #1 ✓.jpg";
+  ASSERT_TRUE(reveal_path(photo).ok());
+  const std::string escaped_home = env_.home().string();  // mkdtemp names need no escaping
+  EXPECT_EQ(
+      args_of("gdbus"),
+      (std::vector<std::string>{
+          "call", "--session", "--dest", "org.freedesktop.FileManager1", "--object-path",
+          "/org/freedesktop/FileManager1", "--method", "org.freedesktop.FileManager1.ShowItems",
+          "['file://" + escaped_home + "/it%27s%20a%20photo%20%231%20%E2%9C%93.jpg']", ""}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(stdfs::exists(env_.root() / "xdg-open.done"));
+}
+
+TEST_F(OpenerTest, RevealFallsBackToTheFolder) {
+  struct Case {
+    const char* name;
+    bool has_bus;
+    int bus_status;
+  };
+  const Case cases[] = {
+      {"no file manager answers", true, 1},
+      {"no gdbus at all", false, 0},
+  };
+  for (const auto& c : cases) {
+    stdfs::remove_all(bin_);
+    stdfs::create_directories(bin_);
+    forget("xdg-open");
+    if (c.has_bus) fake("gdbus", c.bus_status);
+    fake("xdg-open");
+    test::ScopedEnv only_fakes("PATH", bin_.string());
+    ASSERT_TRUE(reveal_path(env_.home() / "photo.jpg").ok()) << c.name;
+    EXPECT_EQ(args_of("xdg-open"), std::vector<std::string>{env_.home().string()}) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace gl::platform
