@@ -52,7 +52,7 @@ std::string invalid_args_text(std::string_view command, std::string_view key,
 /// Decodes one argument; a failure is the whole "invalid args …" text.
 template <class T>
 Result<T> decode_arg(std::string_view command, std::string_view key, const json::Value& args) {
-  auto found = args.is_object() ? args.find(std::string(key)) : args.end();
+  auto found = args.is_object() ? args.find(key) : args.end();
   if (!args.is_object() || found == args.end()) {
     if constexpr (IsOptionalArg<T>::value) {
       return T{};

@@ -21,7 +21,8 @@ To convert(const From& from) {
         slots.reserve(from.size());
         for (const auto& [key, item] : from.items()) slots.emplace_back(key, convert<To>(item));
       } else {
-        for (const auto& [key, item] : from.items()) members.insert_or_assign(key, convert<To>(item));
+        for (const auto& [key, item] : from.items())
+          members.insert_or_assign(key, convert<To>(item));
       }
       return out;
     }
@@ -32,14 +33,21 @@ To convert(const From& from) {
       for (const auto& item : from) items.push_back(convert<To>(item));
       return out;
     }
-    case From::value_t::string: return To(from.template get_ref<const std::string&>());
-    case From::value_t::boolean: return To(from.template get<bool>());
-    case From::value_t::number_integer: return To(from.template get<std::int64_t>());
-    case From::value_t::number_unsigned: return To(from.template get<std::uint64_t>());
-    case From::value_t::number_float: return To(from.template get<double>());
-    case From::value_t::binary: return To(from.get_binary());
+    case From::value_t::string:
+      return To(from.template get_ref<const std::string&>());
+    case From::value_t::boolean:
+      return To(from.template get<bool>());
+    case From::value_t::number_integer:
+      return To(from.template get<std::int64_t>());
+    case From::value_t::number_unsigned:
+      return To(from.template get<std::uint64_t>());
+    case From::value_t::number_float:
+      return To(from.template get<double>());
+    case From::value_t::binary:
+      return To(from.get_binary());
     case From::value_t::null:
-    case From::value_t::discarded: break;
+    case From::value_t::discarded:
+      break;
   }
   return To();
 }
@@ -66,8 +74,10 @@ std::string found_text(const Value& value) {
   internal::Number number;
   switch (value.type()) {
     case Value::value_t::null:
-    case Value::value_t::discarded: return "null";
-    case Value::value_t::boolean: return value.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Value::value_t::discarded:
+      return "null";
+    case Value::value_t::boolean:
+      return value.get<bool>() ? "boolean `true`" : "boolean `false`";
     case Value::value_t::number_unsigned:
       number.kind = internal::Number::Kind::kUnsigned;
       number.u = value.get<std::uint64_t>();
@@ -83,8 +93,10 @@ std::string found_text(const Value& value) {
     case Value::value_t::string:
       return internal::string_found_text(value.get_ref<const std::string&>());
     case Value::value_t::array:
-    case Value::value_t::binary: return "sequence";
-    case Value::value_t::object: return "map";
+    case Value::value_t::binary:
+      return "sequence";
+    case Value::value_t::object:
+      return "map";
   }
   return "null";
 }

@@ -27,11 +27,14 @@ class Error : public std::runtime_error {
 
 /// Parses one whole JSON text into a Value. Fails with the syntax-error text and its position,
 /// for instance "EOF while parsing a value at line 1 column 0" or "trailing characters at
-/// line 3 column 2". A leading byte-order mark is not skipped.
+/// line 3 column 2". A leading byte-order mark is not skipped. Containers nested 128 deep
+/// are refused with "recursion limit exceeded"; text that is not UTF-8 inside a string gives
+/// "invalid unicode code point".
 Result<Value> parse(std::string_view text);
 
 /// Writes compactly: no whitespace, non-ASCII kept as UTF-8, floats in shortest round-trip
-/// form with ".0" on whole numbers ("400.0", "1e20").
+/// form with ".0" on whole numbers ("400.0", "1e20"), NaN and infinities as null. Bytes of a
+/// string that are not UTF-8 are written as U+FFFD.
 std::string write_compact(const Value& value);
 std::string write_compact(const Ordered& value);
 

@@ -16,14 +16,12 @@ struct Range {
   char32_t last;
 };
 constexpr Range kEscapedRanges[] = {
-    {0x7F, 0xA0},       {0xAD, 0xAD},       {0x300, 0x36F},     {0x483, 0x489},
-    {0x591, 0x5BD},     {0x600, 0x605},     {0x610, 0x61A},     {0x61C, 0x61C},
-    {0x64B, 0x65F},     {0x6DD, 0x6DD},     {0x70F, 0x70F},     {0x1680, 0x1680},
-    {0x180E, 0x180E},   {0x1AB0, 0x1AFF},   {0x1DC0, 0x1DFF},   {0x2000, 0x200F},
-    {0x2028, 0x202F},   {0x205F, 0x2064},   {0x2066, 0x206F},   {0x20D0, 0x20FF},
-    {0x3000, 0x3000},   {0xD800, 0xF8FF},   {0xFE00, 0xFE0F},   {0xFE20, 0xFE2F},
-    {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0xFFFE, 0xFFFF},   {0xE0000, 0xE007F},
-    {0xE0100, 0xE01EF}, {0xF0000, 0x10FFFF},
+    {0x7F, 0xA0},     {0xAD, 0xAD},     {0x300, 0x36F},     {0x483, 0x489},     {0x591, 0x5BD},
+    {0x600, 0x605},   {0x610, 0x61A},   {0x61C, 0x61C},     {0x64B, 0x65F},     {0x6DD, 0x6DD},
+    {0x70F, 0x70F},   {0x1680, 0x1680}, {0x180E, 0x180E},   {0x1AB0, 0x1AFF},   {0x1DC0, 0x1DFF},
+    {0x2000, 0x200F}, {0x2028, 0x202F}, {0x205F, 0x2064},   {0x2066, 0x206F},   {0x20D0, 0x20FF},
+    {0x3000, 0x3000}, {0xD800, 0xF8FF}, {0xFE00, 0xFE0F},   {0xFE20, 0xFE2F},   {0xFEFF, 0xFEFF},
+    {0xFFF9, 0xFFFB}, {0xFFFE, 0xFFFF}, {0xE0000, 0xE007F}, {0xE0100, 0xE01EF}, {0xF0000, 0x10FFFF},
 };
 
 bool escaped_in_message(char32_t c) {
@@ -69,7 +67,8 @@ char32_t decode_utf8(std::string_view text, std::size_t at, std::size_t& length)
 
 void append_hex_escape(std::string& out, char32_t c) {
   char buffer[16];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint32_t>(c), 16);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, static_cast<std::uint32_t>(c), 16);
   out += "\\u{";
   out.append(buffer, result.ptr);
   out += '}';
@@ -86,14 +85,14 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
   if (b0 >= 0xC2 && b0 <= 0xDF) return cont(1) ? 2 : 0;
   if (b0 >= 0xE0 && b0 <= 0xEF) {
     const unsigned b1 = byte(1);
-    const bool ok1 = b0 == 0xE0 ? (b1 >= 0xA0 && b1 <= 0xBF)
+    const bool ok1 = b0 == 0xE0   ? (b1 >= 0xA0 && b1 <= 0xBF)
                      : b0 == 0xED ? (b1 >= 0x80 && b1 <= 0x9F)
                                   : (b1 & 0xC0) == 0x80;
     return ok1 && cont(2) ? 3 : 0;
   }
   if (b0 >= 0xF0 && b0 <= 0xF4) {
     const unsigned b1 = byte(1);
-    const bool ok1 = b0 == 0xF0 ? (b1 >= 0x90 && b1 <= 0xBF)
+    const bool ok1 = b0 == 0xF0   ? (b1 >= 0x90 && b1 <= 0xBF)
                      : b0 == 0xF4 ? (b1 >= 0x80 && b1 <= 0x8F)
                                   : (b1 & 0xC0) == 0x80;
     return ok1 && cont(2) && cont(3) ? 4 : 0;
@@ -119,7 +118,8 @@ void append_float(std::string& out, double value) {
   // Shortest digits in scientific form, then laid out: plain up to 16 integer digits, plain
   // with leading zeros down to 1e-5, exponent form beyond.
   char buffer[40];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   const std::string_view sci(buffer, static_cast<std::size_t>(result.ptr - buffer));
   const std::size_t e_at = sci.find('e');
   std::string digits;
@@ -159,12 +159,24 @@ std::string quote_for_message(std::string_view text) {
     std::size_t length = 1;
     const char32_t c = decode_utf8(text, i, length);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\0': out += "\\0"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\0':
+        out += "\\0";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
       default:
         if (c < 0x20 || escaped_in_message(c)) {
           append_hex_escape(out, c);
@@ -182,9 +194,12 @@ std::string quote_for_message(std::string_view text) {
 
 std::string number_found_text(const Number& number) {
   switch (number.kind) {
-    case Number::Kind::kUnsigned: return "integer `" + std::to_string(number.u) + "`";
-    case Number::Kind::kSigned: return "integer `" + std::to_string(number.i) + "`";
-    case Number::Kind::kFloat: break;
+    case Number::Kind::kUnsigned:
+      return "integer `" + std::to_string(number.u) + "`";
+    case Number::Kind::kSigned:
+      return "integer `" + std::to_string(number.i) + "`";
+    case Number::Kind::kFloat:
+      break;
   }
   std::string out = "floating point `";
   append_float(out, number.d);

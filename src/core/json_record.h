@@ -262,7 +262,8 @@ struct Codec<T, std::enable_if_t<IsRecord<T>::value>> {
     Ordered out = Ordered::object();
     std::apply(
         [&](const auto&... f) {
-          ((out[std::string(f.name)] = std::decay_t<decltype(f)>::CodecType::write(value.*(f.member))),
+          ((out[std::string(f.name)] =
+                std::decay_t<decltype(f)>::CodecType::write(value.*(f.member))),
            ...);
         },
         Record<T>::fields());

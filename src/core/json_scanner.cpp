@@ -1,13 +1,13 @@
 // The byte-level reader of JSON text: every syntax error is raised here with its position.
 #include "core/json_scanner.h"
 
-#include "core/json_format.h"
-
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
+
+#include "core/json_format.h"
 
 namespace gl::json::internal {
 namespace {
@@ -140,16 +140,34 @@ void Scanner::parse_escape(std::string& out) {
   if (index_ >= text_.size()) error(kEofString);
   const char c = text_[index_++];
   switch (c) {
-    case '"': out.push_back('"'); return;
-    case '\\': out.push_back('\\'); return;
-    case '/': out.push_back('/'); return;
-    case 'b': out.push_back('\b'); return;
-    case 'f': out.push_back('\f'); return;
-    case 'n': out.push_back('\n'); return;
-    case 'r': out.push_back('\r'); return;
-    case 't': out.push_back('\t'); return;
-    case 'u': break;
-    default: error(kInvalidEscape);
+    case '"':
+      out.push_back('"');
+      return;
+    case '\\':
+      out.push_back('\\');
+      return;
+    case '/':
+      out.push_back('/');
+      return;
+    case 'b':
+      out.push_back('\b');
+      return;
+    case 'f':
+      out.push_back('\f');
+      return;
+    case 'n':
+      out.push_back('\n');
+      return;
+    case 'r':
+      out.push_back('\r');
+      return;
+    case 't':
+      out.push_back('\t');
+      return;
+    case 'u':
+      break;
+    default:
+      error(kInvalidEscape);
   }
   const std::uint16_t first = decode_hex_escape();
   if (first >= 0xDC00 && first <= 0xDFFF) error(kLoneSurrogate);
@@ -244,7 +262,8 @@ Number Scanner::parse_number(bool positive) {
     number.kind = Number::Kind::kUnsigned;
     number.u = significand;
   } else if (significand == 0 ||
-             significand > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
+             significand >
+                 static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1) {
     // "-0" and integers below the signed range are floats.
     number.kind = Number::Kind::kFloat;
     number.d = significand == 0 ? -0.0 : parse_float(start, positive);
@@ -292,7 +311,8 @@ double Scanner::parse_float(std::size_t start, bool positive) {
   if (p < end) {
     ++p;
     if (*p == '+' || *p == '-') negative_exponent = *p++ == '-';
-    for (; p < end; ++p) exponent = std::min<std::int64_t>(exponent * 10 + (*p - '0'), 1'000'000'000'000);
+    for (; p < end; ++p)
+      exponent = std::min<std::int64_t>(exponent * 10 + (*p - '0'), 1'000'000'000'000);
   }
   magnitude += negative_exponent ? -exponent : exponent;
   if (found && magnitude > 0) error(kNumberOutOfRange);
@@ -393,9 +413,15 @@ void Scanner::parse_value(Value& out, int depth) {
         if (c == '-') ++index_;
         const Number number = parse_number(c != '-');
         switch (number.kind) {
-          case Number::Kind::kUnsigned: out = number.u; return;
-          case Number::Kind::kSigned: out = number.i; return;
-          case Number::Kind::kFloat: out = number.d; return;
+          case Number::Kind::kUnsigned:
+            out = number.u;
+            return;
+          case Number::Kind::kSigned:
+            out = number.i;
+            return;
+          case Number::Kind::kFloat:
+            out = number.d;
+            return;
         }
       }
       peek_error(kExpectedValue);
@@ -421,7 +447,14 @@ void Scanner::ignore_string() {
 void Scanner::ignore_escape() {
   if (index_ >= text_.size()) error(kEofString);
   switch (text_[index_++]) {
-    case '"': case '\\': case '/': case 'b': case 'f': case 'n': case 'r': case 't':
+    case '"':
+    case '\\':
+    case '/':
+    case 'b':
+    case 'f':
+    case 'n':
+    case 'r':
+    case 't':
       return;
     case 'u':
       decode_hex_escape();
@@ -466,11 +499,24 @@ void Scanner::ignore_value() {
     int c = skip_whitespace();
     bool opened = false;
     switch (c) {
-      case -1: peek_error(kEofValue);
-      case 'n': ++index_; parse_ident("ull"); break;
-      case 't': ++index_; parse_ident("rue"); break;
-      case 'f': ++index_; parse_ident("alse"); break;
-      case '"': ++index_; ignore_string(); break;
+      case -1:
+        peek_error(kEofValue);
+      case 'n':
+        ++index_;
+        parse_ident("ull");
+        break;
+      case 't':
+        ++index_;
+        parse_ident("rue");
+        break;
+      case 'f':
+        ++index_;
+        parse_ident("alse");
+        break;
+      case '"':
+        ++index_;
+        ignore_string();
+        break;
       case '[':
       case '{':
         ++index_;

@@ -38,7 +38,8 @@ class Source {
                                    std::int64_t max) = 0;
   /// Any number as a 64-bit float.
   virtual double read_double(std::string_view expected) = 0;
-  /// Any value, as a parsed Value (repeats: last wins).
+  /// Any value, as a parsed Value (repeats: last wins; text: the depth limit of parse()
+  /// counts the containers already open).
   virtual Value read_any() = 0;
   /// Skips one value of any depth (text: still checked for syntax; no recursion limit).
   virtual void skip() = 0;

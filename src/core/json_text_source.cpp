@@ -24,13 +24,19 @@ class TextSource final : public Source {
   Kind peek() override {
     const int c = value_byte();
     switch (c) {
-      case 'n': return Kind::kNull;
+      case 'n':
+        return Kind::kNull;
       case 't':
-      case 'f': return Kind::kBool;
-      case '"': return Kind::kString;
-      case '[': return Kind::kArray;
-      case '{': return Kind::kObject;
-      default: break;
+      case 'f':
+        return Kind::kBool;
+      case '"':
+        return Kind::kString;
+      case '[':
+        return Kind::kArray;
+      case '{':
+        return Kind::kObject;
+      default:
+        break;
     }
     if (!starts_number(c)) scanner_.peek_error(internal::kExpectedValue);
     // Read the number ahead to tell integers from floats; the read that follows reuses it.
@@ -95,9 +101,12 @@ class TextSource final : public Source {
     if (!starts_number(c)) invalid_type_here(expected);
     const Number number = take_number(c);
     switch (number.kind) {
-      case Number::Kind::kUnsigned: return static_cast<double>(number.u);
-      case Number::Kind::kSigned: return static_cast<double>(number.i);
-      case Number::Kind::kFloat: break;
+      case Number::Kind::kUnsigned:
+        return static_cast<double>(number.u);
+      case Number::Kind::kSigned:
+        return static_cast<double>(number.i);
+      case Number::Kind::kFloat:
+        break;
     }
     return number.d;
   }
@@ -292,19 +301,25 @@ class TextSource final : public Source {
         found = internal::string_found_text(text);
         break;
       }
-      case '[': found = "sequence"; break;
-      case '{': found = "map"; break;
+      case '[':
+        found = "sequence";
+        break;
+      case '{':
+        found = "map";
+        break;
       default:
         if (!starts_number(c)) scanner_.peek_error(internal::kExpectedValue);
         found = internal::number_found_text(take_number(c));
     }
-    scanner_.error(std::string(kInvalidType) + found + std::string(kExpected) + std::string(expected));
+    scanner_.error(std::string(kInvalidType) + found + std::string(kExpected) +
+                   std::string(expected));
   }
 
   [[noreturn]] void refuse_number(const Number& number, std::string_view expected) {
-    const std::string_view kind = number.kind == Number::Kind::kFloat ? kInvalidType : kInvalidValue;
-    scanner_.error(std::string(kind) + internal::number_found_text(number) + std::string(kExpected) +
-                   std::string(expected));
+    const std::string_view kind =
+        number.kind == Number::Kind::kFloat ? kInvalidType : kInvalidValue;
+    scanner_.error(std::string(kind) + internal::number_found_text(number) +
+                   std::string(kExpected) + std::string(expected));
   }
 
   internal::Scanner scanner_;

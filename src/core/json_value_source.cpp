@@ -21,16 +21,23 @@ class ValueSource final : public Source {
 
   Kind peek() override {
     switch (current().type()) {
-      case Value::value_t::boolean: return Kind::kBool;
+      case Value::value_t::boolean:
+        return Kind::kBool;
       case Value::value_t::number_integer:
-      case Value::value_t::number_unsigned: return Kind::kInteger;
-      case Value::value_t::number_float: return Kind::kFloat;
-      case Value::value_t::string: return Kind::kString;
+      case Value::value_t::number_unsigned:
+        return Kind::kInteger;
+      case Value::value_t::number_float:
+        return Kind::kFloat;
+      case Value::value_t::string:
+        return Kind::kString;
       case Value::value_t::array:
-      case Value::value_t::binary: return Kind::kArray;
-      case Value::value_t::object: return Kind::kObject;
+      case Value::value_t::binary:
+        return Kind::kArray;
+      case Value::value_t::object:
+        return Kind::kObject;
       case Value::value_t::null:
-      case Value::value_t::discarded: break;
+      case Value::value_t::discarded:
+        break;
     }
     return Kind::kNull;
   }
@@ -155,7 +162,9 @@ class ValueSource final : public Source {
     return key;
   }
 
-  [[noreturn]] void invalid_type(std::string_view expected) override { refuse(current(), expected); }
+  [[noreturn]] void invalid_type(std::string_view expected) override {
+    refuse(current(), expected);
+  }
 
   [[noreturn]] void fail(std::string message) override { throw Error(std::move(message)); }
 

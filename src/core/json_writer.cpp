@@ -83,10 +83,18 @@ template <class J>
 void write_value(std::string& out, const J& value, bool pretty, int level) {
   switch (value.type()) {
     case J::value_t::null:
-    case J::value_t::discarded: out += "null"; return;
-    case J::value_t::boolean: out += value.template get<bool>() ? "true" : "false"; return;
-    case J::value_t::number_integer: write_integer(out, value.template get<std::int64_t>()); return;
-    case J::value_t::number_unsigned: write_integer(out, value.template get<std::uint64_t>()); return;
+    case J::value_t::discarded:
+      out += "null";
+      return;
+    case J::value_t::boolean:
+      out += value.template get<bool>() ? "true" : "false";
+      return;
+    case J::value_t::number_integer:
+      write_integer(out, value.template get<std::int64_t>());
+      return;
+    case J::value_t::number_unsigned:
+      write_integer(out, value.template get<std::uint64_t>());
+      return;
     case J::value_t::number_float: {
       const double number = value.template get<double>();
       if (std::isfinite(number)) {
@@ -96,7 +104,9 @@ void write_value(std::string& out, const J& value, bool pretty, int level) {
       }
       return;
     }
-    case J::value_t::string: write_string(out, value.template get_ref<const std::string&>()); return;
+    case J::value_t::string:
+      write_string(out, value.template get_ref<const std::string&>());
+      return;
     case J::value_t::binary: {
       out += '[';
       bool first = true;

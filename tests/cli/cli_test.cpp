@@ -1,6 +1,6 @@
 // grainledger-cli end to end: invoke and batch over a temporary home.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -84,7 +84,8 @@ TEST_F(CliTest, InvokePrintsTheAnswerOrTheErrorText) {
       {{"invoke", "is_debug_enabled"}, 0, "false\n"},
       {{"invoke", "debug_log", R"({"message":"x"})"}, 0, "null\n"},
       {{"invoke", "get_debug_logs"}, 1, "No such file or directory (os error 2)\n"},
-      {{"invoke", "debug_log_performance", R"({"operation":"Startup","durationMs":41.6})"}, 1,
+      {{"invoke", "debug_log_performance", R"({"operation":"Startup","durationMs":41.6})"},
+       1,
        "invalid args `durationMs` for command `debug_log_performance`: invalid type: floating "
        "point `41.6`, expected u64\n"},
   };
@@ -100,8 +101,13 @@ TEST_F(CliTest, InvokePrintsTheAnswerOrTheErrorText) {
 
 TEST_F(CliTest, InvokeRefusesACommandLineItCannotRead) {
   const std::vector<std::string> cases[] = {
-      {"invoke"}, {"invoke", "a", "{}", "extra"}, {"invoke", "a", "{not json"},
-      {"invoke", "a", "[1]"}, {}, {"frobnicate"}, {"batch", "extra"},
+      {"invoke"},
+      {"invoke", "a", "{}", "extra"},
+      {"invoke", "a", "{not json"},
+      {"invoke", "a", "[1]"},
+      {},
+      {"frobnicate"},
+      {"batch", "extra"},
   };
   for (const auto& args : cases) {
     CliRun run = cli(args);
@@ -129,26 +135,28 @@ TEST_F(CliTest, StartUpFailuresStopWithStatus101) {
 }
 
 TEST_F(CliTest, BatchAnswersEveryLineInOneProcess) {
-  CliRun run = cli({"batch"},
-                "{\"cmd\":\"enable_debug_logging\"}\n"
-                "{\"cmd\":\"debug_log_info\",\"args\":{\"component\":\"App\",\"info\":\"ready\"},"
-                "\"wait\":true}\n"
-                "\n"
-                "{\"cmd\":\"nope\",\"args\":{}}\r\n"
-                "{\"cmd\":\"debug_log_performance\",\"args\":{\"operation\":\"x\"}}\n"
-                "{\"cmd\":\"is_debug_enabled\",\"wait\":false}\n"
-                "{\"cmd\":\"get_app_version\"}\n");
+  CliRun run =
+      cli({"batch"},
+          "{\"cmd\":\"enable_debug_logging\"}\n"
+          "{\"cmd\":\"debug_log_info\",\"args\":{\"component\":\"App\",\"info\":\"ready\"},"
+          "\"wait\":true}\n"
+          "\n"
+          "{\"cmd\":\"nope\",\"args\":{}}\r\n"
+          "{\"cmd\":\"debug_log_performance\",\"args\":{\"operation\":\"x\"}}\n"
+          "{\"cmd\":\"is_debug_enabled\",\"wait\":false}\n"
+          "{\"cmd\":\"get_app_version\"}\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "");
-  EXPECT_EQ(lines_of(run.out),
-            (std::vector<std::string>{
-                R"({"cmd":"enable_debug_logging","ok":null})",
-                R"({"cmd":"debug_log_info","ok":null})",
-                R"({"cmd":"nope","error":"Command nope not found"})",
-                R"({"cmd":"debug_log_performance","error":"invalid args `durationMs` for command `debug_log_performance`: command debug_log_performance missing required key durationMs"})",
-                R"({"cmd":"is_debug_enabled","ok":true})",
-                R"({"cmd":"get_app_version","ok":"0.1.0"})",
-            }));
+  EXPECT_EQ(
+      lines_of(run.out),
+      (std::vector<std::string>{
+          R"({"cmd":"enable_debug_logging","ok":null})",
+          R"({"cmd":"debug_log_info","ok":null})",
+          R"({"cmd":"nope","error":"Command nope not found"})",
+          R"({"cmd":"debug_log_performance","error":"invalid args `durationMs` for command `debug_log_performance`: command debug_log_performance missing required key durationMs"})",
+          R"({"cmd":"is_debug_enabled","ok":true})",
+          R"({"cmd":"get_app_version","ok":"0.1.0"})",
+      }));
   std::string log = read(home_.app_data_dir() / "logs" / "debug.log");
   EXPECT_NE(log.find("] Debug logging enabled\n"), std::string::npos) << log;
   EXPECT_NE(log.find("] [INFO] [App] ready\n"), std::string::npos) << log;
@@ -156,16 +164,15 @@ TEST_F(CliTest, BatchAnswersEveryLineInOneProcess) {
 
 TEST_F(CliTest, BatchLetsCallsWithoutWaitingRunOnAndAnswersThemAll) {
   CliRun run = cli({"batch"},
-                "{\"cmd\":\"generate_debug_report\",\"args\":{\"userDescription\":\"a\"},"
-                "\"wait\":false}\n"
-                "{\"cmd\":\"generate_debug_report\",\"args\":{\"userDescription\":\"b\"},"
-                "\"wait\":false}\n"
-                "{\"cmd\":\"get_app_version\",\"wait\":false}\n");
+                   "{\"cmd\":\"generate_debug_report\",\"args\":{\"userDescription\":\"a\"},"
+                   "\"wait\":false}\n"
+                   "{\"cmd\":\"generate_debug_report\",\"args\":{\"userDescription\":\"b\"},"
+                   "\"wait\":false}\n"
+                   "{\"cmd\":\"get_app_version\",\"wait\":false}\n");
   EXPECT_EQ(run.status, 0);
   auto lines = lines_of(run.out);
   ASSERT_EQ(lines.size(), 3u) << run.out;
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), R"({"cmd":"get_app_version","ok":"0.1.0"})"),
-            1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), R"({"cmd":"get_app_version","ok":"0.1.0"})"), 1);
   for (const auto& line : lines) {
     if (line.find("generate_debug_report") == std::string::npos) continue;
     EXPECT_EQ(line.rfind(R"({"cmd":"generate_debug_report","ok":")" +
@@ -178,12 +185,12 @@ TEST_F(CliTest, BatchLetsCallsWithoutWaitingRunOnAndAnswersThemAll) {
 
 TEST_F(CliTest, BatchAnswersLinesItCannotReadAndGoesOn) {
   CliRun run = cli({"batch"},
-                "not json\n"
-                "[1]\n"
-                "{\"args\":{}}\n"
-                "{\"cmd\":\"get_app_version\",\"args\":[1]}\n"
-                "{\"cmd\":\"get_app_version\",\"wait\":\"yes\"}\n"
-                "{\"cmd\":\"get_app_version\"}\n");
+                   "not json\n"
+                   "[1]\n"
+                   "{\"args\":{}}\n"
+                   "{\"cmd\":\"get_app_version\",\"args\":[1]}\n"
+                   "{\"cmd\":\"get_app_version\",\"wait\":\"yes\"}\n"
+                   "{\"cmd\":\"get_app_version\"}\n");
   EXPECT_EQ(run.status, 1);
   auto lines = lines_of(run.out);
   ASSERT_EQ(lines.size(), 6u) << run.out;

@@ -83,14 +83,13 @@ void add_echo_commands(CommandTable& table, Mode mode, const std::string& prefix
               ++g_runs;
               return flag;
             });
-  table.add(prefix + "echo_optionals", mode, kNone,
-            std::make_tuple(arg<std::optional<std::string>>("note"),
-                            arg<std::optional<bool>>("flag")),
-            [](App&, std::optional<std::string> note,
-               std::optional<bool> flag) -> Result<std::string> {
-              ++g_runs;
-              return "note=" + describe(note) + " flag=" + describe(flag);
-            });
+  table.add(
+      prefix + "echo_optionals", mode, kNone,
+      std::make_tuple(arg<std::optional<std::string>>("note"), arg<std::optional<bool>>("flag")),
+      [](App&, std::optional<std::string> note, std::optional<bool> flag) -> Result<std::string> {
+        ++g_runs;
+        return "note=" + describe(note) + " flag=" + describe(flag);
+      });
   table.add(prefix + "echo_u32", mode, kNone, std::make_tuple(arg<std::uint32_t>("targetPx")),
             [](App&, std::uint32_t value) -> Result<std::uint64_t> {
               ++g_runs;
@@ -111,19 +110,18 @@ void add_echo_commands(CommandTable& table, Mode mode, const std::string& prefix
               ++g_runs;
               return frame;
             });
-  table.add(prefix + "echo_frames", mode, kNone,
-            std::make_tuple(arg<std::vector<Frame>>("frames")),
+  table.add(prefix + "echo_frames", mode, kNone, std::make_tuple(arg<std::vector<Frame>>("frames")),
             [](App&, std::vector<Frame> frames) -> Result<std::vector<Frame>> {
               ++g_runs;
               return frames;
             });
-  table.add(prefix + "three", mode, kNone,
-            std::make_tuple(arg<std::string>("first"), arg<std::uint32_t>("second"),
-                            arg<bool>("third")),
-            [](App&, std::string, std::uint32_t, bool) -> Result<std::string> {
-              ++g_runs;
-              return std::string("ran");
-            });
+  table.add(
+      prefix + "three", mode, kNone,
+      std::make_tuple(arg<std::string>("first"), arg<std::uint32_t>("second"), arg<bool>("third")),
+      [](App&, std::string, std::uint32_t, bool) -> Result<std::string> {
+        ++g_runs;
+        return std::string("ran");
+      });
   table.add(prefix + "no_args", mode, kNone, std::make_tuple(), [](App&) -> Result<void> {
     ++g_runs;
     return ok();
@@ -152,63 +150,89 @@ const DecodeCase kDecodeCases[] = {
     // text
     {"echo_text", R"({"value":"Grüße, 1"})", R"(ok "Grüße, 1")", true},
     {"echo_text", R"({"value":""})", R"(ok "")", true},
-    {"echo_text", R"({"value":400})", INVALID("value") "invalid type: integer `400`, expected a string", false},
+    {"echo_text", R"({"value":400})",
+     INVALID("value") "invalid type: integer `400`, expected a string", false},
     {"echo_text", R"({})", MISSING("value"), false},
-    {"echo_text", R"({"value":null})", INVALID("value") "invalid type: null, expected a string", false},
+    {"echo_text", R"({"value":null})", INVALID("value") "invalid type: null, expected a string",
+     false},
     {"echo_text", R"({"Value":"x"})", MISSING("value"), false},
     {"echo_text", R"({"nested":{"value":"x"}})", MISSING("value"), false},
     {"echo_text", R"({"value":"x","other":[1,2],"more":null})", R"(ok "x")", true},
     // text list
     {"echo_texts", R"({"values":["a","b c"]})", R"(ok ["a","b c"])", true},
     {"echo_texts", R"({"values":[]})", R"(ok [])", true},
-    {"echo_texts", R"({"values":"a"})", INVALID("values") R"(invalid type: string "a", expected a sequence)", false},
-    {"echo_texts", R"({"values":["a",1]})", INVALID("values") "invalid type: integer `1`, expected a string", false},
-    {"echo_texts", R"({"values":null})", INVALID("values") "invalid type: null, expected a sequence", false},
+    {"echo_texts", R"({"values":"a"})",
+     INVALID("values") R"(invalid type: string "a", expected a sequence)", false},
+    {"echo_texts", R"({"values":["a",1]})",
+     INVALID("values") "invalid type: integer `1`, expected a string", false},
+    {"echo_texts", R"({"values":null})",
+     INVALID("values") "invalid type: null, expected a sequence", false},
     // bool
     {"echo_bool", R"({"flag":true})", "ok true", true},
     {"echo_bool", R"({"flag":false})", "ok false", true},
-    {"echo_bool", R"({"flag":1})", INVALID("flag") "invalid type: integer `1`, expected a boolean", false},
-    {"echo_bool", R"({"flag":"true"})", INVALID("flag") R"(invalid type: string "true", expected a boolean)", false},
+    {"echo_bool", R"({"flag":1})", INVALID("flag") "invalid type: integer `1`, expected a boolean",
+     false},
+    {"echo_bool", R"({"flag":"true"})",
+     INVALID("flag") R"(invalid type: string "true", expected a boolean)", false},
     {"echo_bool", R"({})", MISSING("flag"), false},
     // optional values: missing and null both mean absent
     {"echo_optionals", R"({})", R"(ok "note=absent flag=absent")", true},
     {"echo_optionals", R"({"note":null,"flag":null})", R"(ok "note=absent flag=absent")", true},
     {"echo_optionals", R"({"note":"x","flag":false})", R"(ok "note=x flag=false")", true},
     {"echo_optionals", R"({"flag":true})", R"(ok "note=absent flag=true")", true},
-    {"echo_optionals", R"({"note":3})", INVALID("note") "invalid type: integer `3`, expected a string", false},
-    {"echo_optionals", R"({"note":"x","flag":"no"})", INVALID("flag") R"(invalid type: string "no", expected a boolean)", false},
+    {"echo_optionals", R"({"note":3})",
+     INVALID("note") "invalid type: integer `3`, expected a string", false},
+    {"echo_optionals", R"({"note":"x","flag":"no"})",
+     INVALID("flag") R"(invalid type: string "no", expected a boolean)", false},
     // u32 bounds
     {"echo_u32", R"({"targetPx":800})", "ok 800", true},
     {"echo_u32", R"({"targetPx":0})", "ok 0", true},
     {"echo_u32", R"({"targetPx":4294967295})", "ok 4294967295", true},
-    {"echo_u32", R"({"targetPx":4294967296})", INVALID("targetPx") "invalid value: integer `4294967296`, expected u32", false},
-    {"echo_u32", R"({"targetPx":-1})", INVALID("targetPx") "invalid value: integer `-1`, expected u32", false},
-    {"echo_u32", R"({"targetPx":800.5})", INVALID("targetPx") "invalid type: floating point `800.5`, expected u32", false},
-    {"echo_u32", R"({"targetPx":"800"})", INVALID("targetPx") R"(invalid type: string "800", expected u32)", false},
+    {"echo_u32", R"({"targetPx":4294967296})",
+     INVALID("targetPx") "invalid value: integer `4294967296`, expected u32", false},
+    {"echo_u32", R"({"targetPx":-1})",
+     INVALID("targetPx") "invalid value: integer `-1`, expected u32", false},
+    {"echo_u32", R"({"targetPx":800.5})",
+     INVALID("targetPx") "invalid type: floating point `800.5`, expected u32", false},
+    {"echo_u32", R"({"targetPx":"800"})",
+     INVALID("targetPx") R"(invalid type: string "800", expected u32)", false},
     // u64 bounds
     {"echo_u64", R"({"durationMs":42})", "ok 42", true},
     {"echo_u64", R"({"durationMs":18446744073709551615})", "ok 18446744073709551615", true},
-    {"echo_u64", R"({"durationMs":-1})", INVALID("durationMs") "invalid value: integer `-1`, expected u64", false},
-    {"echo_u64", R"({"durationMs":41.6})", INVALID("durationMs") "invalid type: floating point `41.6`, expected u64", false},
+    {"echo_u64", R"({"durationMs":-1})",
+     INVALID("durationMs") "invalid value: integer `-1`, expected u64", false},
+    {"echo_u64", R"({"durationMs":41.6})",
+     INVALID("durationMs") "invalid type: floating point `41.6`, expected u64", false},
     // float
     {"echo_float", R"({"focalLength":50})", "ok 50.0", true},
     {"echo_float", R"({"focalLength":2.8})", "ok 2.8", true},
-    {"echo_float", R"({"focalLength":"50"})", INVALID("focalLength") R"(invalid type: string "50", expected f64)", false},
+    {"echo_float", R"({"focalLength":"50"})",
+     INVALID("focalLength") R"(invalid type: string "50", expected f64)", false},
     // records: object form, array form, unknown keys, the record reader's own texts
-    {"echo_frame", R"({"frame":{"name":"A","count":2}})", R"(ok {"name":"A","count":2,"note":null})", true},
-    {"echo_frame", R"({"frame":{"count":2,"zzz":true,"name":"A","note":"n"}})", R"(ok {"name":"A","count":2,"note":"n"})", true},
+    {"echo_frame", R"({"frame":{"name":"A","count":2}})",
+     R"(ok {"name":"A","count":2,"note":null})", true},
+    {"echo_frame", R"({"frame":{"count":2,"zzz":true,"name":"A","note":"n"}})",
+     R"(ok {"name":"A","count":2,"note":"n"})", true},
     {"echo_frame", R"({"frame":["A",2,null]})", R"(ok {"name":"A","count":2,"note":null})", true},
     {"echo_frame", R"({"frame":{"count":2}})", INVALID("frame") "missing field `name`", false},
-    {"echo_frame", R"({"frame":"A"})", INVALID("frame") R"(invalid type: string "A", expected struct Frame)", false},
-    {"echo_frame", R"({"frame":{"name":"A","count":-1}})", INVALID("frame") "invalid value: integer `-1`, expected u32", false},
-    {"echo_frame", R"({"frame":["A"]})", INVALID("frame") "invalid length 1, expected struct Frame with 3 elements", false},
-    {"echo_frames", R"({"frames":[{"name":"A","count":1},["B",2,"n"]]})", R"(ok [{"name":"A","count":1,"note":null},{"name":"B","count":2,"note":"n"}])", true},
-    {"echo_frames", R"({"frames":[{"name":"A"}]})", INVALID("frames") "missing field `count`", false},
+    {"echo_frame", R"({"frame":"A"})",
+     INVALID("frame") R"(invalid type: string "A", expected struct Frame)", false},
+    {"echo_frame", R"({"frame":{"name":"A","count":-1}})",
+     INVALID("frame") "invalid value: integer `-1`, expected u32", false},
+    {"echo_frame", R"({"frame":["A"]})",
+     INVALID("frame") "invalid length 1, expected struct Frame with 3 elements", false},
+    {"echo_frames", R"({"frames":[{"name":"A","count":1},["B",2,"n"]]})",
+     R"(ok [{"name":"A","count":1,"note":null},{"name":"B","count":2,"note":"n"}])", true},
+    {"echo_frames", R"({"frames":[{"name":"A"}]})", INVALID("frames") "missing field `count`",
+     false},
     // only the first failure is reported
-    {"three", R"({"first":1,"second":"x","third":"y"})", INVALID("first") "invalid type: integer `1`, expected a string", false},
+    {"three", R"({"first":1,"second":"x","third":"y"})",
+     INVALID("first") "invalid type: integer `1`, expected a string", false},
     {"three", R"({"third":"y"})", MISSING("first"), false},
-    {"three", R"({"first":"a","second":-1,"third":"y"})", INVALID("second") "invalid value: integer `-1`, expected u32", false},
-    {"three", R"({"first":"a","second":1,"third":"y"})", INVALID("third") R"(invalid type: string "y", expected a boolean)", false},
+    {"three", R"({"first":"a","second":-1,"third":"y"})",
+     INVALID("second") "invalid value: integer `-1`, expected u32", false},
+    {"three", R"({"first":"a","second":1,"third":"y"})",
+     INVALID("third") R"(invalid type: string "y", expected a boolean)", false},
     {"three", R"({"first":"a","second":1,"third":true})", R"(ok "ran")", true},
     // a command without arguments ignores the whole object
     {"no_args", R"({})", "ok null", true},
@@ -251,12 +275,13 @@ TEST_P(CommandTableTest, DecodesEveryArgumentType) {
 
 TEST_P(CommandTableTest, LargeUnsignedBeyondU64IsRefused) {
   std::string command = name("echo_u64");
-  std::string answer = call(table_, backend_.app, command, R"({"durationMs":18446744073709551616})");
-  EXPECT_EQ(answer.rfind(with_command(
-                             "error invalid args `durationMs` for command `{cmd}`: invalid type: "
+  std::string answer =
+      call(table_, backend_.app, command, R"({"durationMs":18446744073709551616})");
+  EXPECT_EQ(answer.rfind(
+                with_command("error invalid args `durationMs` for command `{cmd}`: invalid type: "
                              "floating point",
                              command),
-                         0),
+                0),
             0u)
       << answer;
 }
@@ -264,10 +289,10 @@ TEST_P(CommandTableTest, LargeUnsignedBeyondU64IsRefused) {
 TEST_P(CommandTableTest, AnExceptionAnswersOnceAndTheRunGoesOn) {
   std::atomic<int> answers = 0;
   std::promise<std::string> first;
-  bool handled = table_.dispatch(backend_.app, name("throws"), json::Value::object(),
-                                 [&](Answer answer) {
-                                   if (++answers == 1) first.set_value(testing::outcome(answer));
-                                 });
+  bool handled =
+      table_.dispatch(backend_.app, name("throws"), json::Value::object(), [&](Answer answer) {
+        if (++answers == 1) first.set_value(testing::outcome(answer));
+      });
   ASSERT_TRUE(handled);
   auto future = first.get_future();
   ASSERT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
@@ -279,15 +304,14 @@ TEST_P(CommandTableTest, AnExceptionAnswersOnceAndTheRunGoesOn) {
 TEST_P(CommandTableTest, NamesMatchExactly) {
   for (const char* near_miss : {"Echo_text", "echo_texT", "echo_textt", "echo_tex", " echo_text"}) {
     bool responded = false;
-    EXPECT_FALSE(table_.dispatch(backend_.app, name(near_miss), json::Value::object(),
-                                 [&](Answer) { responded = true; }))
-        << near_miss;
+    EXPECT_FALSE(table_.dispatch(backend_.app, name(near_miss), json::Value::object(), [&](Answer) {
+      responded = true;
+    })) << near_miss;
     EXPECT_FALSE(responded);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothModes, CommandTableTest,
-                         ::testing::Values(Mode::kSync, Mode::kAsync),
+INSTANTIATE_TEST_SUITE_P(BothModes, CommandTableTest, ::testing::Values(Mode::kSync, Mode::kAsync),
                          [](const auto& info) {
                            return std::string(info.param == Mode::kSync ? "Sync" : "Async");
                          });

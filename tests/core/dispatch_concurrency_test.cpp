@@ -106,9 +106,8 @@ TEST_F(DispatchConcurrencyTest, TwoSlowAsyncCommandsOverlap) {
 
 TEST_F(DispatchConcurrencyTest, SyncCommandWaitsForTheStoreHeldByATask) {
   std::promise<std::string> task_answer;
-  ASSERT_TRUE(table_.dispatch(backend_.app, "hold_store", json::Value::object(), [&](Answer a) {
-    task_answer.set_value(testing::outcome(a));
-  }));
+  ASSERT_TRUE(table_.dispatch(backend_.app, "hold_store", json::Value::object(),
+                              [&](Answer a) { task_answer.set_value(testing::outcome(a)); }));
   ASSERT_EQ(holding_.get_future().wait_for(10s), std::future_status::ready);
   // The store is held now; this call must wait until the task has finished its work.
   EXPECT_EQ(call(table_, backend_.app, "read_store"), "ok true");
@@ -145,8 +144,7 @@ TEST_F(DispatchConcurrencyTest, VersionAnswersWithBothObjectsPoisoned) {
   EXPECT_TRUE(backend_.storage.poisoned());
   EXPECT_TRUE(backend_.logger.poisoned());
   EXPECT_EQ(call(table_, backend_.app, "get_app_version"), R"(ok "0.1.0")");
-  EXPECT_EQ(call(table_, backend_.app, "get_app_version", R"({"unused":true})"),
-            R"(ok "0.1.0")");
+  EXPECT_EQ(call(table_, backend_.app, "get_app_version", R"({"unused":true})"), R"(ok "0.1.0")");
 }
 
 TEST_F(DispatchConcurrencyTest, LogLinesAreSkippedOnceTheLoggerIsPoisoned) {

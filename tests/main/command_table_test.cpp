@@ -1,5 +1,7 @@
 // The program's command table against the published command list: each registered command
 // has its row's name, mode, argument keys in decode order and injected objects.
+#include "core/command_table.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "core/command_table.h"
 
 namespace gl {
 namespace {
@@ -56,7 +56,8 @@ const std::vector<Row>& rows() {
       {"clear_preview_cache", S, {}, kApp},
       {"get_preview", A, {"path", "targetPx"}, kApp},
       {"generate_previews", A, {"paths", "targetPx", "session"}, kApp},
-      {"generate_rename_preview", A,
+      {"generate_rename_preview",
+       A,
        {"photoPaths", "pattern", "counterPadding", "dateFormat", "replaceDashes", "dateValue",
         "customDateValue"},
        kApp},

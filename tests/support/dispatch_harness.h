@@ -39,8 +39,7 @@ struct Backend {
   std::mutex events_mutex;
   std::vector<Event> events;
   // The runtime goes first on destruction: its tasks use everything above.
-  App app{storage, logger, runtime,
-          [this](std::string_view name, const json::Ordered& payload) {
+  App app{storage, logger, runtime, [this](std::string_view name, const json::Ordered& payload) {
             std::lock_guard lock(events_mutex);
             events.push_back({std::string(name), payload});
           }};
@@ -62,8 +61,7 @@ inline std::string call(const CommandTable& table, App& app, const std::string& 
   bool handled = table.dispatch(app, name, std::move(args).value(),
                                 [promise](Answer answer) { promise->set_value(outcome(answer)); });
   if (!handled) return "not handled";
-  if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
-    return "no answer";
+  if (future.wait_for(std::chrono::seconds(10)) != std::future_status::ready) return "no answer";
   return future.get();
 }
 

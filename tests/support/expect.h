@@ -29,7 +29,8 @@ template <class T>
 template <class T>
 ::testing::AssertionResult is_ok(const char* result_text, const Result<T>& result) {
   if (result.ok()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << result_text << " failed with \"" << result.error() << "\"";
+  return ::testing::AssertionFailure()
+         << result_text << " failed with \"" << result.error() << "\"";
 }
 
 }  // namespace gl::testing

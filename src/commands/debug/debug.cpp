@@ -54,8 +54,7 @@ void register_line_commands(CommandTable& table) {
                 return ok();
               });
             });
-  table.add("debug_log_warning", Mode::kSync, kLogger,
-            std::make_tuple(arg<std::string>("warning")),
+  table.add("debug_log_warning", Mode::kSync, kLogger, std::make_tuple(arg<std::string>("warning")),
             [](App& app, std::string warning) -> Result<void> {
               return with_logger(app, [&](DebugLogger& logger) -> Result<void> {
                 logger.log_with_level(kLevelWarn, warning);
@@ -112,13 +111,12 @@ void register_log_file_commands(CommandTable& table) {
 void register_switch_commands(CommandTable& table) {
   table.add("is_debug_enabled", Mode::kSync, kLogger, std::make_tuple(),
             [](App& app) -> Result<bool> {
-              return with_logger(app,
-                                 [](DebugLogger& logger) -> Result<bool> { return logger.enabled(); });
+              return with_logger(
+                  app, [](DebugLogger& logger) -> Result<bool> { return logger.enabled(); });
             });
   table.add("enable_debug_logging", Mode::kSync, kLogger, std::make_tuple(),
             [](App& app) -> Result<void> {
-              return with_logger(app,
-                                 [](DebugLogger& logger) { return logger.set_enabled(true); });
+              return with_logger(app, [](DebugLogger& logger) { return logger.set_enabled(true); });
             });
   table.add("disable_debug_logging", Mode::kSync, kLogger, std::make_tuple(),
             [](App& app) -> Result<void> {

@@ -34,7 +34,9 @@ struct DebugConfig {
 template <>
 struct gl::json::Record<gl::debug::DebugConfig> {
   static constexpr std::string_view kName = "DebugConfig";
-  static constexpr auto fields() { return std::make_tuple(field("enabled", &debug::DebugConfig::enabled)); }
+  static constexpr auto fields() {
+    return std::make_tuple(field("enabled", &debug::DebugConfig::enabled));
+  }
 };
 
 namespace gl::debug {

@@ -42,8 +42,8 @@ Result<std::string> write_debug_report(const DebugLogger& logger, std::string_vi
   if (!data) return fail(kNoDataDirText);
   auto reports_dir = *data / kAppDataFolder / kReportsFolder;
   if (auto made = fs::create_dir_all(reports_dir); !made) return made.failure();
-  auto path = reports_dir / (kReportPrefix + time::format_utc(time::now(), kReportNameTime) +
-                             kReportSuffix);
+  auto path = reports_dir /
+              (kReportPrefix + time::format_utc(time::now(), kReportNameTime) + kReportSuffix);
   std::string text =
       report_text(generated, log_path, description, logs ? std::string_view(*logs) : kNoLogsText);
   if (auto written = fs::write_file(path, text); !written) return written.failure();

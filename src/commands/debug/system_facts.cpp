@@ -62,15 +62,13 @@ std::vector<std::string> system_info_lines(const SystemFacts& facts, time::Times
   lines.push_back("OS Version: " + or_unknown(facts.os_version));
   lines.push_back("Host Name: " + or_unknown(facts.host_name));
   if (facts.cpu_count > 0)
-    lines.push_back("CPU: " + facts.cpu_brand + " (" + std::to_string(facts.cpu_count) +
-                    " cores)");
+    lines.push_back("CPU: " + facts.cpu_brand + " (" + std::to_string(facts.cpu_count) + " cores)");
   std::uint64_t available = std::min(facts.available_memory, facts.total_memory);
   lines.push_back("Memory: " + std::to_string(facts.total_memory / kBytesPerMb) + " MB total, " +
                   std::to_string((facts.total_memory - available) / kBytesPerMb) + " MB used, " +
                   std::to_string(available / kBytesPerMb) + " MB free");
   lines.push_back("Process ID: " + std::to_string(facts.process_id));
-  auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+  auto seconds = std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
   lines.push_back("System info logged at timestamp: " + std::to_string(seconds < 0 ? 0 : seconds));
   return lines;
 }

@@ -1,7 +1,5 @@
 // The debug-log commands through the dispatcher: their lines, reads, clears, switches, the
 // system facts and debug reports, and the poisoned logger.
-#include "commands/debug/debug.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +7,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "commands/debug/debug.h"
 #include "commands/debug/debug_report.h"
 #include "commands/debug/system_facts.h"
 #include "core/time.h"
@@ -25,8 +24,7 @@ constexpr const char* kStamp = "[2026-03-01 09:04:05.120 UTC] ";
 constexpr const char* kPoisoned = "error poisoned lock: another task failed inside";
 
 time::Timestamp fixed_time() {
-  return time::Timestamp(sys_days(year(2026) / 3 / 1).time_since_epoch() + 9h + 4min + 5s +
-                         120ms);
+  return time::Timestamp(sys_days(year(2026) / 3 / 1).time_since_epoch() + 9h + 4min + 5s + 120ms);
 }
 
 std::string read(const std::filesystem::path& path) {
@@ -103,8 +101,7 @@ TEST_F(DebugCommandsTest, DurationsMustBeWholeUnsignedNumbers) {
        "invalid type: floating point `41.6`, expected u64"},
       {R"({"operation":"x","durationMs":-1})", "invalid value: integer `-1`, expected u64"},
       {R"({"operation":"x","durationMs":"42"})", R"(invalid type: string "42", expected u64)"},
-      {R"({"operation":"x"})",
-       "command debug_log_performance missing required key durationMs"},
+      {R"({"operation":"x"})", "command debug_log_performance missing required key durationMs"},
   };
   for (const auto& [args, reason] : cases)
     EXPECT_EQ(run("debug_log_performance", args), kPrefix + reason) << args;
@@ -143,8 +140,8 @@ TEST_F(DebugCommandsTest, SwitchingOnAndOff) {
   EXPECT_EQ(run("disable_debug_logging"), "ok null");
   EXPECT_EQ(run("is_debug_enabled"), "ok false");
   EXPECT_EQ(read(switch_file), "{\n  \"enabled\": false\n}");
-  EXPECT_EQ(read(log_file()), std::string(kStamp) + "Debug logging enabled\n" + kStamp +
-                                  "Debug logging disabled\n");
+  EXPECT_EQ(read(log_file()),
+            std::string(kStamp) + "Debug logging enabled\n" + kStamp + "Debug logging disabled\n");
 
   std::filesystem::remove(switch_file);
   std::filesystem::create_directories(switch_file);
@@ -162,7 +159,8 @@ TEST_F(DebugCommandsTest, SystemInfoWritesTheMachineFactsTogether) {
   const std::string info = std::string(kStamp) + "[INFO] ";
   std::vector<std::string> prefixes = {"System: ", "OS Version: ", "Host Name: "};
   if (SystemFacts facts = query_system_facts(); facts.cpu_count > 0) prefixes.push_back("CPU: ");
-  prefixes.insert(prefixes.end(), {"Memory: ", "Process ID: ", "System info logged at timestamp: "});
+  prefixes.insert(prefixes.end(),
+                  {"Memory: ", "Process ID: ", "System info logged at timestamp: "});
   ASSERT_EQ(lines.size(), prefixes.size());
   for (std::size_t i = 0; i < lines.size(); ++i)
     EXPECT_EQ(lines[i].rfind(info + prefixes[i], 0), 0u) << lines[i];
@@ -172,21 +170,23 @@ TEST_F(DebugCommandsTest, SystemInfoWritesTheMachineFactsTogether) {
 }
 
 TEST(SystemInfoLinesTest, WordsTheFacts) {
-  SystemFacts known{"Linux", "6.1.0-18-amd64", "12", "darkroom", "Film CPU 9000", 8,
-                    16ull << 30, 6ull << 30, 4242};
+  SystemFacts known{"Linux", "6.1.0-18-amd64", "12",       "darkroom", "Film CPU 9000",
+                    8,       16ull << 30,      6ull << 30, 4242};
   SystemFacts unknown;
   unknown.total_memory = (3ull << 20) + 5;
   unknown.available_memory = unknown.total_memory + 1;  // a facility's rounding
   const time::Timestamp early(seconds(-5));
-  EXPECT_EQ(system_info_lines(known, fixed_time()),
-            (std::vector<std::string>{
-                "System: Linux 6.1.0-18-amd64", "OS Version: 12", "Host Name: darkroom",
-                "CPU: Film CPU 9000 (8 cores)", "Memory: 16384 MB total, 10240 MB used, 6144 MB free",
-                "Process ID: 4242", "System info logged at timestamp: 1772355845"}));
-  EXPECT_EQ(system_info_lines(unknown, early),
-            (std::vector<std::string>{"System: Unknown Unknown", "OS Version: Unknown",
-                                      "Host Name: Unknown", "Memory: 3 MB total, 0 MB used, 3 MB free",
-                                      "Process ID: 0", "System info logged at timestamp: 0"}));
+  EXPECT_EQ(
+      system_info_lines(known, fixed_time()),
+      (std::vector<std::string>{
+          "System: Linux 6.1.0-18-amd64", "OS Version: 12", "Host Name: darkroom",
+          "CPU: Film CPU 9000 (8 cores)", "Memory: 16384 MB total, 10240 MB used, 6144 MB free",
+          "Process ID: 4242", "System info logged at timestamp: 1772355845"}));
+  EXPECT_EQ(
+      system_info_lines(unknown, early),
+      (std::vector<std::string>{"System: Unknown Unknown", "OS Version: Unknown",
+                                "Host Name: Unknown", "Memory: 3 MB total, 0 MB used, 3 MB free",
+                                "Process ID: 0", "System info logged at timestamp: 0"}));
 }
 
 TEST(ReportTextTest, LaysOutThePieces) {
@@ -205,15 +205,19 @@ TEST(ReportTextTest, LaysOutThePieces) {
 
 TEST_F(DebugCommandsTest, ReportsBundleTheDescriptionAndTheLog) {
   const std::string report = (reports_dir() / "debug_report_20260301_090405.txt").string();
-  const std::string head = "GrainLedger Debug Report\n========================\n\n"
-                           "Generated: 2026-03-01 09:04:05 UTC\n"
-                           "Log File: " + log_file().string() + "\n\n"
-                           "User Description:\n----------------\n";
+  const std::string head =
+      "GrainLedger Debug Report\n========================\n\n"
+      "Generated: 2026-03-01 09:04:05 UTC\n"
+      "Log File: " +
+      log_file().string() +
+      "\n\n"
+      "User Description:\n----------------\n";
 
   // No log file yet.
   EXPECT_EQ(run("generate_debug_report", R"({"userDescription":"Previews stay grey"})"),
             "ok " + json::write_compact(json::Value(report)));
-  EXPECT_EQ(read(report), head + "Previews stay grey\n\nDebug Logs:\n-----------\nNo logs available\n");
+  EXPECT_EQ(read(report),
+            head + "Previews stay grey\n\nDebug Logs:\n-----------\nNo logs available\n");
 
   // With a log, in the same second: the file is replaced, and the report logs nothing.
   switch_on_with_empty_log();

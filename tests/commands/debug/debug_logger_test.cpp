@@ -28,8 +28,7 @@ constexpr const char* kSwitchOn = "{\n  \"enabled\": true\n}";
 constexpr const char* kSwitchOff = "{\n  \"enabled\": false\n}";
 
 time::Timestamp fixed_time() {
-  return time::Timestamp(sys_days(year(2026) / 3 / 1).time_since_epoch() + 9h + 4min + 5s +
-                         120ms);
+  return time::Timestamp(sys_days(year(2026) / 3 / 1).time_since_epoch() + 9h + 4min + 5s + 120ms);
 }
 
 std::string read(const std::filesystem::path& path) {
@@ -117,9 +116,9 @@ TEST_F(DebugLoggerTest, SwitchingWritesItsLinesAndStoresTheSwitch) {
   ASSERT_TRUE(logger.set_enabled(false).ok());  // off again: no line
   EXPECT_EQ(std::filesystem::file_size(log_file()), size);
   EXPECT_EQ(read(log_file()), std::string(kStamp) + "Debug logging enabled\n" + kStamp +
-                                  "[PERF] Startup took 42ms\n" + kStamp + "two\nlines\n" +
-                                  kStamp + "[ERROR] \n" + kStamp + "Debug logging enabled\n" +
-                                  kStamp + "Debug logging disabled\n");
+                                  "[PERF] Startup took 42ms\n" + kStamp + "two\nlines\n" + kStamp +
+                                  "[ERROR] \n" + kStamp + "Debug logging enabled\n" + kStamp +
+                                  "Debug logging disabled\n");
   EXPECT_FALSE(logger.enabled());
 }
 
@@ -196,8 +195,8 @@ TEST_F(DebugLoggerTest, EightThreadsLeaveOnlyWholeLines) {
     threads.emplace_back([&, t] {
       for (int n = 0; n < kLines; ++n) {
         auto logger = shared.lock();
-        (*logger)->log_with_level("INFO", "t" + std::to_string(t) + " n" + std::to_string(n) +
-                                              " " + padding);
+        (*logger)->log_with_level(
+            "INFO", "t" + std::to_string(t) + " n" + std::to_string(n) + " " + padding);
       }
     });
   }
@@ -234,9 +233,13 @@ TEST(Utf8TextTest, ChecksAndReplacesIllFormedBytes) {
   const Utf8Case cases[] = {
       {"plain", true, "plain"},
       {"Grüße 日本 😀", true, "Grüße 日本 😀"},
-      {"a\xff" "b", false, "a\xEF\xBF\xBD" "b"},
+      {"a\xff"
+       "b",
+       false,
+       "a\xEF\xBF\xBD"
+       "b"},
       {"\xc3\x28", false, "\xEF\xBF\xBD("},
-      {"\xc0\xaf", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},           // overlong
+      {"\xc0\xaf", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
       {"\xed\xa0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
       {"\xf4\x90\x80\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"\xe6\x97", false, "\xEF\xBF\xBD"},  // cut short: one replacement
