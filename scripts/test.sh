@@ -24,18 +24,20 @@ record() {
 
 # The C++ back end: GoogleTest through ctest.
 suite_backend() {
-  local log code line
+  local log code line skipped
   log=$(mktemp)
   ctest --test-dir build --output-on-failure -j "$jobs" 2>&1 | tee "$log"
   code=${PIPESTATUS[0]}
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  # Skipped and disabled tests are listed under "did not run"; they count as neither.
+  skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \((Skipped|Disabled)\)$' "$log")
   rm -f "$log"
   if [ -n "$line" ]; then
     local failed total
     failed=$(sed -E 's/^[0-9]+% tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$line")
     total=$(sed -E 's/^[0-9]+% tests passed, ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$line")
     ctest_summary="$line"
-    record backend $((total - failed)) "$failed"
+    record backend $((total - failed - skipped)) "$failed"
   elif [ "$code" -eq 0 ]; then
     ctest_summary="100% tests passed, 0 tests failed out of 0"
     record backend 0 0

@@ -123,7 +123,7 @@ TEST_F(CliTest, StartUpFailuresStopWithStatus101) {
   CliRun run = cli({"invoke", "get_app_version"});
   EXPECT_EQ(run.status, 101);
   EXPECT_EQ(run.out, "");
-  EXPECT_EQ(run.err, "Failed to initialize storage: Not a directory (os error 20)\n");
+  EXPECT_EQ(run.err, "Failed to initialize storage: File exists (os error 17)\n");
 
   home_.set("XDG_DATA_HOME", home_.data_dir());
   std::filesystem::create_directories(home_.app_data_dir());

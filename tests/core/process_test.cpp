@@ -11,7 +11,7 @@
 #include <future>
 #include <thread>
 
-#include "support/expect_error.h"
+#include "support/expect.h"
 #include "support/temp_env.h"
 
 namespace gl::process {

@@ -44,7 +44,9 @@ TEST(Settings, DefaultsAreHttpsAndEachVariableOverridesItsOwn) {
       test::ScopedEnv fake(s.variable, "http://127.0.0.1:8123/fake");
       EXPECT_EQ(s.read(), "http://127.0.0.1:8123/fake") << s.variable;
       for (const auto& other : settings) {
-        if (other.variable != s.variable) EXPECT_NE(other.read(), "http://127.0.0.1:8123/fake");
+        if (other.variable != s.variable) {
+          EXPECT_NE(other.read(), "http://127.0.0.1:8123/fake") << other.variable;
+        }
       }
     }
   }

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/expect_error.h"
+#include "support/expect.h"
 
 namespace gl {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <ctime>
 
-#include "support/expect_error.h"
+#include "support/expect.h"
 #include "support/temp_env.h"
 
 namespace gl::time {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/expect_error.h"
+#include "support/expect.h"
 #include "support/temp_env.h"
 
 namespace gl::platform {
