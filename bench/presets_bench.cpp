@@ -9,6 +9,8 @@
 
 #include "core/fs.h"
 #include "storage/preset_io.h"
+#include "storage/preset_text.h"
+#include "storage/slug.h"
 #include "storage/storage.h"
 
 namespace {
@@ -20,7 +22,17 @@ constexpr int kPresetsPerKind = 1000;
 
 stdfs::path g_app_dir;
 
-void fill_library(const Storage& store) {
+// The files as the store writes them, without a sync per file (setting up is not measured).
+template <class Preset>
+void put(const stdfs::path& folder, const char* kind, const Preset& preset) {
+  const std::string name = std::string(kind) + "_" + gl::storage::preset_slug(preset.name) + ".txt";
+  if (!gl::fs::write_file(folder / name, gl::storage::preset_file_text(preset))) {
+    std::fprintf(stderr, "could not write the benchmark library\n");
+    std::exit(1);
+  }
+}
+
+void fill_library(const stdfs::path& folder) {
   for (int i = 0; i < kPresetsPerKind; ++i) {
     const std::string n = std::to_string(i);
     auto film = gl::models::FilmPreset::create("Kodak", "Portra " + n, "C-41", "400", "35mm");
@@ -31,11 +43,9 @@ void fill_library(const Storage& store) {
         gl::models::CameraPreset::create("Hasselblad", "500C/M " + n, "SN" + n, "medium_format");
     camera.supported_frame_sizes = std::vector<std::string>{"6x6", "6x4.5"};
     camera.interchangeable_backs = true;
-    if (!store.save_film_txt(film) || !store.save_lens_txt(lens) ||
-        !store.save_camera_txt(camera)) {
-      std::fprintf(stderr, "could not write the benchmark library\n");
-      std::exit(1);
-    }
+    put(folder, "film", film);
+    put(folder, "lens", lens);
+    put(folder, "camera", camera);
   }
 }
 
@@ -101,7 +111,7 @@ int main(int argc, char** argv) {
   const stdfs::path root = pattern;
   g_app_dir = root / "GrainLedger";
   stdfs::create_directories(g_app_dir / "presets");
-  fill_library(Storage(g_app_dir));
+  fill_library(g_app_dir / "presets");
 
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
