@@ -3,8 +3,10 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace gl::time {
@@ -257,8 +259,23 @@ std::uint32_t sub_second(Timestamp t) {
   return static_cast<std::uint32_t>((t - floor<seconds>(t)).count());
 }
 
+// tzset() rereads the zone file on every call while TZ is unset, so it runs only when TZ
+// has changed since the last call.
+void refresh_zone() {
+  static std::mutex mutex;
+  static bool done = false;
+  static std::string last;
+  const std::lock_guard lock(mutex);
+  const char* tz = std::getenv("TZ");
+  const std::string current = tz ? std::string("=") + tz : std::string();
+  if (done && current == last) return;
+  ::tzset();
+  last = current;
+  done = true;
+}
+
 std::tm local_tm(std::time_t secs) {
-  ::tzset();  // TZ may have changed since the last call
+  refresh_zone();
   std::tm tm{};
   ::localtime_r(&secs, &tm);
   return tm;
