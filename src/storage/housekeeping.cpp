@@ -3,7 +3,6 @@
 #include <locale.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -37,14 +36,8 @@ constexpr std::string_view kFilmIconFolder = "films";
 constexpr std::string_view kCurrentIconFolders[] = {"lenses/", "films/"};
 constexpr std::string_view kBundledAssets = "/assets/";
 constexpr std::size_t kMinHashLength = 6;
-constexpr std::string_view kPresetSuffixText = ".txt";
 
-struct PrefixKind {
-  std::string_view prefix;
-  PresetKind kind;
-};
-constexpr PrefixKind kPrefixes[] = {
-    {"lens_", PresetKind::kLens}, {"film_", PresetKind::kFilm}, {"camera_", PresetKind::kCamera}};
+constexpr PresetKind kKinds[] = {PresetKind::kLens, PresetKind::kFilm, PresetKind::kCamera};
 
 struct FocalIcon {
   double up_to;
@@ -232,12 +225,12 @@ Result<std::vector<std::string>> Storage::migrate_presets() const {
 
   for (std::string raw_name : *raw_names) {
     std::string name = utf8_lossy(raw_name);
-    if (!name.ends_with(kPresetSuffixText)) continue;
-    const PrefixKind* match = nullptr;
-    for (const PrefixKind& candidate : kPrefixes) {
-      if (name.starts_with(candidate.prefix)) match = &candidate;
+    if (!name.ends_with(kPresetSuffix)) continue;
+    std::optional<PresetKind> kind;
+    for (PresetKind candidate : kKinds) {
+      if (name.starts_with(kind_prefix(candidate))) kind = candidate;
     }
-    if (!match) continue;
+    if (!kind) continue;
 
     if (raw_name.find(' ') != std::string::npos) {
       std::string new_raw = raw_name;
@@ -255,11 +248,11 @@ Result<std::vector<std::string>> Storage::migrate_presets() const {
       }
     }
 
-    if (match->kind == PresetKind::kCamera) continue;
+    if (*kind == PresetKind::kCamera) continue;
     const stdfs::path path = presets / raw_name;
     auto text = fs::read_file(path);
     if (!text || !is_valid_utf8(*text)) continue;
-    Rewrite rewrite = rewrite_icons(*text, match->kind);
+    Rewrite rewrite = rewrite_icons(*text, *kind);
     if (!rewrite.changed) continue;
     std::string joined;
     for (const std::string& line : rewrite.lines) {

@@ -252,6 +252,35 @@ TEST_F(PresetFiles, AMissingFolderLoadsEmpty) {
   EXPECT_TRUE(s.load_cameras().empty());
 }
 
+TEST_F(PresetFiles, StampsAcrossDaylightSavingChanges) {
+  set_zone("Europe/Berlin");
+  Storage s = store();
+  // 02:45 local time twice on 27 October 2024: first in summer time, then in winter time.
+  const time::Timestamp first = time::Timestamp(sys_days(2024y / 10 / 27) + 45min);
+  FilmPreset autumn = film("Autumn");
+  autumn.created = first;
+  autumn.modified = first + 1h;
+  ASSERT_TRUE(s.save_film_txt(autumn).ok());
+  EXPECT_NE(read(presets() / "film_Autumn.txt")
+                .find("Created: 2024-10-27 02:45:00\n"
+                      "Modified: 2024-10-27 02:45:00\n"),
+            std::string::npos);
+  // 02:30 on 31 March 2024 never happened there: the file's creation time stands in.
+  write(presets() / "film_Spring.txt",
+        "Preset Name: Spring\nCreated: 2024-03-31 02:30:00\nModified: 2024-03-31 03:30:00\n");
+  const auto before = time::now() - 5s;
+  for (const FilmPreset& f : s.load_films()) {
+    if (f.name == "Autumn") {
+      EXPECT_EQ(f.created, first);
+      EXPECT_EQ(f.modified, first);
+    } else {
+      EXPECT_GT(f.created, before);
+      EXPECT_EQ(f.modified, time::Timestamp(sys_days(2024y / 3 / 31) + 1h + 30min));
+    }
+  }
+  EXPECT_EQ(s.load_films().size(), 2u);
+}
+
 TEST_F(PresetFiles, CreationTimeStandsInForMissingStamps) {
   write(presets() / "lens_Plain.txt", "Lens Name: Plain\n");
   const auto before = time::now() - 5s;
