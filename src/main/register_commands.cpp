@@ -1,12 +1,16 @@
 // Every command group that the program offers, registered once into the one table.
+#include "commands/account/account.h"
 #include "commands/debug/debug.h"
+#include "commands/sync/sync.h"
 #include "commands/updates/updates.h"
 #include "core/command_table.h"
 
 namespace gl {
 
 void register_all_commands(CommandTable& table) {
+  account::register_account_commands(table);
   debug::register_debug_commands(table);
+  sync::register_sync_commands(table);
   updates::register_updates_commands(table);
 }
 
