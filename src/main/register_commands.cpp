@@ -2,6 +2,7 @@
 #include "commands/debug/debug.h"
 #include "commands/dng/dng.h"
 #include "commands/files/files.h"
+#include "commands/gldata/gldata.h"
 #include "commands/updates/updates.h"
 #include "core/command_table.h"
 
@@ -11,6 +12,7 @@ void register_all_commands(CommandTable& table) {
   debug::register_debug_commands(table);
   dng::register_dng_commands(table);
   files::register_files_commands(table);
+  gldata::register_gldata_commands(table);
   updates::register_updates_commands(table);
 }
 
