@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <system_error>
-#include <thread>
 
 #include "commands/debug/debug_logger.h"
 #include "commands/debug/utf8_text.h"
@@ -271,14 +270,6 @@ void prune_preview_cache(const App& app) {
   log(app, "Prune complete: removed " + std::to_string(stale) + " stale, " +
                std::to_string(over_size) + " over-size; cache now " + std::to_string(total) +
                " bytes");
-}
-
-void start_preview_cache_prune(const App& app) {
-  try {
-    std::thread([&app] { prune_preview_cache(app); }).detach();
-  } catch (const std::system_error&) {
-    // Without a thread there is no prune this run; the cache is bounded again next start.
-  }
 }
 
 }  // namespace gl::previews

@@ -101,12 +101,9 @@ Result<PreviewCacheInfo> clear_preview_cache(const App& app);
 
 /// The start-up clean-up: removes the legacy "thumbnails" folder, then stale files (".part",
 /// or unused for more than 30 days), then the oldest files while the total is above 300 MiB;
-/// logs what it did. Takes the time from time::now() once.
+/// logs what it did. Takes the time from time::now() once. Runs once per start, from the
+/// start-up background tasks (src/main/startup_tasks.cpp).
 void prune_preview_cache(const App& app);
-
-/// Starts prune_preview_cache on a detached thread of its own (the start-up hook calls this
-/// once). `app` must outlive the thread, as the application handle does.
-void start_preview_cache_prune(const App& app);
 
 }  // namespace gl::previews
 
