@@ -5,14 +5,15 @@
 #include <thread>
 #include <utility>
 
+#include "commands/previews/preview_cache.h"
 #include "core/app.h"
 
 namespace gl::startup {
 
 std::vector<BackgroundTask> background_tasks() {
   std::vector<BackgroundTask> tasks;
-  // Each group's start-up housekeeping is one emplace_back here (the preview-cache prune
-  // joins as a task calling its prune with the app).
+  // Each group's start-up housekeeping is one emplace_back here.
+  tasks.emplace_back([](const App& app) { previews::prune_preview_cache(app); });
   return tasks;
 }
 
