@@ -19,9 +19,8 @@ const NOT_YET_SERVED = new Set<string>([
   "import_backup_with_decisions", "import_backup", "import_presets", "export_all_presets",
   "account_login", "account_register", "account_logout", "account_session_check",
   "get_account_session", "sync_now", "get_sync_status", "reset_sync_state", "check_for_updates",
-  "get_update_prefs", "set_update_channel", "skip_update_version", "clear_skipped_update",
-  "download_update", "open_update_file", "reveal_update_file", "install_lightroom_plugin",
-  "uninstall_lightroom_plugin", "is_lightroom_plugin_installed", "get_installed_plugin_version",
+  "download_update", "install_lightroom_plugin", "uninstall_lightroom_plugin",
+  "is_lightroom_plugin_installed", "get_installed_plugin_version",
 ]);
 
 interface Row {
