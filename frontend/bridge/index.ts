@@ -2,10 +2,11 @@
 // browser tests.
 import { createLoopbackTransport, loopbackBase } from "./loopbackTransport";
 import { createPlatform, type Platform } from "./platform";
-import { createWebKitTransport, webkitHandler } from "./webkitTransport";
+import { createWebKitTransport, windowApi } from "./webkitTransport";
 
 export function connectPlatform(win: Window = window): Platform {
-  if (webkitHandler(win)) return createPlatform(createWebKitTransport(win));
+  const api = windowApi(win);
+  if (api) return createPlatform(createWebKitTransport(api));
   const base = loopbackBase(win.location);
   if (base) return createPlatform(createLoopbackTransport(base));
   throw new Error("GrainLedger's page runs only inside the program's window");

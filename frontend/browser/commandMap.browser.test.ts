@@ -7,20 +7,18 @@ import { CLI, makeTempHome } from "./harness";
 // Commands the page knows that the program does not serve yet; shrinks as they land.
 const NOT_YET_SERVED = new Set<string>([
   "check_exiftool", "ensure_exiftool", "get_exiftool_version", "write_metadata",
-  "clear_all_metadata", "clear_grainledger_metadata", "copy_file", "delete_file", "file_exists",
-  "open_folder", "get_file_stats", "load_image_path", "convert_to_dng",
-  "convert_multiple_to_dng", "get_preview_cache_info", "clear_preview_cache", "get_preview",
-  "generate_previews", "generate_rename_preview", "extract_photo_metadata", "apply_file_rename",
-  "validate_gldata", "import_gldata", "calculate_35mm_equivalent", "load_film_presets",
-  "load_lens_presets", "load_camera_presets", "save_film_preset", "save_lens_preset",
-  "save_camera_preset", "delete_film_preset", "delete_lens_preset", "delete_camera_preset",
-  "load_custom_config", "save_custom_config", "get_usage_store", "set_preset_pinned",
-  "record_preset_usage", "clear_preset_usage", "export_backup", "preview_backup",
-  "import_backup_with_decisions", "import_backup", "import_presets", "export_all_presets",
-  "account_login", "account_register", "account_logout", "account_session_check",
-  "get_account_session", "sync_now", "get_sync_status", "reset_sync_state", "check_for_updates",
-  "download_update", "install_lightroom_plugin", "uninstall_lightroom_plugin",
-  "is_lightroom_plugin_installed", "get_installed_plugin_version",
+  "clear_all_metadata", "clear_grainledger_metadata", "get_preview_cache_info",
+  "clear_preview_cache", "get_preview", "generate_previews", "generate_rename_preview",
+  "extract_photo_metadata", "apply_file_rename", "import_gldata", "calculate_35mm_equivalent",
+  "load_film_presets", "load_lens_presets", "load_camera_presets", "save_film_preset",
+  "save_lens_preset", "save_camera_preset", "delete_film_preset", "delete_lens_preset",
+  "delete_camera_preset", "load_custom_config", "save_custom_config", "get_usage_store",
+  "set_preset_pinned", "record_preset_usage", "clear_preset_usage", "export_backup",
+  "preview_backup", "import_backup_with_decisions", "import_backup", "import_presets",
+  "export_all_presets", "account_login", "account_register", "account_logout",
+  "account_session_check", "get_account_session", "sync_now", "get_sync_status",
+  "reset_sync_state", "check_for_updates", "download_update", "install_lightroom_plugin",
+  "uninstall_lightroom_plugin", "is_lightroom_plugin_installed", "get_installed_plugin_version",
 ]);
 
 interface Row {
