@@ -15,9 +15,7 @@ const NOT_YET_SERVED = new Set<string>([
   "delete_camera_preset", "load_custom_config", "save_custom_config", "get_usage_store",
   "set_preset_pinned", "record_preset_usage", "clear_preset_usage", "export_backup",
   "preview_backup", "import_backup_with_decisions", "import_backup", "import_presets",
-  "export_all_presets", "account_login", "account_register", "account_logout",
-  "account_session_check", "get_account_session", "sync_now", "get_sync_status",
-  "reset_sync_state", "check_for_updates", "download_update", "install_lightroom_plugin",
+  "export_all_presets", "check_for_updates", "download_update", "install_lightroom_plugin",
   "uninstall_lightroom_plugin", "is_lightroom_plugin_installed", "get_installed_plugin_version",
 ]);
 
