@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing (scripts/setup.sh), then configures and builds everything into build/.
+# Installs what is missing (scripts/setup.sh), builds the page (frontend/dist), then configures
+# and builds everything into build/.
 # GL_JOBS sets the number of parallel build jobs (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ./scripts/setup.sh
+# The page first: the program embeds its built files.
+(cd frontend && npm run --silent build)
 cmake -S . -B build -G Ninja
 cmake --build build -j "${GL_JOBS:-$(nproc)}"

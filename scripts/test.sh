@@ -48,8 +48,36 @@ suite_backend() {
   if [ "$code" -ne 0 ]; then status=1; fi
 }
 
+# Runs Vitest with `config` in frontend/ and records its counts under `name`.
+vitest_suite() {
+  local name=$1 config=$2 report code counts
+  report=$(mktemp)
+  (cd frontend && npx vitest run --config "$config" --reporter=default --reporter=json \
+    --outputFile="$report")
+  code=$?
+  counts=$(node -e 'try { const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
+    console.log(r.numPassedTests, r.numFailedTests + (r.numFailedTestSuites || 0)) }
+    catch { console.log("0 0") }' "$report")
+  rm -f "$report"
+  read -r passed failed <<<"$counts"
+  if [ "$code" -ne 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi
+  record "$name" "$passed" "$failed"
+}
+
+# The page's unit tests: Vitest on jsdom.
+suite_page() {
+  vitest_suite page vitest.config.ts
+}
+
+# The page in a real browser: Playwright drives Debian's Chromium against `grainledger-cli serve`.
+suite_browser() {
+  vitest_suite browser vitest.browser.config.ts
+}
+
 SUITES=(
   suite_backend
+  suite_page
+  suite_browser
 )
 
 for suite in "${SUITES[@]}"; do

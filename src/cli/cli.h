@@ -43,4 +43,11 @@ int run_invoke(const std::vector<std::string>& args);
 /// `batch`: one call per line of standard input, answers in completion order.
 int run_batch(const std::vector<std::string>& args);
 
+/// `serve [--test-hooks]`: the page and the back end on 127.0.0.1 for browser tests; prints the
+/// page's address (with its token) and runs until SIGINT or SIGTERM.
+int run_serve(const std::vector<std::string>& args);
+
+/// `commands`: one JSON line per registered command: name, mode and argument keys.
+int run_commands(const std::vector<std::string>& args);
+
 }  // namespace gl::cli

@@ -1,0 +1,279 @@
+// Records that travel between the page and the back end, as the commands answer them.
+
+export interface PreviewReadyEvent {
+  session: string;
+  path: string;
+  preview_path: string | null;
+  error: string | null;
+  done: number;
+  total: number;
+}
+
+export interface PreviewCacheInfo {
+  files: number;
+  bytes: number;
+  path: string;
+}
+
+export interface FileStats {
+  created: string;
+  modified: string;
+}
+
+export interface PhotoMetadata {
+  camera_make: string | null;
+  camera_model: string | null;
+  camera_serial: string | null;
+  lens_name: string | null;
+  lens_manufacturer: string | null;
+  lens_serial: string | null;
+  focal_length: string | null;
+  focal_length_35mm: string | null;
+  max_aperture: string | null;
+  film_manufacturer: string | null;
+  film_name: string | null;
+  film_format: string | null;
+  film_iso: string | null;
+  film_stock_type: string | null;
+  film_stock_type_label: string | null;
+  date_time_original: string | null;
+  shutter_speed: string | null;
+  aperture_value: string | null;
+  exposure_compensation: string | null;
+  metering_mode: string | null;
+  exposure_mode: string | null;
+  white_balance: string | null;
+  flash_mode: string | null;
+}
+
+/** What `extract_photo_metadata` reads from a photo for renaming. */
+export interface RenamePhotoMetadata {
+  date: string;
+  camera_model: string;
+  lens_name: string;
+  film_name: string;
+  film_speed: string;
+  focal_length: string;
+  max_aperture: string;
+}
+
+export interface PatternItem {
+  type: "tag" | "text";
+  value: string;
+  id?: string;
+}
+
+export interface RenamePreview {
+  old: string;
+  new: string;
+}
+
+export interface FilmPreset {
+  id: string;
+  name: string;
+  manufacturer: string;
+  film_name: string;
+  film_stock_type: string | null;
+  iso: string;
+  format: string;
+  icon: string | null;
+  created: string;
+  modified: string;
+}
+
+export interface CameraPreset {
+  id: string;
+  name: string;
+  manufacturer: string;
+  model: string;
+  serial: string;
+  film_format: string | null;
+  supported_frame_sizes: string[] | null;
+  interchangeable_backs: boolean;
+  created: string;
+  modified: string;
+}
+
+export interface LensPreset {
+  id: string;
+  name: string;
+  lens_name: string;
+  manufacturer: string | null;
+  model: string | null;
+  focal_min: string;
+  focal_max: string | null;
+  focal_length_35mm: string | null;
+  aperture_max: string;
+  aperture_min: string | null;
+  serial: string | null;
+  icon: string | null;
+  created: string;
+  modified: string;
+}
+
+export interface UsageEntry {
+  count: number;
+  last_used: string;
+}
+
+export type PresetKind = "camera" | "film" | "lens";
+
+export interface UsageStore {
+  version: number;
+  pinned: Partial<Record<PresetKind, string[]>>;
+  usage: Partial<Record<PresetKind, Record<string, UsageEntry>>>;
+  camera_lens: Record<string, Record<string, UsageEntry>>;
+}
+
+export interface UsageRecord {
+  camera_key: string | null;
+  film_key: string | null;
+  lens_keys: string[];
+}
+
+export interface BackupExportOptions {
+  kind: string;
+  include_cameras: boolean;
+  include_films: boolean;
+  include_lenses: boolean;
+  include_config: boolean;
+}
+
+export interface BackupExportSummary {
+  cameras: number;
+  films: number;
+  lenses: number;
+  config_included: boolean;
+}
+
+export interface BackupDecision {
+  kind: PresetKind;
+  incoming_index: number;
+  action: "skip" | "replace" | "add";
+}
+
+export interface BackupConflict {
+  kind: PresetKind;
+  incoming_index: number;
+  incoming: Record<string, unknown>;
+  existing: Record<string, unknown>;
+}
+
+export interface BackupInvalid {
+  kind: PresetKind;
+  incoming_index: number;
+  incoming: Record<string, unknown>;
+  reason: string;
+}
+
+export interface BackupPreview {
+  conflicts: BackupConflict[];
+  invalid: BackupInvalid[];
+  totals: { cameras: number; films: number; lenses: number };
+  config_present: boolean;
+}
+
+export interface BackupImportSummary {
+  cameras_added: number;
+  cameras_replaced: number;
+  cameras_skipped: number;
+  films_added: number;
+  films_replaced: number;
+  films_skipped: number;
+  lenses_added: number;
+  lenses_replaced: number;
+  lenses_skipped: number;
+  config_restored: boolean;
+  invalid: BackupInvalid[];
+}
+
+/** What `validate_gldata` and `import_gldata` answer; read by the companion-data import. */
+export type GldataAnswer = Record<string, unknown>;
+
+export interface AccountUser {
+  id: number;
+  email: string;
+  first_name: string;
+  last_name: string;
+}
+
+export interface PublicSession {
+  user: AccountUser;
+  device_id: string;
+  device_name: string;
+  product: string;
+  signed_in_at?: string | null;
+  last_verified?: string | null;
+}
+
+export interface SignInResult {
+  status: "ok" | "error";
+  message?: string | null;
+  error_code?: string | null;
+  session?: PublicSession | null;
+  registered: boolean;
+}
+
+export interface AccountStatus {
+  signed_in: boolean;
+  offline?: boolean;
+  session?: PublicSession | null;
+  signed_out_reason?: string | null;
+  message?: string | null;
+}
+
+export interface SyncSummary {
+  ok: boolean;
+  pulled: number;
+  pushed: number;
+  deleted_locally: number;
+  conflicts: number;
+  server_version: number;
+  last_sync?: string | null;
+  message?: string | null;
+}
+
+export interface UpdatePrefs {
+  channel: "stable" | "beta";
+  skipped_version?: string | null;
+  last_checked?: string | null;
+  last_available_version?: string | null;
+}
+
+export interface ReleaseInfo {
+  version: string;
+  download_url: string;
+  released_at?: string | null;
+  notes?: string | null;
+  notes_url?: string | null;
+  filename?: string | null;
+  size?: number | null;
+  sha256?: string | null;
+  kind?: string | null;
+}
+
+export interface UpdateCheckResult {
+  success: boolean;
+  update_available: boolean;
+  current_version: string;
+  channel: string;
+  latest?: ReleaseInfo | null;
+  skipped: boolean;
+  checked_at: string;
+  downloads_url: string;
+  error?: string | null;
+}
+
+export interface DownloadProgress {
+  received: number;
+  total?: number | null;
+  percent?: number | null;
+  filename: string;
+}
+
+export interface SyncAppliedEvent {
+  [key: string]: unknown;
+}
+
+/** A menu choice: an item id, or a Tools menu item with its tab. */
+export type MenuActionEvent = string | { action: "tools"; tab: string };

@@ -1,0 +1,203 @@
+// Starts `grainledger-cli serve --test-hooks` in a temporary home and drives Debian's Chromium
+// at it through playwright-core. Nothing here reaches beyond 127.0.0.1.
+import { spawn, type ChildProcess } from "node:child_process";
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import http from "node:http";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+
+export const CHROMIUM = process.env.GL_CHROMIUM ?? "/usr/bin/chromium";
+export const CLI = resolve(process.env.GL_CLI ?? join(__dirname, "../../build/grainledger-cli"));
+
+/** A port on which nothing listens, for every service address the back end knows. */
+const DEAD_SERVICE = "http://127.0.0.1:9";
+
+export interface TempHome {
+  root: string;
+  env: NodeJS.ProcessEnv;
+  dataDir: string;
+  remove(): void;
+}
+
+export function makeTempHome(): TempHome {
+  const root = mkdtempSync(join(tmpdir(), "gl-browser-"));
+  const env: NodeJS.ProcessEnv = {
+    PATH: process.env.PATH,
+    HOME: root,
+    XDG_DATA_HOME: join(root, "data"),
+    XDG_CACHE_HOME: join(root, "cache"),
+    XDG_CONFIG_HOME: join(root, "config"),
+    XDG_STATE_HOME: join(root, "state"),
+    TZ: "UTC",
+    LANG: "C.UTF-8",
+    LC_ALL: "C.UTF-8",
+    GRAINLEDGER_ACCOUNT_API_BASE: `${DEAD_SERVICE}/api/account`,
+    GRAINLEDGER_SYNC_API_BASE: `${DEAD_SERVICE}/api/account/sync`,
+    GRAINLEDGER_UPDATE_CHECK_URL: `${DEAD_SERVICE}/api/updates/check`,
+    GRAINLEDGER_DOWNLOADS_PAGE_URL: `${DEAD_SERVICE}/download`,
+    GRAINLEDGER_PLUGIN_DOWNLOAD_URL: `${DEAD_SERVICE}/downloads/GrainLedger_LR_Plugin.zip`,
+    GRAINLEDGER_EXIFTOOL_RELEASE_URL: `${DEAD_SERVICE}/release`,
+    GRAINLEDGER_WEBSITE_URL: DEAD_SERVICE,
+    GRAINLEDGER_WEB_FONT_ORIGIN: DEAD_SERVICE,
+  };
+  return {
+    root,
+    env,
+    dataDir: join(root, "data", "GrainLedger"),
+    remove: () => rmSync(root, { recursive: true, force: true }),
+  };
+}
+
+/** Runs one command through the CLI in `home`; its answer line. */
+export function invokeCli(home: TempHome, name: string, args: object = {}): Promise<string> {
+  return new Promise((done, fail) => {
+    const child = spawn(CLI, ["invoke", name, JSON.stringify(args)], { env: home.env });
+    let out = "";
+    child.stdout.on("data", (chunk) => (out += chunk));
+    child.on("error", fail);
+    child.on("close", () => done(out.trim()));
+  });
+}
+
+export interface Server {
+  url: string;
+  port: number;
+  token: string;
+  home: TempHome;
+  stop(): Promise<void>;
+  /** POSTs JSON to a test-hook route of the server. */
+  hook(route: string, body: unknown): Promise<number>;
+  /** GETs a test-hook record. */
+  record<T>(route: string): Promise<T>;
+}
+
+export async function startServer(home: TempHome = makeTempHome()): Promise<Server> {
+  const child: ChildProcess = spawn(CLI, ["serve", "--test-hooks"], {
+    env: home.env,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let stderr = "";
+  child.stderr!.on("data", (chunk) => (stderr += chunk));
+  const url = await new Promise<string>((done, fail) => {
+    let out = "";
+    const timer = setTimeout(() => fail(new Error(`serve printed no address: ${stderr}`)), 15_000);
+    child.stdout!.on("data", (chunk) => {
+      out += chunk;
+      const line = out.split("\n").find((l) => l.startsWith("http://"));
+      if (line) {
+        clearTimeout(timer);
+        done(line.trim());
+      }
+    });
+    child.on("exit", (code) => fail(new Error(`serve ended (${code}): ${stderr}`)));
+  });
+  const parsed = new URL(url);
+  const token = parsed.pathname.split("/")[1];
+  const port = Number(parsed.port);
+  const exited = new Promise<void>((done) => child.on("exit", () => done()));
+  return {
+    url,
+    port,
+    token,
+    home,
+    async stop() {
+      child.kill("SIGTERM");
+      await exited;
+      home.remove();
+    },
+    async hook(route, body) {
+      const response = await request({ port, path: `/${token}/test/${route}`, method: "POST", body: JSON.stringify(body) });
+      return response.status;
+    },
+    async record<T>(route: string) {
+      const response = await request({ port, path: `/${token}/test/${route}` });
+      return JSON.parse(response.body) as T;
+    },
+  };
+}
+
+export interface RawRequest {
+  port: number;
+  path: string;
+  method?: string;
+  headers?: Record<string, string>;
+  body?: string;
+}
+
+/** One plain HTTP request with exactly the headers given (Host defaults to 127.0.0.1:port). */
+export function request({ port, path, method = "GET", headers = {}, body }: RawRequest): Promise<{
+  status: number;
+  headers: http.IncomingHttpHeaders;
+  body: string;
+}> {
+  return new Promise((done, fail) => {
+    const req = http.request(
+      { host: "127.0.0.1", port, path, method, headers: { Host: `127.0.0.1:${port}`, ...headers } },
+      (res) => {
+        let text = "";
+        res.on("data", (chunk) => (text += chunk));
+        res.on("end", () => done({ status: res.statusCode ?? 0, headers: res.headers, body: text }));
+      },
+    );
+    req.on("error", fail);
+    if (body !== undefined) req.write(body);
+    req.end();
+  });
+}
+
+export async function launchBrowser(home: TempHome): Promise<Browser> {
+  return chromium.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    env: { ...home.env },
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--no-first-run",
+      "--disable-dev-shm-usage",
+    ],
+  });
+}
+
+/** A fresh context (its own storage) whose requests may only go to the server itself. */
+export async function openPage(browser: Browser, server: Server): Promise<{ context: BrowserContext; page: Page; consoleLines: string[] }> {
+  const context = await browser.newContext({ locale: "en-US", timezoneId: "UTC", viewport: { width: 1280, height: 860 } });
+  // The web font and anything else off this machine are blocked.
+  await context.route(
+    (url) => url.hostname !== "127.0.0.1",
+    (route) => route.abort("blockedbyclient"),
+  );
+  const page = await context.newPage();
+  const consoleLines: string[] = [];
+  page.on("console", (message) => consoleLines.push(message.text()));
+  await page.goto(server.url);
+  return { context, page, consoleLines };
+}
+
+export function readDebugLog(home: TempHome): string {
+  try {
+    return readFileSync(join(home.dataDir, "logs", "debug.log"), "utf8");
+  } catch {
+    return "";
+  }
+}
+
+/** Waits until `check` holds, polling; fails with `what` after `ms`. */
+export async function eventually<T>(what: string, check: () => T | Promise<T>, ms = 15_000): Promise<T> {
+  const end = Date.now() + ms;
+  let last: unknown;
+  for (;;) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}${last ? `: ${String(last)}` : ""}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}

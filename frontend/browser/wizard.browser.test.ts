@@ -1,0 +1,155 @@
+// The page in Chromium against the real back end: the photo step, the method step and back,
+// Start Over's confirmation, and the start-up lines in the debug log.
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { Browser } from "playwright-core";
+import {
+  eventually,
+  invokeCli,
+  launchBrowser,
+  makeTempHome,
+  openPage,
+  readDebugLog,
+  startServer,
+  type Server,
+  type TempHome,
+} from "./harness";
+
+let browserHome: TempHome;
+let browser: Browser;
+let server: Server | null = null;
+
+beforeAll(async () => {
+  browserHome = makeTempHome();
+  browser = await launchBrowser(browserHome);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  browserHome?.remove();
+});
+
+afterEach(async () => {
+  await server?.stop();
+  server = null;
+});
+
+describe("the wizard in a browser", () => {
+  it("walks photos → method → back, then Start Over with its confirmation", async () => {
+    server = await startServer();
+    const { page, context } = await openPage(browser, server);
+    await page.locator("#photo-selection-step").waitFor();
+    expect(await page.title()).toBe("GrainLedger - Film Photography Metadata Manager");
+
+    await server.hook("dialog-answers", [["/roll/frame 01.jpg", "/roll/frame 02.jpg", "/roll/frame 03.tif"]]);
+    await page.click("#photo-selection-choose-button");
+    await page.locator("#photo-selection-count").getByText("3 photos selected").waitFor();
+    const dialogs = await server.record<{ op: string; args: { multiple: boolean } }[]>("dialogs");
+    expect(dialogs.map((d) => [d.op, d.args.multiple])).toEqual([["dialog_open", true]]);
+
+    await page.click("#photo-selection-continue-button");
+    await page.locator("#method-step").waitFor();
+    expect(await page.locator("#method-step-header").innerText()).toContain(
+      "How would you like to add metadata to your 3 photos?",
+    );
+    expect(await page.locator("#progress-step-2-indicator").getAttribute("class")).toContain("active");
+
+    await page.click("#method-back-button");
+    await page.locator("#photo-selection-step").waitFor();
+    expect(await page.locator("#progress-steps").getAttribute("class")).toContain("direction-backward");
+
+    await server.hook("dialog-answers", [["/roll/a.jpg"]]);
+    await page.click("#photo-selection-choose-button");
+    await page.click("#photo-selection-continue-button");
+    await page.click("#method-button-manual");
+    await page.locator("#film-step-root").waitFor();
+
+    await page.click("#progress-start-over-button");
+    const dialog = page.locator(".modal-confirm");
+    await dialog.waitFor();
+    expect(await dialog.locator(".modal-title").innerText()).toBe("Start Over?");
+    // Two paragraphs from one text: the blank line shows as space between them.
+    const message = dialog.locator(".modal-message");
+    expect(await message.evaluate((el) => getComputedStyle(el).whiteSpace)).toBe("pre-line");
+    expect((await message.innerText()).split("\n").filter(Boolean)).toEqual([
+      "This will clear all loaded photos and any entered data (film, camera, lens, destination settings).",
+      "All changes will be lost and cannot be undone.",
+    ]);
+    await dialog.locator(".modal-button-danger").click();
+    await page.locator("#photo-selection-step").waitFor();
+    expect(await page.locator(".modal-overlay").count()).toBe(0);
+    expect(await page.locator("#photo-selection-list").count()).toBe(0);
+    await context.close();
+  });
+
+  it("writes the start-up lines to debug.log when debug logging is on", async () => {
+    const home = makeTempHome();
+    expect(await invokeCli(home, "enable_debug_logging")).toBe("null");
+    server = await startServer(home);
+    const { page, context } = await openPage(browser, server);
+    await page.locator("#app-diagnostics-button").waitFor();
+    const log = await eventually("the start-up lines", () => {
+      const text = readDebugLog(home);
+      return text.includes("App initialization took") ? text : "";
+    });
+    const expected = [
+      "[App] App: GrainLedger application starting up",
+      "[ExifTool] ExifTool: Checking ExifTool availability...",
+      "ExifTool: Status: ",
+      "ExifTool check took ",
+      "[App] App: Application initialization completed successfully",
+      "App initialization took ",
+    ];
+    let from = 0;
+    for (const text of expected) {
+      const at = log.indexOf(text, from);
+      expect(at, `"${text}" after position ${from} in:\n${log}`).toBeGreaterThanOrEqual(0);
+      from = at + text.length;
+    }
+    expect(log).toMatch(/System: /);
+    await context.close();
+  });
+
+  it("answers a menu action and a file drop from the shell", async () => {
+    server = await startServer();
+    const { page, context } = await openPage(browser, server);
+    await page.locator("#photo-selection-step").waitFor();
+    await server.hook("drop", { kind: "drop", paths: ["/scans/notes.txt", "/scans/IMG_7.CR2", "/scans/IMG_8.jpg"] });
+    await page.locator("#photo-selection-count").getByText("2 photos selected").waitFor();
+    expect(await page.locator("#photo-selection-list li").allInnerTexts()).toEqual(["IMG_7.CR2", "IMG_8.jpg"]);
+
+    await server.hook("menu-action", { action: "tools", tab: "erase" });
+    await page.locator("#tools-not-available").waitFor();
+    expect(await page.locator("#app-progress-bar").count()).toBe(0);
+
+    await server.hook("menu-action", "documentation");
+    const urls = await eventually("the opened link", () =>
+      server!.record<string[]>("opened-urls").then((list) => (list.length ? list : null)),
+    );
+    expect(urls).toEqual(["https://grainledger.app/documentation"]);
+    await context.close();
+  });
+
+  it("keeps text fields free of corrections and opens no context menu", async () => {
+    server = await startServer();
+    const { page, context } = await openPage(browser, server);
+    await page.locator("#photo-selection-step").waitFor();
+    const attributes = await page.evaluate(async () => {
+      const text = document.createElement("input");
+      const box = document.createElement("input");
+      box.type = "checkbox";
+      document.body.append(text, box);
+      await new Promise((r) => setTimeout(r, 0));
+      const read = (el: Element) =>
+        ["autocorrect", "autocapitalize", "autocomplete", "spellcheck"].map((a) => el.getAttribute(a));
+      return { text: read(text), box: read(box) };
+    });
+    expect(attributes).toEqual({ text: ["off", "off", "off", "false"], box: [null, null, null, null] });
+    const prevented = await page.evaluate(() => {
+      const event = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
+      document.getElementById("photo-selection-choose-button")!.dispatchEvent(event);
+      return event.defaultPrevented;
+    });
+    expect(prevented).toBe(true);
+    await context.close();
+  });
+});

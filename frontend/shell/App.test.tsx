@@ -1,0 +1,118 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createFakeHost, type FakeHost } from "../bridge/fakeTransport";
+import { createPlatform } from "../bridge/platform";
+import { App, START_OVER_MESSAGE } from "./App";
+
+let host: FakeHost;
+
+beforeEach(() => {
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+  vi.spyOn(console, "error").mockImplementation(() => {});
+  host = createFakeHost();
+  host.handle("is_debug_enabled", () => false);
+  host.handle("get_debug_logs", () => "");
+  host.handleShell("dialog_open", () => ["/roll/01.jpg", "/roll/02.jpg"]);
+  window.localStorage.setItem("filmstrip-data", "x");
+});
+
+afterEach(() => {
+  vi.restoreAllMocks();
+  window.localStorage.clear();
+});
+
+async function renderApp() {
+  const platform = createPlatform(host.transport);
+  await act(async () => {
+    render(<App platform={platform} />);
+  });
+}
+
+async function click(element: Element) {
+  await act(async () => {
+    fireEvent.click(element);
+  });
+}
+
+const byId = (id: string) => document.getElementById(id);
+
+async function toMethodStep() {
+  await click(screen.getByText("Select Photos", { selector: "button" }));
+  await click(byId("photo-selection-continue-button")!);
+}
+
+describe("App", () => {
+  it("starts on the photo step with the Tools button", async () => {
+    await renderApp();
+    expect(byId("photo-selection-step")).not.toBeNull();
+    expect(byId("progress-tools-button")).not.toBeNull();
+    expect(byId("progress-step-1-indicator")!.className).toContain("active");
+    expect(byId("progress-step-2-indicator")!.className).toContain("inactive");
+  });
+
+  it("walks to the method step and back", async () => {
+    await renderApp();
+    await toMethodStep();
+    expect(byId("method-step")!.textContent).toContain("How would you like to add metadata to your 2 photos?");
+    expect(document.querySelector(".wizard-step-content")!.className).toContain("wizard-pane-enter-from-right");
+    expect(byId("progress-steps")!.className).toContain("direction-forward");
+    await click(byId("method-back-button")!);
+    expect(byId("photo-selection-step")).not.toBeNull();
+    expect(document.querySelector(".wizard-step-content")!.className).toContain("wizard-pane-enter-from-left");
+  });
+
+  it("Start Over asks when photos are loaded, and resets on confirmation", async () => {
+    await renderApp();
+    await toMethodStep();
+    await click(byId("progress-start-over-button")!);
+    expect(screen.getByText("Start Over?")).toBeTruthy();
+    expect(document.querySelector(".modal-message")!.textContent).toBe(START_OVER_MESSAGE);
+    await click(screen.getByText("Start Over", { selector: ".modal-button" }));
+    expect(byId("photo-selection-step")).not.toBeNull();
+    expect(document.querySelector(".modal-overlay")).toBeNull();
+    expect(window.localStorage.getItem("filmstrip-data")).toBeNull();
+  });
+
+  it("Start Over's cancel keeps the step", async () => {
+    await renderApp();
+    await toMethodStep();
+    await click(byId("progress-start-over-button")!);
+    await click(screen.getByText("Cancel"));
+    expect(byId("method-step")).not.toBeNull();
+  });
+
+  it("the start_over menu action on a fresh wizard resets without asking", async () => {
+    await renderApp();
+    await act(async () => host.emit("menu-action", "start_over"));
+    expect(document.querySelector(".modal-overlay")).toBeNull();
+    expect(window.localStorage.getItem("filmstrip-data")).toBeNull();
+  });
+
+  it("a drop of images waits for the photo step and fills its list", async () => {
+    await renderApp();
+    await act(async () => host.drop("drop", ["/x/a.txt", "/x/B.CR2", "/x/c.jpg"]));
+    expect(byId("photo-selection-list")!.textContent).toBe("B.CR2c.jpg");
+  });
+
+  it("shows Debug Logs only when logging was on at start-up", async () => {
+    host.handle("is_debug_enabled", () => true);
+    await renderApp();
+    expect(byId("app-diagnostics-button")).not.toBeNull();
+  });
+
+  it("suppresses the context menu", async () => {
+    await renderApp();
+    const event = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
+    byId("app-header")!.dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(true);
+  });
+
+  it("the Tools view hides the progress bar and its back returns to the step", async () => {
+    await renderApp();
+    await click(byId("progress-tools-button")!);
+    expect(byId("app-progress-bar")).toBeNull();
+    await click(screen.getByText("← Back"));
+    expect(byId("app-progress-bar")).not.toBeNull();
+  });
+});

@@ -1,0 +1,17 @@
+// Hands the platform and the debug-log client to the screens below App.
+import { createContext, useContext } from "react";
+import type { Platform } from "../bridge/platform";
+import type { DebugLogClient } from "./debugLogClient";
+
+export interface Shell {
+  platform: Platform;
+  log: DebugLogClient;
+}
+
+export const ShellContext = createContext<Shell | null>(null);
+
+export function useShell(): Shell {
+  const shell = useContext(ShellContext);
+  if (!shell) throw new Error("useShell outside the page's shell");
+  return shell;
+}

@@ -1,0 +1,460 @@
+// `grainledger-cli serve [--test-hooks]`: the embedded page, the commands and the events of the
+// real back end on 127.0.0.1 at a random port, for browser tests. Every request must carry
+// the random token as its first path segment; a foreign Host or Origin is refused and no CORS
+// header is ever sent. Answers, events and drops travel to the page in one ordered stream.
+#include <httplib.h>
+#include <openssl/rand.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "cli/cli.h"
+#include "core/json.h"
+#include "platform/page_assets.h"
+
+namespace gl::cli {
+
+namespace {
+
+constexpr const char* kUsageText = "usage: grainledger-cli serve [--test-hooks]";
+constexpr const char* kHost = "127.0.0.1";
+constexpr const char* kNoDialogsText = "Native dialogs are not available in the loopback server";
+constexpr const char* kNoLinksText = "The loopback server opens no links";
+constexpr const char* kRefusedLinkText = "Refusing to open this link";
+constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
+constexpr auto kKeepAlive = std::chrono::seconds(10);
+
+// The extensions of photos and previews: the only local files the asset route serves.
+constexpr std::string_view kImageExtensions[] = {".jpg", ".jpeg", ".tif", ".tiff", ".png", ".dng",
+                                                 ".cr2", ".cr3",  ".nef", ".arw",  ".orf", ".rw2",
+                                                 ".raf", ".pef",  ".srw", ".webp", ".gif", ".heic"};
+
+std::string random_token() {
+  unsigned char bytes[16];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string token;
+  for (unsigned char b : bytes) {
+    token.push_back(kHex[b >> 4]);
+    token.push_back(kHex[b & 15]);
+  }
+  return token;
+}
+
+bool same_secret(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= a[i] ^ b[i];
+  return diff == 0;
+}
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+bool is_image_path(const std::string& path) {
+  auto dot = path.rfind('.');
+  if (dot == std::string::npos) return false;
+  auto extension = lower(path.substr(dot));
+  return std::find(std::begin(kImageExtensions), std::end(kImageExtensions), extension) !=
+         std::end(kImageExtensions);
+}
+
+bool is_openable_link(const std::string& url) {
+  auto text = lower(url);
+  for (std::string_view scheme : {"http://", "https://", "mailto:", "tel:"}) {
+    if (text.rfind(scheme, 0) == 0) return true;
+  }
+  return false;
+}
+
+// The one ordered stream to the page: each open stream gets every message published after it
+// subscribed, in publication order.
+class Hub {
+ public:
+  struct Subscriber {
+    std::deque<std::string> messages;
+  };
+
+  std::shared_ptr<Subscriber> subscribe() {
+    std::lock_guard lock(mutex_);
+    auto subscriber = std::make_shared<Subscriber>();
+    subscriber->messages.push_back(R"({"type":"hello"})");
+    subscribers_.push_back(subscriber);
+    return subscriber;
+  }
+
+  void unsubscribe(const std::shared_ptr<Subscriber>& subscriber) {
+    std::lock_guard lock(mutex_);
+    subscribers_.remove(subscriber);
+  }
+
+  void publish(const json::Ordered& message) {
+    auto text = json::write_compact(message);
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& subscriber : subscribers_) subscriber->messages.push_back(text);
+    }
+    ready_.notify_all();
+  }
+
+  /// The next messages for `subscriber`; empty after the keep-alive time or once closed.
+  std::deque<std::string> take(const std::shared_ptr<Subscriber>& subscriber) {
+    std::unique_lock lock(mutex_);
+    ready_.wait_for(lock, kKeepAlive, [&] { return closed_ || !subscriber->messages.empty(); });
+    return std::exchange(subscriber->messages, {});
+  }
+
+  void close() {
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+    }
+    ready_.notify_all();
+  }
+
+  bool closed() {
+    std::lock_guard lock(mutex_);
+    return closed_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::list<std::shared_ptr<Subscriber>> subscribers_;
+  bool closed_ = false;
+};
+
+// What the native side of the window would do, for tests: queued dialog answers and the
+// links and titles the page asked for.
+class TestHooks {
+ public:
+  explicit TestHooks(bool enabled) : enabled_(enabled) {}
+  bool enabled() const { return enabled_; }
+
+  void queue_answers(const json::Value& answers) {
+    std::lock_guard lock(mutex_);
+    for (const auto& answer : answers) dialog_answers_.push_back(answer);
+  }
+  json::Value next_dialog_answer(const std::string& op, const json::Value& args) {
+    std::lock_guard lock(mutex_);
+    dialogs_.push_back(json::Value{{"op", op}, {"args", args}});
+    if (dialog_answers_.empty()) {
+      return (op == "dialog_ask" || op == "dialog_confirm") ? json::Value(false) : json::Value();
+    }
+    auto answer = dialog_answers_.front();
+    dialog_answers_.pop_front();
+    return answer;
+  }
+  void record_url(const std::string& url) {
+    std::lock_guard lock(mutex_);
+    urls_.push_back(url);
+  }
+  void record_title(const std::string& title) {
+    std::lock_guard lock(mutex_);
+    titles_.push_back(title);
+  }
+  json::Value urls() {
+    std::lock_guard lock(mutex_);
+    return urls_;
+  }
+  json::Value titles() {
+    std::lock_guard lock(mutex_);
+    return titles_;
+  }
+  json::Value dialogs() {
+    std::lock_guard lock(mutex_);
+    return dialogs_;
+  }
+
+ private:
+  bool enabled_;
+  std::mutex mutex_;
+  std::deque<json::Value> dialog_answers_;
+  json::Value urls_ = json::Value::array();
+  json::Value titles_ = json::Value::array();
+  json::Value dialogs_ = json::Value::array();
+};
+
+json::Ordered answer_message(const json::Value& id, const Answer& answer) {
+  json::Ordered message = json::Ordered::object();
+  message["type"] = "answer";
+  message["id"] = json::to_ordered(id);
+  if (answer) {
+    message["ok"] = answer.value();
+  } else {
+    message["error"] = answer.error();
+  }
+  return message;
+}
+
+void refuse(httplib::Response& res, int status, const std::string& text) {
+  res.status = status;
+  res.set_content(text, "text/plain; charset=utf-8");
+}
+
+class LoopbackServer {
+ public:
+  LoopbackServer(BackendHost& host, Hub& hub, TestHooks& hooks, std::string token)
+      : host_(host), hub_(hub), hooks_(hooks), token_(std::move(token)) {}
+
+  int bind() {
+    server_.set_payload_max_length(kMaxBody);
+    server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      return guard(req, res) ? httplib::Server::HandlerResponse::Unhandled
+                             : httplib::Server::HandlerResponse::Handled;
+    });
+    server_.Get(".*",
+                [this](const httplib::Request& req, httplib::Response& res) { get(req, res); });
+    server_.Post(".*",
+                 [this](const httplib::Request& req, httplib::Response& res) { post(req, res); });
+    port_ = server_.bind_to_any_port(kHost);
+    return port_;
+  }
+  void listen() { server_.listen_after_bind(); }
+  void stop() { server_.stop(); }
+
+ private:
+  // Host, Origin and token checks for every request; false when it has been refused.
+  bool guard(const httplib::Request& req, httplib::Response& res) {
+    auto port = std::to_string(port_);
+    auto host = req.get_header_value("Host");
+    if (host != std::string(kHost) + ":" + port && host != "localhost:" + port) {
+      refuse(res, 403, "Forbidden host");
+      return false;
+    }
+    if (req.has_header("Origin")) {
+      auto origin = req.get_header_value("Origin");
+      if (origin != "http://" + std::string(kHost) + ":" + port &&
+          origin != "http://localhost:" + port) {
+        refuse(res, 403, "Forbidden origin");
+        return false;
+      }
+    }
+    std::string_view path = req.path;
+    std::string_view prefix = path.size() > token_.size() + 1 ? path.substr(1, token_.size()) : "";
+    if (path.size() < token_.size() + 2 || path[0] != '/' || !same_secret(prefix, token_) ||
+        path[token_.size() + 1] != '/') {
+      refuse(res, 403, "Missing or wrong token");
+      return false;
+    }
+    return true;
+  }
+
+  std::string route_of(const httplib::Request& req) const {
+    return req.path.substr(token_.size() + 2);
+  }
+
+  void get(const httplib::Request& req, httplib::Response& res) {
+    auto route = route_of(req);
+    if (route == "events") return stream(res);
+    if (route == "asset") return asset(req, res);
+    if (route.rfind("test/", 0) == 0) {
+      if (!hooks_.enabled()) return refuse(res, 404, "Not found");
+      json::Value body;
+      if (route == "test/opened-urls") {
+        body = hooks_.urls();
+      } else if (route == "test/titles") {
+        body = hooks_.titles();
+      } else if (route == "test/dialogs") {
+        body = hooks_.dialogs();
+      } else {
+        return refuse(res, 404, "Not found");
+      }
+      return res.set_content(json::write_compact(body), "application/json");
+    }
+    auto file = page::serve_page_file(route);
+    if (!file) return refuse(res, 500, "The page cannot be read");
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(std::move(file->body), file->mime_type);
+  }
+
+  void post(const httplib::Request& req, httplib::Response& res) {
+    auto route = route_of(req);
+    auto body = json::parse(req.body);
+    if (!body) return refuse(res, 400, "Invalid JSON: " + body.error());
+    if (route == "call") return call(*body, res);
+    if (route.rfind("test/", 0) == 0 && hooks_.enabled()) {
+      if (route == "test/dialog-answers" && body->is_array()) {
+        hooks_.queue_answers(*body);
+      } else if (route == "test/menu-action") {
+        host_.app().emit("menu-action", json::to_ordered(*body));
+      } else if (route == "test/drop" && body->is_object()) {
+        json::Ordered drop = json::Ordered::object();
+        drop["type"] = "drop";
+        drop["kind"] = body->value("kind", std::string("drop"));
+        drop["paths"] = json::to_ordered(body->value("paths", json::Value::array()));
+        hub_.publish(drop);
+      } else {
+        return refuse(res, 400, "Bad test request");
+      }
+      res.status = 204;
+      return;
+    }
+    refuse(res, 404, "Not found");
+  }
+
+  void call(const json::Value& message, httplib::Response& res) {
+    if (!message.is_object() || !message.contains("id") || !message["id"].is_number() ||
+        !message.contains("kind") || !message["kind"].is_string()) {
+      return refuse(res, 400, "A call needs a numeric \"id\" and a \"kind\"");
+    }
+    json::Value id = message["id"];
+    json::Value args = message.value("args", json::Value::object());
+    if (!args.is_object()) return refuse(res, 400, "\"args\" must be a JSON object");
+    auto kind = message["kind"].get<std::string>();
+    if (kind == "invoke" && message.contains("cmd") && message["cmd"].is_string()) {
+      Hub& hub = hub_;
+      host_.invoke(message["cmd"].get<std::string>(), std::move(args),
+                   [&hub, id](Answer answer) { hub.publish(answer_message(id, answer)); });
+    } else if (kind == "shell" && message.contains("op") && message["op"].is_string()) {
+      hub_.publish(answer_message(id, shell(message["op"].get<std::string>(), args)));
+    } else {
+      return refuse(res, 400, "Unknown call");
+    }
+    res.status = 204;
+  }
+
+  Answer shell(const std::string& op, const json::Value& args) {
+    if (op.rfind("dialog_", 0) == 0) {
+      if (!hooks_.enabled()) return fail(kNoDialogsText);
+      return json::to_ordered(hooks_.next_dialog_answer(op, args));
+    }
+    if (op == "open_url") {
+      auto url = args.value("url", std::string());
+      if (!is_openable_link(url)) return fail(kRefusedLinkText);
+      if (!hooks_.enabled()) return fail(kNoLinksText);
+      hooks_.record_url(url);
+      return json::Ordered();
+    }
+    if (op == "set_title") {
+      if (hooks_.enabled()) hooks_.record_title(args.value("title", std::string()));
+      return json::Ordered();
+    }
+    return fail("Unknown shell operation: " + op);
+  }
+
+  void asset(const httplib::Request& req, httplib::Response& res) {
+    auto path = req.get_param_value("path");
+    std::error_code error;
+    if (path.empty() || path.front() != '/' || !is_image_path(path)) {
+      return refuse(res, 403, "Forbidden file");
+    }
+    if (!std::filesystem::is_regular_file(path, error)) return refuse(res, 404, "File not found");
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << file.rdbuf();
+    if (!file && !file.eof()) return refuse(res, 500, "File cannot be read");
+    res.set_content(bytes.str(), page::mime_type_for(lower(path)));
+  }
+
+  void stream(httplib::Response& res) {
+    auto subscriber = hub_.subscribe();
+    Hub& hub = hub_;
+    res.set_header("Cache-Control", "no-store");
+    res.set_chunked_content_provider(
+        "text/event-stream",
+        [&hub, subscriber](std::size_t, httplib::DataSink& sink) {
+          auto messages = hub.take(subscriber);
+          if (hub.closed()) return false;
+          std::string text = messages.empty() ? ": keep-alive\n\n" : "";
+          for (const auto& message : messages) text += "data: " + message + "\n\n";
+          return sink.write(text.data(), text.size());
+        },
+        [&hub, subscriber](bool) { hub.unsubscribe(subscriber); });
+  }
+
+  BackendHost& host_;
+  Hub& hub_;
+  TestHooks& hooks_;
+  std::string token_;
+  httplib::Server server_;
+  int port_ = -1;
+};
+
+}  // namespace
+
+int run_serve(const std::vector<std::string>& args) {
+  Console console;
+  bool test_hooks = false;
+  for (const auto& arg : args) {
+    if (arg == "--test-hooks") {
+      test_hooks = true;
+    } else {
+      console.err_line(kUsageText);
+      return kUsageExit;
+    }
+  }
+  auto token = random_token();
+  if (token.empty()) {
+    console.err_line("Could not make a token");
+    return 1;
+  }
+
+  // SIGINT and SIGTERM end the server; one thread waits for them.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+
+  Hub hub;
+  auto opened = BackendHost::open([&hub](std::string_view name, const json::Ordered& payload) {
+    json::Ordered message = json::Ordered::object();
+    message["type"] = "event";
+    message["name"] = name;
+    message["payload"] = payload;
+    hub.publish(message);
+  });
+  if (!opened) {
+    console.err_line(opened.error());
+    return kStartupFailedExit;
+  }
+  auto host = std::move(opened).value();
+  TestHooks hooks(test_hooks);
+  LoopbackServer server(*host, hub, hooks, token);
+  int port = server.bind();
+  if (port < 0) {
+    console.err_line("Could not listen on 127.0.0.1");
+    return 1;
+  }
+
+  std::atomic<bool> stopping = false;
+  std::thread listener([&] {
+    server.listen();
+    stopping = true;
+    host->main_queue().wake();
+  });
+  std::thread signals([&] {
+    int received = 0;
+    sigwait(&stop_signals, &received);
+    stopping = true;
+    host->main_queue().wake();
+  });
+  console.out_line("http://127.0.0.1:" + std::to_string(port) + "/" + token + "/");
+
+  host->main_queue().run_until([&] { return stopping.load(); });
+  hub.close();
+  server.stop();
+  listener.join();
+  // The signal thread may still wait: send it the signal it waits for.
+  pthread_kill(signals.native_handle(), SIGTERM);
+  signals.join();
+  return 0;
+}
+
+}  // namespace gl::cli
