@@ -3,6 +3,7 @@
 #include "commands/dng/dng.h"
 #include "commands/files/files.h"
 #include "commands/gldata/gldata.h"
+#include "commands/rename/rename.h"
 #include "commands/updates/updates.h"
 #include "core/command_table.h"
 
@@ -13,6 +14,7 @@ void register_all_commands(CommandTable& table) {
   dng::register_dng_commands(table);
   files::register_files_commands(table);
   gldata::register_gldata_commands(table);
+  rename::register_rename_commands(table);
   updates::register_updates_commands(table);
 }
 
