@@ -7,6 +7,7 @@
 #include "commands/gldata/gldata.h"
 #include "commands/plugin_installer/plugin_installer.h"
 #include "commands/previews/previews.h"
+#include "commands/rename/rename.h"
 #include "commands/sync/sync.h"
 #include "commands/updates/updates.h"
 #include "core/command_table.h"
@@ -22,6 +23,7 @@ void register_all_commands(CommandTable& table) {
   gldata::register_gldata_commands(table);
   plugin_installer::register_plugin_installer_commands(table);
   previews::register_previews_commands(table);
+  rename::register_rename_commands(table);
   sync::register_sync_commands(table);
   updates::register_updates_commands(table);
 }
