@@ -1,6 +1,8 @@
 // Every command group that the program offers, registered once into the one table.
 #include "commands/debug/debug.h"
+#include "commands/presets/presets.h"
 #include "commands/updates/updates.h"
+#include "commands/usage/usage.h"
 #include "core/command_table.h"
 
 namespace gl {
@@ -8,6 +10,8 @@ namespace gl {
 void register_all_commands(CommandTable& table) {
   debug::register_debug_commands(table);
   updates::register_updates_commands(table);
+  presets::register_presets_commands(table);
+  usage::register_usage_commands(table);
 }
 
 }  // namespace gl
