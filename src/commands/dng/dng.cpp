@@ -1,0 +1,126 @@
+// The conversion commands: folders, the output file, the answers and the log lines around the
+// camera-raw converter.
+#include "commands/dng/dng.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "commands/debug/debug_logger.h"
+#include "commands/dng/raw_to_dng.h"
+#include "core/fs.h"
+#include "core/os_error.h"
+
+namespace gl::dng {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+constexpr const char* kInfo = "INFO";
+constexpr const char* kError = "ERROR";
+constexpr const char* kCreateFolderFailed = "Failed to create output directory: ";
+constexpr const char* kCreateFileFailed = "Failed to create output file: ";
+constexpr const char* kOutputIsInput = "Output path is the input file: ";
+constexpr const char* kConversionFailed = "DNG conversion failed: ";
+constexpr const char* kInvalidName = "Invalid input filename: ";
+constexpr const char* kDngExtension = ".dng";
+
+void log(SharedLogger& logger, const char* level, const std::string& message) {
+  if (auto guard = logger.try_lock_quietly()) (*guard)->log_with_level(level, message);
+}
+
+// Creating the output with O_TRUNC would empty the input when both name one file.
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// The last component's stem as a path library that ignores trailing "/" and "." sees it;
+// nothing for a path ending in ".." or naming no component.
+std::optional<std::string> file_stem(const std::string& path) {
+  stdfs::path p(path);
+  while (!p.empty() && (p.filename().empty() || p.filename() == ".") && p != p.root_path()) {
+    p = p.parent_path();
+  }
+  const stdfs::path name = p.filename();
+  if (name.empty() || name == ".." || name == ".") return std::nullopt;
+  return name.stem().string();
+}
+
+}  // namespace
+
+Result<std::string> convert_to_dng_impl(const std::string& input, const std::string& output,
+                                        SharedLogger& logger) {
+  const stdfs::path parent = stdfs::path(output).parent_path();
+  if (!parent.empty()) {
+    if (auto made = fs::create_dir_all(parent); !made) {
+      return fail(kCreateFolderFailed + made.error());
+    }
+  }
+  if (same_file(input, output)) return fail(kOutputIsInput + output);
+  const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(kCreateFileFailed + last_os_error_text());
+
+  log(logger, kInfo, "Converting " + input + " to DNG with LibRaw");
+  auto converted = write_dng_from_raw(input, fd);
+  ::close(fd);
+  if (!converted) {
+    std::string text = kConversionFailed + converted.error();
+    log(logger, kError, text);
+    return fail(std::move(text));
+  }
+  log(logger, kInfo, "Successfully converted " + input + " to " + output);
+  return output;
+}
+
+Result<std::vector<std::string>> convert_multiple_to_dng_impl(
+    const std::vector<std::string>& inputs, const std::string& output_dir, SharedLogger& logger) {
+  if (auto made = fs::create_dir_all(output_dir); !made) {
+    return fail(kCreateFolderFailed + made.error());
+  }
+  const std::string n = std::to_string(inputs.size());
+  log(logger, kInfo, "Converting " + n + " files to DNG in " + output_dir);
+  std::vector<std::string> outputs;
+  std::size_t errors = 0;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const std::string& input = inputs[i];
+    auto stem = file_stem(input);
+    if (!stem) return fail(kInvalidName + input);
+    const std::string output = (stdfs::path(output_dir) / (*stem + kDngExtension)).string();
+    log(logger, kInfo, "Converting file " + std::to_string(i + 1) + " of " + n + ": " + input);
+    auto converted = convert_to_dng_impl(input, output, logger);
+    if (converted) {
+      outputs.push_back(std::move(converted).value());
+    } else {
+      ++errors;
+      log(logger, kError, "Failed to convert " + input + ": " + converted.error());
+    }
+  }
+  if (errors) {
+    log(logger, kError,
+        "Conversion completed with " + std::to_string(errors) + " errors out of " + n + " files");
+  }
+  log(logger, kInfo,
+      "Successfully converted " + std::to_string(outputs.size()) + " of " + n + " files to DNG");
+  return outputs;
+}
+
+void register_dng_commands(CommandTable& table) {
+  table.add("convert_to_dng", Mode::kAsync, kApp | kLogger,
+            std::make_tuple(arg<std::string>("inputPath"), arg<std::string>("outputPath")),
+            [](App& app, std::string input, std::string output) -> Result<std::string> {
+              log(app.logger(), kInfo, "Converting " + input + " to DNG: " + output);
+              return convert_to_dng_impl(input, output, app.logger());
+            });
+  table.add(
+      "convert_multiple_to_dng", Mode::kAsync, kApp | kLogger,
+      std::make_tuple(arg<std::vector<std::string>>("inputPaths"), arg<std::string>("outputDir")),
+      [](App& app, std::vector<std::string> inputs, std::string output_dir) {
+        return convert_multiple_to_dng_impl(inputs, output_dir, app.logger());
+      });
+}
+
+}  // namespace gl::dng

@@ -1,0 +1,201 @@
+// The file commands on plain system calls, so every failure carries the system's error text.
+#include "commands/files/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+
+#include "core/fs.h"
+#include "core/os_error.h"
+#include "core/time.h"
+#include "platform/opener.h"
+
+namespace gl::files {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+constexpr const char* kSourceMissing = "Source file does not exist: ";
+constexpr const char* kCreateDestinationFolder = "Failed to create destination directory: ";
+constexpr const char* kCopyFailed = "Failed to copy file: ";
+constexpr const char* kSameFile = "Source and destination are the same file: ";
+constexpr const char* kDeleteMissing = "File does not exist: ";
+constexpr const char* kDeleteFailed = "Failed to delete file: ";
+constexpr const char* kNoParent = "Could not get parent directory for: ";
+constexpr const char* kTargetMissing = "Path does not exist: ";
+constexpr const char* kNotFolder = "Path is not a directory: ";
+constexpr const char* kOpenFailed = "Failed to open folder: ";
+constexpr const char* kNotFound = "File not found: ";
+constexpr const char* kMetadataFailed = "Failed to get file metadata: ";
+constexpr const char* kNoCreationTime = "Failed to get creation time: ";
+constexpr const char* kNoModificationTime = "Failed to get modification time: ";
+
+bool stat_following(const std::string& path, struct stat& info) {
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool exists(const std::string& path) {
+  struct stat info;
+  return stat_following(path, info);
+}
+
+// Closes the descriptor on every path out.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+// Copies the whole contents: copy_file_range lets the kernel (or the file system, by
+// sharing blocks) do the work; other pairs of files fall back to read and write.
+Result<void> copy_contents(int in, int out) {
+  bool kernel_copy = true;
+  char buffer[1 << 16];
+  for (;;) {
+    if (kernel_copy) {
+      const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+      if (copied > 0) continue;
+      if (copied == 0) return ok();
+      if (errno == EINTR) continue;
+      if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+          errno != EPERM) {
+        return fail(last_os_error_text());
+      }
+      kernel_copy = false;
+    }
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got == 0) return ok();
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail(last_os_error_text());
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return fail(last_os_error_text());
+      }
+      done += put;
+    }
+  }
+}
+
+// Answers the whole failure text: the same-file refusal, or "Failed to copy file: …".
+Result<void> copy_onto(const std::string& source, const std::string& destination) {
+  auto copy_failed = [] { return fail(kCopyFailed + last_os_error_text()); };
+  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+  if (in.get() < 0) return copy_failed();
+  struct stat from;
+  if (::fstat(in.get(), &from) != 0) return copy_failed();
+  if (S_ISDIR(from.st_mode)) return fail(kCopyFailed + os_error_text(EISDIR));
+
+  // Opening with O_TRUNC would empty the source when both name one file, so the check comes
+  // before the destination is opened.
+  struct stat to;
+  if (stat_following(destination, to) && to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
+    return fail(kSameFile + destination);
+  }
+  Fd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (out.get() < 0) return copy_failed();
+  if (auto copied = copy_contents(in.get(), out.get()); !copied) {
+    return fail(kCopyFailed + copied.error());
+  }
+  if (::fchmod(out.get(), from.st_mode & 07777) != 0) return copy_failed();
+  if (::close(out.release()) != 0) return copy_failed();
+  return ok();
+}
+
+std::string local_text(const struct statx_timestamp& stamp) {
+  const time::Timestamp t{std::chrono::seconds(stamp.tv_sec) +
+                          std::chrono::nanoseconds(stamp.tv_nsec)};
+  return time::format_local_rfc3339(t);
+}
+
+}  // namespace
+
+Result<void> copy_file(const std::string& source, const std::string& destination) {
+  if (!exists(source)) return fail(kSourceMissing + source);
+  const stdfs::path parent = stdfs::path(destination).parent_path();
+  if (!parent.empty()) {
+    if (auto made = fs::create_dir_all(parent); !made) {
+      return fail(kCreateDestinationFolder + made.error());
+    }
+  }
+  return copy_onto(source, destination);
+}
+
+Result<void> delete_file(const std::string& path) {
+  if (!exists(path)) return fail(kDeleteMissing + path);
+  if (::unlink(path.c_str()) != 0) return fail(kDeleteFailed + last_os_error_text());
+  return ok();
+}
+
+bool file_exists(const std::string& path) { return exists(path); }
+
+Result<void> open_folder(const std::string& path) {
+  std::string target = path;
+  struct stat info;
+  if (stat_following(path, info) && S_ISREG(info.st_mode)) {
+    const stdfs::path as_path(path);
+    if (path.empty() || as_path == as_path.root_path()) return fail(kNoParent + path);
+    target = as_path.parent_path().string();
+  }
+  if (!stat_following(target, info)) return fail(kTargetMissing + target);
+  if (!S_ISDIR(info.st_mode)) return fail(kNotFolder + target);
+  // The opener makes the target absolute, so it can never be taken for an option.
+  if (auto opened = platform::open_path(target); !opened) return fail(kOpenFailed + opened.error());
+  return ok();
+}
+
+Result<FileStats> get_file_stats(const std::string& path) {
+  if (!exists(path)) return fail(kNotFound + path);
+  struct statx info;
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &info) != 0) {
+    return fail(kMetadataFailed + last_os_error_text());
+  }
+  if (!(info.stx_mask & STATX_BTIME)) return fail(kNoCreationTime + os_error_text(EOPNOTSUPP));
+  if (!(info.stx_mask & STATX_MTIME)) return fail(kNoModificationTime + os_error_text(EOPNOTSUPP));
+  return FileStats{local_text(info.stx_btime), local_text(info.stx_mtime)};
+}
+
+Result<std::string> load_image_path(const std::string& path) {
+  if (!exists(path)) return fail(kNotFound + path);
+  return path;
+}
+
+void register_files_commands(CommandTable& table) {
+  table.add("copy_file", Mode::kAsync, kNone,
+            std::make_tuple(arg<std::string>("source"), arg<std::string>("destination")),
+            [](App&, std::string source, std::string destination) {
+              return copy_file(source, destination);
+            });
+  table.add("delete_file", Mode::kAsync, kNone, std::make_tuple(arg<std::string>("path")),
+            [](App&, std::string path) { return delete_file(path); });
+  table.add("file_exists", Mode::kAsync, kNone, std::make_tuple(arg<std::string>("path")),
+            [](App&, std::string path) -> Result<bool> { return file_exists(path); });
+  table.add("open_folder", Mode::kAsync, kNone, std::make_tuple(arg<std::string>("path")),
+            [](App&, std::string path) { return open_folder(path); });
+  table.add("get_file_stats", Mode::kSync, kNone, std::make_tuple(arg<std::string>("path")),
+            [](App&, std::string path) { return get_file_stats(path); });
+  table.add("load_image_path", Mode::kSync, kNone, std::make_tuple(arg<std::string>("path")),
+            [](App&, std::string path) { return load_image_path(path); });
+}
+
+}  // namespace gl::files

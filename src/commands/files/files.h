@@ -1,0 +1,57 @@
+// The file commands of the workflow: copy, delete, existence, showing a folder, file times and
+// the image path check. Paths are used exactly as the page sends them.
+#pragma once
+
+#include <string>
+
+#include "core/command_table.h"
+#include "core/json_record.h"
+#include "core/result.h"
+
+namespace gl::files {
+
+/// A file's birth and modification times in local time with their offsets (RFC 3339).
+struct FileStats {
+  std::string created;
+  std::string modified;
+};
+
+/// Copies `source` to `destination` with its permission bits, creating the destination's
+/// missing folders and replacing an existing destination file. A destination that is the
+/// source itself (any path to the same file) is refused before anything is written.
+/// Errors: "Source file does not exist: {}", "Failed to create destination directory: {}",
+/// "Failed to copy file: {}".
+Result<void> copy_file(const std::string& source, const std::string& destination);
+
+/// Removes one directory entry (a file or a link itself, never a folder).
+/// Errors: "File does not exist: {}", "Failed to delete file: {}".
+Result<void> delete_file(const std::string& path);
+
+/// True when the path's metadata can be read, links followed.
+bool file_exists(const std::string& path);
+
+/// Shows the folder (or the folder holding the file) with the desktop's opener, without
+/// waiting. Errors: "Could not get parent directory for: {}", "Path does not exist: {}",
+/// "Path is not a directory: {}", "Failed to open folder: {}".
+Result<void> open_folder(const std::string& path);
+
+/// Errors: "File not found: {}", "Failed to get file metadata: {}",
+/// "Failed to get creation time: {}", "Failed to get modification time: {}".
+Result<FileStats> get_file_stats(const std::string& path);
+
+/// The path unchanged when it exists; error "File not found: {}".
+Result<std::string> load_image_path(const std::string& path);
+
+/// Declares copy_file, delete_file, file_exists, open_folder, get_file_stats, load_image_path.
+void register_files_commands(CommandTable& table);
+
+}  // namespace gl::files
+
+template <>
+struct gl::json::Record<gl::files::FileStats> {
+  static constexpr std::string_view kName = "FileStats";
+  static constexpr auto fields() {
+    return std::make_tuple(field("created", &gl::files::FileStats::created),
+                           field("modified", &gl::files::FileStats::modified));
+  }
+};

@@ -1,0 +1,169 @@
+// validate_gldata and import_gldata: read a companion data file, then one ExifTool run per
+// photo with the file's own fixed set of tags.
+#include "commands/gldata/gldata.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "commands/debug/utf8_text.h"
+#include "core/fs.h"
+#include "core/os_error.h"
+#include "core/process.h"
+
+namespace gl::gldata {
+namespace {
+
+constexpr std::string_view kValidateCommand = "validate_gldata";
+constexpr std::string_view kPathKey = "gldataPath";
+
+constexpr std::string_view kReadFailed = "Failed to read .gldata file: ";
+constexpr std::string_view kParseFailed = "Failed to parse .gldata file: ";
+constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
+constexpr std::string_view kNotRegularFile = "Not a regular file: ";
+constexpr std::string_view kExecuteFailed = "Failed to execute exiftool: ";
+constexpr std::string_view kExifToolError = "ExifTool error: ";
+
+std::string mismatch_text(std::size_t records, std::size_t photos) {
+  return "Mismatch: " + std::to_string(records) + " records in .gldata but " +
+         std::to_string(photos) + " photos selected";
+}
+
+std::string success_text(std::size_t written) {
+  return "Successfully applied metadata to " + std::to_string(written) + " photos";
+}
+
+// Both texts the film is known by in the Source tags: "Kodak Portra 400".
+std::string film_text(const models::GlDataFilm& film) {
+  return film.manufacturer + " " + film.type + " " + film.iso;
+}
+
+// ExifTool's Flash tag is written by number: a text value would only earn a warning and
+// leave the tag unwritten while the run still succeeds.
+std::string_view flash_value(const std::string& flash) {
+  bool not_fired = flash.find("Did not fire") != std::string::npos ||
+                   flash.find("No Flash") != std::string::npos;
+  return not_fired ? "0" : "1";
+}
+
+std::string absolute_path(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) absolute = std::filesystem::path(".") / path;
+  return absolute.string();
+}
+
+}  // namespace
+
+Result<models::GlDataFile> load_gldata(const std::filesystem::path& path) {
+  auto text = fs::read_file(path);
+  if (!text) return fail(std::string(kReadFailed) + text.error());
+  if (!debug::is_valid_utf8(*text)) return fail(std::string(kReadFailed) + std::string(kNotUtf8));
+  auto file = models::read_gldata(*text);
+  if (!file) return fail(std::string(kParseFailed) + file.error());
+  return std::move(file).value();
+}
+
+Result<std::uint64_t> validate_gldata(const std::string& gldata_path) {
+  auto file = load_gldata(gldata_path);
+  if (!file) return file.failure();
+  return static_cast<std::uint64_t>(file->records.size());
+}
+
+std::vector<std::string> record_arguments(const models::GlDataRecord& record,
+                                          const std::string& photo) {
+  std::vector<std::string> args;
+  args.reserve(23);
+  args.emplace_back("-overwrite_original");
+  args.push_back("-Make=" + record.camera.make);
+  args.push_back("-Model=" + record.camera.model);
+  if (record.camera.serial) args.push_back("-SerialNumber=" + *record.camera.serial);
+  args.push_back("-LensModel=" + record.lens.name);
+  args.push_back("-FocalLength=" + record.lens.focal_length);
+  if (record.lens.focal_length_35mm) {
+    args.push_back("-FocalLengthIn35mmFormat=" + *record.lens.focal_length_35mm);
+  }
+  const std::string film = film_text(record.film);
+  args.push_back("-IPTC:Source=" + film);
+  args.push_back("-XMP:Source=" + film);
+  const models::GlDataExif& exif = record.exif;
+  args.push_back("-DateTimeOriginal=" + exif.date_time_original);
+  args.push_back("-CreateDate=" + exif.date_time_original);
+  args.push_back("-ShutterSpeedValue=" + exif.exposure_time);
+  args.push_back("-ExposureTime=" + exif.exposure_time);
+  args.push_back("-FNumber=" + exif.f_number);
+  args.push_back("-ApertureValue=" + exif.f_number);
+  args.push_back("-ExposureCompensation=" + exif.exposure_compensation);
+  args.push_back("-Flash#=" + std::string(flash_value(exif.flash)));
+  if (exif.user_comment) args.push_back("-UserComment=" + *exif.user_comment);
+  if (record.gps) {
+    args.push_back("-GPSLatitude=" + record.gps->latitude);
+    args.push_back("-GPSLatitudeRef=" + record.gps->latitude_ref);
+    args.push_back("-GPSLongitude=" + record.gps->longitude);
+    args.push_back("-GPSLongitudeRef=" + record.gps->longitude_ref);
+  }
+  args.push_back(photo);
+  return args;
+}
+
+Result<void> apply_record_to_photo(const std::filesystem::path& exiftool,
+                                   const models::GlDataRecord& record,
+                                   const std::string& photo_path) {
+  // An absolute path never starts with "-", so ExifTool cannot take it for an option; a
+  // folder would make ExifTool tag every image inside it.
+  const std::string photo = absolute_path(photo_path);
+  struct stat info {};
+  if (::stat(photo.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return fail(std::string(kNotRegularFile) + photo);
+  }
+  process::Command command;
+  command.program = exiftool;
+  if (exiftool.has_parent_path()) command.working_directory = exiftool.parent_path();
+  command.args = record_arguments(record, photo);
+  command.stdin_data = std::string();
+  auto output = process::run(command);
+  if (!output) return fail(std::string(kExecuteFailed) + output.error());
+  if (!output->success()) {
+    return fail(std::string(kExifToolError) + debug::to_utf8_lossy(output->stderr_text));
+  }
+  return ok();
+}
+
+Result<std::string> import_gldata(const std::string& gldata_path,
+                                  const std::vector<std::string>& photo_paths,
+                                  const LocateExifTool& locate) {
+  auto file = load_gldata(gldata_path);
+  if (!file) return file.failure();
+  const auto& records = file->records;
+  if (records.size() != photo_paths.size()) {
+    return fail(mismatch_text(records.size(), photo_paths.size()));
+  }
+  auto exiftool = locate();
+  if (!exiftool) return exiftool.failure();
+
+  std::size_t written = 0;
+  std::string failures;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    auto applied = apply_record_to_photo(*exiftool, records[i], photo_paths[i]);
+    if (applied) {
+      ++written;
+      continue;
+    }
+    if (!failures.empty()) failures += '\n';
+    failures += "Photo " + std::to_string(i + 1) + ": " + applied.error();
+  }
+  if (failures.empty()) return success_text(written);
+  return fail("Completed with errors:\n" + failures + "\n\nSuccessful: " + std::to_string(written) +
+              "/" + std::to_string(records.size()));
+}
+
+void register_gldata_commands(CommandTable& table) {
+  table.add(std::string(kValidateCommand), Mode::kAsync, kNone,
+            std::make_tuple(arg<std::string>(kPathKey)),
+            [](App&, std::string path) { return validate_gldata(path); });
+}
+
+}  // namespace gl::gldata

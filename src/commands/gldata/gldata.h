@@ -1,0 +1,51 @@
+// Companion data files: counting their frame records and writing record n into photo n.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/command_table.h"
+#include "core/result.h"
+#include "models/gldata.h"
+
+namespace gl::gldata {
+
+/// Finds (or installs) ExifTool and answers its path, or the locator's error text.
+using LocateExifTool = std::function<Result<std::string>()>;
+
+/// Declares validate_gldata and import_gldata.
+void register_gldata_commands(CommandTable& table);
+
+/// Reads and checks the file at `path` (used as given). Errors: "Failed to read .gldata file:
+/// {}" (the OS text, or "stream did not contain valid UTF-8") and "Failed to parse .gldata
+/// file: {}" (the reader's message with its position).
+Result<models::GlDataFile> load_gldata(const std::filesystem::path& path);
+
+/// The number of frame records in the file; the errors of load_gldata.
+Result<std::uint64_t> validate_gldata(const std::string& gldata_path);
+
+/// Writes record i into photo i, one ExifTool run each, going on after a failed photo.
+/// Answers "Successfully applied metadata to {} photos"; fails before touching a photo on a
+/// read, parse or count fault ("Mismatch: {} records in .gldata but {} photos selected", the
+/// locator not asked) or with the locator's text; after the batch with "Completed with
+/// errors:\n" + one "Photo {}: {}" line per failed photo + "\n\nSuccessful: {}/{}".
+Result<std::string> import_gldata(const std::string& gldata_path,
+                                  const std::vector<std::string>& photo_paths,
+                                  const LocateExifTool& locate);
+
+/// The ExifTool arguments that write `record` into `photo`, the photo path last.
+std::vector<std::string> record_arguments(const models::GlDataRecord& record,
+                                          const std::string& photo);
+
+/// Runs ExifTool once, in its own folder, to write `record` into `photo_path` in place. The
+/// path is made absolute first and must not name a folder or other non-file. Errors:
+/// "Not a regular file: {}", "Failed to execute exiftool: {}" (the OS text),
+/// "ExifTool error: {}" (its standard error as written).
+Result<void> apply_record_to_photo(const std::filesystem::path& exiftool,
+                                   const models::GlDataRecord& record,
+                                   const std::string& photo_path);
+
+}  // namespace gl::gldata

@@ -1,0 +1,387 @@
+// The file commands on real files in a temporary home: copies, deletions, existence, the
+// desktop opener through a recording fake, file times in a zone with daylight saving.
+#include "commands/files/files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <regex>
+#include <thread>
+
+#include "core/fs.h"
+#include "support/dispatch_harness.h"
+#include "support/expect.h"
+#include "support/temp_env.h"
+
+namespace gl::files {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+std::string read(const stdfs::path& path) {
+  auto text = fs::read_file(path);
+  return text ? *text : "<unreadable>";
+}
+
+void write(const stdfs::path& path, const std::string& text) {
+  stdfs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Runs `body` in a child process as the unprivileged user "nobody", so permission checks hold
+// even when the tests run as root; answers what the body answered.
+std::string as_nobody(const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "<pipe failed>";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string answer = "<could not drop privileges>";
+    if (::setresgid(65534, 65534, 65534) == 0 && ::setresuid(65534, 65534, 65534) == 0) {
+      answer = body();
+    }
+    (void)!::write(fds[1], answer.data(), answer.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string answer;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(fds[0], buffer, sizeof buffer)) > 0;) answer.append(buffer, got);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return answer;
+}
+
+template <class T>
+std::string text_of(const Result<T>& result) {
+  return result ? "ok" : result.error();
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  stdfs::path dir() const { return env_.root() / "work"; }
+  void SetUp() override { stdfs::create_directories(dir()); }
+
+  test::TempEnv env_;
+};
+
+TEST_F(FilesTest, CopyFileCases) {
+  struct Case {
+    const char* name;
+    std::function<void(const stdfs::path&)> arrange;
+    const char* source;
+    const char* destination;
+    std::string expected;          // "ok" or the error text, "{dir}" standing for the folder
+    const char* destination_text;  // what the destination holds afterwards, when it matters
+  };
+  const Case cases[] = {
+      {"into a tree that does not exist",
+       [](const stdfs::path& d) { write(d / "scan 01.tif", "pixels"); }, "scan 01.tif",
+       "new/deeper/Ünïcode copy.tif", "ok", "pixels"},
+      {"onto an existing file",
+       [](const stdfs::path& d) {
+         write(d / "a.jpg", "new");
+         write(d / "b.jpg", "old and longer");
+       },
+       "a.jpg", "b.jpg", "ok", "new"},
+      {"bare file name", [](const stdfs::path& d) { write(d / "a.jpg", "x"); }, "a.jpg", "b.jpg",
+       "ok", "x"},
+      {"missing source", [](const stdfs::path&) {}, "missing.jpg", "out/missing.jpg",
+       "Source file does not exist: {dir}/missing.jpg", nullptr},
+      {"parent of the destination is a file",
+       [](const stdfs::path& d) {
+         write(d / "a.jpg", "x");
+         write(d / "plain", "file");
+       },
+       "a.jpg", "plain/b.jpg", "Failed to create destination directory: File exists (os error 17)",
+       nullptr},
+      {"source is a folder", [](const stdfs::path& d) { stdfs::create_directories(d / "folder"); },
+       "folder", "copy", "Failed to copy file: Is a directory (os error 21)", nullptr},
+      {"destination is a folder",
+       [](const stdfs::path& d) {
+         write(d / "a.jpg", "x");
+         stdfs::create_directories(d / "there");
+       },
+       "a.jpg", "there", "Failed to copy file: Is a directory (os error 21)", nullptr},
+      {"the same path", [](const stdfs::path& d) { write(d / "a.jpg", "keep me"); }, "a.jpg",
+       "a.jpg", "Source and destination are the same file: {dir}/a.jpg", "keep me"},
+      {"a link to the source",
+       [](const stdfs::path& d) {
+         write(d / "a.jpg", "keep me");
+         stdfs::create_symlink(d / "a.jpg", d / "link.jpg");
+       },
+       "a.jpg", "link.jpg", "Source and destination are the same file: {dir}/link.jpg", "keep me"},
+      {"a hard link of the source",
+       [](const stdfs::path& d) {
+         write(d / "a.jpg", "keep me");
+         stdfs::create_hard_link(d / "a.jpg", d / "hard.jpg");
+       },
+       "a.jpg", "hard.jpg", "Source and destination are the same file: {dir}/hard.jpg", "keep me"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const stdfs::path d = dir() / c.name;
+    stdfs::create_directories(d);
+    c.arrange(d);
+    const std::string source = (d / c.source).string();
+    const std::string destination = (d / c.destination).string();
+    const std::string expected =
+        std::regex_replace(c.expected, std::regex("\\{dir\\}"), d.string());
+    EXPECT_EQ(text_of(copy_file(source, destination)), expected);
+    if (c.destination_text) {
+      EXPECT_EQ(read(destination), c.destination_text);
+    }
+  }
+  // A missing source creates no folder on the way.
+  EXPECT_FALSE(stdfs::exists(dir() / "missing source" / "out"));
+  // The source of the same-file cases is intact.
+  EXPECT_EQ(read(dir() / "a link to the source" / "a.jpg"), "keep me");
+}
+
+TEST_F(FilesTest, CopyFileKeepsPermissionBitsAndLargeContents) {
+  std::string big(3 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
+  write(dir() / "big.raw", big);
+  ::chmod((dir() / "big.raw").c_str(), 0640);
+  ASSERT_OK(copy_file((dir() / "big.raw").string(), (dir() / "out/big.raw").string()));
+  EXPECT_EQ(read(dir() / "out/big.raw"), big);
+  struct stat info;
+  ASSERT_EQ(::stat((dir() / "out/big.raw").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(FilesTest, PermissionsAsAnUnprivilegedUser) {
+  ::chmod(env_.root().c_str(), 0755);
+  ::chmod(dir().c_str(), 0777);
+  write(dir() / "secret.jpg", "x");
+  ::chmod((dir() / "secret.jpg").c_str(), 0600);
+  stdfs::create_directories(dir() / "locked");
+  write(dir() / "locked/inside.jpg", "x");
+  ::chmod((dir() / "locked").c_str(), 0700);
+  write(dir() / "open.jpg", "x");
+  ::chmod((dir() / "open.jpg").c_str(), 0644);
+  const std::string d = dir().string();
+  EXPECT_EQ(as_nobody([&] { return text_of(copy_file(d + "/secret.jpg", d + "/copy.jpg")); }),
+            "Failed to copy file: Permission denied (os error 13)");
+  EXPECT_EQ(as_nobody([&] { return text_of(copy_file(d + "/open.jpg", d + "/locked/x/c.jpg")); }),
+            "Failed to create destination directory: Permission denied (os error 13)");
+  EXPECT_EQ(as_nobody([&] { return file_exists(d + "/locked/inside.jpg") ? "true" : "false"; }),
+            "false");
+  stdfs::create_directories(dir() / "read-only");
+  write(dir() / "read-only/kept.jpg", "x");
+  ::chmod((dir() / "read-only").c_str(), 0755);
+  EXPECT_EQ(as_nobody([&] { return text_of(delete_file(d + "/read-only/kept.jpg")); }),
+            "Failed to delete file: Permission denied (os error 13)");
+  EXPECT_TRUE(stdfs::exists(dir() / "read-only/kept.jpg"));
+}
+
+TEST_F(FilesTest, DeleteFileCases) {
+  write(dir() / "photo.jpg", "x");
+  write(dir() / "target.jpg", "stays");
+  stdfs::create_symlink(dir() / "target.jpg", dir() / "link.jpg");
+  stdfs::create_symlink(dir() / "gone.jpg", dir() / "dangling.jpg");
+  stdfs::create_directories(dir() / "folder");
+  const std::string d = dir().string();
+  struct Case {
+    std::string path;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {d + "/photo.jpg", "ok"},
+      {d + "/link.jpg", "ok"},
+      {d + "/missing.jpg", "File does not exist: " + d + "/missing.jpg"},
+      {d + "/dangling.jpg", "File does not exist: " + d + "/dangling.jpg"},
+      {d + "/folder", "Failed to delete file: Is a directory (os error 21)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text_of(delete_file(c.path)), c.expected) << c.path;
+  EXPECT_FALSE(stdfs::exists(dir() / "photo.jpg"));
+  EXPECT_FALSE(stdfs::is_symlink(dir() / "link.jpg"));
+  EXPECT_EQ(read(dir() / "target.jpg"), "stays");
+  EXPECT_TRUE(stdfs::is_directory(dir() / "folder"));
+}
+
+TEST_F(FilesTest, FileExistsCases) {
+  write(dir() / "photo.jpg", "x");
+  stdfs::create_symlink(dir() / "photo.jpg", dir() / "link.jpg");
+  stdfs::create_symlink(dir() / "gone.jpg", dir() / "dangling.jpg");
+  const std::string d = dir().string();
+  const std::pair<std::string, bool> cases[] = {
+      {d + "/photo.jpg", true},        {d + "/link.jpg", true}, {d, true},
+      {d + "/dangling.jpg", false},    {d + "/missing", false}, {"", false},
+      {d + "/photo.jpg/below", false},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(file_exists(path), expected) << path;
+}
+
+TEST_F(FilesTest, LoadImagePathAnswersTheTextUnchanged) {
+  write(dir() / "a b.jpg", "x");
+  const stdfs::path before = stdfs::current_path();
+  stdfs::current_path(dir());
+  EXPECT_EQ(text_of(load_image_path("./a b.jpg")), "ok");
+  EXPECT_EQ(load_image_path("./a b.jpg").value(), "./a b.jpg");
+  EXPECT_ERROR_TEXT(load_image_path("nope.jpg"), "File not found: nope.jpg");
+  stdfs::current_path(before);
+}
+
+class OpenFolderTest : public FilesTest {
+ protected:
+  void SetUp() override {
+    FilesTest::SetUp();
+    stdfs::create_directories(bin_);
+    test::write_script(bin_, "xdg-open",
+                       "printf '%s\\n' \"$@\" > '" + (env_.root() / "args").string() +
+                           ".tmp'\nmv '" + (env_.root() / "args").string() + ".tmp' '" +
+                           (env_.root() / "args").string() + "'");
+  }
+
+  // The argument the fake opener received (it runs detached, so wait for it).
+  std::string opened() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!stdfs::exists(env_.root() / "args") && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::string text = read(env_.root() / "args");
+    stdfs::remove(env_.root() / "args");
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+  }
+
+  stdfs::path bin_ = env_.root() / "bin";
+  test::PathPrepend path_{bin_};
+};
+
+TEST_F(OpenFolderTest, OpensTheFolderOrTheFileParent) {
+  write(dir() / "roll/photo.jpg", "x");
+  const std::string d = dir().string();
+  ASSERT_OK(open_folder(d + "/roll/photo.jpg"));
+  EXPECT_EQ(opened(), d + "/roll");
+  ASSERT_OK(open_folder(d + "/roll"));
+  EXPECT_EQ(opened(), d + "/roll");
+
+  // Relative targets reach the opener absolute, so one named like an option stays a path.
+  stdfs::create_directories(dir() / "-n");
+  const stdfs::path before = stdfs::current_path();
+  stdfs::current_path(dir());
+  ASSERT_OK(open_folder("-n"));
+  EXPECT_EQ(opened(), d + "/-n");
+  stdfs::current_path(before);
+}
+
+TEST_F(OpenFolderTest, ErrorCases) {
+  write(dir() / "photo.jpg", "x");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (dir() / "s").string();
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const std::string d = dir().string();
+  const stdfs::path before = stdfs::current_path();
+  stdfs::current_path(dir());
+  struct Case {
+    std::string path;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {d + "/missing", "Path does not exist: " + d + "/missing"},
+      {"photo.jpg", "Path does not exist: "},
+      {"/dev/null", "Path is not a directory: /dev/null"},
+      {socket_path, "Path is not a directory: " + socket_path},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text_of(open_folder(c.path)), c.expected) << c.path;
+  stdfs::current_path(before);
+  ::close(sock);
+
+  test::ScopedEnv no_opener("PATH", (env_.root() / "empty").string());
+  EXPECT_ERROR_TEXT(open_folder(d),
+                    "Failed to open folder: No such file or directory (os error 2)");
+}
+
+class FileStatsTest : public FilesTest {
+ protected:
+  test::ScopedEnv zone_{"TZ", "Europe/Berlin"};
+};
+
+TEST_F(FileStatsTest, ModificationTimesInTheLocalZone) {
+  struct Case {
+    std::int64_t seconds;
+    long nanoseconds;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {1704067200, 0, "2024-01-01T01:00:00+01:00"},              // winter, whole second
+      {1719835200, 0, "2024-07-01T14:00:00+02:00"},              // summer time
+      {1719835200, 500000000, "2024-07-01T14:00:00.500+02:00"},  // fractions: fewest digits
+      {1719835200, 123456000, "2024-07-01T14:00:00.123456+02:00"},
+      {1719835200, 1, "2024-07-01T14:00:00.000000001+02:00"},
+      {1711846799, 0, "2024-03-31T01:59:59+01:00"},  // the second before the change
+      {1711846800, 0, "2024-03-31T03:00:00+02:00"},  // and the one after it
+  };
+  write(dir() / "photo.jpg", "x");
+  const std::string path = (dir() / "photo.jpg").string();
+  for (const auto& c : cases) {
+    timespec times[2] = {{c.seconds, c.nanoseconds}, {c.seconds, c.nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    auto stats = get_file_stats(path);
+    ASSERT_OK(stats);
+    EXPECT_EQ(stats->modified, c.expected);
+  }
+}
+
+TEST_F(FileStatsTest, CreationTimeAndErrors) {
+  write(dir() / "photo.jpg", "x");
+  stdfs::create_symlink(dir() / "gone", dir() / "dangling");
+  auto stats = get_file_stats((dir() / "photo.jpg").string());
+  if (!stats && stats.error().rfind("Failed to get creation time: ", 0) == 0) {
+    GTEST_SKIP() << "this file system keeps no birth times";
+  }
+  ASSERT_OK(stats);
+  const std::regex local(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?\+0[12]:00)");
+  EXPECT_TRUE(std::regex_match(stats->created, local)) << stats->created;
+  const std::string d = dir().string();
+  EXPECT_ERROR_TEXT(get_file_stats(d + "/missing"), "File not found: " + d + "/missing");
+  EXPECT_ERROR_TEXT(get_file_stats(d + "/dangling"), "File not found: " + d + "/dangling");
+}
+
+TEST_F(FilesTest, CommandsThroughTheTable) {
+  testing::Backend backend;
+  CommandTable table;
+  register_files_commands(table);
+  write(dir() / "a.jpg", "x");
+  const std::string d = dir().string();
+  auto args = [](std::initializer_list<std::pair<const char*, std::string>> pairs) {
+    json::Ordered object = json::Ordered::object();
+    for (const auto& [key, value] : pairs) object[key] = value;
+    return json::write_compact(object);
+  };
+  EXPECT_EQ(testing::call(table, backend.app, "copy_file",
+                          args({{"source", d + "/a.jpg"}, {"destination", d + "/b.jpg"}})),
+            "ok null");
+  EXPECT_EQ(testing::call(table, backend.app, "file_exists", args({{"path", d + "/b.jpg"}})),
+            "ok true");
+  EXPECT_EQ(testing::call(table, backend.app, "delete_file", args({{"path", d + "/b.jpg"}})),
+            "ok null");
+  EXPECT_EQ(testing::call(table, backend.app, "file_exists", args({{"path", d + "/b.jpg"}})),
+            "ok false");
+  EXPECT_EQ(testing::call(table, backend.app, "load_image_path", args({{"path", d + "/a.jpg"}})),
+            "ok \"" + d + "/a.jpg\"");
+  const std::string stats =
+      testing::call(table, backend.app, "get_file_stats", args({{"path", d + "/a.jpg"}}));
+  EXPECT_TRUE(
+      std::regex_match(stats, std::regex(R"(ok \{"created":"[^"]+","modified":"[^"]+"\})")) ||
+      stats.rfind("error Failed to get creation time: ", 0) == 0)
+      << stats;
+}
+
+}  // namespace
+}  // namespace gl::files

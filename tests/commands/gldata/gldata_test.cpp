@@ -1,0 +1,355 @@
+// Companion data import: argument lists through a recording fake ExifTool, the batch texts,
+// and a three-frame roll written by the real ExifTool.
+#include "commands/gldata/gldata.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <vips/vips.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/fs.h"
+#include "core/json.h"
+#include "core/process.h"
+#include "support/expect.h"
+#include "support/isolated_home.h"
+
+namespace gl::gldata {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+models::GlDataRecord sample_record() {
+  models::GlDataRecord r;
+  r.camera = {"Nikon", "FM2", std::nullopt};
+  r.lens = {"Nikkor 50mm f/1.8", "50", std::nullopt, "1.8"};
+  r.film = {"Kodak", "Portra", "400"};
+  r.exif = {"2024:05:01 10:00:00", "1/125", "8", "+0.3", "Did not fire", std::nullopt};
+  return r;
+}
+
+void write(const stdfs::path& path, const std::string& text) {
+  ASSERT_OK(fs::write_file(path, text));
+}
+
+// A stand-in for ExifTool that records each run (working directory, then every argument) as
+// one line of fields separated by \x1f, and fails for photos whose name holds "fail".
+class FakeExifTool {
+ public:
+  explicit FakeExifTool(const stdfs::path& dir) : dir_(dir / "tool"), log_(dir / "runs.log") {
+    stdfs::create_directories(dir_);
+    path_ = dir_ / "exiftool";
+    std::ofstream(path_) << "#!/bin/sh\n"
+                         << "{ printf '%s\\037' \"$(pwd)\"; for a in \"$@\"; do printf "
+                            "'%s\\037' \"$a\"; done; echo; } >> '"
+                         << log_.string() << "'\n"
+                         << "for a in \"$@\"; do last=$a; done\n"
+                         << "case \"$last\" in *fail*) printf 'Error: File not found - %s\\n' "
+                            "\"$last\" >&2; exit 1;; esac\n";
+    stdfs::permissions(path_, stdfs::perms::owner_all);
+  }
+  const stdfs::path& path() const { return path_; }
+  const stdfs::path& dir() const { return dir_; }
+
+  /// Every run: the working directory followed by the arguments.
+  std::vector<std::vector<std::string>> runs() const {
+    std::vector<std::vector<std::string>> out;
+    std::ifstream in(log_);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::vector<std::string> fields;
+      std::string field;
+      std::istringstream parts(line);
+      while (std::getline(parts, field, '\x1f')) fields.push_back(field);
+      out.push_back(fields);
+    }
+    return out;
+  }
+
+ private:
+  stdfs::path dir_;
+  stdfs::path log_;
+  stdfs::path path_;
+};
+
+std::string roll_text(int frames) {
+  std::string records;
+  for (int i = 1; i <= frames; ++i) {
+    if (!records.empty()) records += ",";
+    records +=
+        R"({"camera":{"make":"Nikon","model":"FM2"},"lens":{"name":"Nikkor","focal_length":"50"},)"
+        R"("film":{"manufacturer":"Kodak","type":"Portra","iso":"400"},)"
+        R"("exif":{"date_time_original":"2024:05:01 10:00:0)" +
+        std::to_string(i) +
+        R"(","exposure_time":"1/125","f_number":"8","exposure_compensation":"0",)"
+        R"("flash":")" +
+        std::string(i == 2 ? "Fired" : "No Flash") + R"("}})";
+  }
+  return R"({"version":"1","exported":"x","source":"s","records":[)" + records + "]}";
+}
+
+class GlDataCommands : public ::testing::Test {
+ protected:
+  testing::IsolatedHome home;
+  stdfs::path dir = home.root();
+  FakeExifTool fake{home.root()};
+  int locate_calls = 0;
+  LocateExifTool locate = [this]() -> Result<std::string> {
+    ++locate_calls;
+    return fake.path().string();
+  };
+
+  std::string roll(int frames) {
+    stdfs::path path = dir / "roll.gldata";
+    write(path, roll_text(frames));
+    return path.string();
+  }
+  std::string photo(const std::string& name) {
+    stdfs::path path = dir / name;
+    write(path, "jpeg");
+    return path.string();
+  }
+};
+
+TEST(GlDataArguments, RecordWithoutOptionalParts) {
+  EXPECT_EQ(record_arguments(sample_record(), "/roll/01.jpg"),
+            (std::vector<std::string>{
+                "-overwrite_original", "-Make=Nikon", "-Model=FM2", "-LensModel=Nikkor 50mm f/1.8",
+                "-FocalLength=50", "-IPTC:Source=Kodak Portra 400", "-XMP:Source=Kodak Portra 400",
+                "-DateTimeOriginal=2024:05:01 10:00:00", "-CreateDate=2024:05:01 10:00:00",
+                "-ShutterSpeedValue=1/125", "-ExposureTime=1/125", "-FNumber=8", "-ApertureValue=8",
+                "-ExposureCompensation=+0.3", "-Flash#=0", "/roll/01.jpg"}));
+}
+
+TEST(GlDataArguments, RecordWithEveryOptionalPart) {
+  models::GlDataRecord r = sample_record();
+  r.camera.serial = "";
+  r.lens.focal_length_35mm = "75";
+  r.exif.user_comment = "a \"quoted\" comment";
+  r.exif.flash = "Fired";
+  r.gps = models::GlDataGps{"52.1", "N", "4.3", "E"};
+  EXPECT_EQ(record_arguments(r, "/roll/01.jpg"),
+            (std::vector<std::string>{"-overwrite_original",
+                                      "-Make=Nikon",
+                                      "-Model=FM2",
+                                      "-SerialNumber=",
+                                      "-LensModel=Nikkor 50mm f/1.8",
+                                      "-FocalLength=50",
+                                      "-FocalLengthIn35mmFormat=75",
+                                      "-IPTC:Source=Kodak Portra 400",
+                                      "-XMP:Source=Kodak Portra 400",
+                                      "-DateTimeOriginal=2024:05:01 10:00:00",
+                                      "-CreateDate=2024:05:01 10:00:00",
+                                      "-ShutterSpeedValue=1/125",
+                                      "-ExposureTime=1/125",
+                                      "-FNumber=8",
+                                      "-ApertureValue=8",
+                                      "-ExposureCompensation=+0.3",
+                                      "-Flash#=1",
+                                      "-UserComment=a \"quoted\" comment",
+                                      "-GPSLatitude=52.1",
+                                      "-GPSLatitudeRef=N",
+                                      "-GPSLongitude=4.3",
+                                      "-GPSLongitudeRef=E",
+                                      "/roll/01.jpg"}));
+}
+
+TEST(GlDataArguments, FlashValue) {
+  struct Case {
+    const char* flash;
+    const char* argument;
+  };
+  const Case cases[] = {
+      {"Did not fire", "-Flash#=0"},
+      {"Off, Did not fire", "-Flash#=0"},
+      {"No Flash", "-Flash#=0"},
+      {"Fired", "-Flash#=1"},
+      {"no flash", "-Flash#=1"},
+      {"did not fire", "-Flash#=1"},
+      {"", "-Flash#=1"},
+  };
+  for (const Case& c : cases) {
+    models::GlDataRecord r = sample_record();
+    r.exif.flash = c.flash;
+    auto args = record_arguments(r, "/p.jpg");
+    EXPECT_EQ(args[14], c.argument) << c.flash;
+  }
+}
+
+TEST_F(GlDataCommands, ValidateCountsRecords) {
+  EXPECT_EQ(validate_gldata(roll(3)).value(), 3u);
+  EXPECT_EQ(validate_gldata(roll(0)).value(), 0u);
+}
+
+TEST_F(GlDataCommands, ReadAndParseFailures) {
+  stdfs::path missing = dir / "missing.gldata";
+  EXPECT_ERROR_TEXT(validate_gldata(missing.string()),
+                    "Failed to read .gldata file: No such file or directory (os error 2)");
+  write(dir / "latin1.gldata", "{\"version\":\"caf\xE9\"}");
+  EXPECT_ERROR_TEXT(validate_gldata((dir / "latin1.gldata").string()),
+                    "Failed to read .gldata file: stream did not contain valid UTF-8");
+  write(dir / "short.gldata", R"({"version":"1","exported":"x","source":"s"})");
+  EXPECT_ERROR_TEXT(validate_gldata((dir / "short.gldata").string()),
+                    "Failed to parse .gldata file: missing field `records` at line 1 column 43");
+  EXPECT_ERROR_TEXT(import_gldata((dir / "short.gldata").string(), {}, locate),
+                    "Failed to parse .gldata file: missing field `records` at line 1 column 43");
+  EXPECT_EQ(locate_calls, 0);
+}
+
+TEST_F(GlDataCommands, CountMismatchTouchesNothing) {
+  std::string a = photo("a.jpg"), b = photo("b.jpg");
+  EXPECT_ERROR_TEXT(import_gldata(roll(3), {a, b}, locate),
+                    "Mismatch: 3 records in .gldata but 2 photos selected");
+  EXPECT_EQ(locate_calls, 0);
+  EXPECT_TRUE(fake.runs().empty());
+}
+
+TEST_F(GlDataCommands, LocatorFailureEndsBeforeAnyPhoto) {
+  LocateExifTool broken = [] { return Result<std::string>(fail("no resource dir")); };
+  EXPECT_ERROR_TEXT(import_gldata(roll(1), {photo("a.jpg")}, broken), "no resource dir");
+  EXPECT_TRUE(fake.runs().empty());
+}
+
+TEST_F(GlDataCommands, EmptyRollStillLocatesExifTool) {
+  auto answer = import_gldata(roll(0), {}, locate);
+  EXPECT_EQ(answer.value(), "Successfully applied metadata to 0 photos");
+  EXPECT_EQ(locate_calls, 1);
+}
+
+TEST_F(GlDataCommands, OneRunPerPhotoInToolFolderWithAbsolutePaths) {
+  stdfs::create_directories(dir / "scans");
+  std::string first = photo("scans/01 frame.jpg");
+  photo("scans/02.jpg");
+  std::error_code ignored;
+  stdfs::path previous = stdfs::current_path();
+  stdfs::current_path(dir);
+  auto answer = import_gldata(roll(2), {first, "scans/02.jpg"}, locate);
+  stdfs::current_path(previous, ignored);
+  EXPECT_EQ(answer.value(), "Successfully applied metadata to 2 photos");
+  EXPECT_EQ(locate_calls, 1);
+  auto runs = fake.runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(stdfs::path(runs[0].front()), fake.dir());
+  EXPECT_EQ(runs[0].back(), first);
+  EXPECT_EQ(runs[1].back(), (dir / "scans/02.jpg").string());
+  EXPECT_EQ(runs[1][15], "-Flash#=1");
+  EXPECT_EQ(runs[0][15], "-Flash#=0");
+}
+
+TEST_F(GlDataCommands, SingleWrittenPhotoKeepsThePlural) {
+  EXPECT_EQ(import_gldata(roll(1), {photo("a.jpg")}, locate).value(),
+            "Successfully applied metadata to 1 photos");
+}
+
+TEST_F(GlDataCommands, FailedPhotoDoesNotStopTheBatch) {
+  std::string a = photo("a.jpg"), c = photo("c.jpg");
+  std::string b = (dir / "fail.jpg").string();
+  EXPECT_ERROR_TEXT(import_gldata(roll(3), {a, b, c}, locate),
+                    "Completed with errors:\nPhoto 2: ExifTool error: Error: File not found - " +
+                        b + "\n\n\nSuccessful: 2/3");
+  EXPECT_EQ(fake.runs().size(), 3u);
+}
+
+TEST_F(GlDataCommands, FolderIsRefusedInsteadOfTaggingItsImages) {
+  stdfs::create_directories(dir / "scans");
+  std::string a = photo("a.jpg");
+  EXPECT_ERROR_TEXT(import_gldata(roll(2), {(dir / "scans").string(), a}, locate),
+                    "Completed with errors:\nPhoto 1: Not a regular file: " +
+                        (dir / "scans").string() + "\n\nSuccessful: 1/2");
+  ASSERT_EQ(fake.runs().size(), 1u);
+  EXPECT_EQ(fake.runs()[0].back(), a);
+}
+
+TEST_F(GlDataCommands, ExifToolThatCannotStart) {
+  LocateExifTool gone = [&] { return Result<std::string>((dir / "no-such-tool").string()); };
+  EXPECT_ERROR_TEXT(
+      import_gldata(roll(2), {photo("a.jpg"), photo("b.jpg")}, gone),
+      "Completed with errors:\n"
+      "Photo 1: Failed to execute exiftool: No such file or directory (os error 2)\n"
+      "Photo 2: Failed to execute exiftool: No such file or directory (os error 2)\n\n"
+      "Successful: 0/2");
+}
+
+// ---- the real ExifTool ---------------------------------------------------------------------
+
+const char* const kRealExifTool = "/usr/bin/exiftool";
+
+void write_jpeg(const stdfs::path& path) {
+  static const bool started = VIPS_INIT("grainledger-tests") == 0;
+  ASSERT_TRUE(started);
+  VipsImage* image = nullptr;
+  ASSERT_EQ(vips_black(&image, 8, 6, "bands", 3, nullptr), 0);
+  ASSERT_EQ(vips_jpegsave(image, path.c_str(), nullptr), 0);
+  g_object_unref(image);
+}
+
+json::Value read_tags(const stdfs::path& photo) {
+  process::Command command;
+  command.program = kRealExifTool;
+  command.args = {"-json",
+                  "-n",
+                  "-Make",
+                  "-Model",
+                  "-LensModel",
+                  "-FocalLength",
+                  "-IPTC:Source",
+                  "-XMP:Source",
+                  "-DateTimeOriginal",
+                  "-ExposureTime",
+                  "-FNumber",
+                  "-Flash",
+                  "-GPSLatitude",
+                  "-GPSLatitudeRef",
+                  "-UserComment",
+                  photo.string()};
+  auto output = process::run(command);
+  if (!output || !output->success()) return json::Value();
+  auto parsed = json::parse(output->stdout_text);
+  return parsed && parsed->is_array() && !parsed->empty() ? (*parsed)[0] : json::Value();
+}
+
+TEST_F(GlDataCommands, RealExifToolTagsEachFrameOfARoll) {
+  if (!stdfs::exists(kRealExifTool)) GTEST_SKIP() << "ExifTool is not installed";
+  stdfs::create_directories(dir / "roll été");
+  std::vector<std::string> photos;
+  for (int i = 1; i <= 3; ++i) {
+    stdfs::path path = dir / "roll été" / ("frame " + std::to_string(i) + ".jpg");
+    write_jpeg(path);
+    photos.push_back(path.string());
+  }
+  std::string text = roll_text(3);
+  // The last frame also carries a position and a comment.
+  const std::string last_exif_end = R"("flash":"No Flash"}})";
+  text.replace(text.rfind(last_exif_end), last_exif_end.size(),
+               R"("flash":"No Flash","user_comment":"Last one"},"gps":{"latitude":"52.5",)"
+               R"("latitude_ref":"N","longitude":"4.25","longitude_ref":"E"}})");
+  write(dir / "roll.gldata", text);
+  LocateExifTool real = [] { return Result<std::string>(std::string(kRealExifTool)); };
+  ASSERT_EQ(import_gldata((dir / "roll.gldata").string(), photos, real).value(),
+            "Successfully applied metadata to 3 photos");
+
+  for (int i = 1; i <= 3; ++i) {
+    json::Value tags = read_tags(photos[i - 1]);
+    SCOPED_TRACE(json::write_compact(tags));
+    EXPECT_EQ(tags.value("Make", ""), "Nikon");
+    EXPECT_EQ(tags.value("Model", ""), "FM2");
+    EXPECT_EQ(tags.value("LensModel", ""), "Nikkor");
+    EXPECT_EQ(tags.value("Source", ""), "Kodak Portra 400");
+    EXPECT_EQ(tags.value("DateTimeOriginal", ""), "2024:05:01 10:00:0" + std::to_string(i));
+    EXPECT_EQ(tags.value("FNumber", 0), 8);
+    ASSERT_TRUE(tags.contains("Flash"));
+    EXPECT_EQ(tags["Flash"].get<int>() & 1, i == 2 ? 1 : 0);
+    EXPECT_EQ(tags.contains("GPSLatitude"), i == 3);
+  }
+  json::Value last = read_tags(photos[2]);
+  EXPECT_EQ(last.value("UserComment", ""), "Last one");
+  EXPECT_DOUBLE_EQ(last.value("GPSLatitude", 0.0), 52.5);
+  EXPECT_FALSE(stdfs::exists(photos[0] + "_original"));
+}
+
+}  // namespace
+}  // namespace gl::gldata

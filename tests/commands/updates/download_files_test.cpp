@@ -1,0 +1,146 @@
+// Safe download names, file digests and the Downloads folder check behind open and reveal.
+#include "commands/updates/download_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "commands/updates/updates.h"
+#include "support/dispatch_harness.h"
+#include "support/expect.h"
+#include "support/temp_env.h"
+
+namespace gl::updates {
+namespace {
+
+struct NameCase {
+  const char* given;
+  const char* saved;
+};
+
+TEST(SafeFilenameTest, KeepsLettersDigitsAndAFewMarks) {
+  const NameCase cases[] = {
+      {"Update 2.0.dmg", "Update 2.0.dmg"},
+      {"../../x.pkg", "_.._x.pkg"},
+      {"...hidden", "hidden"},
+      {"a?b=c", "a_b_c"},
+      {"///", "___"},
+      {"...", "GrainLedger-update"},
+      {"", "GrainLedger-update"},
+      {"..dmg", "dmg"},
+      {"  . x_.", " x_."},  // dots go after the trim, so the inner space stays
+      {"C:\\temp\\a.zip", "C__temp_a.zip"},
+      {"Caf\xC3\xA9 \xE0\xA5\xA9.dmg", "Caf\xC3\xA9 \xE0\xA5\xA9.dmg"},  // é and Devanagari 3
+      {"\xE6\x97\xA5\xE6\x9C\xAC.pkg", "\xE6\x97\xA5\xE6\x9C\xAC.pkg"},
+      {"a\xC2\xA0"
+       "b",
+       "a_b"},  // a no-break space is no plain space
+      {"a\xFF"
+       "b",
+       "a_b"},  // a byte that is no character
+      {"x.zip?token=1", "x.zip_token_1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(safe_filename(c.given), c.saved) << c.given;
+}
+
+TEST(Sha256OfFileTest, DigestsWholeFilesInBlocks) {
+  test::TempEnv env;
+  auto path = env.home() / "f.bin";
+  std::ofstream(path, std::ios::binary) << "abc";
+  EXPECT_EQ(*sha256_of_file(path),
+            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  std::ofstream(path, std::ios::binary) << std::string(200000, 'a');  // several blocks
+  Sha256 streamed;
+  streamed.update(std::string(70000, 'a'));
+  streamed.update(std::string(130000, 'a'));
+  EXPECT_EQ(*sha256_of_file(path), streamed.hex_digest());
+  EXPECT_ERROR_TEXT(sha256_of_file(env.home() / "missing"),
+                    "No such file or directory (os error 2)");
+}
+
+class DownloadsFolderTest : public ::testing::Test {
+ protected:
+  DownloadsFolderTest() {
+    std::filesystem::create_directories(downloads());
+    std::filesystem::create_directories(backend_.home.root() / "Downloads-old");
+    std::filesystem::create_directories(backend_.home.root() / "elsewhere");
+    touch(downloads() / "GrainLedger 0.2.0.dmg");
+    touch(backend_.home.root() / "Downloads-old" / "x.dmg");
+    touch(backend_.home.root() / "elsewhere" / "x.dmg");
+    updates::register_updates_commands(table_);
+  }
+  static void touch(const std::filesystem::path& path) { std::ofstream(path) << "x"; }
+  std::filesystem::path downloads() const { return backend_.home.root() / "Downloads"; }
+  std::string run(const std::string& name, const std::string& path) {
+    json::Value args = {{"path", path}};
+    return testing::call(table_, backend_.app, name, json::write_compact(args));
+  }
+
+  testing::Backend backend_;
+  CommandTable table_;
+};
+
+TEST_F(DownloadsFolderTest, OnlyWhatLiesInsideDownloadsPasses) {
+  auto root = backend_.home.root();
+  std::filesystem::create_directories(downloads() / "sub");
+  touch(downloads() / "sub" / "deep.pkg");
+  std::filesystem::create_symlink(root / "elsewhere" / "x.dmg", downloads() / "link.dmg");
+  std::filesystem::create_symlink(downloads() / "GrainLedger 0.2.0.dmg", root / "in.dmg");
+  const std::string outside = "Refusing to open a file outside the Downloads folder";
+  const NameCase cases[] = {
+      {"Downloads/GrainLedger 0.2.0.dmg", ""},
+      {"Downloads/sub/deep.pkg", ""},
+      {"Downloads/sub/../GrainLedger 0.2.0.dmg", ""},
+      {"in.dmg", ""},  // a link from outside to a file inside: its target counts
+      {"Downloads", ""},
+      {"Downloads/link.dmg", "Refusing to open a file outside the Downloads folder"},
+      {"Downloads-old/x.dmg", "Refusing to open a file outside the Downloads folder"},
+      {"Downloads/../elsewhere/x.dmg", "Refusing to open a file outside the Downloads folder"},
+      {"elsewhere/x.dmg", "Refusing to open a file outside the Downloads folder"},
+  };
+  for (const auto& c : cases) {
+    std::string path = (root / c.given).string();
+    auto checked = ensure_in_downloads(path);
+    if (*c.saved) {
+      EXPECT_ERROR_TEXT(checked, c.saved) << c.given;
+    } else {
+      ASSERT_TRUE(checked.ok()) << c.given << ": " << checked.error();
+      EXPECT_EQ(*checked, std::filesystem::canonical(path));
+    }
+  }
+  EXPECT_ERROR_TEXT(ensure_in_downloads("Downloads/nothing.dmg"),
+                    "File not found: Downloads/nothing.dmg");
+  EXPECT_ERROR_TEXT(ensure_in_downloads(""), "File not found: ");
+}
+
+TEST_F(DownloadsFolderTest, TheConfiguredDownloadFolderIsUsed) {
+  auto config = backend_.home.root() / "config";
+  std::filesystem::create_directories(config);
+  std::ofstream(config / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/elsewhere\"\n";
+  EXPECT_TRUE(ensure_in_downloads((backend_.home.root() / "elsewhere" / "x.dmg").string()).ok());
+  EXPECT_FALSE(ensure_in_downloads((downloads() / "GrainLedger 0.2.0.dmg").string()).ok());
+}
+
+TEST_F(DownloadsFolderTest, OpenAndRevealHandTheFileToTheDesktop) {
+  auto bin = backend_.home.root() / "bin";
+  std::filesystem::create_directories(bin);
+  auto record = backend_.home.root() / "opened.txt";
+  test::write_script(bin, "xdg-open", "printf '%s\\n' \"$@\" >> '" + record.string() + "'");
+  test::PathPrepend path(bin);
+  auto file = downloads() / "GrainLedger 0.2.0.dmg";
+  EXPECT_EQ(run("open_update_file", file.string()), "ok null");
+  EXPECT_EQ(run("open_update_file", (backend_.home.root() / "elsewhere/x.dmg").string()),
+            "error Refusing to open a file outside the Downloads folder");
+  EXPECT_EQ(run("reveal_update_file", (downloads() / "gone.dmg").string()),
+            "error File not found: " + (downloads() / "gone.dmg").string());
+  std::string recorded;
+  for (int i = 0; i < 200 && recorded.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::ifstream in(record);
+    std::getline(in, recorded);
+  }
+  EXPECT_EQ(recorded, file.string());
+}
+
+}  // namespace
+}  // namespace gl::updates
