@@ -1,0 +1,92 @@
+// Carrying out confirmed renames: in place within the photo's folder, never over a file.
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "commands/rename/rename.h"
+#include "commands/rename/rename_internal.h"
+#include "core/os_error.h"
+
+namespace gl::rename {
+namespace {
+
+bool exists_following_links(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+struct FolderId {
+  dev_t device;
+  ino_t inode;
+  bool operator==(const FolderId&) const = default;
+};
+
+std::optional<FolderId> folder_id(const std::filesystem::path& folder) {
+  struct stat info {};
+  const std::filesystem::path p = folder.empty() ? std::filesystem::path(".") : folder;
+  if (::stat(p.c_str(), &info) != 0) return std::nullopt;
+  return FolderId{info.st_dev, info.st_ino};
+}
+
+}  // namespace
+
+std::filesystem::path resolve_existing_path(const std::string& path) {
+  std::filesystem::path joined = resolve_destination_path(path);
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::canonical(joined, error);
+  return error ? joined : canonical;
+}
+
+int move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                           bool try_rename_noreplace) {
+  if (try_rename_noreplace) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+      return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  }
+  // File systems without RENAME_NOREPLACE: a hard link is refused when the name exists,
+  // which keeps the same guarantee; the old name goes once the new one stands.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  if (::unlink(from.c_str()) != 0) {
+    int error = errno;
+    ::unlink(to.c_str());
+    return error;
+  }
+  return 0;
+}
+
+Result<void> apply_file_rename(const std::vector<RenamePreview>& pairs) {
+  for (const RenamePreview& pair : pairs) {
+    const std::filesystem::path from = resolve_existing_path(pair.old_path);
+    const std::filesystem::path to = resolve_destination_path(pair.new_path);
+    if (!exists_following_links(from)) {
+      return fail("Source file does not exist: " + pair.old_path);
+    }
+    const std::string exists_text = "Destination file already exists: " + pair.new_path;
+    if (exists_following_links(to)) return fail(exists_text);
+
+    const std::string name = to.filename().string();
+    if (name.empty() || name == "." || name == "..") {
+      return fail("Invalid new file name: " + pair.new_path);
+    }
+    // The new name must stay in the folder that really holds the photo (a link's target
+    // included). A new folder that cannot be read makes the rename itself fail below.
+    auto old_folder = folder_id(from.parent_path());
+    auto new_folder = folder_id(to.parent_path());
+    if (old_folder && new_folder && *old_folder != *new_folder) {
+      return fail("Refusing to move " + pair.old_path + " to another folder: " + pair.new_path);
+    }
+
+    int error = move_without_replacing(from, to, true);
+    if (error == EEXIST) return fail(exists_text);
+    if (error != 0) return fail("Failed to rename " + pair.old_path + ": " + os_error_text(error));
+  }
+  return ok();
+}
+
+}  // namespace gl::rename

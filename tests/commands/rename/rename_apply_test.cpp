@@ -1,0 +1,193 @@
+// Applying renames on real files: chains, existing targets, races and crafted names; no
+// photo is ever lost, replaced or moved out of its folder.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commands/rename/rename.h"
+#include "commands/rename/rename_internal.h"
+#include "core/fs.h"
+#include "support/expect.h"
+#include "support/isolated_home.h"
+
+namespace gl::rename {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+class ApplyRename : public ::testing::Test {
+ protected:
+  testing::IsolatedHome home;
+  stdfs::path roll = home.root() / "roll été";
+
+  void SetUp() override { stdfs::create_directories(roll); }
+
+  std::string photo(const std::string& name, const std::string& content) {
+    stdfs::path path = roll / name;
+    EXPECT_OK(fs::write_file(path, content));
+    return path.string();
+  }
+  std::string at(const std::string& name) const { return (roll / name).string(); }
+  std::string content(const std::string& path) const {
+    auto text = fs::read_file(path);
+    return text ? *text : "<missing>";
+  }
+  std::size_t files_in_roll() const {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : stdfs::directory_iterator(roll)) ++n;
+    return n;
+  }
+};
+
+TEST_F(ApplyRename, EmptyListDoesNothing) { EXPECT_OK(apply_file_rename({})); }
+
+TEST_F(ApplyRename, ChainSwapsTwoNames) {
+  std::string a = photo("a.jpg", "A"), b = photo("b.jpg", "B");
+  EXPECT_OK(apply_file_rename({{a, at("tmp.jpg")}, {b, a}, {at("tmp.jpg"), b}}));
+  EXPECT_EQ(content(a), "B");
+  EXPECT_EQ(content(b), "A");
+  EXPECT_EQ(files_in_roll(), 2u);
+}
+
+TEST_F(ApplyRename, FailuresStopTheListAndKeepEarlierRenames) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> pairs;  // names inside the roll
+    std::string error;                                       // with {roll} for the folder
+    std::vector<std::string> after;                          // files afterwards
+  };
+  const std::string r = roll.string();
+  const Case cases[] = {
+      {"existing target",
+       {{"a.jpg", "1.jpg"}, {"b.jpg", "c.jpg"}, {"c.jpg", "3.jpg"}},
+       "Destination file already exists: " + r + "/c.jpg",
+       {"1.jpg", "b.jpg", "c.jpg"}},
+      {"same file",
+       {{"a.jpg", "a.jpg"}, {"b.jpg", "2.jpg"}},
+       "Destination file already exists: " + r + "/a.jpg",
+       {"a.jpg", "b.jpg", "c.jpg"}},
+      {"two pairs with one target",
+       {{"a.jpg", "x.jpg"}, {"b.jpg", "x.jpg"}},
+       "Destination file already exists: " + r + "/x.jpg",
+       {"b.jpg", "c.jpg", "x.jpg"}},
+      {"missing source",
+       {{"a.jpg", "1.jpg"}, {"gone.jpg", "2.jpg"}, {"b.jpg", "3.jpg"}},
+       "Source file does not exist: " + r + "/gone.jpg",
+       {"1.jpg", "b.jpg", "c.jpg"}},
+      {"folder that does not exist",
+       {{"a.jpg", "1.jpg"}, {"b.jpg", "nowhere/2.jpg"}},
+       "Failed to rename " + r + "/b.jpg: No such file or directory (os error 2)",
+       {"1.jpg", "b.jpg", "c.jpg"}},
+      {"crafted lens name climbing out",
+       {{"a.jpg", "../../x.jpg"}},
+       "Refusing to move " + r + "/a.jpg to another folder: " + r + "/../../x.jpg",
+       {"a.jpg", "b.jpg", "c.jpg"}},
+      {"into a sub-folder",
+       {{"a.jpg", "sub/x.jpg"}},
+       "Refusing to move " + r + "/a.jpg to another folder: " + r + "/sub/x.jpg",
+       {"a.jpg", "b.jpg", "c.jpg", "sub"}},
+      {"name that is a folder path",
+       {{"a.jpg", "new/"}},
+       "Invalid new file name: " + r + "/new/",
+       {"a.jpg", "b.jpg", "c.jpg"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stdfs::remove_all(roll);
+    stdfs::create_directories(roll);
+    photo("a.jpg", "A");
+    photo("b.jpg", "B");
+    photo("c.jpg", "C");
+    if (std::string(c.what) == "into a sub-folder") stdfs::create_directories(roll / "sub");
+    std::vector<RenamePreview> pairs;
+    for (const auto& [from, to] : c.pairs) pairs.push_back({at(from), at(to)});
+    EXPECT_ERROR_TEXT(apply_file_rename(pairs), c.error);
+    std::vector<std::string> after;
+    for (const auto& entry : stdfs::directory_iterator(roll)) {
+      after.push_back(entry.path().filename().string());
+    }
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, c.after);
+    EXPECT_FALSE(stdfs::exists(home.root() / "x.jpg"));
+  }
+}
+
+TEST_F(ApplyRename, RelativeOldAndNewAgainstTheCurrentFolder) {
+  photo("a.jpg", "A");
+  stdfs::path previous = stdfs::current_path();
+  stdfs::current_path(roll);
+  auto renamed = apply_file_rename({{"a.jpg", "b.jpg"}});
+  stdfs::current_path(previous);
+  EXPECT_OK(renamed);
+  EXPECT_EQ(content(at("b.jpg")), "A");
+}
+
+TEST_F(ApplyRename, LinkRenamesItsTargetInTheSameFolder) {
+  std::string target = photo("scan.jpg", "S");
+  stdfs::create_symlink("scan.jpg", roll / "link.jpg");
+  EXPECT_OK(apply_file_rename({{at("link.jpg"), at("001.jpg")}}));
+  EXPECT_EQ(content(at("001.jpg")), "S");
+  EXPECT_FALSE(stdfs::exists(target));
+  EXPECT_TRUE(stdfs::is_symlink(roll / "link.jpg"));
+}
+
+TEST_F(ApplyRename, LinkToAPhotoElsewhereDoesNotMoveIt) {
+  stdfs::create_directories(home.root() / "other");
+  ASSERT_OK(fs::write_file(home.root() / "other" / "scan.jpg", "S"));
+  stdfs::create_symlink(home.root() / "other" / "scan.jpg", roll / "link.jpg");
+  EXPECT_ERROR_TEXT(apply_file_rename({{at("link.jpg"), at("001.jpg")}}),
+                    "Refusing to move " + at("link.jpg") + " to another folder: " + at("001.jpg"));
+  EXPECT_EQ(content((home.root() / "other" / "scan.jpg").string()), "S");
+}
+
+TEST_F(ApplyRename, MoveNeverReplacesEitherWay) {
+  std::string a = photo("a.jpg", "A"), b = photo("b.jpg", "B");
+  for (bool rename_noreplace : {true, false}) {
+    SCOPED_TRACE(rename_noreplace);
+    EXPECT_EQ(move_without_replacing(a, b, rename_noreplace), EEXIST);
+    EXPECT_EQ(content(a), "A");
+    EXPECT_EQ(content(b), "B");
+  }
+  EXPECT_EQ(move_without_replacing(a, at("c.jpg"), false), 0);
+  EXPECT_EQ(content(at("c.jpg")), "A");
+  EXPECT_FALSE(stdfs::exists(a));
+}
+
+TEST_F(ApplyRename, TwoAppliesRacingForOneTargetLoseNothing) {
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    std::string a = photo("a.jpg", "A"), b = photo("b.jpg", "B");
+    std::string target = at("001.jpg");
+    std::atomic<bool> go{false};
+    Result<void> first = ok(), second = ok();
+    std::thread t1([&] {
+      while (!go) {
+      }
+      first = apply_file_rename({{a, target}});
+    });
+    std::thread t2([&] {
+      while (!go) {
+      }
+      second = apply_file_rename({{b, target}});
+    });
+    go = true;
+    t1.join();
+    t2.join();
+    ASSERT_NE(first.ok(), second.ok());
+    const Result<void>& loser = first.ok() ? second : first;
+    EXPECT_EQ(loser.error(), "Destination file already exists: " + target);
+    EXPECT_EQ(content(target), first.ok() ? "A" : "B");
+    EXPECT_EQ(content(first.ok() ? b : a), first.ok() ? "B" : "A");
+    EXPECT_EQ(files_in_roll(), 2u);
+    stdfs::remove_all(roll);
+    stdfs::create_directories(roll);
+  }
+}
+
+}  // namespace
+}  // namespace gl::rename

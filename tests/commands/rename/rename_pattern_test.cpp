@@ -1,0 +1,283 @@
+// Rename patterns: tag values, joining, DATE formats, date sources and new paths.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commands/rename/rename.h"
+#include "core/time.h"
+#include "support/expect.h"
+#include "support/isolated_home.h"
+
+namespace gl::rename {
+namespace {
+
+PatternItem text(std::string value) { return {"text", std::move(value)}; }
+PatternItem tag(std::string value) { return {"tag", std::move(value)}; }
+
+const PhotoMetadata kMetadata{"2024:05:01 10:20:30",
+                              "Nikon FM2",
+                              "Nikkor 50mm f/1.8",
+                              "Kodak Portra 400",
+                              "ISO 400",
+                              "50.0 mm",
+                              "f1.8"};
+
+struct NameCase {
+  const char* what;
+  std::string photo;
+  std::vector<PatternItem> pattern;
+  std::string expected;  // the new path, or "error: <text>"
+  std::size_t counter = 1;
+  std::uint32_t padding = 3;
+  bool replace_dashes = false;
+  PhotoMetadata metadata = kMetadata;
+};
+
+class PatternNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(PatternNames, NewPath) {
+  const NameCase& c = GetParam();
+  PatternOptions options{c.pattern, c.padding, "YYYY-MM-DD", c.replace_dashes};
+  auto preview = preview_photo(c.photo, c.counter, c.metadata, c.metadata.date, options);
+  std::string got = preview ? preview->new_path : "error: " + preview.error();
+  EXPECT_EQ(got, c.expected);
+  if (preview) EXPECT_EQ(preview->old_path, c.photo);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, PatternNames,
+    ::testing::Values(
+        NameCase{"counter padded", "/roll/scan.jpg", {tag("COUNTER")}, "/roll/001.jpg"},
+        NameCase{"counter longer than padding",
+                 "/roll/scan.jpg",
+                 {tag("COUNTER")},
+                 "/roll/10.jpg",
+                 10,
+                 1},
+        NameCase{
+            "counter without padding", "/roll/scan.jpg", {tag("COUNTER")}, "/roll/7.jpg", 7, 0},
+        NameCase{
+            "counter six digits", "/roll/scan.jpg", {tag("COUNTER")}, "/roll/000012.jpg", 12, 6},
+        NameCase{"date", "/roll/scan.jpg", {tag("DATE")}, "/roll/2024-05-01.jpg"},
+        NameCase{"camera model", "/roll/a.tif", {tag("CAMERA_MODEL")}, "/roll/Nikon FM2.tif"},
+        NameCase{"film name and speed",
+                 "/roll/a.jpg",
+                 {tag("FILM_NAME"), tag("FILM_SPEED")},
+                 "/roll/Kodak Portra 400-ISO 400.jpg"},
+        NameCase{"lens slash stays in the name",
+                 "/roll/a.jpg",
+                 {tag("LENS_NAME")},
+                 "/roll/Nikkor 50mm f-1.8.jpg"},
+        NameCase{"tags the command does not fill",
+                 "/roll/a.jpg",
+                 {tag("SPACE"), tag("FOCAL_LENGTH"), tag("MAX_APERTURE"), tag("ORIGINAL_FILENAME"),
+                  tag("counter"), tag("COUNTER")},
+                 "/roll/001.jpg"},
+        NameCase{"empty tag leaves no part",
+                 "/roll/a.jpg",
+                 {text("a"), tag("LENS_NAME"), text("b")},
+                 "/roll/a-b.jpg",
+                 1,
+                 3,
+                 false,
+                 PhotoMetadata{}},
+        NameCase{"empty text leaves an empty part",
+                 "/roll/a.jpg",
+                 {text("a"), text(""), text("b")},
+                 "/roll/a--b.jpg"},
+        NameCase{"unknown item type", "/roll/a.jpg", {{"other", "x"}, text("b")}, "/roll/b.jpg"},
+        NameCase{"empty pattern", "/roll/a.jpg", {}, "/roll/.jpg"},
+        NameCase{"all tags empty",
+                 "/roll/a.jpg",
+                 {tag("DATE"), tag("FILM_NAME")},
+                 "/roll/.jpg",
+                 1,
+                 3,
+                 false,
+                 PhotoMetadata{}},
+        NameCase{"spaces kept",
+                 "/roll/a.jpg",
+                 {text("my roll"), tag("CAMERA_MODEL")},
+                 "/roll/my roll-Nikon FM2.jpg"},
+        NameCase{"spaces replaced",
+                 "/roll/a.jpg",
+                 {text("my roll"), tag("CAMERA_MODEL")},
+                 "/roll/my-roll-Nikon-FM2.jpg",
+                 1,
+                 3,
+                 true},
+        NameCase{
+            "upper-case extension kept", "/roll/IMG_01.JPG", {tag("COUNTER")}, "/roll/001.JPG"},
+        NameCase{"last dot decides", "/roll/a.tar.gz", {tag("COUNTER")}, "/roll/001.gz"},
+        NameCase{"no extension", "/roll/scan", {tag("COUNTER")}, "/roll/001.jpg"},
+        NameCase{"hidden file", "/roll/.scan", {tag("COUNTER")}, "/roll/001.jpg"},
+        NameCase{"name ending in a dot", "/roll/scan.", {tag("COUNTER")}, "/roll/001."},
+        NameCase{"extension not UTF-8", "/roll/a.\xFF", {tag("COUNTER")}, "/roll/001.jpg"},
+        NameCase{"folder not UTF-8", "/r\xFF/a.jpg", {tag("COUNTER")}, "/r\xEF\xBF\xBD/001.jpg"},
+        NameCase{"bare file name", "a.jpg", {tag("COUNTER")}, "001.jpg"},
+        NameCase{"photo in the root", "/a.jpg", {tag("COUNTER")}, "/001.jpg"},
+        NameCase{"relative folder", "roll/a.jpg", {tag("COUNTER")}, "roll/001.jpg"},
+        NameCase{"empty path", "", {tag("COUNTER")}, "error: Invalid path"},
+        NameCase{"root", "/", {tag("COUNTER")}, "error: Invalid path"},
+        NameCase{"lens climbing out of the folder",
+                 "/roll/a.jpg",
+                 {tag("LENS_NAME")},
+                 "/roll/..-..-etc-x.jpg",
+                 1,
+                 3,
+                 false,
+                 PhotoMetadata{"", "", "../../etc/x", "", "", "", ""}},
+        NameCase{"absolute text", "/roll/a.jpg", {text("/tmp/x")}, "/roll/-tmp-x.jpg"},
+        NameCase{"backslash and NUL",
+                 "/roll/a.jpg",
+                 {text(std::string("a\\b\0c", 5))},
+                 "/roll/a-b-c.jpg"},
+        NameCase{"colon kept", "/roll/a.jpg", {text("10:20")}, "/roll/10:20.jpg"},
+        NameCase{"name that is a dot",
+                 "/roll/scan.",
+                 {},
+                 "error: Invalid new file name for "
+                 "/roll/scan.: \".\""},
+        NameCase{"name that is two dots",
+                 "/roll/scan.",
+                 {text(".")},
+                 "error: Invalid new file name for /roll/scan.: \"..\""}),
+    [](const auto& info) {
+      std::string name;
+      for (char c : std::string(info.param.what)) name += std::isalnum(c) ? c : '_';
+      return name;
+    });
+
+TEST(PatternNames, SameNameTwiceIsNotChecked) {
+  PatternOptions options{{text("roll")}, 3, "", false};
+  EXPECT_EQ(preview_photo("/r/a.jpg", 1, kMetadata, "", options)->new_path, "/r/roll.jpg");
+  EXPECT_EQ(preview_photo("/r/b.jpg", 2, kMetadata, "", options)->new_path, "/r/roll.jpg");
+}
+
+TEST(FormatDate, Templates) {
+  struct Case {
+    const char* date;
+    const char* format;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"2024:05:01 10:20:30", "YYYY-MM-DD", "2024-05-01"},
+      {"2024:05:01 10:20:30", "YYMMDD", "240501"},
+      {"2024:05:01 10:20:30", "DDMMYY", "010524"},
+      {"2024:05:01 10:20:30", "DD.MM.YYYY", "01.05.2024"},
+      {"2024:12:25 00:00:00", "YYYY_MM", "2024_12"},
+      {"2024:05:01 10:20:30+02:00", "YYYYMMDD", "20240501"},
+      {"2024:05:01", "YYYY", "2024"},
+      {"2024:05:01 10:20:30", "yyyy-mm-dd", "yyyy-mm-dd"},
+      {"2024:05:01 10:20:30", "roll", "roll"},
+      {"2024:05:01 10:20:30", "YYYYY", "2024Y"},
+      {"2024:05:01 10:20:30", "MMM", "05M"},
+      {"24:05:01 00:00:00", "YY|YYYY", "|24"},
+      {"2:05:01", "YY", "2"},
+      {"::", "YYYY-MM-DD", "--"},
+      {"2024:05", "YYYY", ""},
+      {"", "YYYY", ""},
+      {"", "roll", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(format_date(c.date, c.format), c.expected) << c.date << " / " << c.format;
+  }
+}
+
+TEST(ResolveDestinationPath, JoinsRelativeNeverCanonical) {
+  testing::IsolatedHome home;
+  EXPECT_EQ(resolve_destination_path("/a/../b.jpg"), "/a/../b.jpg");
+  EXPECT_EQ(resolve_destination_path("b.jpg"), std::filesystem::current_path() / "b.jpg");
+}
+
+class DateSources : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home.set("TZ", "CET-1");  // one hour east of UTC all year
+    time::set_clock_for_testing([] { return fixed_now(); });
+  }
+  void TearDown() override { time::set_clock_for_testing({}); }
+
+  static time::Timestamp fixed_now() {
+    return time::Timestamp(std::chrono::sys_days{std::chrono::year{2025} / 3 / 9} +
+                           std::chrono::hours(22) + std::chrono::minutes(5));
+  }
+
+  std::string choose(const DateChoice& choice, CreationTime created) {
+    PreviewEnvironment env;
+    env.creation_time = [created](const std::string&) { return created; };
+    env.note = [this](const std::string& line) { notes.push_back(line); };
+    return choose_date(choice, "/roll/a.jpg", "2020:01:02 03:04:05", env);
+  }
+
+  testing::IsolatedHome home;
+  std::vector<std::string> notes;
+};
+
+TEST_F(DateSources, EachSourceWithItsNotes) {
+  CreationTime born;
+  born.time = time::Timestamp(std::chrono::sys_days{std::chrono::year{2023} / 12 / 31} +
+                              std::chrono::hours(23) + std::chrono::minutes(30));
+  CreationTime no_metadata{
+      CreationTime::Status::kNoMetadata, "No such file or directory (os error 2)", {}};
+  CreationTime no_birth{
+      CreationTime::Status::kNoCreationTime, "Operation not supported (os error 95)", {}};
+  struct Case {
+    DateChoice choice;
+    CreationTime created;
+    std::string date;
+    std::vector<std::string> notes;
+  };
+  const Case cases[] = {
+      {{"custom_date", "2024-12-25"},
+       born,
+       "2024:12:25 00:00:00",
+       {"📅 Using custom date: 2024-12-25 -> 2024:12:25 00:00:00"}},
+      {{"custom_date", std::nullopt},
+       born,
+       "2025:03:09 23:05:00",
+       {"⚠️ Custom date requested but none provided, using today"}},
+      {{"today", "2024-12-25"},
+       born,
+       "2025:03:09 23:05:00",
+       {"📅 Using today's date: 2025:03:09 23:05:00"}},
+      {{"file_creation", std::nullopt},
+       born,
+       "2024:01:01 00:30:00",
+       {"📅 Using file creation date for: /roll/a.jpg",
+        "📅 File creation date: 2024:01:01 00:30:00"}},
+      {{"per_frame", std::nullopt},
+       born,
+       "2024:01:01 00:30:00",
+       {"📅 Using file creation date for: /roll/a.jpg",
+        "📅 File creation date: 2024:01:01 00:30:00"}},
+      {{"file_creation", std::nullopt},
+       no_metadata,
+       "2020:01:02 03:04:05",
+       {"📅 Using file creation date for: /roll/a.jpg",
+        "⚠️ Failed to get file metadata: No such file or directory (os error 2), using EXIF "
+        "fallback"}},
+      {{"file_creation", std::nullopt},
+       no_birth,
+       "2020:01:02 03:04:05",
+       {"📅 Using file creation date for: /roll/a.jpg",
+        "⚠️ Failed to get file creation time: Operation not supported (os error 95), using "
+        "EXIF fallback"}},
+  };
+  for (const Case& c : cases) {
+    notes.clear();
+    EXPECT_EQ(choose(c.choice, c.created), c.date) << c.choice.date_value;
+    EXPECT_EQ(notes, c.notes) << c.choice.date_value;
+  }
+}
+
+TEST(FileCreationTime, MissingFileHasNoMetadata) {
+  testing::IsolatedHome home;
+  CreationTime t = file_creation_time((home.root() / "missing.jpg").string());
+  EXPECT_EQ(t.status, CreationTime::Status::kNoMetadata);
+  EXPECT_EQ(t.error, "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace gl::rename
