@@ -12,7 +12,7 @@ packages=(
   libvips-dev libvips-tools libraw-dev libraw-bin libtiff-dev libjpeg-dev uuid-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libcpp-httplib-dev
   libimage-exiftool-perl
-  xvfb xauth dbus-x11 imagemagick
+  xvfb xauth dbus-x11 imagemagick x11-utils
   zip unzip bzip2 zstd python3
   xdg-utils libglib2.0-bin tzdata
   chromium
