@@ -397,3 +397,36 @@ TEST_F(SyncRunTest, ASecondRunWaitsForTheFirst) {
 
 }  // namespace
 }  // namespace gl::sync
+
+namespace gl::sync {
+namespace {
+
+TEST_F(SyncRunTest, APushThatNeverAnswersKeepsThePulledFilesButNotTheState) {
+  Installation a;
+  ASSERT_OK(a.store().save_films({film("Portra")}));
+  sync_.put("usage", "usage", R"({"content":"from the service"})");
+  sync_.http().reply("POST", "/api/account/sync/push", {.stall = true});
+  account::Service quick = sync_service();
+  quick.timeout = std::chrono::milliseconds(300);
+  auto summary = run_sync(a.backend.app, quick);
+  ASSERT_FALSE(summary.ok());
+  EXPECT_EQ(summary.error().rfind("Network error: ", 0), 0u) << summary.error();
+  EXPECT_EQ(fs::read_file(a.dir() / "usage.json").value(), "from the service");
+  EXPECT_FALSE(stdfs::exists(a.dir() / "sync_state.json"));
+}
+
+TEST_F(SyncRunTest, APoisonedStoreStopsEveryCommand) {
+  Installation a;
+  try {
+    auto guard = a.backend.storage.lock();
+    throw std::runtime_error("boom");
+  } catch (const std::runtime_error&) {
+  }
+  for (const char* name : {"sync_now", "get_sync_status", "reset_sync_state"}) {
+    EXPECT_EQ(a.call(name), "error poisoned lock: another task failed inside") << name;
+  }
+  EXPECT_EQ(sync_.http().request_count(), 0u);
+}
+
+}  // namespace
+}  // namespace gl::sync
