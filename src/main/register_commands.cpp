@@ -6,10 +6,12 @@
 #include "commands/files/files.h"
 #include "commands/gldata/gldata.h"
 #include "commands/plugin_installer/plugin_installer.h"
+#include "commands/presets/presets.h"
 #include "commands/previews/previews.h"
 #include "commands/rename/rename.h"
 #include "commands/sync/sync.h"
 #include "commands/updates/updates.h"
+#include "commands/usage/usage.h"
 #include "core/command_table.h"
 
 namespace gl {
@@ -26,6 +28,8 @@ void register_all_commands(CommandTable& table) {
   rename::register_rename_commands(table);
   sync::register_sync_commands(table);
   updates::register_updates_commands(table);
+  presets::register_presets_commands(table);
+  usage::register_usage_commands(table);
 }
 
 }  // namespace gl

@@ -102,10 +102,15 @@ std::vector<T> load_kind(const Storage& store, PresetKind kind, Reader read) {
 }  // namespace
 
 std::optional<stdfs::path> Storage::stored_preset_file(PresetKind kind, std::string_view id) const {
+  auto path = stored_file(id);
+  if (!path || !path->filename().native().starts_with(kind_prefix(kind))) return std::nullopt;
+  return path;
+}
+
+std::optional<stdfs::path> Storage::stored_file(std::string_view id) const {
   if (!id.ends_with(kPresetSuffix)) return std::nullopt;
   stdfs::path path{std::string(id)};
   if (!same_path(path.parent_path(), presets_dir())) return std::nullopt;
-  if (!path.filename().native().starts_with(kind_prefix(kind))) return std::nullopt;
   if (!entry_exists(path)) return std::nullopt;
   return path;
 }

@@ -58,6 +58,9 @@ class Storage {
   /// name starts with the kind's prefix. None for any other id.
   std::optional<std::filesystem::path> stored_preset_file(PresetKind kind,
                                                           std::string_view id) const;
+  /// The same test without the kind: any existing entry ending in ".txt" directly inside the
+  /// presets folder (what the delete commands remove, whatever kind they are named after).
+  std::optional<std::filesystem::path> stored_file(std::string_view id) const;
 
   /// The start-up tidying pass over the app data directory: removes the legacy camera list,
   /// copies the legacy custom configuration, renames preset files with spaces in their names

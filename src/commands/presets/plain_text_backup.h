@@ -1,0 +1,57 @@
+// The plain-text preset backup: a readable list of every preset, and reading such a list back
+// as new presets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/command_table.h"
+#include "core/json_record.h"
+#include "models/camera.h"
+#include "models/film.h"
+#include "models/lens.h"
+
+namespace gl::presets {
+
+/// The answer of import_presets: how many presets of each kind the file made.
+struct PresetImportSummary {
+  std::uint64_t cameras_imported = 0;
+  std::uint64_t films_imported = 0;
+  std::uint64_t lenses_imported = 0;
+};
+
+/// The presets read from one plain-text backup, each new (fresh id, composed name, now).
+struct ImportedPresets {
+  std::vector<models::CameraPreset> cameras;
+  std::vector<models::FilmPreset> films;
+  std::vector<models::LensPreset> lenses;
+};
+
+/// The whole backup text, stamped with `created` (all times in UTC, no zone mark).
+std::string plain_text_backup(const std::vector<models::CameraPreset>& cameras,
+                              const std::vector<models::FilmPreset>& films,
+                              const std::vector<models::LensPreset>& lenses,
+                              time::Timestamp created);
+
+/// Reads the backup's lines up to "=== END OF BACKUP ===". Complete items become presets;
+/// items lacking a required value, before any section or left open at the end are dropped.
+/// Error: "Failed to read line: stream did not contain valid UTF-8" at the first such line.
+Result<ImportedPresets> read_plain_text_backup(std::string_view text);
+
+/// Declares export_all_presets and import_presets.
+void register_plain_text_commands(CommandTable& table);
+
+}  // namespace gl::presets
+
+template <>
+struct gl::json::Record<gl::presets::PresetImportSummary> {
+  using T = gl::presets::PresetImportSummary;
+  static constexpr std::string_view kName = "PresetImportSummary";
+  static constexpr auto fields() {
+    return std::make_tuple(field("cameras_imported", &T::cameras_imported),
+                           field("films_imported", &T::films_imported),
+                           field("lenses_imported", &T::lenses_imported));
+  }
+};

@@ -1,0 +1,157 @@
+// The preset and configuration commands, each run with the store locked for its whole run.
+#include "commands/presets/presets.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "commands/presets/plain_text_backup.h"
+#include "core/fs.h"
+#include "core/os_error.h"
+#include "core/time.h"
+#include "models/camera.h"
+#include "models/film.h"
+#include "models/lens.h"
+#include "storage/text_lines.h"
+
+namespace gl::presets {
+
+namespace {
+constexpr const char* kConfigFileName = "custom_config.json";
+constexpr const char* kReadConfigText = "Failed to read config file: ";
+constexpr const char* kCreateConfigDirText = "Failed to create config directory: ";
+constexpr const char* kWriteConfigText = "Failed to write config file: ";
+constexpr const char* kNotUtf8Text = "stream did not contain valid UTF-8";
+
+using storage::Storage;
+
+// Runs `body` on the locked store; a poisoned lock answers its text and runs nothing.
+template <class F>
+auto with_store(App& app, F body) -> decltype(body(std::declval<const Storage&>())) {
+  auto guard = app.storage().lock();
+  if (!guard) return guard.failure();
+  return body(**guard);
+}
+
+// The loader and writer of one kind, so that the three save commands share one body.
+template <class T>
+struct KindOps;
+template <>
+struct KindOps<models::FilmPreset> {
+  static std::vector<models::FilmPreset> load(const Storage& s) { return s.load_films(); }
+  static Result<std::string> save(const Storage& s, const models::FilmPreset& p) {
+    return s.save_film_txt(p);
+  }
+};
+template <>
+struct KindOps<models::LensPreset> {
+  static std::vector<models::LensPreset> load(const Storage& s) { return s.load_lenses(); }
+  static Result<std::string> save(const Storage& s, const models::LensPreset& p) {
+    return s.save_lens_txt(p);
+  }
+};
+template <>
+struct KindOps<models::CameraPreset> {
+  static std::vector<models::CameraPreset> load(const Storage& s) { return s.load_cameras(); }
+  static Result<std::string> save(const Storage& s, const models::CameraPreset& p) {
+    return s.save_camera_txt(p);
+  }
+};
+
+// The stored `created` is kept (matched by id, byte for byte), `modified` is the moment of
+// the save, and the id becomes the path the writer answers.
+template <class T>
+Result<T> save_preset(const Storage& store, T sent) {
+  const std::vector<T> stored = KindOps<T>::load(store);
+  const time::Timestamp now = time::now();
+  sent.created = now;
+  for (const T& preset : stored) {
+    if (preset.id == sent.id) {
+      sent.created = preset.created;
+      break;
+    }
+  }
+  sent.modified = now;
+  auto path = KindOps<T>::save(store, sent);
+  if (!path) return path.failure();
+  sent.id = std::move(path).value();
+  return sent;
+}
+
+Result<void> delete_preset(const Storage& store, const std::string& id) {
+  auto file = store.stored_file(id);
+  if (!file) return ok();
+  if (::unlink(file->c_str()) != 0) return fail(last_os_error_text());
+  return ok();
+}
+
+template <class T>
+void add_kind(CommandTable& table, const char* load_name, const char* save_name,
+              const char* delete_name) {
+  table.add(load_name, Mode::kSync, kStorage, std::make_tuple(),
+            [](App& app) -> Result<std::vector<T>> {
+              return with_store(app, [](const Storage& store) -> Result<std::vector<T>> {
+                return KindOps<T>::load(store);
+              });
+            });
+  table.add(save_name, Mode::kSync, kStorage, std::make_tuple(arg<T>("preset")),
+            [](App& app, T preset) -> Result<T> {
+              return with_store(
+                  app, [&](const Storage& store) { return save_preset(store, std::move(preset)); });
+            });
+  table.add(delete_name, Mode::kSync, kStorage, std::make_tuple(arg<std::string>("id")),
+            [](App& app, std::string id) -> Result<void> {
+              return with_store(app,
+                                [&](const Storage& store) { return delete_preset(store, id); });
+            });
+}
+
+}  // namespace
+
+std::filesystem::path custom_config_path(const Storage& store) {
+  return store.app_data_dir() / kConfigFileName;
+}
+
+Result<std::string> read_custom_config(const Storage& store) {
+  const std::filesystem::path path = custom_config_path(store);
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return std::string();
+  auto text = fs::read_file(path);
+  if (!text) return fail(kReadConfigText + text.error());
+  if (!storage::is_valid_utf8(*text)) return fail(std::string(kReadConfigText) + kNotUtf8Text);
+  return std::move(text).value();
+}
+
+Result<void> write_custom_config(const Storage& store, std::string_view text) {
+  struct stat info;
+  if (::stat(store.app_data_dir().c_str(), &info) != 0) {
+    if (auto made = fs::create_dir_all(store.app_data_dir()); !made) {
+      return fail(kCreateConfigDirText + made.error());
+    }
+  }
+  if (auto written = fs::replace_file(custom_config_path(store), text); !written) {
+    return fail(kWriteConfigText + written.error());
+  }
+  return ok();
+}
+
+void register_presets_commands(CommandTable& table) {
+  add_kind<models::FilmPreset>(table, "load_film_presets", "save_film_preset",
+                               "delete_film_preset");
+  add_kind<models::LensPreset>(table, "load_lens_presets", "save_lens_preset",
+                               "delete_lens_preset");
+  add_kind<models::CameraPreset>(table, "load_camera_presets", "save_camera_preset",
+                                 "delete_camera_preset");
+  table.add("load_custom_config", Mode::kSync, kStorage, std::make_tuple(),
+            [](App& app) -> Result<std::string> { return with_store(app, read_custom_config); });
+  table.add("save_custom_config", Mode::kSync, kStorage,
+            std::make_tuple(arg<std::string>("config")),
+            [](App& app, std::string config) -> Result<void> {
+              return with_store(
+                  app, [&](const Storage& store) { return write_custom_config(store, config); });
+            });
+  register_plain_text_commands(table);
+}
+
+}  // namespace gl::presets

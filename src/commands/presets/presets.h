@@ -1,0 +1,32 @@
+// The preset commands: loading, saving and deleting camera, lens and film-stock presets, the
+// custom configuration file, and the plain-text preset export and import.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/command_table.h"
+#include "core/result.h"
+#include "storage/storage.h"
+
+namespace gl::presets {
+
+/// Declares the eleven preset and configuration commands, export_all_presets and
+/// import_presets; each holds the store's mutex while it touches the app data directory.
+void register_presets_commands(CommandTable& table);
+
+/// The app data directory joined with "custom_config.json".
+std::filesystem::path custom_config_path(const storage::Storage& store);
+
+/// The custom configuration exactly as stored; the empty text when nothing is there.
+/// Error: "Failed to read config file: {}". The caller holds the store's mutex.
+Result<std::string> read_custom_config(const storage::Storage& store);
+
+/// Stores `text` byte for byte through a temporary file renamed over the old one, creating
+/// the app data directory when it is missing. Errors: "Failed to create config directory: {}",
+/// "Failed to write config file: {}" (the old file then stays whole). The caller holds the
+/// store's mutex.
+Result<void> write_custom_config(const storage::Storage& store, std::string_view text);
+
+}  // namespace gl::presets

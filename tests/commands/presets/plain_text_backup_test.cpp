@@ -1,0 +1,295 @@
+// The plain-text preset export and import through the dispatcher: the exact text, the line
+// classification of the import, the round trip and the failures.
+#include "commands/presets/plain_text_backup.h"
+
+#include <gtest/gtest.h>
+
+#include "store_commands_fixture.h"
+
+namespace gl::presets {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kEmptyBackup =
+    "=== GRAINLEDGER PRESET BACKUP ===\n"
+    "Created: 2026-03-01 09:04:05\n"
+    "Plugin Version: 0.1.0\n"
+    "\n"
+    "=== CAMERA PRESETS ===\n"
+    "\n"
+    "=== FILM PRESETS ===\n"
+    "\n"
+    "=== LENS PRESETS ===\n"
+    "\n"
+    "=== END OF BACKUP ===\n";
+
+class PlainTextBackupTest : public testing::StoreCommandsTest {
+ protected:
+  std::filesystem::path out() const { return home() / "backup.txt"; }
+  std::string export_to(const std::filesystem::path& path) {
+    return run("export_all_presets", R"({"path":)" + quoted(path.string()) + "}");
+  }
+  std::string import_from(const std::filesystem::path& path) {
+    return run("import_presets", R"({"path":)" + quoted(path.string()) + "}");
+  }
+  std::string import_text(const std::string& text) {
+    write(home() / "in.txt", text);
+    return import_from(home() / "in.txt");
+  }
+  void save_one_of_each() {
+    ASSERT_TRUE(
+        run("save_camera_preset",
+            R"({"preset":{"id":"c","name":"Nikon FM2","manufacturer":"Nikon","model":"FM2",)"
+            R"("serial":"","film_format":"35mm","supported_frame_sizes":["24x36"],)"
+            R"("interchangeable_backs":true,"created":"2001-01-01T00:00:00Z",)"
+            R"("modified":"2001-01-01T00:00:00Z"}})")
+            .starts_with("ok"));
+    ASSERT_TRUE(
+        run("save_film_preset",
+            R"({"preset":{"id":"f","name":"Tri-X","manufacturer":"Kodak","film_name":"Tri-X",)"
+            R"("film_stock_type":"BW","iso":"400","format":"120","icon":"films/120.svg",)"
+            R"("created":"2001-01-01T00:00:00Z","modified":"2001-01-01T00:00:00Z"}})")
+            .starts_with("ok"));
+    ASSERT_TRUE(
+        run("save_lens_preset",
+            R"({"preset":{"id":"l","name":"Nikkor 50","lens_name":"Nikkor","manufacturer":null,)"
+            R"("model":"Ai-S","focal_min":"50","focal_max":null,"focal_length_35mm":"50",)"
+            R"("aperture_max":"1.4","aperture_min":"16","lens_serial":"12345","icon":null,)"
+            R"("created":"2001-01-01T00:00:00Z","modified":"2001-01-01T00:00:00Z"}})")
+            .starts_with("ok"));
+  }
+};
+
+TEST_F(PlainTextBackupTest, AnEmptyLibraryExportsTheFramingLinesOnly) {
+  set_zone("Asia/Tokyo");
+  EXPECT_EQ(export_to(out()), "ok null");
+  EXPECT_EQ(read(out()), kEmptyBackup);
+}
+
+TEST_F(PlainTextBackupTest, OnePresetOfEachKindExportsWithUtcStamps) {
+  set_zone("America/New_York");  // the preset files hold 04:04:05 local time
+  save_one_of_each();
+  advance(1h);
+  write(out(), "an older, longer file that the export truncates\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n");
+  EXPECT_EQ(export_to(out()), "ok null");
+  EXPECT_EQ(read(out()),
+            "=== GRAINLEDGER PRESET BACKUP ===\n"
+            "Created: 2026-03-01 10:04:05\n"
+            "Plugin Version: 0.1.0\n"
+            "\n"
+            "=== CAMERA PRESETS ===\n"
+            "\n"
+            "--- Camera: Nikon FM2 ---\n"
+            "Camera Manufacturer: Nikon\n"
+            "Camera Model: FM2\n"
+            "Camera Serial: \n"
+            "Format: 35mm\n"
+            "Created: 2026-03-01 09:04:05\n"
+            "\n"
+            "=== FILM PRESETS ===\n"
+            "\n"
+            "--- Film: Tri-X ---\n"
+            "Manufacturer: Kodak\n"
+            "Film Name: Tri-X\n"
+            "ISO: 400\n"
+            "Format: 120\n"
+            "Created: 2026-03-01 09:04:05\n"
+            "\n"
+            "=== LENS PRESETS ===\n"
+            "\n"
+            "--- Lens: Nikkor 50 ---\n"
+            "Lens Name: Nikkor\n"
+            "Model: Ai-S\n"
+            "Focal Length (min): 50\n"
+            "Max Aperture: 1.4\n"
+            "Min Aperture: 16\n"
+            "Lens Serial: 12345\n"
+            "Created: 2026-03-01 09:04:05\n"
+            "\n"
+            "=== END OF BACKUP ===\n");
+}
+
+TEST(PlainTextBackupFormatTest, PresentEmptyFieldsAreWrittenAndAbsentOnesLeftOut) {
+  models::LensPreset lens =
+      models::LensPreset::create("Nikkor", std::string(), std::nullopt, "50", std::nullopt, "1.4",
+                                 std::nullopt, std::string(), std::nullopt);
+  lens.name = "N";
+  models::CameraPreset camera = models::CameraPreset::create("Nikon", "F3", "", std::nullopt);
+  const std::string text = plain_text_backup({camera}, {}, {lens}, testing::fixed_moment());
+  EXPECT_NE(text.find("Camera Serial: \nCreated: "), std::string::npos);
+  EXPECT_NE(text.find("--- Lens: N ---\nLens Name: Nikkor\nManufacturer: \nFocal Length (min): "
+                      "50\nMax Aperture: 1.4\nLens Serial: \nCreated: "),
+            std::string::npos)
+      << text;
+  // Read back, the present but empty manufacturer and serial are absent.
+  auto read = read_plain_text_backup(text);
+  ASSERT_TRUE(read.ok());
+  ASSERT_EQ(read->lenses.size(), 1u);
+  EXPECT_EQ(read->lenses[0].manufacturer, std::nullopt);
+  EXPECT_EQ(read->lenses[0].lens_serial, std::nullopt);
+  ASSERT_EQ(read->cameras.size(), 1u);
+  EXPECT_EQ(read->cameras[0].serial, "");
+  EXPECT_EQ(read->cameras[0].name, "Nikon F3");
+}
+
+TEST_F(PlainTextBackupTest, ExportFailuresAnswerTheirText) {
+  EXPECT_EQ(export_to(home() / "missing" / "backup.txt"),
+            "error Failed to write backup file: No such file or directory (os error 2)");
+}
+
+struct ClassifyCase {
+  const char* label;
+  const char* text;
+  unsigned cameras, films, lenses;
+};
+
+const ClassifyCase kClassifyCases[] = {
+    {"one complete item per kind",
+     "=== CAMERA PRESETS ===\nCamera Manufacturer: Leica\nCamera Model: M6\n\n"
+     "=== FILM PRESETS ===\nManufacturer: Ilford\nFilm Name: HP5\n\n"
+     "=== LENS PRESETS ===\nLens Name: Summicron\nFocal Length: 35\nMax Aperture: 2\n\n",
+     1, 1, 1},
+    {"items before any section are dropped",
+     "Camera Manufacturer: Leica\nCamera Model: M6\n\n=== CAMERA PRESETS ===\n", 0, 0, 0},
+    {"a section line does not close: the lines go to the new section",
+     "=== CAMERA PRESETS ===\nManufacturer: Ilford\nFilm Name: HP5\n=== FILM PRESETS ===\n"
+     "Created: x\n",
+     0, 1, 0},
+    {"the last block without a closing line is lost",
+     "=== CAMERA PRESETS ===\nCamera Manufacturer: Leica\nCamera Model: M6", 0, 0, 0},
+    {"lines pending at the end line are dropped and nothing after it is read",
+     "=== CAMERA PRESETS ===\nCamera Manufacturer: Leica\nCamera Model: M6\n"
+     "=== END OF BACKUP ===\n\nCamera Manufacturer: Nikon\nCamera Model: F3\n\n",
+     0, 0, 0},
+    {"Created, Plugin Version and === lines close items",
+     "=== CAMERA PRESETS ===\nCamera Manufacturer: A\nCamera Model: 1\nCreated: now\n"
+     "Camera Manufacturer: B\nCamera Model: 2\nPlugin Version: 9\n"
+     "Camera Manufacturer: C\nCamera Model: 3\n=== OTHER ===\n"
+     "Camera Manufacturer: D\nCamera Model: 4\n \t \n",
+     4, 0, 0},
+    {"header lines are ignored, not closing",
+     "=== CAMERA PRESETS ===\nCamera Manufacturer: A\n--- Camera: x ---\nCamera Model: 1\n\n", 1, 0,
+     0},
+    {"an empty required value drops the item",
+     "=== CAMERA PRESETS ===\nCamera Manufacturer: \nCamera Model: M6\n\n", 0, 0, 0},
+    {"a lens without Max Aperture is dropped",
+     "=== LENS PRESETS ===\nLens Name: S\nFocal Length (min): 35\n\n"
+     "Lens Name: T\nFocal Length (min): 35\nMax Aperture: \n\n",
+     0, 0, 0},
+    {"keys are case-sensitive and lines without a colon are ignored",
+     "=== FILM PRESETS ===\nmanufacturer: Ilford\nFilm Name: HP5\njust words\n\n", 0, 0, 0},
+    {"indented lines count and carriage returns are removed",
+     "=== FILM PRESETS ===\r\n  Manufacturer :  Ilford \r\nFilm Name:HP5\r\n\r\n", 0, 1, 0},
+    {"section lines are matched at the start, untrimmed",
+     " === FILM PRESETS ===\nManufacturer: Ilford\nFilm Name: HP5\n\n", 0, 0, 0},
+};
+
+TEST_F(PlainTextBackupTest, ImportClassifiesEachLine) {
+  for (const ClassifyCase& c : kClassifyCases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(presets_dir());
+    std::filesystem::create_directories(presets_dir());
+    char expected[128];
+    std::snprintf(expected, sizeof expected,
+                  R"(ok {"cameras_imported":%u,"films_imported":%u,"lenses_imported":%u})",
+                  c.cameras, c.films, c.lenses);
+    EXPECT_EQ(import_text(c.text), expected);
+    EXPECT_EQ(run_ok("load_camera_presets").size(), c.cameras);
+    EXPECT_EQ(run_ok("load_film_presets").size(), c.films);
+    EXPECT_EQ(run_ok("load_lens_presets").size(), c.lenses);
+  }
+}
+
+TEST_F(PlainTextBackupTest, ImportedFieldsFollowTheirKeys) {
+  ASSERT_EQ(import_text("=== CAMERA PRESETS ===\n"
+                        "Camera Manufacturer: Mamiya\nCamera Model: RB67\nFilm Format: 120\n"
+                        "Format: medium_format\nCamera Serial: \n\n"
+                        "=== FILM PRESETS ===\n"
+                        "Manufacturer: Fuji\nFilm Name: Velvia\nFilm Stock Type: Slide\n"
+                        "ISO: 50\nISO: \n\n"
+                        "=== LENS PRESETS ===\n"
+                        "Lens Name: Sekor\nFocal Length (min): 90\nFocal Length: 127\n"
+                        "Max Aperture: 3.8\nManufacturer: \nLens Serial: 77\n\n"),
+            R"(ok {"cameras_imported":1,"films_imported":1,"lenses_imported":1})");
+  const json::Value camera = run_ok("load_camera_presets")[0];
+  EXPECT_EQ(camera["name"], "Mamiya RB67");
+  EXPECT_EQ(camera["film_format"], "medium_format");  // the last of the two keys
+  EXPECT_EQ(camera["serial"], "");
+  const json::Value film = run_ok("load_film_presets")[0];
+  EXPECT_EQ(film["name"], "Fuji Velvia");  // composed with a trailing blank, trimmed on load
+  EXPECT_EQ(film["iso"], "");
+  EXPECT_EQ(film["film_stock_type"], "Slide");
+  const json::Value lens = run_ok("load_lens_presets")[0];
+  EXPECT_EQ(lens["lens_name"], "Sekor");
+  EXPECT_EQ(lens["focal_min"], "127");
+  EXPECT_EQ(lens["manufacturer"], nullptr);
+  EXPECT_EQ(lens["lens_serial"], "77");
+  EXPECT_EQ(lens["created"], "2026-03-01T09:04:05Z");
+}
+
+TEST_F(PlainTextBackupTest, ExportThenImportDoublesTheLibrary) {
+  save_one_of_each();
+  ASSERT_EQ(export_to(out()), "ok null");
+  advance(48h);
+  EXPECT_EQ(import_from(out()),
+            R"(ok {"cameras_imported":1,"films_imported":1,"lenses_imported":1})");
+  EXPECT_EQ(names_in(presets_dir()),
+            (std::vector<std::string>{"camera_Nikon_FM2.txt", "camera_Nikon_FM2_2.txt",
+                                      "film_Kodak_Tri-X_400.txt", "film_Tri-X.txt",
+                                      "lens_Nikkor_50.txt", "lens_Nikkor_50mm___1_4-16.txt"}));
+  const json::Value cameras = run_ok("load_camera_presets");
+  ASSERT_EQ(cameras.size(), 2u);
+  for (const json::Value& camera : cameras) {
+    if (camera["created"] == "2026-03-01T09:04:05Z") continue;  // the original
+    EXPECT_EQ(camera["name"], "Nikon FM2");
+    EXPECT_EQ(camera["created"], "2026-03-03T09:04:05Z");
+    EXPECT_EQ(camera["supported_frame_sizes"], nullptr);
+    EXPECT_EQ(camera["interchangeable_backs"], false);
+  }
+  for (const json::Value& film : run_ok("load_film_presets")) {
+    if (film["name"] == "Tri-X") continue;
+    EXPECT_EQ(film["name"], "Kodak Tri-X 400");
+    EXPECT_EQ(film["film_stock_type"], nullptr);
+    EXPECT_EQ(film["icon"], nullptr);
+  }
+}
+
+TEST_F(PlainTextBackupTest, ImportingCamerasOnlyLeavesOtherKindsUntouched) {
+  save_one_of_each();
+  const std::string film_before = read(presets_dir() / "film_Tri-X.txt");
+  const auto film_time = std::filesystem::last_write_time(presets_dir() / "film_Tri-X.txt");
+  EXPECT_EQ(import_text("=== CAMERA PRESETS ===\nCamera Manufacturer: Leica\nCamera Model: M6\n\n"),
+            R"(ok {"cameras_imported":1,"films_imported":0,"lenses_imported":0})");
+  EXPECT_EQ(read(presets_dir() / "film_Tri-X.txt"), film_before);
+  EXPECT_EQ(std::filesystem::last_write_time(presets_dir() / "film_Tri-X.txt"), film_time);
+  EXPECT_EQ(run_ok("load_camera_presets").size(), 2u);
+}
+
+TEST_F(PlainTextBackupTest, ImportFailuresStoreNothing) {
+  EXPECT_EQ(import_from(home() / "nope.txt"),
+            "error Failed to open file: No such file or directory (os error 2)");
+  std::filesystem::create_directories(home() / "folder.txt");
+  EXPECT_EQ(import_from(home() / "folder.txt"),
+            "error Failed to read line: Is a directory (os error 21)");
+  EXPECT_EQ(import_text("=== FILM PRESETS ===\nManufacturer: Ilford\nFilm Name: HP5\n\n"
+                        "Manufacturer: \xff\n"),
+            "error Failed to read line: stream did not contain valid UTF-8");
+  EXPECT_TRUE(names_in(presets_dir()).empty());
+  // Bytes after the end line are never read.
+  EXPECT_EQ(import_text("=== FILM PRESETS ===\nManufacturer: Ilford\nFilm Name: HP5\n\n"
+                        "=== END OF BACKUP ===\n\xff\xfe"),
+            R"(ok {"cameras_imported":0,"films_imported":1,"lenses_imported":0})");
+}
+
+TEST_F(PlainTextBackupTest, APoisonedLockIsReportedAfterTheFileIsReadAndBeforeAnyWrite) {
+  poison_store();
+  EXPECT_EQ(import_from(home() / "nope.txt"),
+            "error Failed to open file: No such file or directory (os error 2)");
+  EXPECT_EQ(import_text("=== FILM PRESETS ===\nManufacturer: Ilford\nFilm Name: HP5\n\n"),
+            "error poisoned lock: another task failed inside");
+  EXPECT_TRUE(names_in(presets_dir()).empty());
+}
+
+}  // namespace
+}  // namespace gl::presets

@@ -1,0 +1,265 @@
+// The preset and configuration commands through the dispatcher: loads, saves that keep
+// `created`, renaming saves, delete guards, the configuration byte for byte, the poisoned lock.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "store_commands_fixture.h"
+
+namespace gl::presets {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kPoisoned = "error poisoned lock: another task failed inside";
+
+std::string film_args(const std::string& id, const std::string& name) {
+  return R"({"preset":{"id":)" + json::write_compact(json::Value(id)) + R"(,"name":")" + name +
+         R"(","manufacturer":"Kodak","film_name":"Portra","film_stock_type":"Color Negative",)"
+         R"("iso":"400","format":"35mm","icon":"films/35mm.svg",)"
+         R"("created":"2001-01-01T00:00:00Z","modified":"2001-01-01T00:00:00Z"}})";
+}
+
+class PresetCommandsTest : public testing::StoreCommandsTest {
+ protected:
+  json::Value save_film(const std::string& id, const std::string& name) {
+    return run_ok("save_film_preset", film_args(id, name));
+  }
+};
+
+TEST_F(PresetCommandsTest, LoadsAnswerEmptyListsWithoutPresetsOrWithoutTheFolder) {
+  for (const char* command : {"load_film_presets", "load_lens_presets", "load_camera_presets"}) {
+    EXPECT_EQ(run(command), "ok []") << command;
+  }
+  std::filesystem::remove_all(presets_dir());
+  for (const char* command : {"load_film_presets", "load_lens_presets", "load_camera_presets"}) {
+    EXPECT_EQ(run(command), "ok []") << command;
+  }
+}
+
+TEST_F(PresetCommandsTest, AFileThatIsNotUtf8IsLeftOutOfItsList) {
+  save_film("film_1", "Portra");
+  write(presets_dir() / "film_broken.txt", "Preset Name: \xff\xfe\n");
+  const json::Value films = run_ok("load_film_presets");
+  ASSERT_EQ(films.size(), 1u);
+  EXPECT_EQ(films[0]["name"], "Portra");
+}
+
+TEST_F(PresetCommandsTest, ANewPresetGetsItsFileAsIdAndTheMomentOfTheSaveAsBothTimes) {
+  const std::string answer = run("save_film_preset", film_args("film_1712345678", "Portra 400"));
+  const std::string path = (presets_dir() / "film_Portra_400.txt").string();
+  // Every sent field comes back, also those the preset file does not keep.
+  EXPECT_EQ(answer, R"(ok {"id":)" + quoted(path) +
+                        R"(,"name":"Portra 400","manufacturer":"Kodak","film_name":"Portra",)"
+                        R"("film_stock_type":"Color Negative","iso":"400","format":"35mm",)"
+                        R"("icon":"films/35mm.svg","created":"2026-03-01T09:04:05.120Z",)"
+                        R"("modified":"2026-03-01T09:04:05.120Z"})");
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST_F(PresetCommandsTest, SavingAStoredPresetAgainKeepsItsFileIdAndCreatedTime) {
+  const json::Value first = save_film("film_1", "Portra 400");
+  const std::string id = first["id"];
+  const json::Value loaded = run_ok("load_film_presets");
+  ASSERT_EQ(loaded.size(), 1u);
+  advance(26h + 500ms);
+  const json::Value second = save_film(id, "Portra 400");
+  EXPECT_EQ(second["id"], id);
+  EXPECT_EQ(second["created"], loaded[0]["created"]);  // the stored stamp, to the second
+  EXPECT_EQ(second["created"], "2026-03-01T09:04:05Z");
+  EXPECT_EQ(second["modified"], "2026-03-02T11:04:05.620Z");
+  EXPECT_EQ(names_in(presets_dir()), std::vector<std::string>{"film_Portra_400.txt"});
+}
+
+TEST_F(PresetCommandsTest, RenamingMovesThePresetToANewFileAndRemovesTheOldOne) {
+  const std::string id = save_film("film_1", "Portra 400")["id"];
+  const json::Value renamed = save_film(id, "Portra 160");
+  EXPECT_EQ(renamed["id"], (presets_dir() / "film_Portra_160.txt").string());
+  EXPECT_EQ(renamed["created"], "2026-03-01T09:04:05Z");
+  EXPECT_EQ(names_in(presets_dir()), std::vector<std::string>{"film_Portra_160.txt"});
+  EXPECT_EQ(run_ok("load_film_presets").size(), 1u);
+}
+
+TEST_F(PresetCommandsTest, ASecondPresetOfTheSameNameTakesTheNextNumberedFile) {
+  save_film("film_1", "Portra");
+  const std::string second = save_film("film_2", "Portra")["id"];
+  EXPECT_EQ(second, (presets_dir() / "film_Portra_2.txt").string());
+  // Its file name is not the one its name gives, so an unchanged save moves it on.
+  const std::string again = save_film(second, "Portra")["id"];
+  EXPECT_EQ(again, (presets_dir() / "film_Portra_3.txt").string());
+  EXPECT_EQ(names_in(presets_dir()),
+            (std::vector<std::string>{"film_Portra.txt", "film_Portra_3.txt"}));
+}
+
+TEST_F(PresetCommandsTest, LensAndCameraSavesEchoTheirRecords) {
+  const std::string lens = run(
+      "save_lens_preset",
+      R"({"preset":{"id":"lens_1","name":"Planar 80mm","lens_name":"Planar","manufacturer":"Zeiss",)"
+      R"("model":null,"focal_min":"80","focal_max":null,"focal_length_35mm":"50",)"
+      R"("aperture_max":"2.8","aperture_min":"22","lens_serial":null,"icon":null,)"
+      R"("created":"2001-01-01T00:00:00Z","modified":"2001-01-01T00:00:00Z"}})");
+  EXPECT_EQ(lens,
+            R"(ok {"id":)" + quoted((presets_dir() / "lens_Planar_80mm.txt").string()) +
+                R"(,"name":"Planar 80mm","lens_name":"Planar","manufacturer":"Zeiss",)"
+                R"("model":null,"focal_min":"80","focal_max":null,"focal_length_35mm":"50",)"
+                R"("aperture_max":"2.8","aperture_min":"22","lens_serial":null,"icon":null,)"
+                R"("created":"2026-03-01T09:04:05.120Z","modified":"2026-03-01T09:04:05.120Z"})");
+  const std::string camera =
+      run("save_camera_preset",
+          R"({"preset":{"id":"camera_1","name":"Hasselblad 500C/M","manufacturer":"Hasselblad",)"
+          R"("model":"500C/M","serial":"","film_format":"medium_format",)"
+          R"("supported_frame_sizes":["6x6"],"interchangeable_backs":true,)"
+          R"("created":"2001-01-01T00:00:00Z","modified":"2001-01-01T00:00:00Z"}})");
+  EXPECT_EQ(camera,
+            R"(ok {"id":)" + quoted((presets_dir() / "camera_Hasselblad_500C_M.txt").string()) +
+                R"(,"name":"Hasselblad 500C/M","manufacturer":"Hasselblad","model":"500C/M",)"
+                R"("serial":"","film_format":"medium_format","supported_frame_sizes":["6x6"],)"
+                R"("interchangeable_backs":true,"created":"2026-03-01T09:04:05.120Z",)"
+                R"("modified":"2026-03-01T09:04:05.120Z"})");
+  EXPECT_EQ(run_ok("load_lens_presets").size(), 1u);
+  EXPECT_EQ(run_ok("load_camera_presets").size(), 1u);
+}
+
+TEST_F(PresetCommandsTest, ASaveThatCannotWriteAnswersTheSystemText) {
+  std::filesystem::remove_all(presets_dir());
+  write(presets_dir(), "a file where the folder belongs");
+  EXPECT_EQ(run("save_film_preset", film_args("film_1", "Portra")),
+            "error Not a directory (os error 20)");
+}
+
+struct DeleteCase {
+  const char* label;
+  const char* command;
+  const char* id;  // relative to the home; "@" marks the presets folder
+  bool removed;
+};
+
+TEST_F(PresetCommandsTest, DeleteRemovesOnlyAStoredPresetFile) {
+  const DeleteCase kCases[] = {
+      {"stored film", "delete_film_preset", "@/film_portra.txt", true},
+      {"another kind's file", "delete_lens_preset", "@/film_portra.txt", true},
+      {"a .txt without a kind prefix", "delete_camera_preset", "@/notes.txt", true},
+      {"provisional id", "delete_film_preset", "film_1712345678", false},
+      {"outside the presets folder", "delete_film_preset", "elsewhere/film_portra.txt", false},
+      {"climbing out and back", "delete_film_preset", "@/../presets/film_portra.txt", false},
+      {"not .txt", "delete_film_preset", "@/film_portra.json", false},
+      {"upper-case suffix", "delete_film_preset", "@/film_portra.TXT", false},
+      {"missing", "delete_film_preset", "@/film_gone.txt", false},
+  };
+  for (const DeleteCase& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(presets_dir());
+    std::filesystem::remove_all(home() / "elsewhere");
+    for (const char* name : {"film_portra.txt", "notes.txt", "film_portra.json", "film_portra.TXT"})
+      write(presets_dir() / name, "Preset Name: Portra\n");
+    write(home() / "elsewhere" / "film_portra.txt", "Preset Name: Portra\n");
+    std::string id = c.id;
+    const bool in_presets = id.starts_with("@");
+    const std::filesystem::path path =
+        in_presets ? std::filesystem::path(presets_dir().string() + id.substr(1)) : home() / id;
+    if (in_presets || id.find('/') != std::string::npos) id = path.string();
+    const bool existed = std::filesystem::exists(path);
+    EXPECT_EQ(run(c.command, R"({"id":)" + quoted(id) + "}"), "ok null");
+    EXPECT_EQ(std::filesystem::exists(path), existed && !c.removed);
+    // Nothing else goes.
+    EXPECT_TRUE(std::filesystem::exists(home() / "elsewhere" / "film_portra.txt"));
+    EXPECT_EQ(names_in(presets_dir()).size(), c.removed ? 3u : 4u);
+  }
+}
+
+TEST_F(PresetCommandsTest, ADeleteThatFailsAnswersTheSystemText) {
+  std::filesystem::create_directories(presets_dir() / "film_folder.txt");
+  EXPECT_EQ(run("delete_film_preset",
+                R"({"id":)" + quoted((presets_dir() / "film_folder.txt").string()) + "}"),
+            "error Is a directory (os error 21)");
+  EXPECT_TRUE(std::filesystem::exists(presets_dir() / "film_folder.txt"));
+}
+
+TEST_F(PresetCommandsTest, TheConfigurationIsKeptByteForByte) {
+  EXPECT_EQ(run("load_custom_config"), R"(ok "")");
+  const char* kTexts[] = {
+      "not JSON at all {",
+      "{\"filmTypes\":[\"Ilford Delta \xe2\x80\x94 \xc3\xa9\xc3\xa8\"]}\r\n",
+      "  {\"a\" : 1,   \"a\": 2}\n\n",
+      "",
+  };
+  for (const char* text : kTexts) {
+    ASSERT_EQ(run("save_custom_config", R"({"config":)" + quoted(text) + "}"), "ok null");
+    EXPECT_EQ(read(app_data_dir() / "custom_config.json"), text);
+    EXPECT_EQ(run("load_custom_config"), "ok " + quoted(text));
+  }
+  // Written through a temporary file that does not stay behind.
+  EXPECT_EQ(names_in(app_data_dir()),
+            (std::vector<std::string>{"custom_config.json", "logs", "presets"}));
+}
+
+TEST_F(PresetCommandsTest, SavingTheConfigurationRecreatesAMissingAppDataDirectory) {
+  std::filesystem::remove_all(app_data_dir());
+  EXPECT_EQ(run("save_custom_config", R"({"config":"{}"})"), "ok null");
+  EXPECT_EQ(read(app_data_dir() / "custom_config.json"), "{}");
+}
+
+TEST_F(PresetCommandsTest, ConfigurationFailuresAnswerTheirTexts) {
+  write(app_data_dir() / "custom_config.json", "\xff\xfe{}");
+  EXPECT_EQ(run("load_custom_config"),
+            "error Failed to read config file: stream did not contain valid UTF-8");
+
+  std::filesystem::remove(app_data_dir() / "custom_config.json");
+  std::filesystem::create_directories(app_data_dir() / "custom_config.json");
+  EXPECT_EQ(run("load_custom_config"),
+            "error Failed to read config file: Is a directory (os error 21)");
+  EXPECT_EQ(run("save_custom_config", R"({"config":"{}"})"),
+            "error Failed to write config file: Is a directory (os error 21)");
+  EXPECT_EQ(names_in(app_data_dir()),
+            (std::vector<std::string>{"custom_config.json", "logs", "presets"}));
+
+  std::filesystem::remove_all(backend_.home.data_dir());
+  write(backend_.home.data_dir(), "a file where the data folder belongs");
+  EXPECT_EQ(run("save_custom_config", R"({"config":"{}"})"),
+            "error Failed to create config directory: File exists (os error 17)");
+}
+
+TEST_F(PresetCommandsTest, AFailedConfigurationWriteLeavesTheOldFileWhole) {
+  ASSERT_EQ(run("save_custom_config", R"({"config":"{\"old\":true}"})"), "ok null");
+  const std::string big(4096, 'x');
+  std::string answer;
+  {
+    testing::FileSizeLimit limit(1024);  // a full disk, as far as this process can tell
+    answer = run("save_custom_config", R"({"config":")" + big + R"("})");
+  }
+  EXPECT_EQ(answer, "error Failed to write config file: File too large (os error 27)");
+  EXPECT_EQ(read(app_data_dir() / "custom_config.json"), "{\"old\":true}");
+  EXPECT_EQ(names_in(app_data_dir()),
+            (std::vector<std::string>{"custom_config.json", "logs", "presets"}));
+}
+
+TEST_F(PresetCommandsTest, EveryCommandAnswersThePoisonedLock) {
+  poison_store();
+  const std::pair<const char*, std::string> kCalls[] = {
+      {"load_film_presets", "{}"},
+      {"load_lens_presets", "{}"},
+      {"load_camera_presets", "{}"},
+      {"save_film_preset", film_args("film_1", "Portra")},
+      {"save_lens_preset",
+       R"({"preset":{"id":"l","name":"n","lens_name":"n","focal_min":"50","aperture_max":"2",)"
+       R"("created":"2001-01-01T00:00:00Z","modified":"2001-01-01T00:00:00Z"}})"},
+      {"save_camera_preset",
+       R"({"preset":{"id":"c","name":"n","manufacturer":"m","model":"x","serial":"",)"
+       R"("created":"2001-01-01T00:00:00Z","modified":"2001-01-01T00:00:00Z"}})"},
+      {"delete_film_preset", R"({"id":"x"})"},
+      {"delete_lens_preset", R"({"id":"x"})"},
+      {"delete_camera_preset", R"({"id":"x"})"},
+      {"load_custom_config", "{}"},
+      {"save_custom_config", R"({"config":"{}"})"},
+      {"export_all_presets", R"({"path":)" + quoted((home() / "out.txt").string()) + "}"},
+      {"get_usage_store", "{}"},
+      {"set_preset_pinned", R"({"kind":"film","key":"k","pinned":true})"},
+      {"record_preset_usage", R"({"record":{"camera_key":"c"}})"},
+      {"clear_preset_usage", "{}"},
+  };
+  for (const auto& [name, args] : kCalls) EXPECT_EQ(run(name, args), kPoisoned) << name;
+  EXPECT_EQ(names_in(app_data_dir()), (std::vector<std::string>{"logs", "presets"}));
+  EXPECT_FALSE(std::filesystem::exists(home() / "out.txt"));
+}
+
+}  // namespace
+}  // namespace gl::presets
