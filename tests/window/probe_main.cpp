@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/app.h"
 #include "core/command_table.h"
@@ -40,7 +41,76 @@ GtkWidget* find_named(GtkWidget* widget, const std::string& name) {
   return found;
 }
 
+// The newest visible dialog of the program's own.
+GtkWidget* open_dialog() {
+  GtkWidget* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* it = windows; it; it = it->next) {
+    GtkWidget* window = GTK_WIDGET(it->data);
+    if (GTK_IS_DIALOG(window) && gtk_widget_get_visible(window) &&
+        std::string(gtk_widget_get_name(window)).rfind("dialog:", 0) == 0) {
+      found = window;
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
+
+struct DialogAnswer {
+  const App* app;
+  std::vector<std::string> paths;
+  int response;
+};
+
+gboolean answer_dialog(gpointer data) {
+  auto* answer = static_cast<DialogAnswer*>(data);
+  GtkWidget* dialog = open_dialog();
+  if (!dialog) {
+    answer->app->log("INFO", "dialog=none");
+    delete answer;
+    return G_SOURCE_REMOVE;
+  }
+  answer->app->log("INFO", std::string("dialog=") + gtk_widget_get_name(dialog) + "|" +
+                               (gtk_window_get_title(GTK_WINDOW(dialog)) ?: ""));
+  if (GTK_IS_FILE_CHOOSER(dialog)) {
+    for (const auto& path : answer->paths) {
+      gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dialog), path.c_str());
+    }
+  }
+  // The chooser shows its selection once its folder has loaded.
+  g_timeout_add(
+      400,
+      [](gpointer data) -> gboolean {
+        auto* answer = static_cast<DialogAnswer*>(data);
+        if (GtkWidget* dialog = open_dialog())
+          gtk_dialog_response(GTK_DIALOG(dialog), answer->response);
+        delete answer;
+        return G_SOURCE_REMOVE;
+      },
+      answer);
+  return G_SOURCE_REMOVE;
+}
+
+int response_of(const std::string& name) {
+  if (name == "accept") return GTK_RESPONSE_ACCEPT;
+  if (name == "yes") return GTK_RESPONSE_YES;
+  if (name == "no") return GTK_RESPONSE_NO;
+  if (name == "ok") return GTK_RESPONSE_OK;
+  return GTK_RESPONSE_CANCEL;
+}
+
 void register_probe_commands(gl::CommandTable& table) {
+  // After `delayMs`, finds the open dialog, logs its name and title, selects `paths` in a file
+  // chooser and answers it with `response` ("accept", "cancel", "yes", "no", "ok").
+  table.add("probe_answer_dialog", Mode::kSync, gl::kApp,
+            std::make_tuple(arg<std::vector<std::string>>("paths"), arg<std::string>("response"),
+                            arg<std::uint32_t>("delayMs")),
+            [](App& app, std::vector<std::string> paths, std::string response,
+               std::uint32_t delay) -> Result<void> {
+              g_timeout_add(delay, answer_dialog,
+                            new DialogAnswer{&app, std::move(paths), response_of(response)});
+              return gl::ok();
+            });
   table.add("probe_wait", Mode::kAsync, gl::kNone, std::make_tuple(arg<std::uint32_t>("seconds")),
             [](App&, std::uint32_t seconds) -> Result<void> {
               std::this_thread::sleep_for(std::chrono::seconds(seconds));
