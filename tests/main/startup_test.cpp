@@ -51,7 +51,7 @@ TEST(Defaults, AMissingProgramIsIgnored) {
   startup::write_defaults();  // returns, nothing to see
 }
 
-TEST(Housekeeping, ReportGoesToStandardErrorAsOneLine) {
+TEST(StartupHousekeeping, ReportGoesToStandardErrorAsOneLine) {
   struct Case {
     const char* name;
     Result<std::vector<std::string>> outcome;

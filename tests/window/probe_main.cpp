@@ -60,34 +60,50 @@ struct DialogAnswer {
   const App* app;
   std::vector<std::string> paths;
   int response;
+  int attempts = 0;
+  GtkWidget* dialog = nullptr;
 };
 
+bool selection_matches(GtkWidget* dialog, const std::vector<std::string>& paths) {
+  if (!GTK_IS_FILE_CHOOSER(dialog) || paths.empty()) return true;
+  std::vector<std::string> selected;
+  GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+  for (GSList* it = files; it; it = it->next) {
+    selected.emplace_back(static_cast<char*>(it->data));
+    g_free(it->data);
+  }
+  g_slist_free(files);
+  return selected == paths;
+}
+
+// Polled every 100 ms: waits for the dialog to open, selects the paths in a file chooser,
+// waits for the chooser to show them selected (its folder loads in the background), answers.
 gboolean answer_dialog(gpointer data) {
   auto* answer = static_cast<DialogAnswer*>(data);
-  GtkWidget* dialog = open_dialog();
-  if (!dialog) {
+  if (++answer->attempts > 300) {
     answer->app->log("INFO", "dialog=none");
     delete answer;
     return G_SOURCE_REMOVE;
   }
-  answer->app->log("INFO", std::string("dialog=") + gtk_widget_get_name(dialog) + "|" +
-                               (gtk_window_get_title(GTK_WINDOW(dialog)) ?: ""));
-  if (GTK_IS_FILE_CHOOSER(dialog)) {
-    for (const auto& path : answer->paths) {
-      gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(dialog), path.c_str());
+  if (!answer->dialog) {
+    answer->dialog = open_dialog();
+    if (!answer->dialog) return G_SOURCE_CONTINUE;
+    answer->app->log("INFO", std::string("dialog=") + gtk_widget_get_name(answer->dialog) + "|" +
+                                 (gtk_window_get_title(GTK_WINDOW(answer->dialog)) ?: ""));
+    if (GTK_IS_FILE_CHOOSER(answer->dialog)) {
+      for (const auto& path : answer->paths) {
+        gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(answer->dialog), path.c_str());
+      }
     }
   }
-  // The chooser shows its selection once its folder has loaded.
-  g_timeout_add(
-      400,
-      [](gpointer data) -> gboolean {
-        auto* answer = static_cast<DialogAnswer*>(data);
-        if (GtkWidget* dialog = open_dialog())
-          gtk_dialog_response(GTK_DIALOG(dialog), answer->response);
-        delete answer;
-        return G_SOURCE_REMOVE;
-      },
-      answer);
+  if (!selection_matches(answer->dialog, answer->paths)) {
+    for (const auto& path : answer->paths) {
+      gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(answer->dialog), path.c_str());
+    }
+    return G_SOURCE_CONTINUE;
+  }
+  gtk_dialog_response(GTK_DIALOG(answer->dialog), answer->response);
+  delete answer;
   return G_SOURCE_REMOVE;
 }
 
@@ -100,15 +116,21 @@ int response_of(const std::string& name) {
 }
 
 void register_probe_commands(gl::CommandTable& table) {
-  // After `delayMs`, finds the open dialog, logs its name and title, selects `paths` in a file
-  // chooser and answers it with `response` ("accept", "cancel", "yes", "no", "ok").
+  // After `delayMs`, waits for the next dialog, logs its name and title, selects `paths` in a
+  // file chooser and answers it with `response` ("accept", "cancel", "yes", "no", "ok").
   table.add("probe_answer_dialog", Mode::kSync, gl::kApp,
             std::make_tuple(arg<std::vector<std::string>>("paths"), arg<std::string>("response"),
                             arg<std::uint32_t>("delayMs")),
             [](App& app, std::vector<std::string> paths, std::string response,
                std::uint32_t delay) -> Result<void> {
-              g_timeout_add(delay, answer_dialog,
-                            new DialogAnswer{&app, std::move(paths), response_of(response)});
+              auto* answer = new DialogAnswer{&app, std::move(paths), response_of(response)};
+              g_timeout_add(
+                  delay,
+                  [](gpointer data) -> gboolean {
+                    g_timeout_add(100, answer_dialog, data);
+                    return G_SOURCE_REMOVE;
+                  },
+                  answer);
               return gl::ok();
             });
   table.add("probe_wait", Mode::kAsync, gl::kNone, std::make_tuple(arg<std::uint32_t>("seconds")),

@@ -37,8 +37,9 @@ async function menuItems() {
   const stop = gl.listen('menu-action', (event) => payloads.push(JSON.stringify(event.payload)));
   for (const name of MENU_NAMES) {
     if (!(await gl.invoke('probe_activate_menu', { name }))) payloads.push('missing ' + name);
-    await pause(30);
   }
+  // Sixteen items send an event; wait for them, then a little longer for any stray one.
+  for (let i = 0; i < 200 && payloads.length < 16; i++) await pause(50);
   await pause(300);
   stop();
   await log('menu=' + payloads.join(' '));
