@@ -397,3 +397,70 @@ TEST_F(SyncRunTest, ASecondRunWaitsForTheFirst) {
 
 }  // namespace
 }  // namespace gl::sync
+
+namespace gl::sync {
+namespace {
+
+TEST_F(SyncRunTest, APushThatNeverAnswersKeepsThePulledFilesButNotTheState) {
+  Installation a;
+  ASSERT_OK(a.store().save_films({film("Portra")}));
+  sync_.put("usage", "usage", R"({"content":"from the service"})");
+  sync_.http().reply("POST", "/api/account/sync/push", {.stall = true});
+  account::Service quick = sync_service();
+  quick.timeout = std::chrono::milliseconds(300);
+  auto summary = run_sync(a.backend.app, quick);
+  ASSERT_FALSE(summary.ok());
+  EXPECT_EQ(summary.error().rfind("Network error: ", 0), 0u) << summary.error();
+  EXPECT_EQ(fs::read_file(a.dir() / "usage.json").value(), "from the service");
+  EXPECT_FALSE(stdfs::exists(a.dir() / "sync_state.json"));
+}
+
+TEST_F(SyncRunTest, APoisonedStoreStopsEveryCommand) {
+  Installation a;
+  try {
+    auto guard = a.backend.storage.lock();
+    throw std::runtime_error("boom");
+  } catch (const std::runtime_error&) {
+  }
+  for (const char* name : {"sync_now", "get_sync_status", "reset_sync_state"}) {
+    EXPECT_EQ(a.call(name), "error poisoned lock: another task failed inside") << name;
+  }
+  EXPECT_EQ(sync_.http().request_count(), 0u);
+}
+
+}  // namespace
+}  // namespace gl::sync
+
+namespace gl::sync {
+namespace {
+
+TEST_F(SyncRunTest, TwoPresetsWithOneKeyAreBothSentAndTheLaterHashIsKept) {
+  Installation a;
+  auto first = film("Portra");
+  auto second = film("Portra");
+  second.name = "Portra again";
+  ASSERT_OK(a.store().save_films({first, second}));
+  a.backend.logger.lock().value()->set_enabled(true).ok();
+  sync_.http().reply(
+      "POST", "/api/account/sync/push",
+      {.body =
+           R"({"success":true,"server_version":3,"results":[)"
+           R"({"collection":"films","doc_key":"kodak|portra|400|35mm","status":"ok","version":3},)"
+           R"({"collection":"films","doc_key":"kodak|portra|400|35mm","status":"refused"}]})"});
+  EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, 3));
+  const auto push = sync_.http().requests().at(1);
+  const auto documents = json::parse(push.body).value()["documents"];
+  ASSERT_EQ(documents.size(), 2u);
+  EXPECT_EQ(documents[0]["doc_key"], documents[1]["doc_key"]);
+  const auto films = a.films();
+  const std::string later = preset_payload(films.back());
+  EXPECT_EQ(read_state(a.dir()).docs.at("films/kodak|portra|400|35mm"),
+            (DocState{3, hash_of(later)}));
+  auto logs = a.backend.logger.lock().value()->get_logs();
+  ASSERT_OK(logs);
+  EXPECT_NE(logs->find("[INFO] [Sync] Sync rejected films/kodak|portra|400|35mm"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace gl::sync
