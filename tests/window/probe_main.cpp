@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/app.h"
 #include "core/command_table.h"
@@ -40,7 +41,98 @@ GtkWidget* find_named(GtkWidget* widget, const std::string& name) {
   return found;
 }
 
+// The newest visible dialog of the program's own.
+GtkWidget* open_dialog() {
+  GtkWidget* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* it = windows; it; it = it->next) {
+    GtkWidget* window = GTK_WIDGET(it->data);
+    if (GTK_IS_DIALOG(window) && gtk_widget_get_visible(window) &&
+        std::string(gtk_widget_get_name(window)).rfind("dialog:", 0) == 0) {
+      found = window;
+    }
+  }
+  g_list_free(windows);
+  return found;
+}
+
+struct DialogAnswer {
+  const App* app;
+  std::vector<std::string> paths;
+  int response;
+  int attempts = 0;
+  GtkWidget* dialog = nullptr;
+};
+
+bool selection_matches(GtkWidget* dialog, const std::vector<std::string>& paths) {
+  if (!GTK_IS_FILE_CHOOSER(dialog) || paths.empty()) return true;
+  std::vector<std::string> selected;
+  GSList* files = gtk_file_chooser_get_filenames(GTK_FILE_CHOOSER(dialog));
+  for (GSList* it = files; it; it = it->next) {
+    selected.emplace_back(static_cast<char*>(it->data));
+    g_free(it->data);
+  }
+  g_slist_free(files);
+  return selected == paths;
+}
+
+// Polled every 100 ms: waits for the dialog to open, selects the paths in a file chooser,
+// waits for the chooser to show them selected (its folder loads in the background), answers.
+gboolean answer_dialog(gpointer data) {
+  auto* answer = static_cast<DialogAnswer*>(data);
+  if (++answer->attempts > 300) {
+    answer->app->log("INFO", "dialog=none");
+    delete answer;
+    return G_SOURCE_REMOVE;
+  }
+  if (!answer->dialog) {
+    answer->dialog = open_dialog();
+    if (!answer->dialog) return G_SOURCE_CONTINUE;
+    answer->app->log("INFO", std::string("dialog=") + gtk_widget_get_name(answer->dialog) + "|" +
+                                 (gtk_window_get_title(GTK_WINDOW(answer->dialog)) ?: ""));
+    if (GTK_IS_FILE_CHOOSER(answer->dialog)) {
+      for (const auto& path : answer->paths) {
+        gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(answer->dialog), path.c_str());
+      }
+    }
+  }
+  if (!selection_matches(answer->dialog, answer->paths)) {
+    for (const auto& path : answer->paths) {
+      gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(answer->dialog), path.c_str());
+    }
+    return G_SOURCE_CONTINUE;
+  }
+  gtk_dialog_response(GTK_DIALOG(answer->dialog), answer->response);
+  delete answer;
+  return G_SOURCE_REMOVE;
+}
+
+int response_of(const std::string& name) {
+  if (name == "accept") return GTK_RESPONSE_ACCEPT;
+  if (name == "yes") return GTK_RESPONSE_YES;
+  if (name == "no") return GTK_RESPONSE_NO;
+  if (name == "ok") return GTK_RESPONSE_OK;
+  return GTK_RESPONSE_CANCEL;
+}
+
 void register_probe_commands(gl::CommandTable& table) {
+  // After `delayMs`, waits for the next dialog, logs its name and title, selects `paths` in a
+  // file chooser and answers it with `response` ("accept", "cancel", "yes", "no", "ok").
+  table.add("probe_answer_dialog", Mode::kSync, gl::kApp,
+            std::make_tuple(arg<std::vector<std::string>>("paths"), arg<std::string>("response"),
+                            arg<std::uint32_t>("delayMs")),
+            [](App& app, std::vector<std::string> paths, std::string response,
+               std::uint32_t delay) -> Result<void> {
+              auto* answer = new DialogAnswer{&app, std::move(paths), response_of(response)};
+              g_timeout_add(
+                  delay,
+                  [](gpointer data) -> gboolean {
+                    g_timeout_add(100, answer_dialog, data);
+                    return G_SOURCE_REMOVE;
+                  },
+                  answer);
+              return gl::ok();
+            });
   table.add("probe_wait", Mode::kAsync, gl::kNone, std::make_tuple(arg<std::uint32_t>("seconds")),
             [](App&, std::uint32_t seconds) -> Result<void> {
               std::this_thread::sleep_for(std::chrono::seconds(seconds));

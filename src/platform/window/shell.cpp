@@ -294,6 +294,8 @@ struct Shell::Internals {
         type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_MESSAGE_INFO : GTK_MESSAGE_QUESTION,
         type == WEBKIT_SCRIPT_DIALOG_ALERT ? GTK_BUTTONS_OK : GTK_BUTTONS_OK_CANCEL, "%s",
         webkit_script_dialog_get_message(dialog));
+    gtk_widget_set_name(
+        box, type == WEBKIT_SCRIPT_DIALOG_ALERT ? "dialog:script-alert" : "dialog:script-confirm");
     gtk_window_set_title(GTK_WINDOW(box), gtk_window_get_title(GTK_WINDOW(shell->window_)));
     g_signal_connect(
         box, "response", G_CALLBACK(+[](GtkDialog* box, gint response, gpointer data) {

@@ -52,24 +52,7 @@ void add_filters(GtkFileChooser* chooser, const json::Value& args) {
   auto filters = args.is_object() ? args.find("filters") : args.end();
   if (filters == args.end() || !filters->is_array()) return;
   for (const auto& entry : *filters) {
-    if (!entry.is_object()) continue;
-    GtkFileFilter* filter = gtk_file_filter_new();
-    std::string name = entry.contains("name") && entry["name"].is_string()
-                           ? entry["name"].get<std::string>()
-                           : std::string();
-    if (!name.empty()) gtk_file_filter_set_name(filter, name.c_str());
-    if (entry.contains("extensions") && entry["extensions"].is_array()) {
-      for (const auto& extension : entry["extensions"]) {
-        if (!extension.is_string()) continue;
-        std::string text = extension.get<std::string>();
-        if (text == "*") {
-          gtk_file_filter_add_pattern(filter, "*");
-        } else {
-          gtk_file_filter_add_pattern(filter, case_insensitive_pattern(text).c_str());
-        }
-      }
-    }
-    gtk_file_chooser_add_filter(chooser, filter);
+    if (entry.is_object()) gtk_file_chooser_add_filter(chooser, make_file_filter(entry));
   }
 }
 
@@ -259,6 +242,23 @@ const std::vector<OpEntry>& ops() {
 }
 
 }  // namespace
+
+GtkFileFilter* make_file_filter(const json::Value& entry) {
+  GtkFileFilter* filter = gtk_file_filter_new();
+  if (!entry.is_object()) return filter;
+  auto name = entry.find("name");
+  if (name != entry.end() && name->is_string()) {
+    gtk_file_filter_set_name(filter, name->get<std::string>().c_str());
+  }
+  auto extensions = entry.find("extensions");
+  if (extensions == entry.end() || !extensions->is_array()) return filter;
+  for (const auto& extension : *extensions) {
+    if (!extension.is_string()) continue;
+    const std::string text = extension.get<std::string>();
+    gtk_file_filter_add_pattern(filter, text == "*" ? "*" : case_insensitive_pattern(text).c_str());
+  }
+  return filter;
+}
 
 void run_shell_op(Shell& shell, const std::string& name, const json::Value& args,
                   Responder respond) {

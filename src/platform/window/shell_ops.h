@@ -7,9 +7,15 @@
 #include "core/command_table.h"
 #include "core/json.h"
 
+struct _GtkFileFilter;
+
 namespace gl::window {
 
 class Shell;
+
+/// A file chooser filter from the page's { name, extensions } (extensions without the dot,
+/// matched in any letter case; "*" matches every file). The caller owns the floating ref.
+_GtkFileFilter* make_file_filter(const json::Value& entry);
 
 /// Runs the operation `name` with `args`, answering through `respond` exactly once (dialogs
 /// answer when the user closes them). A name outside the list answers

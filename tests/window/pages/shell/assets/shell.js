@@ -37,8 +37,9 @@ async function menuItems() {
   const stop = gl.listen('menu-action', (event) => payloads.push(JSON.stringify(event.payload)));
   for (const name of MENU_NAMES) {
     if (!(await gl.invoke('probe_activate_menu', { name }))) payloads.push('missing ' + name);
-    await pause(30);
   }
+  // Sixteen items send an event; wait for them, then a little longer for any stray one.
+  for (let i = 0; i < 200 && payloads.length < 16; i++) await pause(50);
   await pause(300);
   stop();
   await log('menu=' + payloads.join(' '));
@@ -60,6 +61,37 @@ async function opener() {
   }
 }
 
+async function answerNextDialog(response, paths = []) {
+  await gl.invoke('probe_answer_dialog', { paths, response, delayMs: 300 });
+}
+
+async function dialogs() {
+  const dir = await gl.invoke('probe_fixture_dir', {});
+  await answerNextDialog('accept', [dir + '/Roll 1/frame é.JPG']);
+  const opened = await gl.shell.openDialog({
+    title: 'Pick scans', multiple: true, defaultPath: dir + '/Roll 1',
+    filters: [{ name: 'Images', extensions: ['jpg', 'png'] }],
+  });
+  await log('open answer=' + JSON.stringify(opened));
+  await answerNextDialog('cancel');
+  const saved = await gl.shell.saveDialog({
+    title: 'Create GrainLedger Backup', defaultPath: 'GrainLedger-Backup.glbackup',
+  });
+  await log('save answer=' + JSON.stringify(saved));
+  await answerNextDialog('yes');
+  const asked = await gl.shell.ask('Remove lens assignments from all 3 frames?',
+      { title: 'Clear All Assignments', kind: 'warning' });
+  await log('ask answer=' + JSON.stringify(asked));
+  await answerNextDialog('ok');
+  const confirmed = window.confirm('Start over?');
+  await log('confirm answer=' + JSON.stringify(confirmed));
+  try {
+    await gl.shell.openDialog({ title: 42 });
+  } catch (error) {
+    await log('bad dialog=' + error);
+  }
+}
+
 async function navigation() {
   const dir = await gl.invoke('probe_fixture_dir', {});
   location.href = 'file://' + dir + '/Roll%201/frame%20%C3%A9.JPG';
@@ -73,6 +105,7 @@ async function navigation() {
   await menuItems();
   await assets();
   await opener();
+  await dialogs();
   await navigation();
   gl.invoke('probe_wait', { seconds: 120 }).then(() => log('wait ended'));
   await log('waiting');
