@@ -24,11 +24,11 @@ void register_all_commands(CommandTable& table) {
   files::register_files_commands(table);
   gldata::register_gldata_commands(table);
   plugin_installer::register_plugin_installer_commands(table);
+  presets::register_presets_commands(table);
   previews::register_previews_commands(table);
   rename::register_rename_commands(table);
   sync::register_sync_commands(table);
   updates::register_updates_commands(table);
-  presets::register_presets_commands(table);
   usage::register_usage_commands(table);
 }
 
