@@ -10,9 +10,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libarchive-dev zlib1g-dev libzstd-dev libbz2-dev
   libvips-dev libvips-tools libraw-dev libraw-bin libtiff-dev libjpeg-dev uuid-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libcpp-httplib-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libcpp-httplib-dev libbrotli-dev libicu-dev
   libimage-exiftool-perl
-  xvfb xauth dbus-x11 imagemagick
+  xvfb xauth dbus-x11 imagemagick x11-utils
   zip unzip bzip2 zstd python3
   xdg-utils libglib2.0-bin tzdata
   chromium

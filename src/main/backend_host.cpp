@@ -57,21 +57,24 @@ void MainQueue::set_waker(std::function<void()> waker) {
   waker_ = std::move(waker);
 }
 
-Result<std::unique_ptr<BackendHost>> BackendHost::open(EventSink sink) {
+Result<std::unique_ptr<BackendHost>> BackendHost::open(EventSink sink, HostOptions options) {
   auto storage = storage::Storage::create();
   if (!storage) return fail(kStorageFailedText + storage.error());
+  if (options.after_storage) options.after_storage(storage.value());
   auto logger = debug::DebugLogger::create();
   if (!logger) return fail(kLoggerFailedText + logger.error());
   return std::make_unique<BackendHost>(std::move(storage).value(), std::move(logger).value(),
-                                       std::move(sink));
+                                       std::move(sink), options.extra_commands);
 }
 
-BackendHost::BackendHost(storage::Storage storage, debug::DebugLogger logger, EventSink sink)
+BackendHost::BackendHost(storage::Storage storage, debug::DebugLogger logger, EventSink sink,
+                         const std::function<void(CommandTable&)>& extra_commands)
     : storage_(std::move(storage)),
       logger_(std::move(logger)),
       runtime_(std::make_unique<Runtime>()),
       app_(std::make_unique<App>(storage_, logger_, *runtime_, std::move(sink))) {
   register_all_commands(table_);
+  if (extra_commands) extra_commands(table_);
 }
 
 BackendHost::~BackendHost() {

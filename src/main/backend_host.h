@@ -43,14 +43,24 @@ class MainQueue {
   std::function<void()> waker_;
 };
 
+/// What a host may add while it opens: start-up work on the freshly opened store, and
+/// command groups of its own beside the program's (test hosts).
+struct HostOptions {
+  /// Runs once, right after the store opens and before the debug logger does.
+  std::function<void(const storage::Storage&)> after_storage;
+  /// Registers further commands into the table after the program's own.
+  std::function<void(CommandTable&)> extra_commands;
+};
+
 class BackendHost {
  public:
   /// Opens the preset store, then the debug logger, as start-up does. Errors:
   /// "Failed to initialize storage: {}" and "Failed to initialize debug logger: {}".
-  static Result<std::unique_ptr<BackendHost>> open(EventSink sink);
+  static Result<std::unique_ptr<BackendHost>> open(EventSink sink, HostOptions options = {});
 
   /// A host over objects opened by the caller; `sink` receives every event, from any thread.
-  BackendHost(storage::Storage storage, debug::DebugLogger logger, EventSink sink);
+  BackendHost(storage::Storage storage, debug::DebugLogger logger, EventSink sink,
+              const std::function<void(CommandTable&)>& extra_commands = {});
   /// Waits for the runtime's threads to finish their work.
   ~BackendHost();
   BackendHost(const BackendHost&) = delete;

@@ -1,0 +1,47 @@
+// Requests to the maker's account and sync services: one HTTPS POST of one JSON object,
+// answered with the status and the decoded reply text whatever the status is.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/json.h"
+#include "core/result.h"
+#include "core/runtime.h"
+#include "platform/http.h"
+
+namespace gl::account {
+
+/// How one service is reached: its base address and what each request carries.
+struct Service {
+  std::string base;  // no trailing slash; the path follows after a "/"
+  std::string user_agent;
+  bool authorization_first = false;  // header order: Authorization before User-Agent
+  std::chrono::milliseconds timeout{0};
+};
+
+/// The account service: `account_api_base`, "GrainLedger-Desktop/0.1.0", 15 seconds.
+Service account_service();
+
+struct ServiceReply {
+  std::uint16_t status = 0;
+  std::string text;
+};
+
+/// The request post_json sends: POST base + "/" + path, the body written compactly with
+/// "Content-Type: application/json", the service's "User-Agent" and, with a token,
+/// "Authorization: Bearer …", in the service's order. Redirects are never followed: every
+/// request carries a password or a token.
+http::Request build_request(const Service& service, std::string_view path, const json::Value& body,
+                            const std::optional<std::string>& token);
+
+/// Sends the request without holding a runtime worker while it waits. Every status is a
+/// reply; its text is decoded by charset. Error: "Network error: {}" with the client's
+/// description (nothing retried).
+Result<ServiceReply> post_json(Runtime& runtime, const Service& service, std::string_view path,
+                               const json::Value& body, const std::optional<std::string>& token);
+
+}  // namespace gl::account

@@ -1,0 +1,119 @@
+// The session file: reading by the strict record rules, writing through a private temporary
+// file, and the device description with its derived identifier.
+#include "commands/account/session.h"
+
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
+#include <cstdio>
+
+#include "core/fs.h"
+#include "platform/system_info.h"
+#include "storage/storage.h"
+#include "storage/text_lines.h"
+
+namespace gl::account {
+namespace {
+
+constexpr const char* kTemporarySuffix = ".tmp";
+constexpr const char* kMachineIdFiles[] = {"/etc/machine-id", "/var/lib/dbus/machine-id"};
+
+std::string trimmed_line(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+// The machine id, or, on a machine without one, its host name: stable across runs either way.
+std::string machine_key() {
+  for (const char* file : kMachineIdFiles) {
+    auto text = fs::read_file(file);
+    if (text) {
+      std::string id = trimmed_line(std::move(text).value());
+      if (!id.empty()) return id;
+    }
+  }
+  return "host:" + platform::host_name();
+}
+
+std::string hex(const unsigned char* bytes, unsigned length) {
+  static const char* const kDigits = "0123456789abcdef";
+  std::string out;
+  out.reserve(length * 2);
+  for (unsigned i = 0; i < length; ++i) {
+    out.push_back(kDigits[bytes[i] >> 4]);
+    out.push_back(kDigits[bytes[i] & 0x0F]);
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> session_path(SharedStorage& storage) {
+  auto store = storage.lock();
+  if (!store) return store.failure();
+  return (*store.value()).app_data_dir() / kSessionFileName;
+}
+
+std::optional<AccountSession> load_local_session(const std::filesystem::path& directory) {
+  auto text = fs::read_file(directory / kSessionFileName);
+  if (!text || !storage::is_valid_utf8(*text)) return std::nullopt;
+  auto session = json::from_text<AccountSession>(text.value());
+  if (!session) return std::nullopt;
+  return std::move(session).value();
+}
+
+std::string session_file_text(const AccountSession& session) {
+  return json::write_pretty(json::to_json(session));
+}
+
+Result<void> save_session(const std::filesystem::path& path, const AccountSession& session) {
+  if (path.has_parent_path()) {
+    auto created = fs::create_dir_all(path.parent_path());
+    if (!created) return created;
+  }
+  std::filesystem::path temporary = path;
+  temporary += kTemporarySuffix;
+  return fs::write_atomic(path, temporary, session_file_text(session), 0600);
+}
+
+std::optional<std::string> session_token(const std::filesystem::path& directory) {
+  auto session = load_local_session(directory);
+  if (!session) return std::nullopt;
+  return session->token;
+}
+
+PublicSession public_session(const AccountSession& session) {
+  return PublicSession{session.user,    session.device_id,    session.device_name,
+                       session.product, session.signed_in_at, session.last_verified};
+}
+
+std::string device_name() { return platform::os_name() + " (" + platform::arch_name() + ")"; }
+
+std::string stable_device_id() {
+  const std::string key = machine_key();
+  const std::string message = kAppIdentifier;
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+       reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length);
+  return hex(digest, length);
+}
+
+json::Value device_payload() {
+  json::Value payload = json::Value::object();
+  payload["app_version"] = kAppVersion;
+  payload["device_id"] = stable_device_id();
+  payload["device_name"] = device_name();
+  payload["platform"] = platform::os_name();
+  payload["product"] = kProduct;
+  return payload;
+}
+
+std::mutex& session_file_mutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace gl::account

@@ -1,0 +1,60 @@
+// Preset sync: one run of pull, apply, gather, push and apply-verdicts with the sync service,
+// the status commands, and the application of one received document.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "commands/account/service_request.h"
+#include "commands/sync/sync_protocol.h"
+#include "core/command_table.h"
+#include "storage/storage.h"
+
+namespace gl::sync {
+
+inline constexpr const char* kSyncAppliedEvent = "sync-applied";
+
+struct SyncSummary {
+  bool ok = true;
+  std::uint64_t pulled = 0;
+  std::uint64_t pushed = 0;
+  std::uint64_t deleted_locally = 0;
+  std::uint64_t conflicts = 0;
+  std::uint64_t server_version = 0;
+  std::optional<std::string> last_sync;
+  std::optional<std::string> message;
+};
+
+/// Applies one document of the service to the local files; true when a file was written or
+/// removed. Presets are matched by document key and keep their file and created time. The
+/// caller holds the store's mutex. Errors: the store's texts, "bad document: {}",
+/// "bad film doc: {}", "bad lens doc: {}", "bad camera doc: {}", a file write's system text.
+Result<bool> apply_remote(const storage::Storage& store, const std::filesystem::path& app_data_dir,
+                          const RemoteDoc& doc);
+
+/// One whole run against `service`. A run that starts while another is under way waits for
+/// it. Stops answered as a summary with ok false: "Not signed in", "Signed out on the
+/// server", a refused pull or push. Errors: the poisoned-lock text, the transfer and
+/// unreadable-reply texts, a failure to gather the local documents, a failed state write.
+/// Emits "sync-applied" when local files changed.
+Result<SyncSummary> run_sync(App& app, const account::Service& service);
+
+/// Declares sync_now, get_sync_status and reset_sync_state.
+void register_sync_commands(CommandTable& table);
+
+}  // namespace gl::sync
+
+template <>
+struct gl::json::Record<gl::sync::SyncSummary> {
+  static constexpr std::string_view kName = "SyncSummary";
+  static constexpr auto fields() {
+    using T = gl::sync::SyncSummary;
+    return std::make_tuple(
+        field("ok", &T::ok), field("pulled", &T::pulled), field("pushed", &T::pushed),
+        field("deleted_locally", &T::deleted_locally), field("conflicts", &T::conflicts),
+        field("server_version", &T::server_version), field("last_sync", &T::last_sync),
+        field("message", &T::message));
+  }
+};

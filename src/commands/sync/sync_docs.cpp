@@ -1,0 +1,217 @@
+// Document keys, payloads and hashes, and gathering the local documents.
+#include "commands/sync/sync_docs.h"
+
+#include <dirent.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "commands/account/unicode_text.h"
+#include "core/fs.h"
+#include "core/json_record.h"
+#include "core/os_error.h"
+#include "core/time.h"
+#include "storage/preset_kind.h"
+#include "storage/text_lines.h"
+
+namespace gl::sync {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+constexpr const char* kLocalMembers[] = {"id", "created", "modified", "focal_length_35mm"};
+constexpr const char* kContent = "content";
+constexpr const char* kLogPrefix = "[Sync] ";
+constexpr const char* kInfo = "INFO";
+
+// Every preset file must be readable before any document is taken as gone: a listing or a
+// read that fails is an error here, where the store would quietly leave the file out.
+Result<void> check_presets_readable(const storage::Storage& store) {
+  const stdfs::path folder = store.presets_dir();
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+  if (!dir) return fail("Failed to list the presets folder: " + last_os_error_text());
+  const storage::PresetKind kinds[] = {storage::PresetKind::kCamera, storage::PresetKind::kFilm,
+                                       storage::PresetKind::kLens};
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir.get());
+    if (!entry) {
+      if (errno != 0) return fail("Failed to list the presets folder: " + last_os_error_text());
+      return ok();
+    }
+    const std::string_view name = entry->d_name;
+    if (!name.ends_with(storage::kPresetSuffix)) continue;
+    bool of_a_kind = false;
+    for (auto kind : kinds) of_a_kind = of_a_kind || name.starts_with(storage::kind_prefix(kind));
+    if (!of_a_kind) continue;
+    const stdfs::path path = folder / std::string(name);
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+    auto text = fs::read_file(path);
+    if (!text) return fail("Failed to read " + std::string(name) + ": " + text.error());
+    if (!storage::is_valid_utf8(*text)) {
+      return fail("Failed to read " + std::string(name) + ": stream did not contain valid UTF-8");
+    }
+  }
+}
+
+template <class T>
+std::string stripped_payload(const T& preset) {
+  return payload_text(strip_local_fields(json::to_value(preset)));
+}
+
+std::optional<std::string> file_document(const stdfs::path& path) {
+  auto text = fs::read_file(path);
+  if (!text || !storage::is_valid_utf8(*text)) return std::nullopt;
+  if (account::trim_white_space(*text).empty()) return std::nullopt;
+  return wrap_file(*text);
+}
+
+std::string hex(const unsigned char* bytes, unsigned length) {
+  static const char* const kDigits = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < length; ++i) {
+    out.push_back(kDigits[bytes[i] >> 4]);
+    out.push_back(kDigits[bytes[i] & 0x0F]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string doc_path(std::string_view collection, std::string_view doc_key) {
+  return std::string(collection) + "/" + std::string(doc_key);
+}
+
+std::string norm(std::string_view text) {
+  const auto words =
+      account::split_white_space(account::lower_case(account::trim_white_space(text)));
+  std::string out;
+  for (const auto& word : words) {
+    if (!out.empty()) out += ' ';
+    out += word;
+  }
+  return out;
+}
+
+std::string camera_key(const models::CameraPreset& preset) {
+  const std::string m = norm(preset.manufacturer);
+  const std::string d = norm(preset.model);
+  if (m.empty() && d.empty()) return {};
+  return m + "|" + d + "|" + norm(preset.serial);
+}
+
+std::string film_key(const models::FilmPreset& preset) {
+  const std::string m = norm(preset.manufacturer);
+  const std::string f = norm(preset.film_name);
+  if (m.empty() && f.empty()) return {};
+  return m + "|" + f + "|" + norm(preset.iso) + "|" + norm(preset.format);
+}
+
+std::string lens_key(const models::LensPreset& preset) {
+  std::string base = preset.lens_name;
+  if (account::trim_white_space(base).empty()) {
+    base = preset.manufacturer.value_or("") + " " + preset.model.value_or("");
+  }
+  const std::string b = norm(base);
+  const std::string lo = norm(preset.focal_min);
+  const std::string hi = norm(preset.focal_max.value_or(""));
+  if (b.empty() && lo.empty()) return {};
+  const std::string third = hi != lo ? hi : std::string();
+  return b + "|" + lo + "|" + third + "|" + norm(preset.aperture_max);
+}
+
+json::Value strip_local_fields(json::Value value) {
+  if (value.is_object()) {
+    for (const char* member : kLocalMembers) value.erase(member);
+  }
+  return value;
+}
+
+std::string payload_text(const json::Value& value) { return json::write_compact(value); }
+
+std::string preset_payload(const models::CameraPreset& preset) { return stripped_payload(preset); }
+std::string preset_payload(const models::FilmPreset& preset) { return stripped_payload(preset); }
+std::string preset_payload(const models::LensPreset& preset) { return stripped_payload(preset); }
+
+std::string wrap_file(std::string_view text) {
+  json::Value wrapped = json::Value::object();
+  wrapped[kContent] = std::string(text);
+  return payload_text(wrapped);
+}
+
+std::optional<std::string> unwrap_file(std::string_view payload) {
+  auto value = json::parse(payload);
+  if (!value || !value->is_object()) return std::nullopt;
+  auto content = value->find(kContent);
+  if (content == value->end() || !content->is_string()) return std::nullopt;
+  return content->get<std::string>();
+}
+
+std::string hash_of(std::string_view payload) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned length = 0;
+  EVP_Digest(payload.data(), payload.size(), digest, &length, EVP_sha256(), nullptr);
+  return hex(digest, length);
+}
+
+Result<std::vector<LocalDoc>> collect_local(const storage::Storage& store,
+                                            const stdfs::path& app_data_dir) {
+  auto readable = check_presets_readable(store);
+  if (!readable) return readable.failure();
+  std::vector<LocalDoc> docs;
+  for (const auto& preset : store.load_cameras()) {
+    std::string key = camera_key(preset);
+    if (!key.empty()) docs.push_back({kCameras, std::move(key), preset_payload(preset)});
+  }
+  for (const auto& preset : store.load_films()) {
+    std::string key = film_key(preset);
+    if (!key.empty()) docs.push_back({kFilms, std::move(key), preset_payload(preset)});
+  }
+  for (const auto& preset : store.load_lenses()) {
+    std::string key = lens_key(preset);
+    if (!key.empty()) docs.push_back({kLenses, std::move(key), preset_payload(preset)});
+  }
+  if (auto config = file_document(app_data_dir / kConfigFileName)) {
+    docs.push_back({kConfig, kConfigKey, std::move(*config)});
+  }
+  if (auto usage = file_document(app_data_dir / kUsageFileName)) {
+    docs.push_back({kUsage, kUsageKey, std::move(*usage)});
+  }
+  return docs;
+}
+
+std::map<std::string, std::string> local_hashes(const std::vector<LocalDoc>& docs) {
+  std::map<std::string, std::string> hashes;
+  for (const auto& doc : docs) hashes[doc_path(doc.collection, doc.doc_key)] = hash_of(doc.payload);
+  return hashes;
+}
+
+Result<json::Value> hydrate(std::string_view payload) {
+  auto value = json::parse(payload);
+  if (!value) return fail("bad document: " + value.error());
+  if (!value->is_object()) return std::move(value).value();
+  const std::string now = time::format_rfc3339(time::now(), time::Zone::kOffset);
+  json::Value object = std::move(value).value();
+  if (!object.contains("id")) object["id"] = "";
+  if (!object.contains("created")) object["created"] = now;
+  if (!object.contains("modified")) object["modified"] = now;
+  return object;
+}
+
+void delete_file(const stdfs::path& path) {
+  const std::string& text = path.native();
+  if (text.size() <= 3 || !text.ends_with(".txt")) return;
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  ::unlink(path.c_str());
+}
+
+void log(const App& app, std::string_view message) {
+  app.log(kInfo, std::string(kLogPrefix) + std::string(message));
+}
+
+}  // namespace gl::sync

@@ -1,0 +1,52 @@
+// Reading and writing "sync_state.json".
+#include "commands/sync/sync_state.h"
+
+#include <unistd.h>
+
+#include "core/fs.h"
+#include "storage/text_lines.h"
+
+namespace gl::sync {
+namespace {
+constexpr const char* kTemporarySuffix = ".tmp";
+}
+
+DocStates DocStatesCodec::read(json::Source& source) {
+  DocStates docs;
+  source.begin_object("a map");
+  while (auto key = source.next_key()) {
+    if (docs.count(*key)) source.fail("duplicate field `" + *key + "`");
+    DocState state = json::Codec<DocState>::read(source);
+    docs.emplace(std::move(*key), std::move(state));
+  }
+  return docs;
+}
+
+json::Ordered DocStatesCodec::write(const DocStates& docs) {
+  return json::Codec<DocStates>::write(docs);
+}
+
+SyncState read_state(const std::filesystem::path& app_data_dir) {
+  auto text = fs::read_file(app_data_dir / kStateFileName);
+  if (!text || !storage::is_valid_utf8(*text)) return {};
+  auto state = json::from_text<SyncState>(*text);
+  if (!state) return {};
+  return std::move(state).value();
+}
+
+std::string state_file_text(const SyncState& state) {
+  return json::write_pretty(json::to_json(state));
+}
+
+Result<void> write_state(const std::filesystem::path& app_data_dir, const SyncState& state) {
+  const auto target = app_data_dir / kStateFileName;
+  auto temporary = target;
+  temporary += kTemporarySuffix;
+  return fs::write_atomic(target, temporary, state_file_text(state), 0644);
+}
+
+void remove_state(const std::filesystem::path& app_data_dir) {
+  ::unlink((app_data_dir / kStateFileName).c_str());
+}
+
+}  // namespace gl::sync

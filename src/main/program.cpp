@@ -1,0 +1,148 @@
+// The windowed program's start-up, event loop and shut-down.
+#include "main/program.h"
+
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+#include <mutex>
+
+#include "core/app.h"
+#include "core/settings.h"
+#include "main/backend_host.h"
+#include "main/menu.h"
+#include "main/startup.h"
+#include "main/startup_tasks.h"
+#include "platform/folders.h"
+#include "platform/window/asset_rules.h"
+#include "platform/window/shell.h"
+
+namespace gl::program {
+
+namespace {
+
+// Serves the page from a folder instead of the files built in (working on the page, tests).
+constexpr const char* kPageDirVariable = "GRAINLEDGER_PAGE_DIR";
+constexpr const char* kConfigFailedText = "Failed to prepare the application configuration: ";
+constexpr const char* kDisplayFailedText = "Failed to start the window: cannot open the display";
+constexpr const char* kShellFailedText = "Failed to start the window: ";
+constexpr const char* kSetupFailedText = "Failed to set up the window: ";
+
+#ifdef NDEBUG
+constexpr bool kDeveloperTools = false;
+#else
+constexpr bool kDeveloperTools = true;
+#endif
+
+// Events may be emitted before the shell exists and from any thread.
+class EventRelay {
+ public:
+  void attach(window::Shell* shell) {
+    std::lock_guard lock(mutex_);
+    shell_ = shell;
+  }
+  void emit(std::string_view name, const json::Ordered& payload) {
+    std::lock_guard lock(mutex_);
+    if (shell_) shell_->emit(name, payload);
+  }
+
+ private:
+  std::mutex mutex_;
+  window::Shell* shell_ = nullptr;
+};
+
+Result<window::ShellConfig> prepare_configuration() {
+  window::ShellConfig config;
+  if (const char* dir = std::getenv(kPageDirVariable); dir && *dir) {
+    config.page = window::PageSource::from_dir(dir);
+  }
+  if (!config.page.serve(config.window.page)) {
+    return fail(kConfigFailedText + ("no " + config.window.page + " in the page's files (" +
+                                     config.page.describe() + ")"));
+  }
+  config.content_security_policy = window::content_security_policy(settings::web_font_origin());
+  config.developer_tools = kDeveloperTools;
+  if (auto data = platform::data_dir()) config.data_dir = *data / kAppIdentifier;
+  if (auto cache = platform::cache_dir()) config.cache_dir = *cache / kAppIdentifier;
+  return config;
+}
+
+// Runs the main thread's queued commands from the GTK loop; one idle at a time.
+void attach_main_queue(MainQueue& queue) {
+  struct Waker {
+    MainQueue* queue;
+    std::atomic<bool> scheduled = false;
+  };
+  auto* waker = new Waker{&queue};  // lives as long as the process
+  queue.set_waker([waker] {
+    if (waker->scheduled.exchange(true)) return;
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* waker = static_cast<Waker*>(data);
+          waker->scheduled = false;
+          waker->queue->run_pending();
+          return G_SOURCE_REMOVE;
+        },
+        waker);
+  });
+}
+
+int stop(const std::string& message) {
+  std::cerr << message << std::endl;
+  return kStartupFailedExit;
+}
+
+}  // namespace
+
+int run(const Options& options) {
+  auto config = prepare_configuration();
+  if (!config) return stop(config.error());
+
+  startup::write_defaults();
+
+  auto relay = std::make_shared<EventRelay>();
+  HostOptions host_options;
+  host_options.after_storage = [](const storage::Storage& store) {
+    startup::report_housekeeping(store.migrate_presets(), std::cerr);
+  };
+  host_options.extra_commands = options.extra_commands;
+  auto opened = BackendHost::open(
+      [relay](std::string_view name, const json::Ordered& payload) { relay->emit(name, payload); },
+      std::move(host_options));
+  if (!opened) return stop(opened.error());
+  // The host lives until the process ends: nothing is torn down at exit.
+  BackendHost* host = std::move(opened).value().release();
+
+  if (!gtk_init_check(nullptr, nullptr)) return stop(kDisplayFailedText);
+  attach_main_queue(host->main_queue());
+
+  window::ShellHandlers handlers;
+  handlers.invoke = [host](std::string name, json::Value args, Responder respond) {
+    host->invoke(std::move(name), std::move(args), std::move(respond));
+  };
+  handlers.menu_event = [host](std::string_view id) { menu::handle_menu_event(host->app(), id); };
+  handlers.setup = [host](window::Shell& shell) -> Result<void> {
+    auto installed = shell.install_menu(menu::menu_bar());
+    if (!installed) return installed;
+    startup::start_background_tasks(host->app(), startup::background_tasks());
+    return ok();
+  };
+  auto shell = window::Shell::create(std::move(config).value(), std::move(handlers));
+  if (!shell) return stop(kShellFailedText + shell.error());
+  relay->attach(shell->get());
+
+  auto ran = (*shell)->run();
+  if (!ran) {
+    std::cerr << kSetupFailedText << ran.error() << std::endl;
+    std::fflush(nullptr);
+    std::_Exit(kStartupFailedExit);
+  }
+  // Closing the window or Quit: the process ends here, cutting off whatever still runs.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+}  // namespace gl::program

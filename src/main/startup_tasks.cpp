@@ -1,0 +1,36 @@
+// The background start-up tasks and the detached thread that runs them.
+#include "main/startup_tasks.h"
+
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "core/app.h"
+
+namespace gl::startup {
+
+std::vector<BackgroundTask> background_tasks() {
+  std::vector<BackgroundTask> tasks;
+  // Each group's start-up housekeeping is one emplace_back here (the preview-cache prune
+  // joins as a task calling its prune with the app).
+  return tasks;
+}
+
+void start_background_tasks(const App& app, std::vector<BackgroundTask> tasks) {
+  if (tasks.empty()) return;
+  try {
+    std::thread([&app, tasks = std::move(tasks)] {
+      for (const auto& task : tasks) {
+        try {
+          task(app);
+        } catch (...) {
+          // Housekeeping that fails leaves things as they were; nobody waits for its outcome.
+        }
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread: the housekeeping waits for the next launch.
+  }
+}
+
+}  // namespace gl::startup

@@ -1,0 +1,20 @@
+// The shell's own operations that the page may ask for (dialogs, the opener, the title):
+// the one list of what the page is granted besides commands.
+#pragma once
+
+#include <string>
+
+#include "core/command_table.h"
+#include "core/json.h"
+
+namespace gl::window {
+
+class Shell;
+
+/// Runs the operation `name` with `args`, answering through `respond` exactly once (dialogs
+/// answer when the user closes them). A name outside the list answers
+/// "Shell operation {} is not allowed". Main thread only.
+void run_shell_op(Shell& shell, const std::string& name, const json::Value& args,
+                  Responder respond);
+
+}  // namespace gl::window

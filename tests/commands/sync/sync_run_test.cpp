@@ -1,0 +1,466 @@
+// Sync runs against the stateful fake sync service: two installations converging, what each
+// stop leaves behind, the push entries, the records kept, the event and the status commands.
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "commands/account/session.h"
+#include "commands/sync/sync.h"
+#include "commands/sync/sync_docs.h"
+#include "commands/sync/sync_state.h"
+#include "core/fs.h"
+#include "support/dispatch_harness.h"
+#include "support/expect.h"
+#include "support/fake_sync_service.h"
+#include "support/temp_env.h"
+
+namespace gl::sync {
+namespace {
+
+namespace stdfs = std::filesystem;
+using gl::testing::FakeSyncService;
+using gl::testing::Reply;
+using models::FilmPreset;
+using models::LensPreset;
+
+FilmPreset film(std::string name, std::string iso = "400") {
+  auto preset = FilmPreset::create("Kodak", std::move(name), std::nullopt, iso, "35mm");
+  return preset;
+}
+
+LensPreset lens(std::string name) {
+  return LensPreset::create(std::move(name), std::nullopt, std::nullopt, "50", "50", "2",
+                            std::nullopt, std::nullopt, std::nullopt);
+}
+
+// One installation: its own app data directory, shared objects and command table.
+struct Installation {
+  explicit Installation(const std::string& token = "token") {
+    register_sync_commands(table);
+    stdfs::create_directories(backend.home.app_data_dir() / "presets");
+    if (!token.empty()) sign_in(token);
+  }
+  void sign_in(const std::string& token) {
+    account::AccountSession session;
+    session.token = token;
+    session.device_id = "d";
+    session.device_name = "linux (x86_64)";
+    session.product = "desktop";
+    (void)account::save_session(dir() / "account.json", session);
+  }
+  std::string call(const std::string& name) { return gl::testing::call(table, backend.app, name); }
+  stdfs::path dir() const { return backend.home.app_data_dir(); }
+  storage::Storage store() const { return storage::Storage(dir()); }
+  std::vector<FilmPreset> films() const { return store().load_films(); }
+  std::vector<LensPreset> lenses() const { return store().load_lenses(); }
+  std::vector<std::string> events() {
+    std::lock_guard lock(backend.events_mutex);
+    std::vector<std::string> out;
+    for (const auto& event : backend.events) {
+      out.push_back(event.name + " " + json::write_compact(event.payload));
+    }
+    return out;
+  }
+
+  gl::testing::Backend backend;
+  CommandTable table;
+};
+
+class SyncRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    time::set_clock_for_testing([] { return time::parse_rfc3339("2024-05-01T10:00:00Z").value(); });
+  }
+  void TearDown() override { time::set_clock_for_testing({}); }
+
+  FakeSyncService sync_;
+  gl::test::ScopedEnv base_{"GRAINLEDGER_SYNC_API_BASE", sync_.base()};
+};
+
+constexpr const char* kDone =
+    R"(ok {"ok":true,"pulled":%P,"pushed":%S,"deleted_locally":%D,"conflicts":%C,"server_version":%V,"last_sync":"2024-05-01T10:00:00+00:00","message":null})";
+
+std::string done(int pulled, int pushed, int deleted, int conflicts, std::uint64_t version) {
+  std::string text = kDone;
+  const std::pair<const char*, std::string> parts[] = {{"%P", std::to_string(pulled)},
+                                                       {"%S", std::to_string(pushed)},
+                                                       {"%D", std::to_string(deleted)},
+                                                       {"%C", std::to_string(conflicts)},
+                                                       {"%V", std::to_string(version)}};
+  for (const auto& [mark, value] : parts) text.replace(text.find(mark), 2, value);
+  return text;
+}
+
+TEST_F(SyncRunTest, TwoInstallationsConvergeAfterAnEditADeleteAndAConflict) {
+  Installation a;
+  Installation b;
+  ASSERT_OK(a.store().save_films({film("Portra")}));
+  ASSERT_OK(a.store().save_lenses({lens("Summicron")}));
+  ASSERT_OK(fs::write_file(a.dir() / "custom_config.json", R"({"filmTypes":["x"]})"));
+  EXPECT_EQ(a.call("sync_now"), done(0, 3, 0, 0, 3));
+  EXPECT_TRUE(a.events().empty());
+
+  EXPECT_EQ(b.call("sync_now"), done(3, 0, 0, 0, 3));
+  ASSERT_EQ(b.films().size(), 1u);
+  EXPECT_EQ(b.films()[0].name, "Kodak Portra 400");
+  ASSERT_EQ(b.lenses().size(), 1u);
+  EXPECT_EQ(fs::read_file(b.dir() / "custom_config.json").value(), R"({"filmTypes":["x"]})");
+  EXPECT_EQ(b.events(),
+            std::vector<std::string>{R"(sync-applied {"conflicts":0,"deleted":0,"pulled":3})"});
+
+  // An edit on A reaches B in the same file.
+  auto edited = a.films()[0];
+  edited.name = "My Portra";
+  ASSERT_OK(a.store().save_films({edited}));
+  EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, 4));
+  EXPECT_EQ(b.call("sync_now"), done(1, 0, 0, 0, 4));
+  ASSERT_EQ(b.films().size(), 1u);
+  EXPECT_EQ(b.films()[0].name, "My Portra");
+
+  // A delete on A removes the lens on B.
+  delete_file(a.lenses()[0].id);
+  EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, 5));
+  EXPECT_TRUE(sync_.doc("lenses/summicron|50||2")->deleted);
+  // B hands the deletion back with the version it pulled; the service already has it.
+  EXPECT_EQ(b.call("sync_now"), done(0, 1, 1, 0, 5));
+  EXPECT_TRUE(b.lenses().empty());
+
+  // B edits the film while another device changes it between B's pull and push: the
+  // service's document wins on B, and A then takes it too.
+  auto mine = b.films()[0];
+  mine.name = "B's Portra";
+  ASSERT_OK(b.store().save_films({mine}));
+  auto theirs = a.films()[0];
+  theirs.name = "Their Portra";
+  const std::string their_payload = preset_payload(theirs);
+  sync_.after_next_pull([&](FakeSyncService& service) {
+    service.put("films", "kodak|portra|400|35mm", their_payload);
+  });
+  EXPECT_EQ(b.call("sync_now"), done(0, 0, 0, 1, 6));
+  ASSERT_EQ(b.films().size(), 1u);
+  EXPECT_EQ(b.films()[0].name, "Their Portra");
+  EXPECT_EQ(a.call("sync_now"), done(1, 0, 0, 0, 6));
+  EXPECT_EQ(a.films()[0].name, "Their Portra");
+
+  // Nothing left to do on either side.
+  sync_.http().clear_requests();
+  EXPECT_EQ(a.call("sync_now"), done(0, 0, 0, 0, 6));
+  EXPECT_EQ(b.call("sync_now"), done(0, 0, 0, 0, 6));
+  for (const auto& request : sync_.http().requests())
+    EXPECT_EQ(request.path, "/api/account/sync/pull");
+  EXPECT_EQ(sync_.http().request_count(), 2u);
+}
+
+TEST_F(SyncRunTest, ARunWithNoChangeSendsOnlyThePullAndWritesTheState) {
+  Installation a;
+  EXPECT_EQ(a.call("sync_now"), done(0, 0, 0, 0, 0));
+  const auto requests = sync_.http().requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].body, R"({"since_version":0})");
+  EXPECT_EQ(requests[0].header("Authorization"), "Bearer token");
+  EXPECT_EQ(requests[0].header("User-Agent"), "GrainLedger-Sync/0.1.0");
+  EXPECT_EQ(fs::read_file(a.dir() / "sync_state.json").value(),
+            "{\n  \"server_version\": 0,\n  \"docs\": {},\n  \"last_sync\": "
+            "\"2024-05-01T10:00:00+00:00\"\n}");
+  EXPECT_TRUE(a.events().empty());
+}
+
+TEST_F(SyncRunTest, PushEntriesAreChangesThenDeletions) {
+  Installation a;
+  ASSERT_OK(a.store().save_films({film("Gold", "200")}));
+  SyncState state;
+  state.server_version = 0;
+  state.docs["films/kodak|gold|200|35mm"] = {7, "stale"};
+  state.docs["lenses/a/b|1||2"] = {3, "h"};
+  state.docs["lenses/zero|1||2"] = {0, "h"};
+  state.docs["config/custom_config"] = {4, "h"};
+  state.docs["usage/usage"] = {5, "h"};
+  ASSERT_OK(write_state(a.dir(), state));
+  sync_.http().reply(
+      "POST", "/api/account/sync/push",
+      {.body =
+           R"({"success":true,"results":[)"
+           R"({"collection":"lenses","doc_key":"a/b|1||2","status":"ok","version":9},)"
+           R"({"collection":"films","doc_key":"kodak|gold|200|35mm","status":"ok","version":8},)"
+           R"({"collection":"cameras","doc_key":"never|sent|","status":"ok","version":2},)"
+           R"({"collection":"films","doc_key":"other","status":"Rejected"}],"server_version":9})"});
+  EXPECT_EQ(a.call("sync_now"), done(0, 3, 0, 0, 9));
+  const auto requests = sync_.http().requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].path, "/api/account/sync/push");
+  EXPECT_EQ(
+      requests[1].body,
+      R"({"documents":[{"base_version":7,"collection":"films","deleted":false,"doc_key":"kodak|gold|200|35mm","payload":)" +
+          json::write_compact(json::Value(preset_payload(a.films()[0]))) +
+          R"(},{"base_version":3,"collection":"lenses","deleted":true,"doc_key":"a/b|1||2","payload":null}]})");
+  const SyncState after = read_state(a.dir());
+  EXPECT_EQ(after.docs.count("lenses/a/b|1||2"), 0u);
+  EXPECT_EQ(after.docs.at("films/kodak|gold|200|35mm"),
+            (DocState{8, hash_of(preset_payload(a.films()[0]))}));
+  EXPECT_EQ(after.docs.at("cameras/never|sent|"), (DocState{2, ""}));
+  EXPECT_EQ(after.docs.at("usage/usage"), (DocState{5, "h"}));
+  EXPECT_EQ(after.server_version, 9u);
+}
+
+TEST_F(SyncRunTest, PulledDocumentsAreAppliedOrSkippedByTheirRecordedVersion) {
+  Installation a;
+  SyncState state;
+  state.docs["films/kodak|gold|200|35mm"] = {2, "old"};
+  ASSERT_OK(write_state(a.dir(), state));
+  const std::string gold =
+      R"({"film_name":"Gold","film_stock_type":null,"format":"35mm","icon":null,"iso":"200","manufacturer":"Kodak","name":"Gold 200"})";
+  sync_.http().reply(
+      "POST", "/api/account/sync/pull",
+      {.body =
+           R"({"success":true,"server_version":7,"documents":[)"
+           R"({"collection":"films","doc_key":"kodak|gold|200|35mm","payload":)" +
+           json::write_compact(json::Value(gold)) +
+           R"(,"version":2},)"
+           R"({"collection":"usage","doc_key":"usage","payload":"{\"content\":\" {\\\"version\\\":1} \"}","version":3},)"
+           R"({"collection":"config","doc_key":"custom_config","deleted":true,"version":4},)"
+           R"({"collection":"widgets","doc_key":"w","payload":"{}","version":5},)"
+           R"({"collection":"lenses","doc_key":"x|1||2","payload":"{\"name\":\"broken\"}","version":6},)"
+           R"({"collection":"cameras","doc_key":"zero|one|","payload":"{}","version":0}]})"});
+  a.backend.logger.lock().value()->set_enabled(true).ok();
+  // The two records without a local document go back as deletions; the service, which has
+  // neither, answers both with a conflict.
+  EXPECT_EQ(a.call("sync_now"), done(1, 0, 0, 2, 7));
+  EXPECT_TRUE(a.films().empty());  // same version as recorded: skipped though it differs
+  EXPECT_EQ(fs::read_file(a.dir() / "usage.json").value(), " {\"version\":1} ");
+  EXPECT_FALSE(stdfs::exists(a.dir() / "custom_config.json"));
+  const SyncState after = read_state(a.dir());
+  EXPECT_EQ(after.docs.at("widgets/w").version, 5u);
+  EXPECT_EQ(after.docs.count("lenses/x|1||2"), 0u);
+  EXPECT_EQ(after.docs.count("cameras/zero|one|"), 0u);
+  EXPECT_EQ(after.docs.at("config/custom_config"), (DocState{4, ""}));
+  auto logs = a.backend.logger.lock().value()->get_logs();
+  ASSERT_OK(logs);
+  EXPECT_NE(
+      logs->find(
+          "[INFO] [Sync] Failed to apply lenses/x|1||2: bad lens doc: missing field `lens_name`"),
+      std::string::npos)
+      << *logs;
+  EXPECT_NE(
+      logs->find("[INFO] [Sync] Sync done: pulled 1, deleted 0, pushed 0, conflicts 2, version 7"),
+      std::string::npos);
+  EXPECT_EQ(a.events(),
+            std::vector<std::string>{R"(sync-applied {"conflicts":2,"deleted":0,"pulled":1})"});
+}
+
+TEST_F(SyncRunTest, APulledPresetKeepsTheMatchingFileAndItsCreatedTime) {
+  Installation a;
+  auto local = film("Gold", "200");
+  local.created = time::parse_rfc3339("2020-01-01T00:00:00Z").value();
+  ASSERT_OK(a.store().save_films({local}));
+  const auto before = a.films()[0];
+  const std::string payload =
+      R"({"film_name":"Gold","format":"35mm","iso":"200","manufacturer":"Kodak","name":"Kodak Gold 200","film_stock_type":"color","icon":null,"id":"/evil/path.txt","created":"1999-01-01T00:00:00Z"})";
+  sync_.put("films", "kodak|gold|200|35mm", payload);
+  sync_.put(
+      "films", "kodak|ektar|100|120",
+      R"({"film_name":"Ektar","format":"120","iso":"100","manufacturer":"Kodak","name":"Ektar","film_stock_type":null,"icon":null})");
+  a.call("sync_now");
+  const auto films = a.films();
+  ASSERT_EQ(films.size(), 2u);
+  const auto& gold = films[0].film_name == "Gold" ? films[0] : films[1];
+  EXPECT_EQ(gold.id, before.id);
+  EXPECT_EQ(gold.created, before.created);
+  EXPECT_EQ(gold.film_stock_type, "color");
+  EXPECT_EQ(gold.modified, time::parse_rfc3339("2024-05-01T10:00:00Z").value());
+}
+
+TEST_F(SyncRunTest, AnUnlistablePresetsFolderSendsNoDeletions) {
+  Installation a;
+  ASSERT_OK(a.store().save_films({film("Portra")}));
+  EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, 1));
+  const std::string state_before = fs::read_file(a.dir() / "sync_state.json").value();
+  stdfs::remove_all(a.dir() / "presets");
+  ASSERT_OK(fs::write_file(a.dir() / "presets", "not a folder"));
+  sync_.http().clear_requests();
+  EXPECT_EQ(a.call("sync_now"),
+            "error Failed to list the presets folder: Not a directory (os error 20)");
+  EXPECT_EQ(sync_.http().request_count(), 1u);
+  EXPECT_FALSE(sync_.doc("films/kodak|portra|400|35mm")->deleted);
+  EXPECT_EQ(fs::read_file(a.dir() / "sync_state.json").value(), state_before);
+}
+
+TEST_F(SyncRunTest, AnUnreadablePresetFileSendsNoDeletions) {
+  Installation a;
+  ASSERT_OK(a.store().save_films({film("Portra")}));
+  a.call("sync_now");
+  const auto path = a.films()[0].id;
+  ASSERT_OK(fs::write_file(path, "name: Kodak \xFF Portra\n"));
+  EXPECT_EQ(a.call("sync_now").rfind("error Failed to read film_", 0), 0u);
+  EXPECT_FALSE(sync_.doc("films/kodak|portra|400|35mm")->deleted);
+  EXPECT_EQ(sync_.pushes(), 1u);
+}
+
+TEST_F(SyncRunTest, StopsAndWhatTheyLeave) {
+  struct Case {
+    const char* name;
+    Reply pull;
+    std::optional<Reply> push;
+    std::string answer;
+    bool state_written;
+  };
+  const Case cases[] = {
+      {"pull signed out",
+       {.status = 401, .body = R"({"success":true})"},
+       std::nullopt,
+       R"(ok {"ok":false,"pulled":0,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":0,"last_sync":null,"message":"Signed out on the server"})",
+       false},
+      {"pull unreadable",
+       {.status = 502, .body = "<html>"},
+       std::nullopt,
+       "error Unexpected reply from sync server (HTTP 502)",
+       false},
+      {"pull refused",
+       {.body = R"({"success":false,"message":"Maintenance"})"},
+       std::nullopt,
+       R"(ok {"ok":false,"pulled":0,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":0,"last_sync":null,"message":"Maintenance"})",
+       false},
+      {"pull refused without text",
+       {.body = R"({"success":false})"},
+       std::nullopt,
+       R"(ok {"ok":false,"pulled":0,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":0,"last_sync":null,"message":"Sync pull failed"})",
+       false},
+      {"push refused",
+       {.body =
+            R"({"success":true,"server_version":4,"documents":[{"collection":"usage","doc_key":"usage","payload":"{\"content\":\"u\"}","version":4}]})"},
+       Reply{.status = 401, .body = R"({"success":false})"},
+       R"(ok {"ok":false,"pulled":1,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":0,"last_sync":null,"message":"Sync push failed"})",
+       true},
+      {"push unreadable",
+       {.body = R"({"success":true})"},
+       Reply{.status = 200, .body = ""},
+       "error Unexpected reply from sync server (HTTP 200)",
+       false},
+  };
+  for (const auto& c : cases) {
+    Installation a;
+    ASSERT_OK(a.store().save_films({film("Portra")}));
+    sync_.http().reply("POST", "/api/account/sync/pull", c.pull);
+    if (c.push) sync_.http().reply("POST", "/api/account/sync/push", *c.push);
+    EXPECT_EQ(a.call("sync_now"), c.answer) << c.name;
+    EXPECT_EQ(stdfs::exists(a.dir() / "sync_state.json"), c.state_written) << c.name;
+    if (c.state_written) {
+      const auto state = read_state(a.dir());
+      EXPECT_EQ(state.server_version, 4u);
+      EXPECT_EQ(state.docs.at("usage/usage").version, 4u);
+      EXPECT_FALSE(state.last_sync);
+    }
+  }
+}
+
+TEST_F(SyncRunTest, NoSessionNoNetworkAndAFailedStateWrite) {
+  Installation signed_out("");
+  EXPECT_EQ(
+      signed_out.call("sync_now"),
+      R"(ok {"ok":false,"pulled":0,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":0,"last_sync":null,"message":"Not signed in"})");
+  EXPECT_EQ(sync_.http().request_count(), 0u);
+
+  Installation a;
+  stdfs::create_directories(a.dir() / "sync_state.json.tmp" / "x");
+  EXPECT_EQ(a.call("sync_now"), "error File exists (os error 17)");
+
+  gl::test::ScopedEnv nowhere("GRAINLEDGER_SYNC_API_BASE", "http://127.0.0.1:1/api/account/sync");
+  EXPECT_EQ(a.call("sync_now").rfind("error Network error: ", 0), 0u);
+}
+
+TEST_F(SyncRunTest, StatusAndReset) {
+  Installation a;
+  const std::string zero =
+      R"(ok {"ok":true,"pulled":0,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":0,"last_sync":null,"message":null})";
+  EXPECT_EQ(a.call("get_sync_status"), zero);
+  sync_.put("films", "x|y|1|2", std::nullopt, true);
+  a.call("sync_now");
+  EXPECT_EQ(
+      a.call("get_sync_status"),
+      R"(ok {"ok":true,"pulled":0,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":1,"last_sync":"2024-05-01T10:00:00+00:00","message":null})");
+  EXPECT_EQ(a.call("reset_sync_state"), "ok null");
+  EXPECT_EQ(a.call("reset_sync_state"), "ok null");
+  EXPECT_EQ(a.call("get_sync_status"), zero);
+}
+
+TEST_F(SyncRunTest, ASecondRunWaitsForTheFirst) {
+  Installation a;
+  ASSERT_OK(a.store().save_films({film("Portra")}));
+  sync_.after_next_pull(
+      [](FakeSyncService&) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+  auto first = std::async(std::launch::async, [&] { return a.call("sync_now"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto second = std::async(std::launch::async, [&] { return a.call("sync_now"); });
+  EXPECT_EQ(first.get(), done(0, 1, 0, 0, 1));
+  EXPECT_EQ(second.get(), done(0, 0, 0, 0, 1));
+  EXPECT_EQ(sync_.pushes(), 1u);
+}
+
+}  // namespace
+}  // namespace gl::sync
+
+namespace gl::sync {
+namespace {
+
+TEST_F(SyncRunTest, APushThatNeverAnswersKeepsThePulledFilesButNotTheState) {
+  Installation a;
+  ASSERT_OK(a.store().save_films({film("Portra")}));
+  sync_.put("usage", "usage", R"({"content":"from the service"})");
+  sync_.http().reply("POST", "/api/account/sync/push", {.stall = true});
+  account::Service quick = sync_service();
+  quick.timeout = std::chrono::milliseconds(300);
+  auto summary = run_sync(a.backend.app, quick);
+  ASSERT_FALSE(summary.ok());
+  EXPECT_EQ(summary.error().rfind("Network error: ", 0), 0u) << summary.error();
+  EXPECT_EQ(fs::read_file(a.dir() / "usage.json").value(), "from the service");
+  EXPECT_FALSE(stdfs::exists(a.dir() / "sync_state.json"));
+}
+
+TEST_F(SyncRunTest, APoisonedStoreStopsEveryCommand) {
+  Installation a;
+  try {
+    auto guard = a.backend.storage.lock();
+    throw std::runtime_error("boom");
+  } catch (const std::runtime_error&) {
+  }
+  for (const char* name : {"sync_now", "get_sync_status", "reset_sync_state"}) {
+    EXPECT_EQ(a.call(name), "error poisoned lock: another task failed inside") << name;
+  }
+  EXPECT_EQ(sync_.http().request_count(), 0u);
+}
+
+}  // namespace
+}  // namespace gl::sync
+
+namespace gl::sync {
+namespace {
+
+TEST_F(SyncRunTest, TwoPresetsWithOneKeyAreBothSentAndTheLaterHashIsKept) {
+  Installation a;
+  auto first = film("Portra");
+  auto second = film("Portra");
+  second.name = "Portra again";
+  ASSERT_OK(a.store().save_films({first, second}));
+  a.backend.logger.lock().value()->set_enabled(true).ok();
+  sync_.http().reply(
+      "POST", "/api/account/sync/push",
+      {.body =
+           R"({"success":true,"server_version":3,"results":[)"
+           R"({"collection":"films","doc_key":"kodak|portra|400|35mm","status":"ok","version":3},)"
+           R"({"collection":"films","doc_key":"kodak|portra|400|35mm","status":"refused"}]})"});
+  EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, 3));
+  const auto push = sync_.http().requests().at(1);
+  const auto documents = json::parse(push.body).value()["documents"];
+  ASSERT_EQ(documents.size(), 2u);
+  EXPECT_EQ(documents[0]["doc_key"], documents[1]["doc_key"]);
+  const auto films = a.films();
+  const std::string later = preset_payload(films.back());
+  EXPECT_EQ(read_state(a.dir()).docs.at("films/kodak|portra|400|35mm"),
+            (DocState{3, hash_of(later)}));
+  auto logs = a.backend.logger.lock().value()->get_logs();
+  ASSERT_OK(logs);
+  EXPECT_NE(logs->find("[INFO] [Sync] Sync rejected films/kodak|portra|400|35mm"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace gl::sync

@@ -1,0 +1,24 @@
+// Drives the bridge of the real program and writes what it saw into the debug log, where the
+// test reads it.
+const gl = window.grainledger;
+const log = (message) => gl.invoke('debug_log', { message });
+
+(async () => {
+  await gl.invoke('enable_debug_logging', {});
+  gl.listen('menu-action', (event) => log('menu=' + JSON.stringify(event.payload)));
+  gl.listen('probe-event', (event) => log('event=' + JSON.stringify(event.payload)));
+  try {
+    await log('version=' + (await gl.invoke('get_app_version', {})));
+  } catch (error) {
+    await log('version failed=' + error);
+  }
+  try {
+    await gl.invoke('x', {});
+    await log('unknown answered');
+  } catch (error) {
+    await log('unknown=' + error);
+  }
+  await log('inline script ran=' + Boolean(window.inlineScriptRan));
+  await gl.shell.setTitle('GrainLedger Probe');
+  await log('ready');
+})();

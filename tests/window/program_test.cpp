@@ -1,0 +1,109 @@
+// The real program under a private X display: start-up order and stops, the page bridge,
+// the window title and a screenshot.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "main/startup.h"
+#include "support/temp_env.h"
+#include "window/x_display.h"
+
+namespace gl::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::filesystem::path kProgram = GL_PROGRAM_PATH;
+const std::filesystem::path kProbePage = std::string(GL_WINDOW_TESTS_DIR) + "/pages/probe";
+
+std::filesystem::path debug_log(const TempEnv& env) {
+  return env.data() / "GrainLedger" / "logs" / "debug.log";
+}
+
+TEST(Program, ProbePageTalksToTheBackEndAndSetsTheTitle) {
+  XDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no X display could be started (Xvfb)";
+  TempEnv env;
+  const auto bin = env.root() / "bin";
+  std::filesystem::create_directories(bin);
+  write_script(bin, "defaults",
+               "printf '%s|' \"$@\" >> \"$HOME/defaults.log\"; echo >> \"$HOME/defaults.log\"");
+  PathPrepend path(bin);
+  ScopedEnv page("GRAINLEDGER_PAGE_DIR", kProbePage.string());
+
+  Child program(kProgram, {}, env.root() / "out.txt", env.root() / "err.txt");
+  ASSERT_TRUE(wait_for_text(debug_log(env), "ready", 60s))
+      << read_text(env.root() / "err.txt") << read_text(debug_log(env));
+
+  const std::string log = read_text(debug_log(env));
+  EXPECT_NE(log.find("] version=0.1.0\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("] unknown=Command x not found\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("] inline script ran=false\n"), std::string::npos) << log;
+
+  bool titled = false;
+  for (int i = 0; i < 100 && !titled; ++i) {
+    titled = window_list().find("\"GrainLedger Probe\"") != std::string::npos;
+    if (!titled) std::this_thread::sleep_for(50ms);
+  }
+  EXPECT_TRUE(titled) << window_list();
+  EXPECT_TRUE(screenshot(output_dir() / "probe_window.png"));
+
+  std::string expected_defaults;
+  for (const char* key : startup::kDefaultsKeys) {
+    expected_defaults += std::string("write|com.grainledger.desktop|") + key + "|-bool|false|\n";
+  }
+  EXPECT_EQ(read_text(env.home() / "defaults.log"), expected_defaults);
+  EXPECT_TRUE(program.running());
+}
+
+struct StopCase {
+  const char* name;
+  void (*arrange)(const TempEnv& env);
+  const char* expected_stderr;
+};
+
+const StopCase kStopCases[] = {
+    {"data folder is a file",
+     [](const TempEnv& env) {
+       std::filesystem::remove_all(env.data());
+       std::ofstream(env.data()) << "not a folder";
+     },
+     "Failed to initialize storage: File exists (os error 17)\n"},
+    {"logs folder is a file",
+     [](const TempEnv& env) {
+       std::filesystem::create_directories(env.data() / "GrainLedger");
+       std::ofstream(env.data() / "GrainLedger" / "logs") << "not a folder";
+     },
+     "Failed to initialize debug logger: File exists (os error 17)\n"},
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class ProgramStops : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(ProgramStops, WithExitStatus101AndNoWindow) {
+  XDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no X display could be started (Xvfb)";
+  TempEnv env;
+  GetParam().arrange(env);
+  ScopedEnv page("GRAINLEDGER_PAGE_DIR", kProbePage.string());
+  Child program(kProgram, {}, env.root() / "out.txt", env.root() / "err.txt");
+  EXPECT_EQ(program.wait_for(30s), 101);
+  EXPECT_EQ(read_text(env.root() / "err.txt"), GetParam().expected_stderr);
+  EXPECT_EQ(window_list().find("GrainLedger"), std::string::npos) << window_list();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProgramStops, ::testing::ValuesIn(kStopCases),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) {
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+}  // namespace
+}  // namespace gl::test
