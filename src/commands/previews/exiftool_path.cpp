@@ -1,17 +1,12 @@
-// ExifTool for previews. Until the locator of the metadata group is in the tree, ExifTool is
-// looked up along PATH.
+// ExifTool for previews: the program the ExifTool locator finds (or installs).
 #include "commands/previews/exiftool_path.h"
 
-#include <cerrno>
-
-#include "core/os_error.h"
-#include "core/process.h"
+#include "commands/exiftool/exiftool.h"
 
 namespace gl::previews {
 
-Result<std::filesystem::path> exiftool_path(const App&) {
-  if (auto found = process::find_executable("exiftool")) return *found;
-  return fail(os_error_text(ENOENT));
+Result<std::filesystem::path> exiftool_path(const App& app) {
+  return exiftool::ensure_exiftool_impl(app);
 }
 
 }  // namespace gl::previews
