@@ -2,9 +2,11 @@
 #include "commands/account/account.h"
 #include "commands/debug/debug.h"
 #include "commands/dng/dng.h"
+#include "commands/exiftool/exiftool.h"
 #include "commands/files/files.h"
 #include "commands/gldata/gldata.h"
 #include "commands/presets/presets.h"
+#include "commands/rename/rename.h"
 #include "commands/sync/sync.h"
 #include "commands/updates/updates.h"
 #include "commands/usage/usage.h"
@@ -16,8 +18,10 @@ void register_all_commands(CommandTable& table) {
   account::register_account_commands(table);
   debug::register_debug_commands(table);
   dng::register_dng_commands(table);
+  exiftool::register_exiftool_commands(table);
   files::register_files_commands(table);
   gldata::register_gldata_commands(table);
+  rename::register_rename_commands(table);
   sync::register_sync_commands(table);
   updates::register_updates_commands(table);
   presets::register_presets_commands(table);

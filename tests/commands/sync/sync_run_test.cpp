@@ -430,3 +430,37 @@ TEST_F(SyncRunTest, APoisonedStoreStopsEveryCommand) {
 
 }  // namespace
 }  // namespace gl::sync
+
+namespace gl::sync {
+namespace {
+
+TEST_F(SyncRunTest, TwoPresetsWithOneKeyAreBothSentAndTheLaterHashIsKept) {
+  Installation a;
+  auto first = film("Portra");
+  auto second = film("Portra");
+  second.name = "Portra again";
+  ASSERT_OK(a.store().save_films({first, second}));
+  a.backend.logger.lock().value()->set_enabled(true).ok();
+  sync_.http().reply(
+      "POST", "/api/account/sync/push",
+      {.body =
+           R"({"success":true,"server_version":3,"results":[)"
+           R"({"collection":"films","doc_key":"kodak|portra|400|35mm","status":"ok","version":3},)"
+           R"({"collection":"films","doc_key":"kodak|portra|400|35mm","status":"refused"}]})"});
+  EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, 3));
+  const auto push = sync_.http().requests().at(1);
+  const auto documents = json::parse(push.body).value()["documents"];
+  ASSERT_EQ(documents.size(), 2u);
+  EXPECT_EQ(documents[0]["doc_key"], documents[1]["doc_key"]);
+  const auto films = a.films();
+  const std::string later = preset_payload(films.back());
+  EXPECT_EQ(read_state(a.dir()).docs.at("films/kodak|portra|400|35mm"),
+            (DocState{3, hash_of(later)}));
+  auto logs = a.backend.logger.lock().value()->get_logs();
+  ASSERT_OK(logs);
+  EXPECT_NE(logs->find("[INFO] [Sync] Sync rejected films/kodak|portra|400|35mm"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace gl::sync

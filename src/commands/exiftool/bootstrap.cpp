@@ -1,0 +1,218 @@
+// The ExifTool bootstrap: release lookup, verified download, safe unpacking, installation.
+#include "commands/exiftool/bootstrap.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include "commands/debug/utf8_text.h"
+#include "commands/exiftool/release_fetch.h"
+#include "commands/exiftool/tar_unpack.h"
+#include "core/fs.h"
+#include "core/json.h"
+#include "core/os_error.h"
+#include "core/settings.h"
+
+namespace gl::exiftool {
+namespace {
+
+constexpr const char* kNoAppDataDir = "no app data dir";
+constexpr const char* kNoDownloadUrl = "no download_url";
+constexpr const char* kScriptNotFound = "exiftool script not found";
+constexpr const char* kBootstrapFailedToRun = "bootstrapped ExifTool failed to run";
+constexpr const char* kNoChecksum =
+    "The ExifTool release has no valid SHA-256 checksum; nothing was downloaded";
+constexpr const char* kChecksumMismatch =
+    "The downloaded ExifTool archive failed its integrity check (SHA-256 mismatch)";
+constexpr const char* kBodyDecodeFailed = "error decoding response body: ";
+
+constexpr const char* kDownloadUrlKey = "download_url";
+constexpr const char* kChecksumKey = "checksum_sha256";
+constexpr const char* kDownloadFile = "exiftool.tar.gz";
+constexpr const char* kLockFile = ".install.lock";
+constexpr const char* kLibFolder = "lib";
+constexpr const char* kScriptName = "exiftool";
+constexpr std::string_view kReleasePrefix = "Image-ExifTool-";
+
+// Bootstraps of this process wait here; other processes wait on the lock file.
+std::mutex& process_lock() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+class FileLock {
+ public:
+  static Result<FileLock> take(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) return fail(last_os_error_text());
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(fd);
+      return fail(os_error_text(error));
+    }
+    return FileLock(fd);
+  }
+  FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileLock& operator=(FileLock&&) = delete;
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+
+ private:
+  explicit FileLock(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+bool answers_version(const std::filesystem::path& script) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(script, error))) {
+    return false;
+  }
+  auto output = run(script, {"-ver"}, Folder::kInherit);
+  return output && output->ok();
+}
+
+bool is_sha256_hex(const std::string& text) {
+  return text.size() == 64 && std::all_of(text.begin(), text.end(),
+                                          [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+struct Release {
+  std::string download_url;
+  std::string sha256;
+};
+
+Result<Release> look_up_release() {
+  auto body = fetch_text(settings::exiftool_release_url());
+  if (!body) return body.failure();
+  auto answer = json::parse(*body);
+  if (!answer) return fail(kBodyDecodeFailed + answer.error());
+  const json::Value& record = *answer;
+  if (!record.is_object()) return fail(kNoDownloadUrl);
+  auto url = record.find(kDownloadUrlKey);
+  if (url == record.end() || !url->is_string()) return fail(kNoDownloadUrl);
+  auto checksum = record.find(kChecksumKey);
+  if (checksum == record.end() || !checksum->is_string() ||
+      !is_sha256_hex(checksum->get<std::string>())) {
+    return fail(kNoChecksum);
+  }
+  return Release{url->get<std::string>(), lower(checksum->get<std::string>())};
+}
+
+// The folder of this archive's release that holds both the script and its library.
+Result<std::optional<std::filesystem::path>> find_release(const std::filesystem::path& dir,
+                                                          const std::set<std::string>& unpacked) {
+  std::error_code error;
+  std::filesystem::directory_iterator it(dir, error);
+  if (error) return fail(os_error_text(error.value()));
+  for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
+    if (error) return fail(os_error_text(error.value()));
+    const auto& path = it->path();
+    const std::string name = path.filename().string();
+    if (!unpacked.count(name)) continue;  // only what this archive brought, not an old release
+    if (debug::to_utf8_lossy(name).rfind(kReleasePrefix, 0) != 0) continue;
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored))) continue;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path / kScriptName, ignored)) &&
+        std::filesystem::exists(std::filesystem::symlink_status(path / kLibFolder, ignored))) {
+      return std::optional<std::filesystem::path>(path);
+    }
+  }
+  if (error) return fail(os_error_text(error.value()));
+  return std::optional<std::filesystem::path>();
+}
+
+Result<void> install_script(const std::filesystem::path& source,
+                            const std::filesystem::path& target) {
+  std::error_code error;
+  std::filesystem::rename(source, target, error);
+  if (error) {
+    std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing,
+                               error);
+    if (error) return fail(os_error_text(error.value()));
+    std::error_code ignored;
+    std::filesystem::remove(source, ignored);
+  }
+  if (::chmod(target.c_str(), 0755) != 0) return fail(last_os_error_text());
+  return ok();
+}
+
+Result<std::filesystem::path> download_and_install(const Places& places) {
+  const auto dir = install_dir(places);
+  auto release = look_up_release();
+  if (!release) return release.failure();
+
+  const auto download = dir / kDownloadFile;
+  auto digest = fetch_to_file(release->download_url, download);
+  std::error_code ignored;
+  if (!digest) return digest.failure();
+  if (*digest != release->sha256) {
+    std::filesystem::remove(download, ignored);
+    return fail(kChecksumMismatch);
+  }
+
+  // The top-level names the archive holds, so that an older unpacked release left beside it
+  // is never taken for the new one.
+  std::set<std::string> unpacked;
+  auto done = unpack_tar_gz(download, dir, &unpacked);
+  if (!done) {
+    std::filesystem::remove(download, ignored);
+    return done.failure();
+  }
+
+  auto found = find_release(dir, unpacked);
+  if (!found) return found.failure();
+  if (*found) {
+    const auto lib = dir / kLibFolder;
+    std::filesystem::remove_all(lib, ignored);
+    if (auto made = fs::create_dir_all(lib); !made) return made.failure();
+    if (auto copied = copy_dir_recursive(**found / kLibFolder, lib); !copied) {
+      return copied.failure();
+    }
+  }
+  std::filesystem::remove(download, ignored);
+  if (!*found) return fail(kScriptNotFound);
+
+  const auto script = installed_script(places);
+  if (auto installed = install_script(**found / kScriptName, script); !installed) {
+    return installed.failure();
+  }
+  auto check = run(script, {"-ver"}, Folder::kInherit);
+  if (!check) return check.failure();
+  if (!check->ok()) return fail(kBootstrapFailedToRun);
+  return script;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> bootstrap(const Places& places) {
+  if (places.bundle_data_dir.empty()) return fail(kNoAppDataDir);
+  const auto dir = install_dir(places);
+  if (auto made = fs::create_dir_all(dir); !made) return made.failure();
+
+  std::lock_guard in_process(process_lock());
+  auto across_processes = FileLock::take(dir / kLockFile);
+  if (!across_processes) return across_processes.failure();
+
+  // A script installed earlier, or by the bootstrap this one waited for, is taken as it is.
+  const auto script = installed_script(places);
+  if (answers_version(script)) return script;
+  return download_and_install(places);
+}
+
+}  // namespace gl::exiftool

@@ -1,0 +1,117 @@
+// ExifTool for every photo operation: finding (or installing) the program, the one runner that
+// knows its exit codes and message lines, the version read and the three locator commands.
+//
+//   auto program = gl::exiftool::ensure_exiftool_impl(app);      // once per command call
+//   if (!program) return gl::fail("ExifTool not found: " + program.error());
+//   auto run = gl::exiftool::run(*program, {"-j", "-G1", path_arg});
+//   if (!run) ...start failure (OS text)...; if (!run->ok()) ...run->stderr_text()...
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/command_table.h"
+#include "core/result.h"
+
+namespace gl::exiftool {
+
+// ---- locating -----------------------------------------------------------------------------
+
+/// Where the locator looks. Taken from the App in the program; tests give their own folders.
+struct Places {
+  std::filesystem::path resource_dir;     // empty: the shell names none
+  std::filesystem::path bundle_data_dir;  // empty: no per-user data folder
+};
+
+/// The places of the running program: App::resource_dir() and App::bundle_data_dir().
+Places places_of(const App& app);
+
+/// resource_dir / "bin" / "exiftool-macos": a copy shipped with the program.
+std::filesystem::path packaged_copy(const Places& places);
+/// bundle_data_dir / "bin": where the bootstrap installs ExifTool.
+std::filesystem::path install_dir(const Places& places);
+/// install_dir / "exiftool": the installed script.
+std::filesystem::path installed_script(const Places& places);
+
+/// Finds ExifTool, in this order: the packaged copy (made 0755, failure ignored); an
+/// `exiftool` along PATH; a script left by an earlier install that answers "-ver"; a fresh
+/// install from the release archive (the bootstrap; serialised between threads and
+/// processes, and the waiting one looks again before downloading). Keeps nothing in memory.
+/// Errors: "no resource dir", "no app data dir", "no download_url", "exiftool script not
+/// found", "bootstrapped ExifTool failed to run", the integrity and address texts of the
+/// bootstrap, or the OS/HTTP text of the failure that stopped it.
+Result<std::filesystem::path> locate_exiftool(const Places& places);
+
+/// locate_exiftool(places_of(app)): what every ExifTool user asks first.
+Result<std::filesystem::path> ensure_exiftool_impl(const App& app);
+
+/// The path as the page and the messages show it: UTF-8, invalid bytes as U+FFFD.
+std::string path_text(const std::filesystem::path& path);
+
+// ---- running ------------------------------------------------------------------------------
+
+/// What one ExifTool run left: its status and both output streams as captured bytes.
+struct RunOutput {
+  std::optional<int> exit_code;  // set when the child exited
+  std::optional<int> signal;     // set when a signal ended it
+  std::string stdout_bytes;
+  std::string stderr_bytes;
+
+  /// Exit status 0: ExifTool did what it was asked (it may still have printed warnings).
+  bool ok() const { return exit_code && *exit_code == 0; }
+  /// Exit status 2: no file passed an "-if" condition (nothing failed, nothing was done).
+  bool condition_failed() const { return exit_code && *exit_code == 2; }
+  /// Standard output / error decoded as UTF-8, invalid sequences as U+FFFD, else unchanged.
+  std::string stdout_text() const;
+  std::string stderr_text() const;
+  /// The lines of standard error that begin "Warning: " / "Error: ", without that prefix.
+  std::vector<std::string> warnings() const;
+  std::vector<std::string> errors() const;
+};
+
+/// Which folder the child starts in.
+enum class Folder {
+  kProgram,  // the folder that holds the program (writing, erasing, reading, previews)
+  kInherit,  // the caller's own (the locator's "-ver" runs)
+};
+
+/// Runs `program` with `args` (each one argument, no shell), empty standard input, waiting
+/// with no time limit and capturing both streams in full. Error: only a start failure, as
+/// the OS text ("No such file or directory (os error 2)"); any exit status is a RunOutput.
+Result<RunOutput> run(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      Folder folder = Folder::kProgram);
+
+/// The version text `program -ver` prints, trimmed ("12.57"). Errors: "Failed to execute
+/// ExifTool: {OS text}" when it cannot start, "ExifTool version check failed" on a non-zero
+/// status.
+Result<std::string> exiftool_version(const std::filesystem::path& program);
+
+// ---- the XMP-grainledger namespace ----------------------------------------------------------
+
+/// bundle_data_dir / "grainledger_exiftool.config": declares the XMP-grainledger group
+/// (StockType, FilmManufacturer, FilmName, FilmFormat, ISO) to ExifTool.
+std::filesystem::path namespace_config_path(const Places& places);
+
+/// {"-config", <config path>}: the arguments that must come first in every run that writes
+/// or erases XMP-grainledger tags. Writes the configuration file when it is missing or
+/// differs (atomically). Errors: "no app data dir", or "Failed to write the ExifTool
+/// configuration: {OS text}".
+Result<std::vector<std::string>> namespace_config_args(const Places& places);
+
+// ---- helpers of the bootstrap ---------------------------------------------------------------
+
+/// Copies the folder `source` into `destination` (created with parents): sub-folders
+/// recursively, regular files with contents and permission bits. Links are neither followed
+/// nor copied, nor is anything that is not a file or folder. Error: the first failure's OS
+/// text; what was copied before stays.
+Result<void> copy_dir_recursive(const std::filesystem::path& source,
+                                const std::filesystem::path& destination);
+
+// ---- commands -------------------------------------------------------------------------------
+
+/// Declares ensure_exiftool, check_exiftool and get_exiftool_version (all synchronous).
+void register_exiftool_commands(CommandTable& table);
+
+}  // namespace gl::exiftool

@@ -1,0 +1,84 @@
+// The one ExifTool runner: argument lists, the working directory, exit codes and the
+// "Warning:"/"Error:" lines of standard error; the version read sits on top of it.
+#include <string_view>
+
+#include "commands/debug/utf8_text.h"
+#include "commands/exiftool/exiftool.h"
+#include "core/process.h"
+
+namespace gl::exiftool {
+namespace {
+
+constexpr const char* kVersionArg = "-ver";
+constexpr const char* kVersionStartFailed = "Failed to execute ExifTool: ";
+constexpr const char* kVersionCheckFailed = "ExifTool version check failed";
+constexpr std::string_view kWarningPrefix = "Warning: ";
+constexpr std::string_view kErrorPrefix = "Error: ";
+
+std::vector<std::string> lines_with_prefix(const std::string& text, std::string_view prefix) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line(text.data() + start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.substr(0, prefix.size()) == prefix) out.emplace_back(line.substr(prefix.size()));
+    start = end + 1;
+  }
+  return out;
+}
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+std::string trimmed(std::string text) {
+  size_t begin = 0, end = text.size();
+  while (begin < end && is_space(text[begin])) ++begin;
+  while (end > begin && is_space(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+std::string RunOutput::stdout_text() const { return debug::to_utf8_lossy(stdout_bytes); }
+std::string RunOutput::stderr_text() const { return debug::to_utf8_lossy(stderr_bytes); }
+std::vector<std::string> RunOutput::warnings() const {
+  return lines_with_prefix(stderr_text(), kWarningPrefix);
+}
+std::vector<std::string> RunOutput::errors() const {
+  return lines_with_prefix(stderr_text(), kErrorPrefix);
+}
+
+std::string path_text(const std::filesystem::path& path) {
+  return debug::to_utf8_lossy(path.native());
+}
+
+Result<RunOutput> run(const std::filesystem::path& program, const std::vector<std::string>& args,
+                      Folder folder) {
+  process::Command command;
+  command.program = program;
+  command.args = args;
+  if (folder == Folder::kProgram && program.has_parent_path()) {
+    command.working_directory = program.parent_path();
+  }
+  command.stdin_data = std::string();
+  auto output = process::run(command);
+  if (!output) return output.failure();
+  RunOutput out;
+  out.exit_code = output->exit_code;
+  out.signal = output->signal;
+  out.stdout_bytes = std::move(output->stdout_text);
+  out.stderr_bytes = std::move(output->stderr_text);
+  return out;
+}
+
+Result<std::string> exiftool_version(const std::filesystem::path& program) {
+  auto output = run(program, {kVersionArg}, Folder::kInherit);
+  if (!output) return fail(kVersionStartFailed + output.error());
+  if (!output->ok()) return fail(kVersionCheckFailed);
+  return trimmed(output->stdout_text());
+}
+
+}  // namespace gl::exiftool

@@ -1,0 +1,167 @@
+// Safe tar.gz unpacking with libarchive's reader and our own writes: every folder on the way is
+// opened relative to the one before with O_NOFOLLOW, so no link on disk is ever followed.
+#include "commands/exiftool/tar_unpack.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/os_error.h"
+
+namespace gl::exiftool {
+namespace {
+
+constexpr const char* kUnsafeEntry = "Unsafe entry in the ExifTool archive: ";
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    return *this;
+  }
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The name's components, or nothing when it is absolute or has a ".." component. "." and
+// empty components (from "a//b" or a trailing "/") are dropped.
+std::optional<std::vector<std::string>> components(std::string_view name) {
+  if (name.empty() || name[0] == '/') return std::nullopt;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    if (end == std::string_view::npos) end = name.size();
+    std::string_view part = name.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return std::nullopt;
+    parts.emplace_back(part);
+  }
+  return parts;
+}
+
+// Opens (creating when missing) the folder `name` inside `parent`; a link (or a file) there
+// refuses the entry `entry_name`.
+Result<Fd> open_folder(int parent, const std::string& name, const std::string& entry_name) {
+  if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) {
+    return fail(last_os_error_text());
+  }
+  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat info;
+    if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+      return fail(kUnsafeEntry + entry_name);
+    }
+    return fail(os_error_text(error));
+  }
+  return Fd(fd);
+}
+
+Result<void> write_entry(archive* reader, int folder, const std::string& name, mode_t mode,
+                         const std::string& entry_name) {
+  // O_NOFOLLOW: an existing link in the file's place is never written through.
+  const int fd = ::openat(folder, name.c_str(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
+  if (fd < 0) {
+    if (errno == ELOOP) return fail(kUnsafeEntry + entry_name);
+    return fail(last_os_error_text());
+  }
+  Fd file(fd);
+  const void* block = nullptr;
+  size_t size = 0;
+  la_int64_t offset = 0;
+  for (;;) {
+    const int status = archive_read_data_block(reader, &block, &size, &offset);
+    if (status == ARCHIVE_EOF) break;
+    if (status != ARCHIVE_OK) return fail(archive_error_string(reader));
+    if (::lseek(fd, offset, SEEK_SET) < 0) return fail(last_os_error_text());
+    const char* data = static_cast<const char*>(block);
+    while (size > 0) {
+      const ssize_t written = ::write(fd, data, size);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return fail(last_os_error_text());
+      }
+      data += written;
+      size -= static_cast<size_t>(written);
+    }
+  }
+  // The archive's permission bits, not the umask's leftovers (the script must stay executable).
+  if (::fchmod(fd, mode & 0777) != 0) return fail(last_os_error_text());
+  return ok();
+}
+
+}  // namespace
+
+Result<void> unpack_tar_gz(const std::filesystem::path& archive_path,
+                           const std::filesystem::path& destination,
+                           std::set<std::string>* top_level) {
+  std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(),
+                                                                archive_read_free);
+  archive_read_support_filter_gzip(reader.get());
+  archive_read_support_format_tar(reader.get());
+  if (archive_read_open_filename(reader.get(), archive_path.c_str(), 64 * 1024) != ARCHIVE_OK) {
+    return fail(archive_error_string(reader.get()));
+  }
+  const int root_fd = ::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root_fd < 0) return fail(last_os_error_text());
+  Fd root(root_fd);
+
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int status = archive_read_next_header(reader.get(), &entry);
+    if (status == ARCHIVE_EOF) break;
+    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
+      return fail(archive_error_string(reader.get()));
+    }
+    const char* raw_name = archive_entry_pathname(entry);
+    const std::string name = raw_name ? raw_name : "";
+    const mode_t type = archive_entry_filetype(entry);
+    const bool is_dir = type == AE_IFDIR;
+    const bool is_file = type == AE_IFREG && archive_entry_hardlink(entry) == nullptr;
+    auto parts = components(name);
+    if (!parts || (!is_dir && !is_file) || archive_entry_symlink(entry) != nullptr) {
+      return fail(kUnsafeEntry + name);
+    }
+    if (parts->empty()) {
+      if (is_dir) continue;  // "./" itself
+      return fail(kUnsafeEntry + name);
+    }
+    if (top_level) top_level->insert(parts->front());
+    // Walk down from the destination, one folder at a time, never through a link.
+    Fd folder(::dup(root.get()));
+    const size_t folders = is_dir ? parts->size() : parts->size() - 1;
+    for (size_t i = 0; i < folders; ++i) {
+      auto next = open_folder(folder.get(), (*parts)[i], name);
+      if (!next) return next.failure();
+      folder = std::move(next).value();
+    }
+    if (is_dir) continue;
+    auto written =
+        write_entry(reader.get(), folder.get(), parts->back(), archive_entry_perm(entry), name);
+    if (!written) return written;
+  }
+  return ok();
+}
+
+}  // namespace gl::exiftool

@@ -1,0 +1,384 @@
+// The ExifTool locator: its order (packaged copy, PATH, earlier install, bootstrap), the
+// bootstrap against a fake release service on 127.0.0.1 with archives built here, and the
+// three commands through the dispatcher.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "commands/exiftool/exiftool.h"
+#include "commands/exiftool/tar_fixture.h"
+#include "commands/exiftool/tar_unpack.h"
+#include "core/json.h"
+#include "support/dispatch_harness.h"
+#include "support/expect.h"
+#include "support/fake_http.h"
+#include "support/isolated_home.h"
+#include "support/temp_env.h"
+
+namespace gl::exiftool {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TarEntry;
+
+constexpr const char* kLookupPath = "/v1/release/Image-ExifTool";
+constexpr const char* kArchivePath = "/authors/Image-ExifTool-99.0.tar.gz";
+
+// A release script that answers "-ver" only when its library was installed beside it.
+constexpr const char* kReleaseScript =
+    "#!/bin/sh\n"
+    "[ -f \"${0%/*}/lib/Image/ExifTool.pm\" ] || exit 5\n"
+    "[ \"$1\" = -ver ] && { echo 99.0; exit 0; }\n"
+    "exit 3\n";
+
+std::string read(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void write(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::vector<TarEntry> good_release(const std::string& folder = "Image-ExifTool-99.0") {
+  return {
+      {folder + "/", TarEntry::kFolder, "", 0755},
+      {folder + "/exiftool", TarEntry::kFile, kReleaseScript, 0755},
+      {folder + "/lib/Image/ExifTool.pm", TarEntry::kFile, "package Image::ExifTool; 1;\n"},
+      {folder + "/README", TarEntry::kFile, "readme\n"},
+  };
+}
+
+class LocatorTest : public ::testing::Test {
+ protected:
+  LocatorTest() {
+    home_.set("PATH", empty_bin_);
+    fs::create_directories(empty_bin_);
+    home_.set("GRAINLEDGER_EXIFTOOL_RELEASE_URL", server_.url(kLookupPath));
+  }
+
+  // Serves `entries` as the release archive, with `checksum` (default: the right one).
+  void serve_release(const std::vector<TarEntry>& entries,
+                     std::optional<std::string> checksum = std::nullopt) {
+    const std::string archive = testing::make_tar_gz(entries);
+    json::Value lookup = {{"download_url", server_.url(kArchivePath)},
+                          {"checksum_sha256", checksum ? *checksum : testing::sha256_hex(archive)}};
+    server_.reply(kLookupPath, 200, json::write_compact(lookup), "application/json");
+    server_.reply(kArchivePath, 200, archive);
+  }
+
+  fs::path install() const { return install_dir(places_); }
+
+  testing::IsolatedHome home_;
+  fs::path empty_bin_ = home_.root() / "empty-bin";
+  testing::FakeHttp server_;
+  Places places_{home_.root() / "resources", home_.data_dir() / kAppIdentifier};
+};
+
+TEST_F(LocatorTest, NoResourceDirFailsEvenWithExiftoolOnPath) {
+  test::write_script(empty_bin_, "exiftool", "exit 0");
+  EXPECT_ERROR_TEXT(locate_exiftool(Places{"", places_.bundle_data_dir}), "no resource dir");
+}
+
+TEST_F(LocatorTest, PackagedCopyIsMadeExecutableAndWinsOverPath) {
+  const fs::path packaged = places_.resource_dir / "bin" / "exiftool-macos";
+  write(packaged, "#!/bin/sh\n");
+  ::chmod(packaged.c_str(), 0600);
+  test::write_script(empty_bin_, "exiftool", "exit 0");
+
+  auto found = locate_exiftool(places_);
+  ASSERT_OK(found);
+  EXPECT_EQ(*found, packaged);
+  struct stat info;
+  ASSERT_EQ(::stat(packaged.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+  EXPECT_EQ(server_.hits(kLookupPath), 0);
+}
+
+TEST_F(LocatorTest, ExiftoolAlongPathIsAnsweredWithoutNetwork) {
+  const fs::path script = test::write_script(empty_bin_, "exiftool", "exit 0");
+  auto found = locate_exiftool(places_);
+  ASSERT_OK(found);
+  EXPECT_EQ(*found, script);
+  EXPECT_EQ(server_.hits(kLookupPath), 0);
+}
+
+TEST_F(LocatorTest, BootstrapInstallsScriptAndLibraryThenReusesThem) {
+  serve_release(good_release());
+  // An older release left by an earlier install must not be taken for the new one.
+  write(install() / "Image-ExifTool-1.0" / "exiftool", "#!/bin/sh\nexit 9\n");
+  write(install() / "Image-ExifTool-1.0" / "lib" / "Old.pm", "1;\n");
+  write(install() / "lib" / "Stale.pm", "stale\n");
+
+  auto found = locate_exiftool(places_);
+  ASSERT_OK(found);
+  EXPECT_EQ(*found, install() / "exiftool");
+  struct stat info;
+  ASSERT_EQ(::stat(found->c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+  EXPECT_TRUE(fs::exists(install() / "lib" / "Image" / "ExifTool.pm"));
+  EXPECT_FALSE(fs::exists(install() / "lib" / "Stale.pm")) << "the old library is replaced";
+  EXPECT_FALSE(fs::exists(install() / "exiftool.tar.gz"));
+  EXPECT_TRUE(fs::exists(install() / "Image-ExifTool-99.0" / "README"));
+  EXPECT_EQ(exiftool_version(*found).value(), "99.0");
+
+  // The installed script answers "-ver", so the next call downloads nothing.
+  auto again = locate_exiftool(places_);
+  ASSERT_OK(again);
+  EXPECT_EQ(*again, *found);
+  EXPECT_EQ(server_.hits(kLookupPath), 1);
+  EXPECT_EQ(server_.hits(kArchivePath), 1);
+}
+
+TEST_F(LocatorTest, BrokenEarlierInstallIsReplaced) {
+  serve_release(good_release());
+  write(install() / "exiftool", "#!/bin/sh\nexit 1\n");
+  ::chmod((install() / "exiftool").c_str(), 0755);
+  auto found = locate_exiftool(places_);
+  ASSERT_OK(found);
+  EXPECT_EQ(exiftool_version(*found).value(), "99.0");
+  EXPECT_EQ(server_.hits(kArchivePath), 1);
+}
+
+TEST_F(LocatorTest, ConcurrentBootstrapsDownloadOnce) {
+  serve_release(good_release());
+  auto first = std::async(std::launch::async, [&] { return locate_exiftool(places_); });
+  auto second = std::async(std::launch::async, [&] { return locate_exiftool(places_); });
+  auto a = first.get();
+  auto b = second.get();
+  ASSERT_OK(a);
+  ASSERT_OK(b);
+  EXPECT_EQ(*a, *b);
+  EXPECT_EQ(server_.hits(kLookupPath), 1);
+  EXPECT_EQ(server_.hits(kArchivePath), 1);
+  EXPECT_EQ(exiftool_version(*a).value(), "99.0");
+}
+
+TEST_F(LocatorTest, ChecksumMismatchRemovesDownloadAndUnpacksNothing) {
+  serve_release(good_release(), std::string(64, 'a'));
+  write(install() / "keep.txt", "earlier\n");
+  EXPECT_ERROR_TEXT(
+      locate_exiftool(places_),
+      "The downloaded ExifTool archive failed its integrity check (SHA-256 mismatch)");
+  EXPECT_FALSE(fs::exists(install() / "exiftool.tar.gz"));
+  EXPECT_FALSE(fs::exists(install() / "Image-ExifTool-99.0"));
+  EXPECT_FALSE(fs::exists(install() / "exiftool"));
+  EXPECT_EQ(read(install() / "keep.txt"), "earlier\n");
+}
+
+struct LookupCase {
+  const char* label;
+  const char* body;  // "{url}" stands for the archive's address
+  const char* error;
+};
+
+const LookupCase kLookupCases[] = {
+    {"no download_url", R"({"checksum_sha256":"x"})", "no download_url"},
+    {"numeric download_url", R"({"download_url":42})", "no download_url"},
+    {"not an object", R"(["{url}"])", "no download_url"},
+    {"no checksum", R"({"download_url":"{url}"})",
+     "The ExifTool release has no valid SHA-256 checksum; nothing was downloaded"},
+    {"short checksum", R"({"download_url":"{url}","checksum_sha256":"abc"})",
+     "The ExifTool release has no valid SHA-256 checksum; nothing was downloaded"},
+    {"numeric checksum", R"({"download_url":"{url}","checksum_sha256":7})",
+     "The ExifTool release has no valid SHA-256 checksum; nothing was downloaded"},
+    {"plain http elsewhere",
+     R"({"download_url":"http://cpan.invalid/a.tar.gz",)"
+     R"("checksum_sha256":"0000000000000000000000000000000000000000000000000000000000000000"})",
+     "Refusing to download ExifTool from an address that is not https: "
+     "http://cpan.invalid/a.tar.gz"},
+};
+
+TEST_F(LocatorTest, LookupAnswersThatStopTheBootstrapBeforeAnyDownload) {
+  server_.reply(kArchivePath, 200, testing::make_tar_gz(good_release()));
+  for (const auto& c : kLookupCases) {
+    SCOPED_TRACE(c.label);
+    std::string body = c.body;
+    if (auto at = body.find("{url}"); at != std::string::npos) {
+      body.replace(at, 5, server_.url(kArchivePath));
+    }
+    server_.reply(kLookupPath, 200, body, "application/json");
+    EXPECT_ERROR_TEXT(locate_exiftool(places_), c.error);
+  }
+  EXPECT_EQ(server_.hits(kArchivePath), 0);
+}
+
+TEST_F(LocatorTest, LookupFailuresCarryTheClientText) {
+  EXPECT_ERROR_TEXT(locate_exiftool(places_),
+                    "HTTP status 404 for url (" + server_.url(kLookupPath) + ")");
+  server_.reply(kLookupPath, 200, "{not json", "application/json");
+  EXPECT_ERROR_TEXT(locate_exiftool(places_),
+                    "error decoding response body: key must be a string at line 1 column 2");
+  home_.set("GRAINLEDGER_EXIFTOOL_RELEASE_URL", std::filesystem::path("http://cpan.invalid/x"));
+  EXPECT_ERROR_TEXT(locate_exiftool(places_),
+                    "Refusing to download ExifTool from an address that is not https: "
+                    "http://cpan.invalid/x");
+}
+
+TEST_F(LocatorTest, NoAppDataDirStopsTheBootstrap) {
+  EXPECT_ERROR_TEXT(locate_exiftool(Places{places_.resource_dir, ""}), "no app data dir");
+}
+
+struct ArchiveCase {
+  const char* label;
+  std::vector<TarEntry> entries;
+  const char* error;
+};
+
+TEST_F(LocatorTest, ArchivesThatInstallNothing) {
+  const std::vector<ArchiveCase> cases = {
+      {"dot-dot escape",
+       {{"Image-ExifTool-99.0/../../escaped.txt", TarEntry::kFile, "x"}},
+       "Unsafe entry in the ExifTool archive: Image-ExifTool-99.0/../../escaped.txt"},
+      {"absolute name",
+       {{"/tmp/gl-absolute-escape.txt", TarEntry::kFile, "x"}},
+       "Unsafe entry in the ExifTool archive: /tmp/gl-absolute-escape.txt"},
+      {"symbolic link",
+       {{"Image-ExifTool-99.0/lib", TarEntry::kSymlink, "/etc"}},
+       "Unsafe entry in the ExifTool archive: Image-ExifTool-99.0/lib"},
+      {"hard link",
+       {{"Image-ExifTool-99.0/exiftool", TarEntry::kHardlink, "/etc/passwd"}},
+       "Unsafe entry in the ExifTool archive: Image-ExifTool-99.0/exiftool"},
+      {"fifo",
+       {{"Image-ExifTool-99.0/pipe", TarEntry::kFifo}},
+       "Unsafe entry in the ExifTool archive: Image-ExifTool-99.0/pipe"},
+      {"wrong top folder", good_release("ExifTool-99.0"), "exiftool script not found"},
+      {"no library",
+       {{"Image-ExifTool-99.0/exiftool", TarEntry::kFile, kReleaseScript, 0755}},
+       "exiftool script not found"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    serve_release(c.entries);
+    EXPECT_ERROR_TEXT(locate_exiftool(places_), c.error);
+    EXPECT_FALSE(fs::exists(install() / "exiftool.tar.gz"));
+    EXPECT_FALSE(fs::exists(install() / "exiftool"));
+  }
+  EXPECT_FALSE(fs::exists(home_.root() / "escaped.txt"));
+  EXPECT_FALSE(fs::exists(places_.bundle_data_dir / "escaped.txt"));
+  EXPECT_FALSE(fs::exists("/tmp/gl-absolute-escape.txt"));
+  // What was unpacked before the release turned out unusable stays.
+  EXPECT_TRUE(fs::exists(install() / "ExifTool-99.0" / "README"));
+}
+
+TEST_F(LocatorTest, FolderNamedExactlyThePrefixQualifies) {
+  serve_release(good_release("Image-ExifTool-"));
+  auto found = locate_exiftool(places_);
+  ASSERT_OK(found);
+  EXPECT_EQ(exiftool_version(*found).value(), "99.0");
+}
+
+TEST_F(LocatorTest, UnpackingNeverWritesThroughAnExistingLink) {
+  const fs::path outside = home_.root() / "outside";
+  fs::create_directories(outside);
+  fs::create_directories(install());
+  fs::create_directory_symlink(outside, install() / "Image-ExifTool-99.0");
+  write(outside / "victim", "safe\n");
+  fs::create_directories(install() / "real");
+  fs::create_symlink(outside / "victim", install() / "real" / "file");
+
+  serve_release(good_release());
+  EXPECT_ERROR_TEXT(locate_exiftool(places_),
+                    "Unsafe entry in the ExifTool archive: Image-ExifTool-99.0/");
+  EXPECT_FALSE(fs::exists(outside / "exiftool"));
+
+  const fs::path archive = home_.root() / "a.tar.gz";
+  write(archive, testing::make_tar_gz({{"real/file", TarEntry::kFile, "overwritten\n"}}));
+  std::set<std::string> top;
+  EXPECT_ERROR_TEXT(unpack_tar_gz(archive, install(), &top),
+                    "Unsafe entry in the ExifTool archive: real/file");
+  EXPECT_EQ(read(outside / "victim"), "safe\n");
+}
+
+TEST(CopyDirRecursiveTest, CopiesFilesAndModesButNoLinks) {
+  testing::IsolatedHome home;
+  const fs::path source = home.root() / "src";
+  write(source / "a.pm", "a");
+  write(source / "deep" / "b.pm", "b");
+  ::chmod((source / "a.pm").c_str(), 0750);
+  write(home.root() / "secret", "s");
+  fs::create_symlink(home.root() / "secret", source / "link.pm");
+  fs::create_directory_symlink(home.root(), source / "loop");
+
+  const fs::path target = home.root() / "out" / "lib";
+  ASSERT_OK(copy_dir_recursive(source, target));
+  EXPECT_EQ(read(target / "a.pm"), "a");
+  EXPECT_EQ(read(target / "deep" / "b.pm"), "b");
+  EXPECT_EQ(fs::status(target / "a.pm").permissions() & fs::perms::all,
+            fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target / "link.pm")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(target / "loop")));
+
+  EXPECT_ERROR_TEXT(copy_dir_recursive(home.root() / "missing", target),
+                    "No such file or directory (os error 2)");
+}
+
+struct VersionCase {
+  const char* label;
+  const char* body;
+  const char* answer;  // "ok …" or "error …"
+};
+
+TEST(ExiftoolVersionTest, TrimsTheOutputAndNamesFailures) {
+  testing::IsolatedHome home;
+  const fs::path bin = home.root() / "bin";
+  const VersionCase cases[] = {
+      {"trailing line break", "echo 13.10", "ok 13.10"},
+      {"blanks around", "printf '  12.57 \\n\\n'", "ok 12.57"},
+      {"non-zero status", "echo 1.0; exit 1", "error ExifTool version check failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path script = test::write_script(bin, "exiftool", c.body);
+    auto version = exiftool_version(script);
+    EXPECT_EQ(version ? "ok " + *version : "error " + version.error(), c.answer);
+  }
+  EXPECT_ERROR_TEXT(exiftool_version(bin / "missing"),
+                    "Failed to execute ExifTool: No such file or directory (os error 2)");
+}
+
+TEST(ExiftoolRunnerTest, SplitsWarningAndErrorLinesAndRunsInTheProgramFolder) {
+  testing::IsolatedHome home;
+  const fs::path bin = home.root() / "bin";
+  const fs::path script = test::write_script(
+      bin, "exiftool",
+      "pwd; printf 'Warning: [minor] odd\\nError: File not found - x\\nWarning: two\\n' >&2; "
+      "exit 2");
+  auto output = run(script, {"-a"});
+  ASSERT_OK(output);
+  EXPECT_FALSE(output->ok());
+  EXPECT_TRUE(output->condition_failed());
+  EXPECT_EQ(output->stdout_text(), fs::canonical(bin).string() + "\n");
+  EXPECT_EQ(output->warnings(), (std::vector<std::string>{"[minor] odd", "two"}));
+  EXPECT_EQ(output->errors(), (std::vector<std::string>{"File not found - x"}));
+}
+
+TEST(ExiftoolRunnerTest, RealExiftoolAnswersItsVersion) {
+  testing::IsolatedHome home;
+  auto version = exiftool_version("/usr/bin/exiftool");
+  ASSERT_OK(version);
+  EXPECT_FALSE(version->empty());
+  EXPECT_TRUE(std::isdigit(static_cast<unsigned char>((*version)[0])));
+}
+
+TEST(ExiftoolCommandsTest, TheThreeCommandsAnswerThePathAndVersion) {
+  testing::Backend backend;
+  CommandTable table;
+  register_exiftool_commands(table);
+  const fs::path bin = backend.home.root() / "bin";
+  const fs::path script = test::write_script(bin, "exiftool", "echo 12.57");
+  backend.home.set("PATH", bin);
+  const std::string path_json = json::write_compact(json::Value(script.string()));
+  EXPECT_EQ(testing::call(table, backend.app, "ensure_exiftool"), "ok " + path_json);
+  EXPECT_EQ(testing::call(table, backend.app, "check_exiftool"), "ok " + path_json);
+  EXPECT_EQ(testing::call(table, backend.app, "get_exiftool_version"), "ok \"12.57\"");
+}
+
+}  // namespace
+}  // namespace gl::exiftool

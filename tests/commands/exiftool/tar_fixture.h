@@ -1,0 +1,82 @@
+// Small gzip-compressed tar archives built in the test, with any entry names and types.
+#pragma once
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <openssl/evp.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace gl::testing {
+
+struct TarEntry {
+  enum Kind { kFile, kFolder, kSymlink, kHardlink, kFifo };
+  std::string name;
+  Kind kind = kFile;
+  std::string content;  // file contents, or the link target
+  unsigned mode = 0644;
+};
+
+/// The bytes of a .tar.gz holding `entries` in order.
+inline std::string make_tar_gz(const std::vector<TarEntry>& entries) {
+  std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_new(),
+                                                                 archive_write_free);
+  archive_write_add_filter_gzip(writer.get());
+  archive_write_set_format_pax_restricted(writer.get());
+  std::vector<char> buffer(1 << 20);
+  size_t used = 0;
+  if (archive_write_open_memory(writer.get(), buffer.data(), buffer.size(), &used) != ARCHIVE_OK) {
+    throw std::runtime_error("tar fixture: cannot open");
+  }
+  for (const auto& item : entries) {
+    archive_entry* entry = archive_entry_new();
+    archive_entry_set_pathname(entry, item.name.c_str());
+    archive_entry_set_perm(entry, item.mode);
+    switch (item.kind) {
+      case TarEntry::kFile:
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(item.content.size()));
+        break;
+      case TarEntry::kFolder:
+        archive_entry_set_filetype(entry, AE_IFDIR);
+        break;
+      case TarEntry::kSymlink:
+        archive_entry_set_filetype(entry, AE_IFLNK);
+        archive_entry_set_symlink(entry, item.content.c_str());
+        break;
+      case TarEntry::kHardlink:
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_hardlink(entry, item.content.c_str());
+        break;
+      case TarEntry::kFifo:
+        archive_entry_set_filetype(entry, AE_IFIFO);
+        break;
+    }
+    archive_write_header(writer.get(), entry);
+    if (item.kind == TarEntry::kFile && !item.content.empty()) {
+      archive_write_data(writer.get(), item.content.data(), item.content.size());
+    }
+    archive_entry_free(entry);
+  }
+  archive_write_close(writer.get());
+  return std::string(buffer.data(), used);
+}
+
+/// SHA-256 of `bytes` as 64 lower-case hex digits.
+inline std::string sha256_hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned int i = 0; i < length; ++i) {
+    out += kHex[digest[i] >> 4];
+    out += kHex[digest[i] & 0xF];
+  }
+  return out;
+}
+
+}  // namespace gl::testing
