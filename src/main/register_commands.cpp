@@ -6,6 +6,7 @@
 #include "commands/files/files.h"
 #include "commands/gldata/gldata.h"
 #include "commands/metadata/metadata.h"
+#include "commands/plugin_installer/plugin_installer.h"
 #include "commands/rename/rename.h"
 #include "commands/sync/sync.h"
 #include "commands/updates/updates.h"
@@ -21,6 +22,7 @@ void register_all_commands(CommandTable& table) {
   files::register_files_commands(table);
   gldata::register_gldata_commands(table);
   metadata::register_metadata_commands(table);
+  plugin_installer::register_plugin_installer_commands(table);
   rename::register_rename_commands(table);
   sync::register_sync_commands(table);
   updates::register_updates_commands(table);
