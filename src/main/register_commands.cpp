@@ -5,6 +5,7 @@
 #include "commands/exiftool/exiftool.h"
 #include "commands/files/files.h"
 #include "commands/gldata/gldata.h"
+#include "commands/metadata/metadata.h"
 #include "commands/plugin_installer/plugin_installer.h"
 #include "commands/presets/presets.h"
 #include "commands/previews/previews.h"
@@ -23,6 +24,7 @@ void register_all_commands(CommandTable& table) {
   exiftool::register_exiftool_commands(table);
   files::register_files_commands(table);
   gldata::register_gldata_commands(table);
+  metadata::register_metadata_commands(table);
   plugin_installer::register_plugin_installer_commands(table);
   presets::register_presets_commands(table);
   previews::register_previews_commands(table);

@@ -1,0 +1,37 @@
+// Writing a photo's metadata and erasing tags through ExifTool, and the 35 mm equivalent
+// focal length.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/command_table.h"
+#include "models/photo_metadata.h"
+
+namespace gl::metadata {
+
+/// The whole argument list (after the program and the namespace configuration) that
+/// write_metadata gives ExifTool for one resolved photo: leading arguments, the clearing list
+/// for a camera-raw or other photo, the date clears, the tag arguments, then the path.
+std::vector<std::string> write_args(const models::PhotoMetadata& record,
+                                    const std::filesystem::path& photo);
+/// The same for clear_all_metadata: the clears, then the erase tail, then the path.
+std::vector<std::string> clear_all_args(const std::filesystem::path& photo);
+/// The same for clear_grainledger_metadata: "-overwrite_original", the ISO and/or lens
+/// clears, then the path.
+std::vector<std::string> clear_grainledger_args(bool include_iso, bool include_lens,
+                                                const std::filesystem::path& photo);
+
+/// `focal_length` times the crop factor of the format key (`format`, or
+/// `format` + "_" + the size with "×" as "x"), rounded half away from zero and held within
+/// the 32-bit range. Unknown keys have the factor 1.
+std::int32_t calculate_35mm_equivalent(double focal_length, const std::string& format,
+                                       const std::optional<std::string>& format_size);
+
+/// Declares write_metadata, clear_all_metadata, clear_grainledger_metadata (asynchronous)
+/// and calculate_35mm_equivalent (synchronous).
+void register_metadata_commands(CommandTable& table);
+
+}  // namespace gl::metadata

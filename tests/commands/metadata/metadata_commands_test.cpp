@@ -1,0 +1,537 @@
+// Writing and erasing tags: the exact argument lists through a recording fake ExifTool, the
+// log lines and failure texts, round trips on the real ExifTool over small JPEG and TIFF
+// files made here, and the 35 mm equivalent.
+#include <gtest/gtest.h>
+#include <vips/vips.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "commands/exiftool/exiftool.h"
+#include "commands/metadata/metadata.h"
+#include "commands/metadata/photo_path.h"
+#include "core/json.h"
+#include "support/dispatch_harness.h"
+#include "support/temp_env.h"
+
+namespace gl::metadata {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::call;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+void touch(const fs::path& path) { std::ofstream(path) << "x"; }
+
+// A recording fake: every run appends its arguments, NUL-separated, and a "\x1e" line; a
+// photo whose name holds "fail" makes it fail with a message on both streams.
+constexpr const char* kRecorder =
+    "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$HOME/runs\"; done\n"
+    "printf '\\036\\0' >> \"$HOME/runs\"\n"
+    "eval last=\\${$#}\n"
+    "case \"$last\" in *fail*) echo 'out text'; printf 'Error: cannot write\\n' >&2; exit 1;; "
+    "esac\n"
+    "exit 0\n";
+
+std::vector<std::vector<std::string>> recorded_runs(const fs::path& home) {
+  std::vector<std::vector<std::string>> runs(1);
+  const std::string bytes = read_file(home / "runs");
+  size_t start = 0;
+  while (start < bytes.size()) {
+    const size_t end = bytes.find('\0', start);
+    const std::string item = bytes.substr(start, end - start);
+    start = end + 1;
+    if (item == "\x1e") {
+      runs.emplace_back();
+    } else {
+      runs.back().push_back(item);
+    }
+  }
+  runs.pop_back();
+  return runs;
+}
+
+class MetadataCommandsTest : public ::testing::Test {
+ protected:
+  MetadataCommandsTest() {
+    register_metadata_commands(table_);
+    fake_ = test::write_script(bin_, "exiftool", kRecorder);
+    backend_.home.set("PATH", bin_);
+    auto logger = backend_.logger.lock();
+    (void)(*logger)->set_enabled(true);
+    (void)(*logger)->clear_logs();
+    photos_ = backend_.home.root() / "roll one";
+    fs::create_directories(photos_);
+  }
+
+  std::string run(const std::string& name, const json::Value& args) {
+    return call(table_, backend_.app, name, json::write_compact(args));
+  }
+  std::vector<std::vector<std::string>> runs() const { return recorded_runs(backend_.home.root()); }
+  std::vector<std::string> config_args() const {
+    return {"-config",
+            (backend_.home.data_dir() / kAppIdentifier / "grainledger_exiftool.config").string()};
+  }
+  // The log lines after their stamp, "[LEVEL] text"; lines of the switch itself left out.
+  std::vector<std::string> log_lines() {
+    std::vector<std::string> out;
+    std::stringstream text(read_file(backend_.home.app_data_dir() / "logs" / "debug.log"));
+    std::string line;
+    while (std::getline(text, line)) {
+      const size_t stamp_end = line.find("] ");
+      if (line.empty() || line[0] != '[' || stamp_end == std::string::npos) {
+        if (!out.empty()) out.back() += "\n" + line;  // a message with a line break
+        continue;
+      }
+      out.push_back(line.substr(stamp_end + 2));
+    }
+    std::erase_if(out, [](const std::string& l) { return l[0] != '['; });
+    return out;
+  }
+
+  testing::Backend backend_;
+  CommandTable table_;
+  fs::path bin_ = backend_.home.root() / "bin";
+  fs::path fake_;
+  fs::path photos_;
+};
+
+TEST_F(MetadataCommandsTest, ArgumentListsOfEveryCommand) {
+  const fs::path jpeg = photos_ / "frame 1.jpg";
+  const fs::path raw = photos_ / "frame 2.NEF";
+  touch(jpeg);
+  touch(raw);
+  const json::Value paths = {jpeg.string(), raw.string()};
+
+  ASSERT_EQ(run("write_metadata", {{"photoPaths", paths}, {"metadata", json::Value::object()}}),
+            "ok 2");
+  ASSERT_EQ(run("clear_all_metadata", {{"photoPaths", paths}}), "ok 2");
+  ASSERT_EQ(run("clear_grainledger_metadata", {{"photoPaths", {jpeg.string()}}}), "ok 1");
+  ASSERT_EQ(run("clear_grainledger_metadata",
+                {{"photoPaths", {jpeg.string()}}, {"includeIso", true}, {"includeLens", nullptr}}),
+            "ok 1");
+  ASSERT_EQ(run("clear_grainledger_metadata",
+                {{"photoPaths", {jpeg.string()}}, {"includeIso", false}, {"includeLens", true}}),
+            "ok 1");
+  ASSERT_EQ(run("clear_grainledger_metadata",
+                {{"photoPaths", {jpeg.string()}}, {"includeIso", true}, {"includeLens", true}}),
+            "ok 1");
+
+  const auto all = runs();
+  ASSERT_EQ(all.size(), 8u);
+  auto body = [&](size_t i) {
+    EXPECT_EQ(std::vector<std::string>(all[i].begin(), all[i].begin() + 2), config_args());
+    return std::vector<std::string>(all[i].begin() + 2, all[i].end());
+  };
+  const models::PhotoMetadata empty;
+  const auto tags = models::to_exiftool_args(empty);
+
+  const auto write_jpeg = body(0);
+  EXPECT_EQ(write_jpeg.size(), 104 + tags.size() + 1);
+  EXPECT_EQ(write_jpeg, write_args(empty, jpeg));
+  EXPECT_EQ(write_jpeg.back(), jpeg.string());
+  const std::vector<std::string> leading_and_make = {
+      "-overwrite_original", "-P",     "-Software=",  "-EXIF:Software=",
+      "-XMP:CreatorTool=",   "-Make=", "-EXIF:Make=", "-Model=",
+      "-EXIF:Model="};
+  EXPECT_EQ(std::vector<std::string>(write_jpeg.begin(), write_jpeg.begin() + 9), leading_and_make);
+  // The date clears end the clears, in the full order, just before the tag arguments.
+  EXPECT_EQ(std::vector<std::string>(write_jpeg.begin() + 91, write_jpeg.begin() + 104),
+            (std::vector<std::string>{
+                "-MetadataDate=", "-XMP:MetadataDate=", "-CreateDate=", "-EXIF:CreateDate=",
+                "-XMP:CreateDate=", "-DateTimeOriginal=", "-EXIF:DateTimeOriginal=",
+                "-XMP:DateTimeOriginal=", "-DateTimeDigitized=", "-EXIF:DateTimeDigitized=",
+                "-ModifyDate=", "-EXIF:ModifyDate=", "-XMP:ModifyDate="}));
+  EXPECT_EQ(std::vector<std::string>(write_jpeg.begin() + 104, write_jpeg.end() - 1), tags);
+
+  const auto write_raw = body(1);
+  EXPECT_EQ(write_raw.size(), 83 + tags.size() + 1);
+  const std::vector<std::string> raw_start = {"-overwrite_original",
+                                              "-P",
+                                              "-Software=",
+                                              "-EXIF:Software=",
+                                              "-XMP:CreatorTool=",
+                                              "-UniqueCameraModel=",
+                                              "-EXIF:UniqueCameraModel=",
+                                              "-LensModel=",
+                                              "-EXIF:LensModel=",
+                                              "-XMP:Lens=",
+                                              "-LensMake="};
+  EXPECT_EQ(std::vector<std::string>(write_raw.begin(), write_raw.begin() + 11), raw_start);
+  EXPECT_EQ(std::vector<std::string>(write_raw.begin() + 72, write_raw.begin() + 76),
+            (std::vector<std::string>{
+                "-XMP:CreateDate=", "-XMP:DateTimeOriginal=", "-XMP:ModifyDate=", "-CreateDate="}));
+  // A camera-raw photo keeps its make, model and serial among the clears…
+  const std::vector<std::string> raw_clears(write_raw.begin(), write_raw.begin() + 83);
+  for (const char* kept : {"-Make=", "-Model=", "-SerialNumber=", "-LensManufacturer=",
+                           "-ColorSpace=", "-AsShotNeutral="}) {
+    EXPECT_EQ(std::count(raw_clears.begin(), raw_clears.end(), kept), 0) << kept;
+  }
+  // …while the tag arguments still empty them when the record has none.
+  EXPECT_EQ(std::vector<std::string>(write_raw.begin() + 83, write_raw.end() - 1), tags);
+  // The exposure rows run the other way round in the raw list.
+  auto at = [&](const std::vector<std::string>& list, const char* arg) {
+    return std::find(list.begin(), list.end(), arg) - list.begin();
+  };
+  EXPECT_LT(at(write_raw, "-ExposureCompensation="), at(write_raw, "-ExposureMode="));
+  EXPECT_LT(at(write_raw, "-ExposureMode="), at(write_raw, "-ExposureProgram="));
+  EXPECT_GT(at(write_jpeg, "-ExposureCompensation="), at(write_jpeg, "-ExposureMode="));
+
+  const auto clear_jpeg = body(2);
+  const auto clear_raw = body(3);
+  EXPECT_EQ(clear_jpeg.size(), 115u);
+  EXPECT_EQ(clear_raw.size(), 94u);
+  const std::vector<std::string> tail = {"-IPTC:Source=",
+                                         "-XMP:Source=",
+                                         "-IPTC:SourceType=",
+                                         "-XMP:SourceType=",
+                                         "-IPTC:Keywords=",
+                                         "-XMP-grainledger:StockType=",
+                                         "-XMP-grainledger:FilmManufacturer=",
+                                         "-XMP-grainledger:FilmName=",
+                                         "-XMP-grainledger:FilmFormat=",
+                                         "-XMP-grainledger:ISO=",
+                                         raw.string()};
+  EXPECT_EQ(std::vector<std::string>(clear_raw.end() - 11, clear_raw.end()), tail);
+  EXPECT_EQ(std::vector<std::string>(clear_jpeg.begin(), clear_jpeg.begin() + 104),
+            std::vector<std::string>(write_jpeg.begin(), write_jpeg.begin() + 104));
+
+  EXPECT_EQ(body(4), (std::vector<std::string>{"-overwrite_original", jpeg.string()}));
+  EXPECT_EQ(body(5), (std::vector<std::string>{"-overwrite_original",
+                                               "-EXIF:ISO=", "-ISO=", jpeg.string()}));
+  EXPECT_EQ(body(6), (std::vector<std::string>{"-overwrite_original", "-EXIF:LensModel=",
+                                               "-XMP:Lens=", "-EXIF:LensSerialNumber=",
+                                               "-EXIF:FocalLengthIn35mmFormat=", jpeg.string()}));
+  EXPECT_EQ(body(7).size(), 8u);
+}
+
+TEST_F(MetadataCommandsTest, WriteStopsAtTheFirstFailureAndLogsIt) {
+  const fs::path first = photos_ / "a.jpg", second = photos_ / "b-fail.jpg",
+                 third = photos_ / "c.jpg";
+  for (const auto& p : {first, second, third}) touch(p);
+  const json::Value record = {{"camera_make", "Nikon"}};
+  EXPECT_EQ(
+      run("write_metadata", {{"photoPaths", {first.string(), second.string(), third.string()}},
+                             {"metadata", record}}),
+      "error ExifTool error for " + second.string() + ": Error: cannot write\n");
+  const auto all = runs();
+  ASSERT_EQ(all.size(), 2u) << "the third photo is not touched";
+
+  const auto lines = log_lines();
+  ASSERT_GE(lines.size(), 11u);
+  EXPECT_EQ(lines[0], "[INFO] Starting metadata write for 3 photos");
+  EXPECT_EQ(lines[1].rfind("[DEBUG] Metadata: PhotoMetadata { camera_make: Some(\"Nikon\"), ", 0),
+            0u);
+  EXPECT_EQ(lines[2], "[INFO] Using ExifTool at: " + fake_.string());
+  EXPECT_EQ(lines[3], "[DEBUG] Processing photo 1/3: " + first.string());
+  EXPECT_EQ(lines[4],
+            "[DEBUG] Clearing existing Software, Make, and Model tags before writing new values");
+  EXPECT_EQ(lines[5], "[DEBUG] ExifTool args: " +
+                          models::debug_list(models::to_exiftool_args(
+                              json::from_value<models::PhotoMetadata>(record).value())));
+  EXPECT_EQ(lines[6].rfind("[PERF] Photo 1 processed took ", 0), 0u);
+  EXPECT_EQ(lines[7], "[DEBUG] Processing photo 2/3: " + second.string());
+  const std::vector<std::string> end(lines.end() - 3, lines.end());
+  EXPECT_EQ(end, (std::vector<std::string>{
+                     "[ERROR] ExifTool error for " + second.string() + ": Error: cannot write\n",
+                     "[DEBUG] ExifTool stdout: out text\n",
+                     "[DEBUG] ExifTool stderr: Error: cannot write\n"}));
+}
+
+TEST_F(MetadataCommandsTest, WriteLogsRawNoteAndCompletion) {
+  const fs::path raw = photos_ / "scan.dng";
+  touch(raw);
+  EXPECT_EQ(run("write_metadata", {{"photoPaths", {raw.string()}}, {"metadata", nullptr}}),
+            "error invalid args `metadata` for command `write_metadata`: invalid type: null, "
+            "expected struct PhotoMetadata");
+  EXPECT_EQ(
+      run("write_metadata", {{"photoPaths", {raw.string()}}, {"metadata", json::Value::object()}}),
+      "ok 1");
+  const auto lines = log_lines();
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[4],
+            "[DEBUG] RAW file detected - will overwrite Make/Model directly (not clearing to "
+            "avoid corruption)");
+  EXPECT_EQ(lines[7], "[INFO] Metadata write completed: 1/1 photos successful");
+  EXPECT_EQ(lines[8].rfind("[PERF] Total metadata write operation took ", 0), 0u);
+  EXPECT_EQ(lines[8].substr(lines[8].size() - 2), "ms");
+}
+
+TEST_F(MetadataCommandsTest, ErasersCountSuccessesAndGoOn) {
+  const fs::path first = photos_ / "a.jpg", second = photos_ / "b-fail.jpg",
+                 third = photos_ / "c.jpg";
+  for (const auto& p : {first, second, third}) touch(p);
+  const json::Value paths = {first.string(), second.string(), third.string()};
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run("clear_all_metadata", {{"photoPaths", paths}}), "ok 2");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "ExifTool error for " + second.string() + ": Error: cannot write\n\n");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run("clear_grainledger_metadata", {{"photoPaths", paths}}), "ok 2");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(runs().size(), 6u);
+}
+
+TEST_F(MetadataCommandsTest, MissingExiftoolFailsBeforeAnyPhoto) {
+  fs::remove(fake_);
+  backend_.home.set("GRAINLEDGER_EXIFTOOL_RELEASE_URL",
+                    fs::path("http://cpan.invalid/v1/release/Image-ExifTool"));
+  const std::string reason =
+      "Refusing to download ExifTool from an address that is not https: "
+      "http://cpan.invalid/v1/release/Image-ExifTool";
+  const json::Value none = json::Value::array();
+  EXPECT_EQ(run("write_metadata", {{"photoPaths", none}, {"metadata", json::Value::object()}}),
+            "error ExifTool not found: " + reason);
+  EXPECT_EQ(run("clear_all_metadata", {{"photoPaths", none}}), "error " + reason);
+  EXPECT_EQ(run("clear_grainledger_metadata", {{"photoPaths", none}}), "error " + reason);
+  const auto lines = log_lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "[ERROR] ExifTool not found: " + reason);
+}
+
+TEST_F(MetadataCommandsTest, EmptyListStillLocatesExiftool) {
+  const json::Value none = json::Value::array();
+  EXPECT_EQ(run("write_metadata", {{"photoPaths", none}, {"metadata", json::Value::object()}}),
+            "ok 0");
+  EXPECT_EQ(run("clear_all_metadata", {{"photoPaths", none}}), "ok 0");
+  const auto lines = log_lines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0], "[INFO] Starting metadata write for 0 photos");
+  EXPECT_EQ(lines[2], "[INFO] Using ExifTool at: " + fake_.string());
+  EXPECT_EQ(lines[3], "[INFO] Metadata write completed: 0/0 photos successful");
+}
+
+TEST_F(MetadataCommandsTest, StartFailureEndsTheCommand) {
+  const fs::path photo = photos_ / "a.jpg";
+  touch(photo);
+  // A script whose interpreter is missing cannot be started.
+  test::write_script(bin_, "exiftool", "");
+  { std::ofstream(fake_) << "#!/nonexistent/interpreter\n"; }
+  const json::Value paths = {photo.string()};
+  const std::string os = "No such file or directory (os error 2)";
+  EXPECT_EQ(run("write_metadata", {{"photoPaths", paths}, {"metadata", json::Value::object()}}),
+            "error Failed to execute exiftool for " + photo.string() + ": " + os);
+  EXPECT_EQ(run("clear_all_metadata", {{"photoPaths", paths}}),
+            "error Failed to execute exiftool for " + photo.string() + ": " + os);
+  EXPECT_EQ(run("clear_grainledger_metadata", {{"photoPaths", paths}}),
+            "error Failed to execute exiftool: " + os);
+}
+
+TEST(PhotoPathTest, ResolvesAndTellsRawFromOthers) {
+  testing::IsolatedHome home;
+  const fs::path folder = fs::canonical(home.root());
+  std::ofstream(folder / "real.NEF") << "x";
+  fs::create_symlink(folder / "real.NEF", folder / "link.jpg");
+  fs::create_directory(folder / "sub");
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  EXPECT_EQ(resolve_photo_path("missing/x.jpg"), folder / "missing/x.jpg");
+  EXPECT_EQ(resolve_photo_path("-dash.jpg"), folder / "-dash.jpg");
+  EXPECT_EQ(resolve_photo_path("link.jpg"), folder / "real.NEF");
+  EXPECT_EQ(resolve_photo_path((folder / "./sub/../link.jpg").string()), folder / "real.NEF");
+  fs::current_path(previous);
+
+  const std::pair<const char*, bool> cases[] = {
+      {"a.NEF", true},
+      {"a.Cr2", true},
+      {"a.data", true},
+      {"a.tar.dng", true},
+      {"a.tif", false},
+      {"a.jpeg", false},
+      {"a.png", false},
+      {".nef", false},
+      {"a.", false},
+      {"nodot", false},
+      {"a.\xE2\x84\xAA"
+       "25",
+       true},  // Kelvin sign
+      {"a.ne\xFF", false},
+  };
+  for (const auto& [name, raw] : cases) {
+    EXPECT_EQ(is_camera_raw(fs::path("/photos") / name), raw) << name;
+  }
+}
+
+struct EquivalentCase {
+  double focal;
+  const char* format;
+  std::optional<std::string> size;
+  std::int32_t answer;
+};
+
+TEST(Equivalent35mmTest, TableOfCases) {
+  const EquivalentCase cases[] = {
+      {50, "medium_format",
+       "6\xC3\x97"
+       "6",
+       31},
+      {50, "medium_format", "6x6", 31},
+      {80, "medium_format",
+       "6\xC3\x97"
+       "4.5",
+       60},
+      {150, "large_format",
+       "4\xC3\x97"
+       "5",
+       41},
+      {100, "large_format",
+       "8\xC3\x97"
+       "10",
+       14},
+      {35, "aps", std::nullopt, 53},
+      {-25, "aps", std::nullopt, -38},
+      {35, "aps", "", 35},
+      {35, "aps", "6x6", 35},
+      {50, "medium_format", std::nullopt, 50},
+      {50, "APS", std::nullopt, 50},
+      {50, "Medium_Format",
+       "6\xC3\x97"
+       "6",
+       50},
+      {50, "medium_format",
+       "6\xC3\x97"
+       "6\xC3\x97",
+       50},
+      {28.5, "110", std::nullopt, 77},
+      {1e12, "35mm", std::nullopt, 2147483647},
+      {-1e12, "", std::nullopt, -2147483647 - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.size.value_or("(none)"));
+    EXPECT_EQ(calculate_35mm_equivalent(c.focal, c.format, c.size), c.answer);
+  }
+  testing::Backend backend;
+  CommandTable table;
+  register_metadata_commands(table);
+  EXPECT_EQ(call(table, backend.app, "calculate_35mm_equivalent",
+                 R"({"focalLength":50,"format":"medium_format","formatSize":"6×7"})"),
+            "ok 28");
+  EXPECT_EQ(call(table, backend.app, "calculate_35mm_equivalent",
+                 R"({"focalLength":12.5,"format":"35mm","formatSize":null})"),
+            "ok 13");
+}
+
+// ---- the real ExifTool ----------------------------------------------------------------------
+
+void make_image(const fs::path& path) {
+  static const bool ready = VIPS_INIT("grainledger_tests") == 0;
+  ASSERT_TRUE(ready);
+  VipsImage* image = nullptr;
+  ASSERT_EQ(vips_black(&image, 8, 6, "bands", 3, nullptr), 0);
+  const int saved = vips_image_write_to_file(image, path.c_str(), nullptr);
+  g_object_unref(image);
+  ASSERT_EQ(saved, 0) << vips_error_buffer();
+}
+
+class RealExiftoolTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  RealExiftoolTest() {
+    register_metadata_commands(table_);
+    backend_.home.set("PATH", fs::path("/usr/bin:/bin"));
+  }
+
+  // Tags as `exiftool -j -G1` shows them, read with the namespace configuration.
+  json::Value tags(const fs::path& photo) {
+    auto config = exiftool::namespace_config_args(exiftool::places_of(backend_.app));
+    std::vector<std::string> args = config.value();
+    for (const char* a : {"-j", "-G1", "-n"}) args.push_back(a);
+    args.push_back(photo.string());
+    auto output = exiftool::run("/usr/bin/exiftool", args);
+    EXPECT_TRUE(output && output->ok());
+    return json::parse(output->stdout_text()).value().at(0);
+  }
+
+  testing::Backend backend_;
+  CommandTable table_;
+};
+
+TEST_P(RealExiftoolTest, WriteThenEraseRoundTrip) {
+  const fs::path photo = backend_.home.root() / ("Frame \xC3\xA9 01." + std::string(GetParam()));
+  make_image(photo);
+  const json::Value record = {{"camera_make", "Nikon"},
+                              {"camera_model", "F3"},
+                              {"camera_serial", "1234567"},
+                              {"lens_name", "Nikkor 50mm f/1.4"},
+                              {"lens_manufacturer", "Nikon"},
+                              {"lens_serial", "L42"},
+                              {"focal_length", "50"},
+                              {"focal_length_35mm", "50"},
+                              {"max_aperture", "1.4"},
+                              {"film_manufacturer", "Kodak"},
+                              {"film_name", "Portra 400"},
+                              {"film_format", "medium_format"},
+                              {"film_iso", "400"},
+                              {"film_stock_type", "color_negative"},
+                              {"film_stock_type_label", "Color Negative"},
+                              {"date_time_original", "2024:05:01 10:20:30"}};
+  ASSERT_EQ(call(table_, backend_.app, "write_metadata",
+                 json::write_compact(
+                     json::Value{{"photoPaths", {photo.string()}}, {"metadata", record}})),
+            "ok 1");
+  json::Value written = tags(photo);
+  const std::pair<const char*, json::Value> expected[] = {
+      {"IFD0:Make", "Nikon"},
+      {"IFD0:Model", "Nikon F3"},
+      {"IFD0:Software", "GrainLedger v1.0"},
+      {"ExifIFD:LensModel", "Nikkor 50mm f/1.4"},
+      {"ExifIFD:LensMake", "Nikon"},
+      {"ExifIFD:LensSerialNumber", "L42"},
+      {"ExifIFD:ISO", 400},
+      {"ExifIFD:DateTimeOriginal", "2024:05:01 10:20:30"},
+      {"IPTC:Source", "Kodak Portra 400"},
+      {"IPTC:Keywords", "Color Negative"},
+      {"XMP-photoshop:Source", "Kodak Portra 400"},
+      {"XMP-grainledger:StockType", "color_negative"},
+      {"XMP-grainledger:FilmManufacturer", "Kodak"},
+      {"XMP-grainledger:FilmName", "Portra 400"},
+      {"XMP-grainledger:FilmFormat", "medium_format"},
+      {"XMP-grainledger:ISO", 400},
+      {"XMP-xmp:CreatorTool", "GrainLedger v1.0"},
+  };
+  for (const auto& [tag, value] : expected) {
+    EXPECT_EQ(written.value(tag, json::Value()), value) << tag << " in " << written.dump();
+  }
+
+  // Only the ISO tags go; the lens stays.
+  ASSERT_EQ(call(table_, backend_.app, "clear_grainledger_metadata",
+                 json::write_compact(
+                     json::Value{{"photoPaths", {photo.string()}}, {"includeIso", true}})),
+            "ok 1");
+  json::Value partial = tags(photo);
+  EXPECT_FALSE(partial.contains("ExifIFD:ISO"));
+  EXPECT_EQ(partial.value("ExifIFD:LensModel", json::Value()), "Nikkor 50mm f/1.4");
+  EXPECT_EQ(partial.value("XMP-grainledger:StockType", json::Value()), "color_negative");
+
+  ASSERT_EQ(call(table_, backend_.app, "clear_grainledger_metadata",
+                 json::write_compact(
+                     json::Value{{"photoPaths", {photo.string()}}, {"includeLens", true}})),
+            "ok 1");
+  json::Value lensless = tags(photo);
+  EXPECT_FALSE(lensless.contains("ExifIFD:LensModel"));
+  EXPECT_FALSE(lensless.contains("ExifIFD:LensSerialNumber"));
+  EXPECT_EQ(lensless.value("IFD0:Make", json::Value()), "Nikon");
+
+  ASSERT_EQ(call(table_, backend_.app, "clear_all_metadata",
+                 json::write_compact(json::Value{{"photoPaths", {photo.string()}}})),
+            "ok 1");
+  json::Value erased = tags(photo);
+  for (const char* gone :
+       {"IFD0:Make", "IFD0:Model", "IFD0:Software", "ExifIFD:LensMake", "ExifIFD:DateTimeOriginal",
+        "IPTC:Source", "IPTC:Keywords", "XMP-photoshop:Source", "XMP-grainledger:StockType",
+        "XMP-grainledger:FilmManufacturer", "XMP-grainledger:FilmName",
+        "XMP-grainledger:FilmFormat", "XMP-grainledger:ISO", "XMP-xmp:CreatorTool"}) {
+    EXPECT_FALSE(erased.contains(gone)) << gone << " in " << erased.dump();
+  }
+  EXPECT_FALSE(fs::exists(photo.string() + "_original"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RealExiftoolTest, ::testing::Values("jpg", "tif"));
+
+}  // namespace
+}  // namespace gl::metadata

@@ -1,0 +1,303 @@
+// PhotoMetadata: reading it from JSON, its debug form and its ExifTool tag arguments.
+#include "models/photo_metadata.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/json.h"
+#include "support/expect.h"
+
+namespace gl::models {
+namespace {
+
+using Args = std::vector<std::string>;
+
+// The 25 arguments of a record with nothing in it.
+const Args kEmptyArgs = {"-Software=GrainLedger v1.0",
+                         "-EXIF:Software=GrainLedger v1.0",
+                         "-XMP:CreatorTool=GrainLedger v1.0",
+                         "-Make=",
+                         "-EXIF:Make=",
+                         "-Model=",
+                         "-EXIF:Model=",
+                         "-UniqueCameraModel=",
+                         "-EXIF:UniqueCameraModel=",
+                         "-EXIF:SerialNumber=",
+                         "-LensModel=",
+                         "-EXIF:LensModel=",
+                         "-XMP:Lens=",
+                         "-LensManufacturer=",
+                         "-EXIF:LensManufacturer=",
+                         "-XMP:LensManufacturer=",
+                         "-LensMake=",
+                         "-EXIF:LensMake=",
+                         "-XMP:LensMake=",
+                         "-LensSerialNumber=",
+                         "-EXIF:LensSerialNumber=",
+                         "-FocalLength=",
+                         "-FocalLengthIn35mmFormat=",
+                         "-EXIF:FocalLengthIn35mmFormat=",
+                         "-MaxApertureValue="};
+
+PhotoMetadata read(const std::string& text) {
+  auto record = json::from_text<PhotoMetadata>(text);
+  if (!record) throw std::runtime_error(record.error());
+  return *record;
+}
+
+// The arguments after the 25 camera and lens ones.
+Args tail(const PhotoMetadata& record) {
+  Args all = to_exiftool_args(record);
+  return Args(all.begin() + 25, all.end());
+}
+
+// The four model arguments (places 6 to 9).
+Args model_args(const PhotoMetadata& record) {
+  Args all = to_exiftool_args(record);
+  return Args(all.begin() + 5, all.begin() + 9);
+}
+
+TEST(PhotoMetadataArgsTest, EmptyRecordEmptiesCameraAndLensTags) {
+  EXPECT_EQ(to_exiftool_args(PhotoMetadata{}), kEmptyArgs);
+}
+
+TEST(PhotoMetadataArgsTest, FullRecord) {
+  const PhotoMetadata record = read(R"({
+    "camera_make": "Nikon", "camera_model": "F3", "camera_serial": "1234",
+    "lens_name": "Nikkor 50mm f/1.4", "lens_manufacturer": "Nikon", "lens_serial": "L9",
+    "focal_length": "50", "focal_length_35mm": "50", "max_aperture": "1.4",
+    "film_manufacturer": "Kodak", "film_name": "Portra 400", "film_format": "35mm",
+    "film_iso": "400", "film_stock_type": "color_negative",
+    "film_stock_type_label": "Color Negative", "date_time_original": "2024:05:01 10:00:00",
+    "shutter_speed": "1/125", "aperture_value": "8", "exposure_compensation": "0",
+    "metering_mode": "Spot", "exposure_mode": "Manual", "white_balance": "Auto",
+    "flash_mode": "Off"})");
+  const Args expected = {"-Software=GrainLedger v1.0",
+                         "-EXIF:Software=GrainLedger v1.0",
+                         "-XMP:CreatorTool=GrainLedger v1.0",
+                         "-Make=Nikon",
+                         "-EXIF:Make=Nikon",
+                         "-Model=Nikon F3",
+                         "-EXIF:Model=Nikon F3",
+                         "-UniqueCameraModel=Nikon F3",
+                         "-EXIF:UniqueCameraModel=Nikon F3",
+                         "-EXIF:SerialNumber=1234",
+                         "-LensModel=Nikkor 50mm f/1.4",
+                         "-EXIF:LensModel=Nikkor 50mm f/1.4",
+                         "-XMP:Lens=Nikkor 50mm f/1.4",
+                         "-LensManufacturer=Nikon",
+                         "-EXIF:LensManufacturer=Nikon",
+                         "-XMP:LensManufacturer=Nikon",
+                         "-LensMake=Nikon",
+                         "-EXIF:LensMake=Nikon",
+                         "-XMP:LensMake=Nikon",
+                         "-LensSerialNumber=L9",
+                         "-EXIF:LensSerialNumber=L9",
+                         "-FocalLength=50",
+                         "-FocalLengthIn35mmFormat=50",
+                         "-EXIF:FocalLengthIn35mmFormat=50",
+                         "-MaxApertureValue=1.4",
+                         "-IPTC:Source=Kodak Portra 400",
+                         "-XMP:Source=Kodak Portra 400",
+                         "-IPTC:SourceType=35mm",
+                         "-XMP:SourceType=35mm",
+                         "-ISO=400",
+                         "-EXIF:ISO=400",
+                         "-IPTC:Keywords=Color Negative",
+                         "-XMP-grainledger:StockType=color_negative",
+                         "-XMP-grainledger:FilmManufacturer=Kodak",
+                         "-XMP-grainledger:FilmName=Portra 400",
+                         "-XMP-grainledger:FilmFormat=35mm",
+                         "-XMP-grainledger:ISO=400",
+                         "-DateTimeOriginal=2024:05:01 10:00:00",
+                         "-EXIF:DateTimeOriginal=2024:05:01 10:00:00",
+                         "-CreateDate=2024:05:01 10:00:00",
+                         "-ModifyDate=2024:05:01 10:00:00",
+                         "-DateTimeDigitized=2024:05:01 10:00:00",
+                         "-XMP:DateTimeOriginal=2024:05:01 10:00:00",
+                         "-XMP:CreateDate=2024:05:01 10:00:00",
+                         "-XMP:ModifyDate=2024:05:01 10:00:00",
+                         "-ShutterSpeed=1/125",
+                         "-EXIF:ExposureTime=1/125",
+                         "-ApertureValue=8",
+                         "-EXIF:FNumber=8",
+                         "-ExposureCompensation=0",
+                         "-EXIF:ExposureCompensation=0",
+                         "-MeteringMode=Spot",
+                         "-EXIF:MeteringMode=Spot",
+                         "-ExposureMode=Manual",
+                         "-EXIF:ExposureMode=Manual",
+                         "-WhiteBalance=Auto",
+                         "-EXIF:WhiteBalance=Auto",
+                         "-Flash=Off",
+                         "-EXIF:Flash=Off"};
+  EXPECT_EQ(to_exiftool_args(record), expected);
+}
+
+struct ModelCase {
+  const char* record;
+  Args model_args;
+};
+
+TEST(PhotoMetadataArgsTest, ModelRule) {
+  const ModelCase cases[] = {
+      {R"({"camera_make":"Nikon","camera_model":"F3"})",
+       {"-Model=Nikon F3", "-EXIF:Model=Nikon F3", "-UniqueCameraModel=Nikon F3",
+        "-EXIF:UniqueCameraModel=Nikon F3"}},
+      {R"({"camera_make":"Nikon","camera_model":"nikon FM2"})",
+       {"-Model=nikon FM2", "-EXIF:Model=nikon FM2", "-UniqueCameraModel=nikon FM2",
+        "-EXIF:UniqueCameraModel=nikon FM2"}},
+      {R"({"camera_make":"Nikon ","camera_model":" NIKON F"})",
+       {"-Model= NIKON F", "-EXIF:Model= NIKON F", "-UniqueCameraModel= NIKON F",
+        "-EXIF:UniqueCameraModel= NIKON F"}},
+      {R"({"camera_make":"Canon","camera_model":"Canonet QL17"})",
+       {"-Model=Canonet QL17", "-EXIF:Model=Canonet QL17", "-UniqueCameraModel=Canonet QL17",
+        "-EXIF:UniqueCameraModel=Canonet QL17"}},
+      {R"({"camera_make":"","camera_model":"F3"})",
+       {"-Model=F3", "-EXIF:Model=F3", "-UniqueCameraModel=F3", "-EXIF:UniqueCameraModel=F3"}},
+      {R"({"camera_model":"F3"})",
+       {"-Model=F3", "-EXIF:Model=F3", "-UniqueCameraModel=F3", "-EXIF:UniqueCameraModel=F3"}},
+      {R"({"camera_make":"Nikon"})",
+       {"-Model=", "-EXIF:Model=", "-UniqueCameraModel=", "-EXIF:UniqueCameraModel="}},
+      // Unicode case and white space: "ÉCLAIR" begins with "éclair" once lowered; a
+      // no-break space is trimmed.
+      {"{\"camera_make\":\"\xC3\xA9"
+       "clair\xC2\xA0\",\"camera_model\":\"\xC3\x89"
+       "CLAIR NPR\"}",
+       {"-Model=\xC3\x89"
+        "CLAIR NPR",
+        "-EXIF:Model=\xC3\x89"
+        "CLAIR NPR",
+        "-UniqueCameraModel=\xC3\x89"
+        "CLAIR NPR",
+        "-EXIF:UniqueCameraModel=\xC3\x89"
+        "CLAIR NPR"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    EXPECT_EQ(model_args(read(c.record)), c.model_args);
+  }
+  // Make absent and model present: the make arguments stay empty.
+  Args all = to_exiftool_args(read(R"({"camera_model":"F3"})"));
+  EXPECT_EQ(all[3], "-Make=");
+  EXPECT_EQ(all[4], "-EXIF:Make=");
+}
+
+struct TailCase {
+  const char* label;
+  const char* record;
+  Args tail;
+};
+
+TEST(PhotoMetadataArgsTest, FilmDateAndExposureRowsOnlyWhenPresent) {
+  const TailCase cases[] = {
+      {"date alone",
+       R"({"date_time_original":"2024:01:02 03:04:05"})",
+       {"-DateTimeOriginal=2024:01:02 03:04:05", "-EXIF:DateTimeOriginal=2024:01:02 03:04:05",
+        "-CreateDate=2024:01:02 03:04:05", "-ModifyDate=2024:01:02 03:04:05",
+        "-DateTimeDigitized=2024:01:02 03:04:05", "-XMP:DateTimeOriginal=2024:01:02 03:04:05",
+        "-XMP:CreateDate=2024:01:02 03:04:05", "-XMP:ModifyDate=2024:01:02 03:04:05"}},
+      {"film name without manufacturer", R"({"film_name":"HP5"})", {}},
+      {"manufacturer alone",
+       R"({"film_manufacturer":"Ilford"})",
+       {"-IPTC:Source=Ilford", "-XMP:Source=Ilford"}},
+      {"no stock type: no keyword, no XMP-grainledger",
+       R"({"film_manufacturer":"Ilford","film_name":"HP5","film_format":"35mm","film_iso":"400",
+           "film_stock_type_label":"B&W"})",
+       {"-IPTC:Source=Ilford HP5", "-XMP:Source=Ilford HP5", "-IPTC:SourceType=35mm",
+        "-XMP:SourceType=35mm", "-ISO=400", "-EXIF:ISO=400"}},
+      {"stock type without label is the keyword",
+       R"({"film_stock_type":"slide"})",
+       {"-IPTC:Keywords=slide", "-XMP-grainledger:StockType=slide"}},
+      {"medium format",
+       R"({"film_format":"medium_format","film_stock_type":"bw"})",
+       {"-IPTC:SourceType=Medium Format", "-XMP:SourceType=Medium Format", "-IPTC:Keywords=bw",
+        "-XMP-grainledger:StockType=bw", "-XMP-grainledger:FilmFormat=medium_format"}},
+      {"source type words",
+       R"({"film_format":"  large__format aps "})",
+       {"-IPTC:SourceType=Large Format Aps", "-XMP:SourceType=Large Format Aps"}},
+      {"sharp s raised to SS",
+       "{\"film_format\":\"\xC3\x9F"
+       "x\"}",
+       {"-IPTC:SourceType=SSx", "-XMP:SourceType=SSx"}},
+      {"only underscores", R"({"film_format":"__ _"})", {"-IPTC:SourceType=", "-XMP:SourceType="}},
+      {"value kept whole",
+       R"({"flash_mode":"a=b \"q\"\nline"})",
+       {"-Flash=a=b \"q\"\nline", "-EXIF:Flash=a=b \"q\"\nline"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(tail(read(c.record)), c.tail);
+  }
+}
+
+struct ReadCase {
+  const char* text;
+  const char* error;  // nullptr: read
+};
+
+TEST(PhotoMetadataReadTest, ObjectAndArrayForms) {
+  const std::string nulls23 = "[" + std::string(22 * 5, ' ') + "]";
+  const ReadCase cases[] = {
+      {R"({"camera_make":"Leica","unknown":[1,{"x":2}],"film_iso":null})", nullptr},
+      {R"({"focal_length":50})",
+       "invalid type: integer `50`, expected a string at line 1 column 18"},
+      {R"({"camera_make":true})",
+       "invalid type: boolean `true`, expected a string at line 1 column 19"},
+      {R"({"camera_make":"a","camera_make":"b"})",
+       "duplicate field `camera_make` at line 1 column 32"},
+      {R"("Leica")",
+       "invalid type: string \"Leica\", expected struct PhotoMetadata at line 1 column 7"},
+      {R"(["Leica", null])",
+       "invalid length 2, expected struct PhotoMetadata with 23 elements at line 1 column 15"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto record = json::from_text<PhotoMetadata>(c.text);
+    if (c.error) {
+      EXPECT_ERROR_TEXT(record, c.error);
+    } else {
+      EXPECT_OK(record);
+    }
+  }
+  std::string array = "[\"Leica\"";
+  for (int i = 1; i < 23; ++i) array += i == 12 ? ",\"400\"" : ",null";
+  auto from_array = json::from_text<PhotoMetadata>(array + "]");
+  ASSERT_OK(from_array);
+  EXPECT_EQ(from_array->camera_make, "Leica");
+  EXPECT_EQ(from_array->film_iso, "400");
+  EXPECT_FALSE(from_array->film_format);
+  EXPECT_FALSE(json::from_text<PhotoMetadata>(array + ",null]").ok());
+}
+
+TEST(PhotoMetadataDebugTest, FieldsInOrderWithQuotedValues) {
+  PhotoMetadata record;
+  record.camera_make = "Nikon";
+  record.film_name = "Tri-X \"400\"\\";
+  const std::string form = debug_form(record);
+  EXPECT_EQ(form.rfind("PhotoMetadata { camera_make: Some(\"Nikon\"), camera_model: None, ", 0),
+            0u);
+  EXPECT_NE(form.find(", film_name: Some(\"Tri-X \\\"400\\\"\\\\\"), film_format: None, "),
+            std::string::npos);
+  EXPECT_EQ(form.substr(form.size() - 20), ", flash_mode: None }");
+}
+
+TEST(PhotoMetadataDebugTest, QuotedFormEscapes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "\"plain\""},
+      {"tab\tcr\rlf\n", "\"tab\\tcr\\rlf\\n\""},
+      {std::string("nul\0x", 5), "\"nul\\0x\""},
+      {"bell\x07", "\"bell\\u{7}\""},
+      {"e\xCC\x81", "\"e\\u{301}\""},                          // combining acute accent
+      {"\xC3\xA9t\xC3\xA9 'q'", "\"\xC3\xA9t\xC3\xA9 'q'\""},  // letters and single quotes stay
+  };
+  for (const auto& [text, quoted] : cases) {
+    EXPECT_EQ(debug_quoted(text), quoted);
+  }
+  EXPECT_EQ(debug_list({"-Make=", "-Model=\"F\""}), "[\"-Make=\", \"-Model=\\\"F\\\"\"]");
+}
+
+}  // namespace
+}  // namespace gl::models
