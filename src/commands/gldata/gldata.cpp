@@ -10,15 +10,17 @@
 #include <utility>
 
 #include "commands/debug/utf8_text.h"
+#include "commands/exiftool/exiftool.h"
 #include "core/fs.h"
 #include "core/os_error.h"
-#include "core/process.h"
 
 namespace gl::gldata {
 namespace {
 
 constexpr std::string_view kValidateCommand = "validate_gldata";
+constexpr std::string_view kImportCommand = "import_gldata";
 constexpr std::string_view kPathKey = "gldataPath";
+constexpr std::string_view kPhotosKey = "photoPaths";
 
 constexpr std::string_view kReadFailed = "Failed to read .gldata file: ";
 constexpr std::string_view kParseFailed = "Failed to parse .gldata file: ";
@@ -119,16 +121,9 @@ Result<void> apply_record_to_photo(const std::filesystem::path& exiftool,
   if (::stat(photo.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     return fail(std::string(kNotRegularFile) + photo);
   }
-  process::Command command;
-  command.program = exiftool;
-  if (exiftool.has_parent_path()) command.working_directory = exiftool.parent_path();
-  command.args = record_arguments(record, photo);
-  command.stdin_data = std::string();
-  auto output = process::run(command);
+  auto output = exiftool::run(exiftool, record_arguments(record, photo));
   if (!output) return fail(std::string(kExecuteFailed) + output.error());
-  if (!output->success()) {
-    return fail(std::string(kExifToolError) + debug::to_utf8_lossy(output->stderr_text));
-  }
+  if (!output->ok()) return fail(std::string(kExifToolError) + output->stderr_text());
   return ok();
 }
 
@@ -164,6 +159,12 @@ void register_gldata_commands(CommandTable& table) {
   table.add(std::string(kValidateCommand), Mode::kAsync, kNone,
             std::make_tuple(arg<std::string>(kPathKey)),
             [](App&, std::string path) { return validate_gldata(path); });
+  table.add(std::string(kImportCommand), Mode::kAsync, kApp,
+            std::make_tuple(arg<std::string>(kPathKey), arg<std::vector<std::string>>(kPhotosKey)),
+            [](App& app, std::string path, std::vector<std::string> photos) {
+              LocateExifTool locate = [&app] { return exiftool::ensure_exiftool_impl(app); };
+              return import_gldata(path, photos, locate);
+            });
 }
 
 }  // namespace gl::gldata

@@ -14,7 +14,7 @@
 namespace gl::gldata {
 
 /// Finds (or installs) ExifTool and answers its path, or the locator's error text.
-using LocateExifTool = std::function<Result<std::string>()>;
+using LocateExifTool = std::function<Result<std::filesystem::path>()>;
 
 /// Declares validate_gldata and import_gldata.
 void register_gldata_commands(CommandTable& table);

@@ -15,6 +15,7 @@
 #include "core/fs.h"
 #include "core/json.h"
 #include "core/process.h"
+#include "support/dispatch_harness.h"
 #include "support/expect.h"
 #include "support/isolated_home.h"
 
@@ -98,9 +99,9 @@ class GlDataCommands : public ::testing::Test {
   stdfs::path dir = home.root();
   FakeExifTool fake{home.root()};
   int locate_calls = 0;
-  LocateExifTool locate = [this]() -> Result<std::string> {
+  LocateExifTool locate = [this]() -> Result<stdfs::path> {
     ++locate_calls;
-    return fake.path().string();
+    return fake.path();
   };
 
   std::string roll(int frames) {
@@ -209,7 +210,7 @@ TEST_F(GlDataCommands, CountMismatchTouchesNothing) {
 }
 
 TEST_F(GlDataCommands, LocatorFailureEndsBeforeAnyPhoto) {
-  LocateExifTool broken = [] { return Result<std::string>(fail("no resource dir")); };
+  LocateExifTool broken = [] { return Result<stdfs::path>(fail("no resource dir")); };
   EXPECT_ERROR_TEXT(import_gldata(roll(1), {photo("a.jpg")}, broken), "no resource dir");
   EXPECT_TRUE(fake.runs().empty());
 }
@@ -265,7 +266,7 @@ TEST_F(GlDataCommands, FolderIsRefusedInsteadOfTaggingItsImages) {
 }
 
 TEST_F(GlDataCommands, ExifToolThatCannotStart) {
-  LocateExifTool gone = [&] { return Result<std::string>((dir / "no-such-tool").string()); };
+  LocateExifTool gone = [&] { return Result<stdfs::path>(dir / "no-such-tool"); };
   EXPECT_ERROR_TEXT(
       import_gldata(roll(2), {photo("a.jpg"), photo("b.jpg")}, gone),
       "Completed with errors:\n"
@@ -328,7 +329,7 @@ TEST_F(GlDataCommands, RealExifToolTagsEachFrameOfARoll) {
                R"("flash":"No Flash","user_comment":"Last one"},"gps":{"latitude":"52.5",)"
                R"("latitude_ref":"N","longitude":"4.25","longitude_ref":"E"}})");
   write(dir / "roll.gldata", text);
-  LocateExifTool real = [] { return Result<std::string>(std::string(kRealExifTool)); };
+  LocateExifTool real = [] { return Result<stdfs::path>(stdfs::path(kRealExifTool)); };
   ASSERT_EQ(import_gldata((dir / "roll.gldata").string(), photos, real).value(),
             "Successfully applied metadata to 3 photos");
 
@@ -349,6 +350,55 @@ TEST_F(GlDataCommands, RealExifToolTagsEachFrameOfARoll) {
   EXPECT_EQ(last.value("UserComment", ""), "Last one");
   EXPECT_DOUBLE_EQ(last.value("GPSLatitude", 0.0), 52.5);
   EXPECT_FALSE(stdfs::exists(photos[0] + "_original"));
+}
+
+}  // namespace
+}  // namespace gl::gldata
+
+namespace gl::gldata {
+namespace {
+
+// Through the dispatcher, with ExifTool looked up by the program's own locator.
+class GlDataDispatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    register_gldata_commands(table);
+    // Nothing to find along PATH and no release service: any locator call would fail.
+    backend.home.set("PATH", (backend.home.root() / "empty").string());
+    backend.home.set("GRAINLEDGER_EXIFTOOL_RELEASE_URL", "http://127.0.0.1:9/v1/release/x");
+    write(backend.home.root() / "roll.gldata", roll_text(2));
+  }
+  std::string call(const std::string& name, const json::Value& args) {
+    return testing::call(table, backend.app, name, json::write_compact(args));
+  }
+  std::string roll_path() const { return (backend.home.root() / "roll.gldata").string(); }
+
+  testing::Backend backend;
+  CommandTable table;
+};
+
+TEST_F(GlDataDispatch, ValidateAnswersTheCount) {
+  EXPECT_EQ(call("validate_gldata", {{"gldataPath", roll_path()}}), "ok 2");
+}
+
+TEST_F(GlDataDispatch, MismatchAnswersBeforeTheLocatorIsAsked) {
+  EXPECT_EQ(call("import_gldata", {{"gldataPath", roll_path()}, {"photoPaths", {"/a.jpg"}}}),
+            "error Mismatch: 2 records in .gldata but 1 photos selected");
+}
+
+TEST_F(GlDataDispatch, ImportWithExifToolFoundOnPath) {
+  FakeExifTool fake(backend.home.root());
+  backend.home.set("PATH", fake.dir().string() + ":/usr/bin:/bin");
+  stdfs::path a = backend.home.root() / "a.jpg", b = backend.home.root() / "b.jpg";
+  write(a, "jpeg");
+  write(b, "jpeg");
+  EXPECT_EQ(call("import_gldata",
+                 {{"gldataPath", roll_path()}, {"photoPaths", {a.string(), b.string()}}}),
+            "ok \"Successfully applied metadata to 2 photos\"");
+  auto runs = fake.runs();
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(stdfs::path(runs[0].front()), fake.dir());
+  EXPECT_EQ(runs[1].back(), b.string());
 }
 
 }  // namespace

@@ -1,0 +1,109 @@
+// The rename commands: generate_rename_preview, extract_photo_metadata and
+// apply_file_rename.
+#include "commands/rename/rename.h"
+
+#include <iostream>
+#include <limits>
+#include <utility>
+
+#include "commands/exiftool/exiftool.h"
+#include "commands/metadata/photo_path.h"
+#include "commands/rename/rename_commands.h"
+#include "commands/rename/rename_internal.h"
+#include "core/runtime.h"
+
+namespace gl::rename {
+namespace {
+
+constexpr std::string_view kPreviewCommand = "generate_rename_preview";
+constexpr std::string_view kExtractCommand = "extract_photo_metadata";
+constexpr std::string_view kApplyCommand = "apply_file_rename";
+
+constexpr std::string_view kInvalidPath = "Invalid path";
+constexpr std::uint32_t kMaxCounterPadding = 65535;
+
+}  // namespace
+
+Result<PhotoMetadata> extract_metadata(const std::string &photo_path, App &app) {
+  auto program = exiftool::ensure_exiftool_impl(app);
+  if (!program) return fail("ExifTool not found: " + program.error());
+  const std::filesystem::path resolved = metadata::resolve_photo_path(photo_path);
+  // The task gives its worker to others while ExifTool runs.
+  auto run = app.runtime().block_in_place(
+      [&] { return exiftool::run(*program, metadata_arguments(resolved.string())); });
+  if (!run) return fail("Failed to run exiftool: " + run.error());
+  if (!run->ok()) return fail("Exiftool failed to extract metadata");
+  return read_exiftool_json(run->stdout_bytes);
+}
+
+std::vector<PhotoMetadata> extract_photo_metadata(const std::vector<std::string> &photo_paths,
+                                                  const MetadataReader &read) {
+  std::vector<PhotoMetadata> out;
+  out.reserve(photo_paths.size());
+  for (const std::string &path : photo_paths) {
+    auto metadata = read(path);
+    if (metadata) {
+      out.push_back(std::move(metadata).value());
+    } else {
+      std::cerr << "Failed to extract metadata from " << path << ": " << metadata.error()
+                << std::endl;
+      out.emplace_back();
+    }
+  }
+  return out;
+}
+
+Result<std::vector<RenamePreview>> generate_rename_preview(
+    const std::vector<std::string> &photo_paths, const PatternOptions &options,
+    const DateChoice &date, const MetadataReader &read, const PreviewEnvironment &env) {
+  if (options.counter_padding > kMaxCounterPadding) {
+    return fail("counterPadding must be at most " + std::to_string(kMaxCounterPadding));
+  }
+  std::vector<RenamePreview> out;
+  out.reserve(photo_paths.size());
+  for (std::size_t i = 0; i < photo_paths.size(); ++i) {
+    const std::string &path = photo_paths[i];
+    // A path without a folder fails before ExifTool is asked.
+    if (!has_parent_path(path)) return fail(std::string(kInvalidPath));
+    auto metadata = read(path);
+    if (!metadata) return metadata.failure();
+    const std::string date_text = choose_date(date, path, metadata->date, env);
+    auto preview = preview_photo(path, i + 1, *metadata, date_text, options);
+    if (!preview) return preview.failure();
+    out.push_back(std::move(preview).value());
+  }
+  return out;
+}
+
+void register_rename_commands(CommandTable &table) {
+  table.add(
+      std::string(kPreviewCommand), Mode::kAsync, kApp,
+      std::make_tuple(arg<std::vector<std::string>>("photoPaths"),
+                      arg<std::vector<PatternItem>>("pattern"),
+                      arg<std::uint32_t>("counterPadding"), arg<std::string>("dateFormat"),
+                      arg<bool>("replaceDashes"), arg<std::string>("dateValue"),
+                      arg<std::optional<std::string>>("customDateValue")),
+      [](App &app, std::vector<std::string> paths, std::vector<PatternItem> pattern,
+         std::uint32_t padding, std::string date_format, bool replace_dashes,
+         std::string date_value, std::optional<std::string> custom_date) {
+        PatternOptions options{std::move(pattern), padding, std::move(date_format), replace_dashes};
+        DateChoice date{std::move(date_value), std::move(custom_date)};
+        MetadataReader read = [&app](const std::string &path) {
+          return extract_metadata(path, app);
+        };
+        return generate_rename_preview(paths, options, date, read, PreviewEnvironment{});
+      });
+  table.add(std::string(kExtractCommand), Mode::kAsync, kApp,
+            std::make_tuple(arg<std::vector<std::string>>("photoPaths")),
+            [](App &app, std::vector<std::string> paths) {
+              MetadataReader read = [&app](const std::string &path) {
+                return extract_metadata(path, app);
+              };
+              return Result<std::vector<PhotoMetadata>>(extract_photo_metadata(paths, read));
+            });
+  table.add(std::string(kApplyCommand), Mode::kAsync, kNone,
+            std::make_tuple(arg<std::vector<RenamePreview>>("renamePairs")),
+            [](App &, std::vector<RenamePreview> pairs) { return apply_file_rename(pairs); });
+}
+
+}  // namespace gl::rename

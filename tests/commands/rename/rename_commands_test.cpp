@@ -1,0 +1,252 @@
+// The rename commands through the dispatcher, reading metadata with a recording fake ExifTool
+// on PATH and with the real one on generated JPEGs.
+#include "commands/rename/rename_commands.h"
+
+#include <gtest/gtest.h>
+#include <vips/vips.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/rename/rename.h"
+#include "core/fs.h"
+#include "core/process.h"
+#include "support/dispatch_harness.h"
+#include "support/expect.h"
+
+namespace gl::rename {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// Answers `answer.json` for every photo that exists and fails for one that does not; each
+// run is recorded as one line: the working directory, then the arguments, split by \x1f.
+void write_fake_exiftool(const stdfs::path& dir) {
+  stdfs::create_directories(dir);
+  std::ofstream(dir / "exiftool")
+      << "#!/bin/sh\n"
+      << "{ printf '%s\\037' \"$(pwd)\"; for a in \"$@\"; do printf '%s\\037' \"$a\"; done; "
+         "echo; } >> '"
+      << (dir / "runs.log").string() << "'\n"
+      << "for a in \"$@\"; do last=$a; done\n"
+      << "[ -e \"$last\" ] || { echo \"Error: File not found - $last\" >&2; exit 1; }\n"
+      << "cat '" << (dir / "answer.json").string() << "'\n";
+  stdfs::permissions(dir / "exiftool", stdfs::perms::owner_all);
+}
+
+std::vector<std::vector<std::string>> recorded_runs(const stdfs::path& dir) {
+  std::vector<std::vector<std::string>> out;
+  std::ifstream in(dir / "runs.log");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream parts(line);
+    while (std::getline(parts, field, '\x1f')) fields.push_back(field);
+    out.push_back(fields);
+  }
+  return out;
+}
+
+class RenameCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    register_rename_commands(table);
+    backend.home.set("GRAINLEDGER_EXIFTOOL_RELEASE_URL", "http://127.0.0.1:9/v1/release/x");
+    stdfs::create_directories(roll);
+  }
+
+  void use_fake(const std::string& answer) {
+    write_fake_exiftool(tool);
+    ASSERT_OK(fs::write_file(tool / "answer.json", answer));
+    backend.home.set("PATH", tool.string() + ":/usr/bin:/bin");
+  }
+
+  std::string photo(const std::string& name) {
+    EXPECT_OK(fs::write_file(roll / name, "jpeg"));
+    return (roll / name).string();
+  }
+
+  std::string call(const std::string& name, const json::Value& args) {
+    return testing::call(table, backend.app, name, json::write_compact(args));
+  }
+
+  testing::Backend backend;
+  CommandTable table;
+  stdfs::path roll = backend.home.root() / "roll 1";
+  stdfs::path tool = backend.home.root() / "fake tool";
+};
+
+const char* const kAnswer =
+    R"([{"SourceFile":"x","DateTimeOriginal":"2024:05:01 10:20:30","Make":"Hasselblad",)"
+    R"("Model":500,"LensModel":"Planar 80mm f/2.8","ISO":400,"Source":"Kodak Portra 400",)"
+    R"("FocalLength":"80.0 mm","MaxApertureValue":2.8}])";
+
+TEST_F(RenameCommands, ExtractReadsEachPhotoAndBlanksAFailedOne) {
+  use_fake(kAnswer);
+  std::string a = photo("a.jpg");
+  std::string missing = (roll / "missing.jpg").string();
+  EXPECT_EQ(call("extract_photo_metadata", {{"photoPaths", {a, missing}}}),
+            R"(ok [{"date":"2024:05:01 10:20:30","camera_model":"Hasselblad 500",)"
+            R"("lens_name":"Planar 80mm f/2.8","film_name":"Kodak Portra 400",)"
+            R"("film_speed":"ISO 400","focal_length":"80.0 mm","max_aperture":"f2.8"},)"
+            R"({"date":"","camera_model":"","lens_name":"","film_name":"","film_speed":"",)"
+            R"("focal_length":"","max_aperture":""}])");
+  auto runs = recorded_runs(tool);
+  ASSERT_EQ(runs.size(), 2u);
+  std::vector<std::string> expected = metadata_arguments(a);
+  expected.insert(expected.begin(), tool.string());
+  EXPECT_EQ(runs[0], expected);
+  EXPECT_EQ(runs[1].back(), missing);
+}
+
+TEST_F(RenameCommands, ExtractResolvesLinksAndRelativePaths) {
+  use_fake(kAnswer);
+  std::string a = photo("a.jpg");
+  stdfs::create_symlink(a, roll / "link.jpg");
+  EXPECT_EQ(
+      call("extract_photo_metadata", {{"photoPaths", {(roll / "link.jpg").string()}}}).substr(0, 3),
+      "ok ");
+  EXPECT_EQ(recorded_runs(tool).at(0).back(), a);
+}
+
+TEST_F(RenameCommands, ReadErrorTexts) {
+  std::string a = photo("a.jpg");
+  struct Case {
+    const char* answer;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"[]", "No metadata found"},
+      {"not json", "Failed to parse exiftool output: expected ident at line 1 column 2"},
+      {"", "Failed to parse exiftool output: EOF while parsing a value at line 1 column 0"},
+  };
+  for (const Case& c : cases) {
+    use_fake(c.answer);
+    EXPECT_ERROR_TEXT(extract_metadata(a, backend.app), c.expected) << c.answer;
+  }
+  EXPECT_ERROR_TEXT(extract_metadata((roll / "gone.jpg").string(), backend.app),
+                    "Exiftool failed to extract metadata");
+}
+
+TEST_F(RenameCommands, ExifToolNotFound) {
+  backend.home.set("PATH", (backend.home.root() / "empty").string());
+  auto read = extract_metadata(photo("a.jpg"), backend.app);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().rfind("ExifTool not found: ", 0), 0u) << read.error();
+}
+
+TEST_F(RenameCommands, PreviewNamesEveryPhotoInOrder) {
+  use_fake(kAnswer);
+  std::string a = photo("a.JPG"), b = photo("b.tif");
+  json::Value args = {{"photoPaths", {a, b}},
+                      {"pattern",
+                       {{{"type", "tag"}, {"value", "DATE"}, {"id", "x"}},
+                        {{"type", "tag"}, {"value", "CAMERA_MODEL"}},
+                        {"tag", "LENS_NAME"},
+                        {{"type", "tag"}, {"value", "COUNTER"}}}},
+                      {"counterPadding", 2},
+                      {"dateFormat", "YYMMDD"},
+                      {"replaceDashes", true},
+                      {"dateValue", "custom_date"},
+                      {"customDateValue", "2023-07-14"}};
+  const std::string r = roll.string();
+  EXPECT_EQ(call("generate_rename_preview", args),
+            "ok [{\"old\":\"" + a + "\",\"new\":\"" + r +
+                "/230714-Hasselblad-500-Planar-80mm-f-2.8-01.JPG\"},{\"old\":\"" + b +
+                "\",\"new\":\"" + r + "/230714-Hasselblad-500-Planar-80mm-f-2.8-02.tif\"}]");
+  EXPECT_EQ(recorded_runs(tool).size(), 2u);
+}
+
+TEST_F(RenameCommands, PreviewFailures) {
+  use_fake(kAnswer);
+  std::string a = photo("a.jpg");
+  auto args = [](json::Value paths, int padding = 3) {
+    return json::Value{{"photoPaths", std::move(paths)},
+                       {"pattern", json::Value::array({{{"type", "tag"}, {"value", "COUNTER"}}})},
+                       {"counterPadding", padding},
+                       {"dateFormat", "YYYY"},
+                       {"replaceDashes", false},
+                       {"dateValue", "today"}};
+  };
+  EXPECT_EQ(call("generate_rename_preview", args(json::Value::array())), "ok []");
+  EXPECT_TRUE(recorded_runs(tool).empty());
+  EXPECT_EQ(call("generate_rename_preview", args({a, ""})), "error Invalid path");
+  EXPECT_EQ(recorded_runs(tool).size(), 1u);
+  EXPECT_EQ(call("generate_rename_preview", args({(roll / "gone.jpg").string(), a})),
+            "error Exiftool failed to extract metadata");
+  EXPECT_EQ(call("generate_rename_preview", args({a}, 65535)).substr(0, 3), "ok ");
+  EXPECT_EQ(call("generate_rename_preview", args({a}, 65536)),
+            "error counterPadding must be at most 65535");
+}
+
+TEST_F(RenameCommands, ApplyThroughTheDispatcher) {
+  std::string a = photo("a.jpg");
+  const std::string to = (roll / "001.jpg").string();
+  EXPECT_EQ(call("apply_file_rename", {{"renamePairs", {{{"old", a}, {"new", to}}}}}), "ok null");
+  EXPECT_TRUE(stdfs::exists(to));
+  EXPECT_EQ(call("apply_file_rename", {{"renamePairs", json::Value::array()}}), "ok null");
+}
+
+// ---- the real ExifTool ---------------------------------------------------------------------
+
+const char* const kRealExifTool = "/usr/bin/exiftool";
+
+void write_jpeg(const stdfs::path& path, const std::vector<std::string>& tags) {
+  static const bool started = VIPS_INIT("grainledger-tests") == 0;
+  ASSERT_TRUE(started);
+  VipsImage* image = nullptr;
+  ASSERT_EQ(vips_black(&image, 8, 6, "bands", 3, nullptr), 0);
+  ASSERT_EQ(vips_jpegsave(image, path.c_str(), nullptr), 0);
+  g_object_unref(image);
+  if (tags.empty()) return;
+  process::Command command;
+  command.program = kRealExifTool;
+  command.args = tags;
+  command.args.insert(command.args.begin(), "-overwrite_original");
+  command.args.push_back(path.string());
+  auto written = process::run(command);
+  ASSERT_TRUE(written && written->success()) << (written ? written->stderr_text : "");
+}
+
+TEST_F(RenameCommands, RealExifToolFillsTheFields) {
+  if (!stdfs::exists(kRealExifTool)) GTEST_SKIP() << "ExifTool is not installed";
+  backend.home.set("PATH", "/usr/bin:/bin");
+  struct Case {
+    const char* what;
+    std::vector<std::string> tags;
+    PhotoMetadata expected;
+  };
+  const Case cases[] = {
+      {"untagged", {}, PhotoMetadata{}},
+      {"full",
+       {"-DateTimeOriginal=2024:05:01 10:20:30", "-Make=Nikon", "-Model=FM2",
+        "-LensModel=Nikkor 50mm f/1.8", "-ISO=400", "-XMP:Source=Kodak Portra 400",
+        "-FocalLength=50", "-MaxApertureValue=1.8", "-FNumber=8"},
+       PhotoMetadata{"2024:05:01 10:20:30", "Nikon FM2", "Nikkor 50mm f/1.8", "Kodak Portra 400",
+                     "ISO 400", "50.0 mm", "f1.8"}},
+      {"make only",
+       {"-Make=Nikon", "-CreateDate=2023:02:03 04:05:06"},
+       PhotoMetadata{"2023:02:03 04:05:06", "", "", "", "", "", ""}},
+      {"model only and f-number",
+       {"-Model=FM2", "-FNumber=5.6"},
+       PhotoMetadata{"", "FM2", "", "", "", "", "f5.6"}},
+      {"numeric model and lens",
+       {"-Make=Hasselblad", "-Model=500", "-LensModel=80"},
+       PhotoMetadata{"", "Hasselblad 500", "80", "", "", "", ""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stdfs::path path = roll / (std::string(c.what) + " é.jpg");
+    write_jpeg(path, c.tags);
+    auto read = extract_metadata(path.string(), backend.app);
+    ASSERT_OK(read);
+    EXPECT_EQ(*read, c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace gl::rename
