@@ -5,6 +5,7 @@
 #include "commands/exiftool/exiftool.h"
 #include "commands/files/files.h"
 #include "commands/gldata/gldata.h"
+#include "commands/plugin_installer/plugin_installer.h"
 #include "commands/rename/rename.h"
 #include "commands/sync/sync.h"
 #include "commands/updates/updates.h"
@@ -19,6 +20,7 @@ void register_all_commands(CommandTable& table) {
   exiftool::register_exiftool_commands(table);
   files::register_files_commands(table);
   gldata::register_gldata_commands(table);
+  plugin_installer::register_plugin_installer_commands(table);
   rename::register_rename_commands(table);
   sync::register_sync_commands(table);
   updates::register_updates_commands(table);

@@ -148,6 +148,10 @@ Result<Attempt> perform(const Request& request, const HeadHandler& on_head,
   if (request.timeout.count() > 0) {
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
   }
+  if (request.connect_timeout.count() > 0) {
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(request.connect_timeout.count()));
+  }
 
   const std::string method = request.method.empty() ? "GET" : request.method;
   if (method == "GET") {

@@ -27,6 +27,7 @@ struct Request {
   std::vector<Header> headers;           // sent in this order after the client's own
   std::optional<std::string> body;       // sent as is, with its Content-Length
   std::chrono::milliseconds timeout{0};  // the whole exchange, connect to last byte; 0: none
+  std::chrono::milliseconds connect_timeout{0};  // connecting alone; 0: the client's default
   bool follow_redirects = true;          // never set for requests that carry credentials
 };
 

@@ -62,7 +62,8 @@ Result<void> write_entry(archive* a, const std::filesystem::path& path, std::uin
     la_ssize_t got = archive_read_data(a, buffer.data(), buffer.size());
     if (got < 0) return fail(kExtractText + archive_text(a));
     if (got == 0) break;
-    if (static_cast<std::uint64_t>(got) > allowance) return fail(std::string(kExtractText) + kTooLargeText);
+    if (static_cast<std::uint64_t>(got) > allowance)
+      return fail(std::string(kExtractText) + kTooLargeText);
     allowance -= static_cast<std::uint64_t>(got);
     for (la_ssize_t done = 0; done < got;) {
       ssize_t written = ::write(fd, buffer.data() + done, static_cast<std::size_t>(got - done));
@@ -119,7 +120,8 @@ Result<void> unpack_plugin_archive(const std::filesystem::path& archive_path,
     int status = archive_read_next_header(reader.get(), &entry);
     if (status == ARCHIVE_EOF) break;
     if (status < ARCHIVE_WARN) return fail(kReadEntryText + archive_text(reader.get()));
-    if (++entries > limits.max_entries) return fail(std::string(kReadZipText) + kTooManyEntriesText);
+    if (++entries > limits.max_entries)
+      return fail(std::string(kReadZipText) + kTooManyEntriesText);
     const char* raw_name = archive_entry_pathname(entry);
     if (!raw_name) continue;
     auto name = plugin_relative_name(raw_name);

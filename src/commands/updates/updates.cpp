@@ -5,6 +5,8 @@
 #include <string>
 
 #include "commands/updates/download_files.h"
+#include "commands/updates/update_check.h"
+#include "commands/updates/update_download.h"
 #include "commands/updates/update_prefs.h"
 #include "platform/opener.h"
 #include "storage/storage.h"
@@ -57,6 +59,20 @@ void register_prefs_commands(CommandTable& table) {
             });
 }
 
+void register_online_commands(CommandTable& table) {
+  table.add("check_for_updates", Mode::kAsync, kApp | kStorage,
+            std::make_tuple(arg<std::optional<bool>>("force")),
+            // `force` changes nothing: every call asks the service.
+            [](App& app, std::optional<bool>) { return check_for_updates(app); });
+  table.add("download_update", Mode::kAsync, kApp,
+            std::make_tuple(arg<std::string>("url"), arg<std::optional<std::string>>("filename"),
+                            arg<std::optional<std::string>>("sha256")),
+            [](App& app, std::string url, std::optional<std::string> filename,
+               std::optional<std::string> sha256) {
+              return download_update(app, url, filename, sha256);
+            });
+}
+
 void register_file_commands(CommandTable& table) {
   table.add("open_update_file", Mode::kSync, kNone, std::make_tuple(arg<std::string>("path")),
             [](App&, std::string path) -> Result<void> {
@@ -82,6 +98,7 @@ void register_updates_commands(CommandTable& table) {
   table.add("get_app_version", Mode::kSync, kNone, std::make_tuple(),
             [](App&) -> Result<std::string> { return std::string(kAppVersion); });
   register_prefs_commands(table);
+  register_online_commands(table);
   register_file_commands(table);
 }
 

@@ -1,0 +1,300 @@
+// The plug-in commands. An install fetches the archive into a private temporary
+// folder, unpacks the plug-in folder into a staging folder beside the target
+// and swaps it in only when it holds its "Info.lua", so a failed install leaves
+// the old plug-in as it was.
+#include "commands/plugin_installer/plugin_installer.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <system_error>
+
+#include "commands/debug/utf8_text.h"
+#include "commands/plugin_installer/plugin_archive.h"
+#include "core/fs.h"
+#include "core/os_error.h"
+#include "core/runtime.h"
+#include "core/settings.h"
+#include "platform/folders.h"
+#include "platform/http.h"
+
+namespace gl::plugin_installer {
+
+namespace {
+constexpr const char *kNoHomeText = "Failed to get HOME directory";
+constexpr const char *kModulesParts[] = {"Library", "Application Support", "Adobe", "Lightroom",
+                                         "Modules"};
+constexpr const char *kDefaultVersion = "1.0.0";
+constexpr const char *kInstalledText = "Plugin installed successfully to: ";
+constexpr const char *kUninstalledText = "Plugin uninstalled successfully";
+constexpr const char *kNotInstalledText = "Plugin is not installed";
+constexpr const char *kNoVersionFileText = "Plugin not installed";
+constexpr const char *kLocateFailedText = "Failed to locate Lightroom Modules directory: ";
+constexpr const char *kLocateFailedEnd = ". Please ensure Adobe Lightroom Classic is installed.";
+constexpr const char *kDownloadFailedText = "Failed to download plugin: ";
+constexpr const char *kStatusText = "Download failed with status: ";
+constexpr const char *kStatusEnd = ". Please try again later.";
+constexpr const char *kReadDownloadText = "Failed to read download: ";
+constexpr const char *kTooLargeText = "the plug-in archive is larger than 50 MiB";
+constexpr const char *kSaveDownloadText = "Failed to save download: ";
+constexpr const char *kReadZipText = "Failed to read zip archive: ";
+constexpr const char *kCreateDirText = "Failed to create directory: ";
+constexpr const char *kNoPluginText =
+    "the archive holds no GrainLedger_LR_Plugin.lrdevplugin/Info.lua";
+constexpr const char *kRemoveOldText = "Failed to remove old plugin: ";
+constexpr const char *kUninstallFailedText = "Failed to uninstall plugin: ";
+constexpr const char *kCloseLightroomEnd = ". Please close Lightroom and try again.";
+constexpr const char *kNotUtf8Text = "stream did not contain valid UTF-8";
+constexpr const char *kArchiveName = "grainledger_plugin.zip";
+constexpr std::uint64_t kMaxArchiveBytes = 50ull * 1024 * 1024;
+constexpr auto kDownloadTimeout = std::chrono::seconds(300);
+constexpr auto kConnectTimeout = std::chrono::seconds(15);
+
+bool exists_no_follow(const std::filesystem::path &path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() !=
+         std::filesystem::file_type::not_found;
+}
+
+std::string reason_phrase(unsigned status) {
+  switch (status) {
+    case 400:
+      return "Bad Request";
+    case 401:
+      return "Unauthorized";
+    case 403:
+      return "Forbidden";
+    case 404:
+      return "Not Found";
+    case 408:
+      return "Request Timeout";
+    case 410:
+      return "Gone";
+    case 429:
+      return "Too Many Requests";
+    case 500:
+      return "Internal Server Error";
+    case 502:
+      return "Bad Gateway";
+    case 503:
+      return "Service Unavailable";
+    case 504:
+      return "Gateway Timeout";
+    default:
+      return "";
+  }
+}
+
+std::string status_text(unsigned status) {
+  std::string text = std::to_string(status);
+  if (auto phrase = reason_phrase(status); !phrase.empty()) text += " " + phrase;
+  return text;
+}
+
+// A folder only this user can reach, removed with everything in it when the
+// install ends.
+class PrivateFolder {
+ public:
+  static Result<PrivateFolder> create() {
+    std::string pattern = (platform::temp_dir() / "grainledger-plugin-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return fail(os_error_text(errno));
+    return PrivateFolder(pattern);
+  }
+  PrivateFolder(PrivateFolder &&other) noexcept : path_(std::move(other.path_)) {
+    other.path_.clear();
+  }
+  ~PrivateFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  /// Takes charge of an existing folder.
+  static PrivateFolder adopt(std::filesystem::path path) { return PrivateFolder(std::move(path)); }
+  const std::filesystem::path &path() const { return path_; }
+
+ private:
+  explicit PrivateFolder(std::filesystem::path path) : path_(std::move(path)) {}
+  std::filesystem::path path_;
+};
+
+// A fresh hidden folder beside the plug-in folder, so the swap is a rename on
+// one file system.
+Result<std::filesystem::path> make_beside(const std::filesystem::path &modules,
+                                          const char *purpose) {
+  std::string pattern =
+      (modules / ("." + std::string(kPluginFolder) + "." + purpose + "-XXXXXX")).string();
+  if (!::mkdtemp(pattern.data())) return fail(os_error_text(errno));
+  return std::filesystem::path(pattern);
+}
+
+// Fetches the archive with a size cap; the body is held in memory, then written
+// privately.
+Result<void> fetch_archive(Runtime &runtime, const std::filesystem::path &archive_path) {
+  http::Request request;
+  request.url = settings::plugin_download_url();
+  request.timeout = kDownloadTimeout;
+  request.connect_timeout = kConnectTimeout;
+  std::string body;
+  bool too_large = false;
+  auto head = runtime.block_in_place([&] {
+    return http::send_streamed(
+        request,
+        [&](const http::Head &head) {
+          if (head.status < 200 || head.status > 299) return true;
+          if (auto length = head.content_length(); length && *length > kMaxArchiveBytes) {
+            too_large = true;
+            return false;
+          }
+          return true;
+        },
+        [&](std::string_view chunk) {
+          if (body.size() + chunk.size() > kMaxArchiveBytes) {
+            too_large = true;
+            return false;
+          }
+          body.append(chunk);
+          return true;
+        });
+  });
+  if (too_large) return fail(kReadDownloadText + std::string(kTooLargeText));
+  if (!head) return fail(kDownloadFailedText + head.error());
+  if (head->status < 200 || head->status > 299)
+    return fail(kStatusText + status_text(head->status) + kStatusEnd);
+  int fd = ::open(archive_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return fail(kSaveDownloadText + os_error_text(errno));
+  ::close(fd);
+  if (auto written = fs::write_file(archive_path, body); !written)
+    return fail(kSaveDownloadText + written.error());
+  return ok();
+}
+
+// Puts `staging` in the place of `target`: the old folder is moved aside first
+// and removed only once the new one is in place.
+Result<void> swap_in(const std::filesystem::path &modules, const std::filesystem::path &staging,
+                     const std::filesystem::path &target) {
+  std::optional<std::filesystem::path> old;
+  if (exists_no_follow(target)) {
+    auto aside = make_beside(modules, "old");
+    if (!aside) return fail(kRemoveOldText + aside.error() + kCloseLightroomEnd);
+    if (::rename(target.c_str(), (*aside / kPluginFolder).c_str()) != 0) {
+      auto text = os_error_text(errno);
+      std::error_code ignored;
+      std::filesystem::remove_all(*aside, ignored);
+      return fail(kRemoveOldText + text + kCloseLightroomEnd);
+    }
+    old = *aside;
+  }
+  if (::rename(staging.c_str(), target.c_str()) != 0) {
+    auto text = os_error_text(errno);
+    if (old) (void)::rename((*old / kPluginFolder).c_str(),
+                            target.c_str());  // put it back
+    std::error_code ignored;
+    if (old) std::filesystem::remove_all(*old, ignored);
+    return fail(kRemoveOldText + text + kCloseLightroomEnd);
+  }
+  if (old) {
+    std::error_code error;
+    std::filesystem::remove_all(*old, error);
+    if (error) return fail(kRemoveOldText + os_error_text(error.value()) + kCloseLightroomEnd);
+  }
+  return ok();
+}
+
+Result<std::string> install(App &app) {
+  auto modules = get_lightroom_modules_path();
+  if (!modules) return fail(kLocateFailedText + modules.error() + kLocateFailedEnd);
+  auto download = PrivateFolder::create();
+  if (!download) return fail(kSaveDownloadText + download.error());
+  auto archive_path = download->path() / kArchiveName;
+  if (auto fetched = fetch_archive(app.runtime(), archive_path); !fetched) return fetched.failure();
+
+  auto staging_parent = make_beside(*modules, "new");
+  if (!staging_parent) return fail(kCreateDirText + staging_parent.error());
+  PrivateFolder staging_guard = PrivateFolder::adopt(*staging_parent);
+  auto staging = *staging_parent / kPluginFolder;
+  if (auto made = fs::create_dir_all(staging); !made) return fail(kCreateDirText + made.error());
+  if (auto unpacked = unpack_plugin_archive(archive_path, staging); !unpacked)
+    return unpacked.failure();
+  if (!exists_no_follow(staging / kVersionFile))
+    return fail(kReadZipText + std::string(kNoPluginText));
+  auto target = *modules / kPluginFolder;
+  if (auto swapped = swap_in(*modules, staging, target); !swapped) return swapped.failure();
+  return kInstalledText + debug::to_utf8_lossy(modules->native());
+}
+
+Result<std::filesystem::path> installed_folder() {
+  auto modules = get_lightroom_modules_path();
+  if (!modules) return modules.failure();
+  return *modules / kPluginFolder;
+}
+}  // namespace
+
+Result<std::filesystem::path> get_lightroom_modules_path() {
+  const char *home = std::getenv("HOME");
+  if (!home || !debug::is_valid_utf8(home)) return fail(kNoHomeText);
+  std::filesystem::path modules(home);
+  for (const char *part : kModulesParts) modules /= part;
+  if (!exists_no_follow(modules)) {
+    if (auto made = fs::create_dir_all(modules); !made) return made.failure();
+  }
+  return modules;
+}
+
+std::string version_from_info(std::string_view text) {
+  while (!text.empty()) {
+    auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    if (end != std::string_view::npos && !line.empty() && line.back() == '\r')
+      line.remove_suffix(1);
+    if (line.find("VERSION") == std::string_view::npos &&
+        line.find("Version") == std::string_view::npos)
+      continue;
+    auto open = line.find('"');
+    if (open == std::string_view::npos) continue;
+    auto close = line.find('"', open + 1);
+    std::string_view version = line.substr(
+        open + 1, close == std::string_view::npos ? std::string_view::npos : close - open - 1);
+    if (!version.empty()) return std::string(version);
+  }
+  return kDefaultVersion;
+}
+
+void register_plugin_installer_commands(CommandTable &table) {
+  table.add("install_lightroom_plugin", Mode::kAsync, kNone, std::make_tuple(),
+            [](App &app) -> Result<std::string> { return install(app); });
+  table.add(
+      "uninstall_lightroom_plugin", Mode::kSync, kNone, std::make_tuple(),
+      [](App &) -> Result<std::string> {
+        auto folder = installed_folder();
+        if (!folder) return folder.failure();
+        if (!exists_no_follow(*folder)) return fail(kNotInstalledText);
+        std::error_code error;
+        std::filesystem::remove_all(*folder, error);
+        if (error)
+          return fail(kUninstallFailedText + os_error_text(error.value()) + kCloseLightroomEnd);
+        return std::string(kUninstalledText);
+      });
+  table.add("is_lightroom_plugin_installed", Mode::kSync, kNone, std::make_tuple(),
+            [](App &) -> Result<bool> {
+              auto folder = installed_folder();
+              if (!folder) return folder.failure();
+              return exists_no_follow(*folder);
+            });
+  table.add("get_installed_plugin_version", Mode::kSync, kNone, std::make_tuple(),
+            [](App &) -> Result<std::string> {
+              auto folder = installed_folder();
+              if (!folder) return folder.failure();
+              auto info = *folder / kVersionFile;
+              if (!exists_no_follow(info)) return fail(kNoVersionFileText);
+              auto text = fs::read_file(info);
+              if (!text) return text.failure();
+              if (!debug::is_valid_utf8(*text)) return fail(kNotUtf8Text);
+              return version_from_info(*text);
+            });
+}
+
+}  // namespace gl::plugin_installer

@@ -1,0 +1,235 @@
+// Streaming an update to a ".part" file, hashing as it arrives, and keeping it
+// only verified.
+#include "commands/updates/update_download.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <system_error>
+
+#include "commands/debug/utf8_text.h"
+#include "commands/updates/download_files.h"
+#include "commands/updates/update_prefs.h"
+#include "core/fs.h"
+#include "core/os_error.h"
+#include "core/runtime.h"
+#include "core/settings.h"
+#include "platform/http.h"
+
+namespace gl::updates {
+
+namespace {
+constexpr const char *kUserAgent = "GrainLedger-Desktop/0.1.0";
+constexpr auto kDownloadTimeout = std::chrono::seconds(1800);
+constexpr const char *kNoDigestText =
+    "The update cannot be verified: a SHA-256 digest of 64 hexadecimal "
+    "characters is required";
+constexpr const char *kNotHttpsText = "Download failed: only https addresses are accepted";
+constexpr const char *kCreateFolderText = "Cannot create Downloads folder: ";
+constexpr const char *kFailedText = "Download failed: ";
+constexpr const char *kWriteText = "Cannot write download: ";
+constexpr const char *kInterruptedText = "Download interrupted: ";
+constexpr const char *kMismatchText =
+    "The downloaded file failed verification "
+    "and was deleted. Please try again.";
+constexpr const char *kFinaliseText = "Cannot finalise download: ";
+constexpr const char *kPartSuffix = ".part";
+
+bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The expected digest: trimmed, lower-cased, exactly 64 hexadecimal digits.
+std::optional<std::string> expected_digest(const std::optional<std::string> &sha256) {
+  if (!sha256) return std::nullopt;
+  std::string_view text = *sha256;
+  while (!text.empty() && is_white(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_white(text.back())) text.remove_suffix(1);
+  if (text.size() != 64) return std::nullopt;
+  std::string digest;
+  for (char c : text) {
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return std::nullopt;
+    digest += c;
+  }
+  return digest;
+}
+
+std::string name_from_url(const std::string &url) {
+  auto slash = url.rfind('/');
+  return slash == std::string::npos ? url : url.substr(slash + 1);
+}
+
+std::string reason_phrase(unsigned status) {
+  switch (status) {
+    case 400:
+      return " Bad Request";
+    case 401:
+      return " Unauthorized";
+    case 403:
+      return " Forbidden";
+    case 404:
+      return " Not Found";
+    case 410:
+      return " Gone";
+    case 429:
+      return " Too Many Requests";
+    case 500:
+      return " Internal Server Error";
+    case 502:
+      return " Bad Gateway";
+    case 503:
+      return " Service Unavailable";
+    case 504:
+      return " Gateway Timeout";
+    default:
+      return "";
+  }
+}
+
+std::string shown(const std::filesystem::path &path) { return debug::to_utf8_lossy(path.native()); }
+
+// Sends the progress events: one per whole percent while the length is known,
+// one per chunk while it is not.
+class Progress {
+ public:
+  Progress(const App &app, std::string filename) : app_(app), filename_(std::move(filename)) {}
+  void start(std::optional<std::uint64_t> total) { total_ = total; }
+  void chunk(std::uint64_t received) {
+    DownloadProgress event{received, total_, std::nullopt, filename_};
+    if (total_) {
+      std::uint64_t total = std::max<std::uint64_t>(*total_, 1);
+      // received * 100 / total without overflow for any size
+      long double share = static_cast<long double>(received) * 100.0L / total;
+      auto percent = static_cast<std::uint32_t>(std::min<long double>(share, 255.0L));
+      if (last_ && *last_ == percent) return;
+      last_ = percent;
+      event.percent = percent;
+    }
+    app_.emit(kProgressEvent, json::to_json(event));
+  }
+  void finish(std::uint64_t received) {
+    app_.emit(kProgressEvent,
+              json::to_json(DownloadProgress{received, received, std::uint32_t{100}, filename_}));
+  }
+
+ private:
+  const App &app_;
+  std::string filename_;
+  std::optional<std::uint64_t> total_;
+  std::optional<std::uint32_t> last_;
+};
+
+struct FileCloser {
+  int fd = -1;
+  ~FileCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+}  // namespace
+
+std::string url_for_log(std::string_view url) {
+  return std::string(url.substr(0, url.find_first_of("?#")));
+}
+
+Result<std::string> download_update(App &app, const std::string &url,
+                                    const std::optional<std::string> &filename,
+                                    const std::optional<std::string> &sha256) {
+  // Nothing unverified is ever kept, so a release without a usable digest is
+  // not fetched.
+  auto expected = expected_digest(sha256);
+  if (!expected) return fail(kNoDigestText);
+  if (!settings::is_allowed_service_url(url)) return fail(kNotHttpsText);
+
+  std::string name = safe_filename(filename ? *filename : name_from_url(url));
+  auto folder = downloads_folder();
+  if (auto made = fs::create_dir_all(folder); !made) return fail(kCreateFolderText + made.error());
+  auto final_path = folder / name;
+  auto part_path = folder / (name + kPartSuffix);
+
+  std::error_code error;
+  auto existing = std::filesystem::symlink_status(final_path, error).type();
+  if (!error && existing != std::filesystem::file_type::not_found) {
+    auto digest = sha256_of_file(final_path);
+    if (digest && *digest == *expected) {
+      log(app, "Reusing verified download " + shown(final_path));
+      return shown(final_path);
+    }
+    // A folder in the way is left alone; the rename below then fails.
+    if (existing != std::filesystem::file_type::directory) ::unlink(final_path.c_str());
+  }
+  log(app, "Downloading " + url_for_log(url) + " to " + shown(final_path));
+
+  http::Request request;
+  request.url = url;
+  request.headers.push_back({"User-Agent", kUserAgent});
+  request.timeout = kDownloadTimeout;
+  Progress progress(app, name);
+  Sha256 digest;
+  FileCloser part;
+  std::uint64_t received = 0;
+  std::optional<std::string> own_failure;  // why a handler stopped the transfer
+  bool body_started = false;
+  auto head = app.runtime().block_in_place([&] {
+    return http::send_streamed(
+        request,
+        [&](const http::Head &head) {
+          if (head.status < 200 || head.status > 299) {
+            own_failure = kFailedText + ("HTTP status " + std::to_string(head.status) +
+                                         reason_phrase(head.status));
+            return false;
+          }
+          part.fd = ::open(part_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+          if (part.fd < 0) {
+            own_failure = kWriteText + os_error_text(errno);
+            return false;
+          }
+          body_started = true;
+          progress.start(head.content_length());
+          return true;
+        },
+        [&](std::string_view chunk) {
+          for (std::size_t done = 0; done < chunk.size();) {
+            ssize_t written = ::write(part.fd, chunk.data() + done, chunk.size() - done);
+            if (written < 0) {
+              if (errno == EINTR) continue;
+              own_failure = kWriteText + os_error_text(errno);
+              return false;
+            }
+            done += static_cast<std::size_t>(written);
+          }
+          digest.update(chunk);
+          received += chunk.size();
+          progress.chunk(received);
+          return true;
+        });
+  });
+  if (own_failure) return fail(*own_failure);
+  if (!head) return fail((body_started ? kInterruptedText : kFailedText) + head.error());
+  if (!body_started) {  // no head seen: a reply without a body still leaves an
+                        // empty file
+    part.fd = ::open(part_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (part.fd < 0) return fail(kWriteText + os_error_text(errno));
+  }
+  if (::close(part.fd) != 0) {
+    part.fd = -1;
+    return fail(kWriteText + os_error_text(errno));
+  }
+  part.fd = -1;
+
+  std::string got = digest.hex_digest();
+  if (got != *expected) {
+    ::unlink(part_path.c_str());
+    log(app, "Checksum mismatch for " + name + " (expected " + *expected + ", got " + got + ")");
+    return fail(kMismatchText);
+  }
+  if (::rename(part_path.c_str(), final_path.c_str()) != 0)
+    return fail(kFinaliseText + os_error_text(errno));
+  progress.finish(received);
+  log(app, "Download complete: " + shown(final_path));
+  return shown(final_path);
+}
+
+}  // namespace gl::updates

@@ -1,0 +1,255 @@
+// The verified download against a loopback fake: with and without a length, a 404, a wrong
+// digest, a dropped body, reuse of a verified file, and what refuses to start.
+#include "commands/updates/update_download.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "commands/updates/download_files.h"
+#include "commands/updates/updates.h"
+#include "support/dispatch_harness.h"
+#include "support/fake_service.h"
+
+namespace gl::updates {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::call;
+using testing::FakeService;
+using testing::Reply;
+
+std::string read(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::string digest_of(const std::string& bytes) {
+  Sha256 digest;
+  digest.update(bytes);
+  return digest.hex_digest();
+}
+
+// A body whose bytes differ along its length, so a dropped or shifted piece shows.
+std::string body_of(std::size_t size) {
+  std::string body(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) body[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+  return body;
+}
+
+class UpdateDownloadTest : public ::testing::Test {
+ protected:
+  UpdateDownloadTest() {
+    register_updates_commands(table_);
+    auto logger = backend_.logger.lock();
+    (void)(*logger)->set_enabled(true);
+    (void)(*logger)->clear_logs();
+  }
+
+  std::string download(const std::string& url, const std::optional<std::string>& filename,
+                       const std::optional<std::string>& sha256) {
+    json::Value args = {{"url", url}};
+    if (filename) args["filename"] = *filename;
+    if (sha256) args["sha256"] = *sha256;
+    return call(table_, backend_.app, "download_update", json::write_compact(args));
+  }
+  std::filesystem::path downloads() const { return backend_.home.root() / "Downloads"; }
+  std::vector<DownloadProgress> events() {
+    std::lock_guard lock(backend_.events_mutex);
+    std::vector<DownloadProgress> out;
+    for (const auto& event : backend_.events) {
+      EXPECT_EQ(event.name, "update-download-progress");
+      auto progress = json::from_value<DownloadProgress>(json::to_sorted(event.payload));
+      EXPECT_TRUE(progress.ok());
+      if (progress) out.push_back(*progress);
+    }
+    return out;
+  }
+  std::string log_text() { return read(backend_.home.app_data_dir() / "logs" / "debug.log"); }
+
+  FakeService service_;
+  testing::Backend backend_;
+  CommandTable table_;
+};
+
+TEST_F(UpdateDownloadTest, WithALengthEventsComeOncePerPercentAndTheFileIsVerified) {
+  const std::string body = body_of(700000);
+  service_.reply("GET", "/releases/GrainLedger-0.2.0.dmg",
+                 {.body = body, .content_type = "application/octet-stream"});
+  auto final_path = downloads() / "GrainLedger 0.2.0.dmg";
+  std::string url = service_.url("/releases/GrainLedger-0.2.0.dmg?token=secret#frag");
+  EXPECT_EQ(download(url, "GrainLedger 0.2.0.dmg", "  " + digest_of(body) + " "),
+            "ok \"" + final_path.string() + "\"");
+  EXPECT_EQ(read(final_path), body);
+  EXPECT_FALSE(std::filesystem::exists(downloads() / "GrainLedger 0.2.0.dmg.part"));
+
+  auto all = events();
+  ASSERT_GE(all.size(), 2u);
+  std::optional<std::uint32_t> last;
+  for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+    EXPECT_EQ(all[i].total, std::optional<std::uint64_t>(body.size()));
+    ASSERT_TRUE(all[i].percent);
+    EXPECT_EQ(*all[i].percent, all[i].received * 100 / body.size());
+    if (last) EXPECT_GT(*all[i].percent, *last);  // changes only
+    last = all[i].percent;
+    EXPECT_EQ(all[i].filename, "GrainLedger 0.2.0.dmg");
+  }
+  const auto& final_event = all.back();
+  EXPECT_EQ(final_event.received, body.size());
+  EXPECT_EQ(final_event.total, std::optional<std::uint64_t>(body.size()));
+  EXPECT_EQ(final_event.percent, std::optional<std::uint32_t>(100));
+
+  std::string log = log_text();
+  EXPECT_NE(
+      log.find("[INFO] [Updates] Downloading " + service_.url("/releases/GrainLedger-0.2.0.dmg") +
+               " to " + final_path.string() + "\n"),
+      std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+  EXPECT_NE(log.find("[Updates] Download complete: " + final_path.string()), std::string::npos);
+  EXPECT_EQ(service_.requests().at(0).header("User-Agent"), "GrainLedger-Desktop/0.1.0");
+}
+
+TEST_F(UpdateDownloadTest, WithoutALengthEveryChunkSendsAnEvent) {
+  const std::string body = body_of(5000);
+  service_.reply("GET", "/dl/", {.body = body, .chunk_size = 1000});
+  EXPECT_EQ(download(service_.url("/dl/"), std::nullopt, digest_of(body)),
+            "ok \"" + (downloads() / "GrainLedger-update").string() + "\"");
+  auto all = events();
+  ASSERT_GE(all.size(), 2u);
+  std::uint64_t previous = 0;
+  for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+    EXPECT_FALSE(all[i].total);
+    EXPECT_FALSE(all[i].percent);
+    EXPECT_GT(all[i].received, previous);
+    previous = all[i].received;
+  }
+  EXPECT_EQ(all.back().received, 5000u);
+  EXPECT_EQ(all.back().total, std::optional<std::uint64_t>(5000));
+  EXPECT_EQ(all.back().percent, std::optional<std::uint32_t>(100));
+}
+
+TEST_F(UpdateDownloadTest, AnEmptyBodyStillEndsWithTheFinalEvent) {
+  service_.reply("GET", "/empty.pkg", {.body = ""});
+  EXPECT_EQ(download(service_.url("/empty.pkg"), std::nullopt, digest_of("")),
+            "ok \"" + (downloads() / "empty.pkg").string() + "\"");
+  auto all = events();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.back().received, 0u);
+  EXPECT_EQ(all.back().percent, std::optional<std::uint32_t>(100));
+}
+
+TEST_F(UpdateDownloadTest, A404CreatesNothing) {
+  service_.reply("GET", "/gone.dmg", {.status = 404, .body = "nope"});
+  EXPECT_EQ(download(service_.url("/gone.dmg"), std::nullopt, digest_of("x")),
+            "error Download failed: HTTP status 404 Not Found");
+  EXPECT_FALSE(std::filesystem::exists(downloads() / "gone.dmg"));
+  EXPECT_FALSE(std::filesystem::exists(downloads() / "gone.dmg.part"));
+  EXPECT_TRUE(events().empty());
+}
+
+TEST_F(UpdateDownloadTest, AWrongDigestLeavesNoFile) {
+  const std::string body = body_of(3000);
+  service_.reply("GET", "/x.dmg", {.body = body});
+  std::string wrong = digest_of("something else");
+  EXPECT_EQ(download(service_.url("/x.dmg"), std::nullopt, wrong),
+            "error The downloaded file failed verification and was deleted. Please try again.");
+  EXPECT_FALSE(std::filesystem::exists(downloads() / "x.dmg"));
+  EXPECT_FALSE(std::filesystem::exists(downloads() / "x.dmg.part"));
+  EXPECT_NE(log_text().find("[Updates] Checksum mismatch for x.dmg (expected " + wrong + ", got " +
+                            digest_of(body) + ")"),
+            std::string::npos);
+  auto all = events();
+  ASSERT_FALSE(all.empty());
+  for (const auto& event : all) EXPECT_EQ(event.total, std::optional<std::uint64_t>(3000));
+}
+
+TEST_F(UpdateDownloadTest, ADroppedBodyIsAnInterruptionAndKeepsThePartialFile) {
+  const std::string body = body_of(200000);
+  service_.reply("GET", "/big.dmg", {.body = body, .stall_after_bytes = 50000});
+  std::promise<std::string> answered;
+  json::Value args = {{"url", service_.url("/big.dmg")}, {"sha256", digest_of(body)}};
+  ASSERT_TRUE(table_.dispatch(backend_.app, "download_update", args,
+                              [&](Answer a) { answered.set_value(testing::outcome(a)); }));
+  for (int i = 0; i < 1000 && events().empty(); ++i) std::this_thread::sleep_for(5ms);
+  service_.stop();  // the connection goes away mid-body
+  auto future = answered.get_future();
+  ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
+  std::string got = future.get();
+  EXPECT_EQ(got.rfind("error Download interrupted: ", 0), 0u) << got;
+  EXPECT_FALSE(std::filesystem::exists(downloads() / "big.dmg"));
+  EXPECT_EQ(std::filesystem::file_size(downloads() / "big.dmg.part"), 50000u);
+  EXPECT_FALSE(events().empty());
+  EXPECT_NE(events().back().percent, std::optional<std::uint32_t>(100));
+}
+
+TEST_F(UpdateDownloadTest, AVerifiedFileIsReusedWithoutARequest) {
+  std::filesystem::create_directories(downloads());
+  std::ofstream(downloads() / "a.dmg", std::ios::binary) << "kept";
+  EXPECT_EQ(download(service_.url("/a.dmg"), std::nullopt, digest_of("kept")),
+            "ok \"" + (downloads() / "a.dmg").string() + "\"");
+  EXPECT_EQ(service_.request_count(), 0u);
+  EXPECT_TRUE(events().empty());
+  EXPECT_NE(
+      log_text().find("[Updates] Reusing verified download " + (downloads() / "a.dmg").string()),
+      std::string::npos);
+
+  // A file that does not match is replaced by a fresh download.
+  service_.reply("GET", "/a.dmg", {.body = "fresh"});
+  EXPECT_EQ(download(service_.url("/a.dmg"), std::nullopt, digest_of("fresh")),
+            "ok \"" + (downloads() / "a.dmg").string() + "\"");
+  EXPECT_EQ(read(downloads() / "a.dmg"), "fresh");
+  EXPECT_EQ(service_.request_count(), 1u);
+}
+
+TEST_F(UpdateDownloadTest, AFolderAtTheFinalPathIsLeftAlone) {
+  std::filesystem::create_directories(downloads() / "a.dmg");
+  std::ofstream(downloads() / "a.dmg" / "inside.txt") << "mine";
+  service_.reply("GET", "/a.dmg", {.body = "fresh"});
+  EXPECT_EQ(download(service_.url("/a.dmg"), std::nullopt, digest_of("fresh")),
+            "error Cannot finalise download: Is a directory (os error 21)");
+  EXPECT_EQ(read(downloads() / "a.dmg" / "inside.txt"), "mine");
+  EXPECT_EQ(read(downloads() / "a.dmg.part"), "fresh");
+}
+
+TEST_F(UpdateDownloadTest, NothingStartsWithoutADigestOrOverPlainHttpToAnotherHost) {
+  const std::string no_digest =
+      "error The update cannot be verified: a SHA-256 digest of 64 hexadecimal characters is "
+      "required";
+  std::filesystem::create_directories(downloads());
+  std::ofstream(downloads() / "x.dmg") << "old";
+  for (const std::optional<std::string>& sha : std::vector<std::optional<std::string>>{
+           std::nullopt, std::string(""), std::string("   "), std::string(63, 'a'),
+           std::string(65, 'a'), std::string(63, 'a') + "g"}) {
+    EXPECT_EQ(download(service_.url("/x.dmg"), std::nullopt, sha), no_digest);
+  }
+  EXPECT_EQ(download("http://example.com/x.dmg", std::nullopt, digest_of("x")),
+            "error Download failed: only https addresses are accepted");
+  EXPECT_EQ(download("ftp://127.0.0.1/x.dmg", std::nullopt, digest_of("x")),
+            "error Download failed: only https addresses are accepted");
+  EXPECT_EQ(service_.request_count(), 0u);
+  EXPECT_EQ(read(downloads() / "x.dmg"), "old");  // nothing was touched
+}
+
+TEST_F(UpdateDownloadTest, UpperCaseDigestsMatchAndNamesAreMadeSafe) {
+  std::string upper = digest_of("b");
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  service_.reply("GET", "/x", {.body = "b"});
+  EXPECT_EQ(download(service_.url("/x"), "..dmg", upper),
+            "ok \"" + (downloads() / "dmg").string() + "\"");
+  EXPECT_EQ(download(service_.url("/x"), "../../evil.pkg", upper),
+            "ok \"" + (downloads() / "_.._evil.pkg").string() + "\"");
+}
+
+TEST(UrlForLogTest, DropsQueryAndFragment) {
+  EXPECT_EQ(url_for_log("https://h/a.dmg?sig=1#x"), "https://h/a.dmg");
+  EXPECT_EQ(url_for_log("https://h/a.dmg#x?y"), "https://h/a.dmg");
+  EXPECT_EQ(url_for_log("https://h/a.dmg"), "https://h/a.dmg");
+}
+
+}  // namespace
+}  // namespace gl::updates
