@@ -227,8 +227,9 @@ TEST_F(BackupCommandsTest, AFailedExportKeepsTheEarlierBackupWhole) {
 }
 
 TEST_F(BackupCommandsTest, ReadingFollowsItsPrecedence) {
-  const std::string bad_film =
-      "[" + film_json("X").replace(film_json("X").find("\"iso\""), 12, "\"isx\":\"4\"") + "]";
+  // One film whose "iso" key is misspelt: well-formed JSON that lacks a required field.
+  std::string bad_film = "[" + film_json("X") + "]";
+  bad_film.replace(bad_film.find("\"iso\""), 5, "\"isx\"");
   const struct {
     const char* label;
     std::vector<RawEntry> entries;
@@ -241,7 +242,7 @@ TEST_F(BackupCommandsTest, ReadingFollowsItsPrecedence) {
       {"manifest without sections",
        {{"manifest.json",
          R"({"format":"grainledger-backup","version":1,"kind":"","created_at":""})"}},
-       "error Failed to parse manifest: missing field `sections` at line 1 column 65"},
+       "error Failed to parse manifest: missing field `sections` at line 1 column 69"},
       {"manifest not an object",
        {{"manifest.json", "7"}},
        "error Failed to parse manifest: invalid type: integer `7`, expected struct BackupManifest "
@@ -259,7 +260,7 @@ TEST_F(BackupCommandsTest, ReadingFollowsItsPrecedence) {
        "error Unsupported backup format"},
       {"a bad film refuses the archive",
        {{"manifest.json", kManifest}, {"presets/films.json", bad_film}},
-       "error Failed to parse presets/films.json: missing field `iso` at line 1 column 217"},
+       "error Failed to parse presets/films.json: missing field `iso` at line 1 column 209"},
       {"an encrypted known entry",
        {{"manifest.json", kManifest}, {"presets/cameras.json", "[]", 0, "", 1}},
        "error Failed to read presets/cameras.json: entry is encrypted"},
@@ -369,8 +370,8 @@ TEST(BackupKeysTest, LensKeysUseTheMakerFormWhenBothPartsArePresent) {
 }
 
 TEST_F(BackupCommandsTest, ImportAppliesDecisionsAndKeepsOrWritesFiles) {
-  save_film("Portra");  // stored, conflicts with incoming 0 and 2
-  save_film("Ektar", "100");
+  save_film("Portra");        // stored, conflicts with incoming 0 and 2
+  save_film("Ektar", "100");  // stored, conflicts with incoming 4; Gold 3 conflicts with Gold 1
   const std::string stored_id = (presets_dir() / "film_Portra.txt").string();
   const std::string films = "[" + film_json("Portra", "400", stored_id) + "," +
                             film_json("Gold", "200") + "," + film_json("Portra") + "," +
@@ -382,17 +383,17 @@ TEST_F(BackupCommandsTest, ImportAppliesDecisionsAndKeepsOrWritesFiles) {
     const char* counts;  // added, replaced, skipped
     std::size_t films_after;
   } kCases[] = {
-      {"no decisions skip every conflict", "[]", "1 0 3", 3},
+      {"no decisions skip every conflict", "[]", "1 0 4", 3},
       {"add keeps the stored one and writes a new file",
-       R"([{"kind":"film","incoming_index":0,"action":"add"}])", "2 0 2", 4},
+       R"([{"kind":"film","incoming_index":0,"action":"add"}])", "2 0 3", 4},
       {"the later decision counts",
-       R"([{"kind":"film","incoming_index":2,"action":"add"},["film",2,"replace"]])", "1 1 2", 3},
+       R"([{"kind":"film","incoming_index":2,"action":"add"},["film",2,"replace"]])", "1 1 3", 3},
       {"a duplicate inside the archive conflicts with the first",
-       R"([{"kind":"film","incoming_index":3,"action":"replace"}])", "1 1 2", 3},
+       R"([{"kind":"film","incoming_index":3,"action":"replace"}])", "1 1 3", 3},
       {"other words and kinds skip",
        R"([{"kind":"film","incoming_index":0,"action":"Replace"},)"
        R"({"kind":"Film","incoming_index":2,"action":"add"},{"kind":"film","incoming_index":9,"action":"add"}])",
-       "1 0 3", 3},
+       "1 0 4", 3},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.label);
