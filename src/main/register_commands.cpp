@@ -1,5 +1,6 @@
 // Every command group that the program offers, registered once into the one table.
 #include "commands/account/account.h"
+#include "commands/backup/backup.h"
 #include "commands/debug/debug.h"
 #include "commands/dng/dng.h"
 #include "commands/exiftool/exiftool.h"
@@ -32,6 +33,7 @@ void register_all_commands(CommandTable& table) {
   sync::register_sync_commands(table);
   updates::register_updates_commands(table);
   usage::register_usage_commands(table);
+  backup::register_backup_commands(table);
 }
 
 }  // namespace gl

@@ -1,0 +1,437 @@
+// The backup commands: export to an archive, preview its conflicts, import with decisions.
+#include "commands/backup/backup.h"
+
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wctype.h>
+
+#include <cerrno>
+#include <unordered_map>
+
+#include "commands/presets/presets.h"
+#include "core/fs.h"
+#include "core/os_error.h"
+#include "models/uuid.h"
+#include "storage/storage.h"
+#include "storage/text_lines.h"
+
+namespace gl::backup {
+
+namespace {
+constexpr const char* kNoSectionText = "Select at least one section to back up";
+constexpr const char* kCreateDirText = "Failed to create backup directory: ";
+constexpr const char* kCreateFileText = "Failed to create backup file: ";
+constexpr const char* kReadConfigText = "Failed to read custom config: ";
+constexpr const char* kWriteConfigText = "Failed to write config to backup: ";
+constexpr const char* kWriteManifestText = "Failed to write manifest to backup: ";
+constexpr const char* kFinalizeText = "Failed to finalize backup: ";
+constexpr const char* kCreateConfigDirText = "Failed to create config directory: ";
+constexpr const char* kRestoreConfigText = "Failed to restore custom config: ";
+constexpr const char* kReplace = "replace";
+constexpr const char* kAdd = "add";
+
+using storage::Storage;
+
+// ---- keys and validation -------------------------------------------------------------------
+
+// Unicode lower case through the C.UTF-8 tables, whatever the program's locale. Bytes that
+// are not UTF-8 are kept as they are.
+std::string lower(std::string_view text) {
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const std::size_t length = c < 0x80         ? 1
+                               : (c >> 5) == 6  ? 2
+                               : (c >> 4) == 14 ? 3
+                               : (c >> 3) == 30 ? 4
+                                                : 0;
+    if (length == 0 || i + length > text.size() ||
+        !storage::is_valid_utf8(text.substr(i, length))) {
+      out.push_back(text[i]);
+      ++i;
+      continue;
+    }
+    char32_t cp = length == 1 ? c : c & (0x7f >> length);
+    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (text[i + k] & 0x3f);
+    if (utf8) cp = static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), utf8));
+    if (cp < 0x80) {
+      out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xc0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xe0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+    } else {
+      out.push_back(static_cast<char>(0xf0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
+    }
+    i += length;
+  }
+  return out;
+}
+
+std::string part(std::string_view text) { return lower(storage::trim_space(text)); }
+
+bool blank(std::string_view text) { return storage::trim_space(text).empty(); }
+
+std::optional<std::string> join(std::initializer_list<std::string> parts) {
+  std::string out;
+  bool first = true;
+  for (const std::string& p : parts) {
+    if (!first) out.push_back('|');
+    out += p;
+    first = false;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<std::string> conflict_key(const models::CameraPreset& p) {
+  if (blank(p.manufacturer) || blank(p.model)) return std::nullopt;
+  return join({part(p.manufacturer), part(p.model)});
+}
+
+std::optional<std::string> conflict_key(const models::FilmPreset& p) {
+  if (blank(p.manufacturer) || blank(p.film_name) || blank(p.format) || blank(p.iso)) {
+    return std::nullopt;
+  }
+  return join({part(p.manufacturer), part(p.film_name), part(p.format), part(p.iso)});
+}
+
+std::optional<std::string> conflict_key(const models::LensPreset& p) {
+  if (blank(p.lens_name)) return std::nullopt;
+  const std::string focal_max = p.focal_max ? part(*p.focal_max) : std::string();
+  if (p.manufacturer && p.model && !blank(*p.manufacturer) && !blank(*p.model)) {
+    return join({part(*p.manufacturer), part(*p.model), part(p.focal_min), focal_max,
+                 part(p.aperture_max)});
+  }
+  return join({part(p.lens_name), part(p.focal_min), focal_max, part(p.aperture_max)});
+}
+
+std::optional<std::string> invalid_reason(const models::CameraPreset& p) {
+  if (blank(p.manufacturer)) return "Missing manufacturer";
+  if (blank(p.model)) return "Missing model";
+  return std::nullopt;
+}
+
+std::optional<std::string> invalid_reason(const models::FilmPreset& p) {
+  if (blank(p.manufacturer)) return "Missing manufacturer";
+  if (blank(p.film_name)) return "Missing film name";
+  if (blank(p.format)) return "Missing format";
+  if (blank(p.iso)) return "Missing ISO";
+  return std::nullopt;
+}
+
+std::optional<std::string> invalid_reason(const models::LensPreset& p) {
+  if (blank(p.lens_name)) return "Missing lens name";
+  if (blank(p.focal_min)) return "Missing min focal length";
+  if (blank(p.aperture_max)) return "Missing max aperture";
+  return std::nullopt;
+}
+
+namespace {
+
+// ---- per-kind plumbing ---------------------------------------------------------------------
+
+template <class T>
+struct Kind;
+template <>
+struct Kind<models::CameraPreset> {
+  static constexpr const char* kName = "camera";
+  static std::vector<models::CameraPreset> load(const Storage& s) { return s.load_cameras(); }
+  static Result<void> save(const Storage& s, const std::vector<models::CameraPreset>& all) {
+    return s.save_cameras(all);
+  }
+  static std::uint64_t BackupImportSummary::*added() { return &BackupImportSummary::cameras_added; }
+  static std::uint64_t BackupImportSummary::*replaced() {
+    return &BackupImportSummary::cameras_replaced;
+  }
+  static std::uint64_t BackupImportSummary::*skipped() {
+    return &BackupImportSummary::cameras_skipped;
+  }
+};
+template <>
+struct Kind<models::FilmPreset> {
+  static constexpr const char* kName = "film";
+  static std::vector<models::FilmPreset> load(const Storage& s) { return s.load_films(); }
+  static Result<void> save(const Storage& s, const std::vector<models::FilmPreset>& all) {
+    return s.save_films(all);
+  }
+  static std::uint64_t BackupImportSummary::*added() { return &BackupImportSummary::films_added; }
+  static std::uint64_t BackupImportSummary::*replaced() {
+    return &BackupImportSummary::films_replaced;
+  }
+  static std::uint64_t BackupImportSummary::*skipped() {
+    return &BackupImportSummary::films_skipped;
+  }
+};
+template <>
+struct Kind<models::LensPreset> {
+  static constexpr const char* kName = "lens";
+  static std::vector<models::LensPreset> load(const Storage& s) { return s.load_lenses(); }
+  static Result<void> save(const Storage& s, const std::vector<models::LensPreset>& all) {
+    return s.save_lenses(all);
+  }
+  static std::uint64_t BackupImportSummary::*added() { return &BackupImportSummary::lenses_added; }
+  static std::uint64_t BackupImportSummary::*replaced() {
+    return &BackupImportSummary::lenses_replaced;
+  }
+  static std::uint64_t BackupImportSummary::*skipped() {
+    return &BackupImportSummary::lenses_skipped;
+  }
+};
+
+// Key -> position in `presets`; the first preset with a key wins.
+template <class T>
+std::unordered_map<std::string, std::size_t> key_table(const std::vector<T>& presets) {
+  std::unordered_map<std::string, std::size_t> table;
+  for (std::size_t i = 0; i < presets.size(); ++i) {
+    if (auto key = conflict_key(presets[i])) table.emplace(std::move(*key), i);
+  }
+  return table;
+}
+
+template <class T>
+void preview_kind(const Storage& store, const std::vector<T>& incoming, BackupPreview& preview) {
+  const std::vector<T> stored = Kind<T>::load(store);
+  const auto table = key_table(stored);
+  for (std::size_t i = 0; i < incoming.size(); ++i) {
+    if (auto reason = invalid_reason(incoming[i])) {
+      preview.invalid.push_back({Kind<T>::kName, i, json::to_value(incoming[i]), *reason});
+      continue;
+    }
+    auto found = table.find(*conflict_key(incoming[i]));
+    if (found == table.end()) continue;
+    preview.conflicts.push_back(
+        {Kind<T>::kName, i, json::to_value(incoming[i]), json::to_value(stored[found->second])});
+  }
+}
+
+using DecisionTable = std::unordered_map<std::string, std::string>;
+
+std::string decision_key(std::string_view kind, std::uint64_t index) {
+  return std::string(kind) + ":" + std::to_string(index);
+}
+
+template <class T>
+Result<void> import_kind(const Storage& store, const std::vector<T>& incoming,
+                         const DecisionTable& decisions, BackupImportSummary& summary) {
+  std::vector<T> working = Kind<T>::load(store);
+  auto table = key_table(working);
+  auto add = [&](T preset) {
+    preset.id = models::random_uuid_v4();  // an archive's id never names a file here
+    working.push_back(std::move(preset));
+    ++(summary.*Kind<T>::added());
+  };
+  for (std::size_t i = 0; i < incoming.size(); ++i) {
+    const T& preset = incoming[i];
+    if (auto reason = invalid_reason(preset)) {
+      summary.invalid.push_back({Kind<T>::kName, i, json::to_value(preset), *reason});
+      continue;
+    }
+    std::string key = *conflict_key(preset);
+    auto found = table.find(key);
+    if (found == table.end()) {
+      add(preset);
+      table.emplace(std::move(key), working.size() - 1);
+      continue;
+    }
+    auto decision = decisions.find(decision_key(Kind<T>::kName, i));
+    const std::string action = decision == decisions.end() ? std::string() : decision->second;
+    if (action == kAdd) {
+      add(preset);
+    } else if (action == kReplace) {
+      T copy = preset;
+      copy.id = working[found->second].id;
+      working[found->second] = std::move(copy);
+      ++(summary.*Kind<T>::replaced());
+    } else {
+      ++(summary.*Kind<T>::skipped());
+    }
+  }
+  return Kind<T>::save(store, working);
+}
+
+Result<BackupImportSummary> import_archive(App& app, const std::string& path,
+                                           const std::vector<BackupDecision>& decisions) {
+  auto parsed = parse_backup(path);
+  if (!parsed) return parsed.failure();
+  auto guard = app.storage().lock();
+  if (!guard) return guard.failure();
+  const Storage& store = **guard;
+  DecisionTable table;
+  for (const BackupDecision& d : decisions) {
+    table.insert_or_assign(decision_key(d.kind, d.incoming_index), d.action);
+  }
+  BackupImportSummary summary;
+  if (auto done = import_kind(store, parsed->cameras, table, summary); !done) return done.failure();
+  if (auto done = import_kind(store, parsed->films, table, summary); !done) return done.failure();
+  if (auto done = import_kind(store, parsed->lenses, table, summary); !done) return done.failure();
+  if (parsed->config) {
+    const auto config_path = presets::custom_config_path(store);
+    if (auto made = fs::create_dir_all(config_path.parent_path()); !made) {
+      return fail(kCreateConfigDirText + made.error());
+    }
+    if (auto written = fs::replace_file(config_path, *parsed->config); !written) {
+      return fail(kRestoreConfigText + written.error());
+    }
+    summary.config_restored = true;
+  }
+  return summary;
+}
+
+// ---- export --------------------------------------------------------------------------------
+
+template <class T>
+Result<std::uint64_t> add_list(ZipWriter& zip, const std::vector<T>& presets, const char* entry,
+                               const char* what) {
+  json::Ordered list = json::to_json(presets);
+  const std::string text = json::write_pretty(list);
+  if (auto added = zip.add(entry, text); !added) {
+    return fail("Failed to write " + std::string(what) + " to backup: " + added.error());
+  }
+  return static_cast<std::uint64_t>(presets.size());
+}
+
+// Writes the archive beside `target` and renames it into place: an earlier backup at that
+// path stays whole until the new one is complete, and a failure leaves no partial file.
+Result<void> write_archive(const std::string& target, std::string_view bytes) {
+  struct stat info;
+  if (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    return fail(kCreateFileText + os_error_text(EISDIR));
+  }
+  const std::filesystem::path path(target);
+  const std::filesystem::path temporary =
+      path.parent_path() /
+      ("." + path.filename().string() + "." + std::to_string(::getpid()) + ".part");
+  ::unlink(temporary.c_str());
+  const int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(kCreateFileText + last_os_error_text());
+  auto discard = [&](std::string reason) -> Result<void> {
+    ::unlink(temporary.c_str());
+    return fail(kFinalizeText + reason);
+  };
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(fd, rest.data(), rest.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      const std::string reason = last_os_error_text();
+      ::close(fd);
+      return discard(reason);
+    }
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    const std::string reason = last_os_error_text();
+    return discard(reason);
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return discard(last_os_error_text());
+  return ok();
+}
+
+Result<BackupExportSummary> export_archive(App& app, const std::string& path,
+                                           const BackupExportOptions& options) {
+  if (!options.include_cameras && !options.include_films && !options.include_lenses &&
+      !options.include_config) {
+    return fail(kNoSectionText);
+  }
+  const std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) {
+    if (auto made = fs::create_dir_all(parent); !made) return fail(kCreateDirText + made.error());
+  }
+  auto guard = app.storage().lock();
+  if (!guard) return guard.failure();
+  const Storage& store = **guard;
+
+  const time::Timestamp began = time::now();
+  ZipWriter zip(began);
+  BackupExportSummary summary;
+  std::vector<std::string> sections;
+  if (options.include_cameras) {
+    auto count = add_list(zip, store.load_cameras(), kCamerasEntry, "cameras");
+    if (!count) return count.failure();
+    summary.cameras = *count;
+    sections.emplace_back("cameras");
+  }
+  if (options.include_films) {
+    auto count = add_list(zip, store.load_films(), kFilmsEntry, "films");
+    if (!count) return count.failure();
+    summary.films = *count;
+    sections.emplace_back("films");
+  }
+  if (options.include_lenses) {
+    auto count = add_list(zip, store.load_lenses(), kLensesEntry, "lenses");
+    if (!count) return count.failure();
+    summary.lenses = *count;
+    sections.emplace_back("lenses");
+  }
+  if (options.include_config) {
+    const auto config_path = presets::custom_config_path(store);
+    struct stat info;
+    if (::stat(config_path.c_str(), &info) == 0) {
+      auto bytes = fs::read_file(config_path);
+      if (!bytes) return fail(kReadConfigText + bytes.error());
+      if (auto added = zip.add(kConfigEntry, *bytes); !added) {
+        return fail(kWriteConfigText + added.error());
+      }
+      summary.config_included = true;
+      sections.emplace_back("config");
+    }
+  }
+  const BackupManifest manifest{kFormatMarker, kFormatVersion, options.kind,
+                                time::format_rfc3339(began, time::Zone::kOffset),
+                                std::move(sections)};
+  if (auto added = zip.add(kManifestEntry, json::write_pretty(json::to_json(manifest))); !added) {
+    return fail(kWriteManifestText + added.error());
+  }
+  if (auto written = write_archive(path, std::move(zip).finish()); !written) {
+    return written.failure();
+  }
+  return summary;
+}
+
+Result<BackupPreview> preview_archive(App& app, const std::string& path) {
+  auto parsed = parse_backup(path);
+  if (!parsed) return parsed.failure();
+  auto guard = app.storage().lock();
+  if (!guard) return guard.failure();
+  BackupPreview preview;
+  preview_kind(**guard, parsed->cameras, preview);
+  preview_kind(**guard, parsed->films, preview);
+  preview_kind(**guard, parsed->lenses, preview);
+  preview.totals = {parsed->cameras.size(), parsed->films.size(), parsed->lenses.size()};
+  preview.config_present = parsed->config.has_value();
+  return preview;
+}
+
+}  // namespace
+
+void register_backup_commands(CommandTable& table) {
+  table.add("export_backup", Mode::kSync, kStorage,
+            std::make_tuple(arg<std::string>("path"), arg<BackupExportOptions>("options")),
+            export_archive);
+  table.add("preview_backup", Mode::kSync, kStorage, std::make_tuple(arg<std::string>("path")),
+            preview_archive);
+  table.add(
+      "import_backup_with_decisions", Mode::kSync, kStorage,
+      std::make_tuple(arg<std::string>("path"), arg<std::vector<BackupDecision>>("decisions")),
+      [](App& app, std::string path, std::vector<BackupDecision> decisions) {
+        return import_archive(app, path, decisions);
+      });
+  table.add("import_backup", Mode::kSync, kStorage, std::make_tuple(arg<std::string>("path")),
+            [](App& app, std::string path) { return import_archive(app, path, {}); });
+}
+
+}  // namespace gl::backup

@@ -1,0 +1,459 @@
+// The backup commands through the dispatcher: the archive's entries checked by outside tools,
+// the reader's precedence, bzip2 and zstd entries, preview and import decisions, the
+// configuration restore and the export's atomic replacement.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "../presets/store_commands_fixture.h"
+#include "commands/backup/backup.h"
+#include "core/process.h"
+
+namespace gl::backup {
+namespace {
+
+constexpr const char* kPoisoned = "error poisoned lock: another task failed inside";
+
+// One entry of a hand-built archive: its stored bytes under a given method.
+struct RawEntry {
+  std::string name;
+  std::string content;       // uncompressed
+  std::uint16_t method = 0;  // 0 stored, 8 deflate, 12 bzip2, 93 zstd
+  std::string packed;        // the stored bytes for methods other than 0
+  std::uint16_t flags = 0;   // bit 0: encrypted
+};
+
+void put16(std::string& out, std::uint16_t v) {
+  out.push_back(static_cast<char>(v & 0xff));
+  out.push_back(static_cast<char>(v >> 8));
+}
+void put32(std::string& out, std::uint32_t v) {
+  put16(out, v & 0xffff);
+  put16(out, v >> 16);
+}
+
+std::string build_zip(const std::vector<RawEntry>& entries) {
+  std::string out, central;
+  for (const RawEntry& e : entries) {
+    const std::string& data = e.method == 0 ? e.content : e.packed;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(e.content.data()), e.content.size()));
+    const auto offset = static_cast<std::uint32_t>(out.size());
+    put32(out, 0x04034b50);
+    put16(out, 63);
+    put16(out, e.flags);
+    put16(out, e.method);
+    put16(out, 0);
+    put16(out, 0x21);
+    put32(out, crc);
+    put32(out, data.size());
+    put32(out, e.content.size());
+    put16(out, e.name.size());
+    put16(out, 0);
+    out += e.name + data;
+    put32(central, 0x02014b50);
+    put16(central, (3 << 8) | 63);
+    put16(central, 63);
+    put16(central, e.flags);
+    put16(central, e.method);
+    put16(central, 0);
+    put16(central, 0x21);
+    put32(central, crc);
+    put32(central, data.size());
+    put32(central, e.content.size());
+    put16(central, e.name.size());
+    put32(central, 0);
+    put32(central, 0);
+    put32(central, 0100644u << 16);
+    put32(central, offset);
+    central += e.name;
+  }
+  const auto at = static_cast<std::uint32_t>(out.size());
+  out += central;
+  put32(out, 0x06054b50);
+  put32(out, 0);
+  put16(out, entries.size());
+  put16(out, entries.size());
+  put32(out, central.size());
+  put32(out, at);
+  put16(out, 0);
+  return out;
+}
+
+// Compresses with the outside tool ("bzip2" or "zstd") reading standard input.
+std::string pack(const std::string& tool, const std::string& bytes) {
+  auto output = process::run({tool, {"-c", "-q"}, std::nullopt, {}, bytes});
+  if (!output || !output->success()) throw std::runtime_error(tool + " failed");
+  return output->stdout_text;
+}
+
+constexpr const char* kManifest =
+    R"({"format":"grainledger-backup","version":1,"kind":"global","created_at":"x","sections":[]})";
+
+std::string film_json(const std::string& name, const std::string& iso = "400",
+                      const std::string& id = "/elsewhere/film.txt") {
+  return R"({"id":")" + id + R"(","name":")" + name + R"(","manufacturer":"Kodak","film_name":")" +
+         name + R"(","film_stock_type":null,"iso":")" + iso +
+         R"(","format":"35mm","icon":null,"created":"2020-01-01T00:00:00Z",)"
+         R"("modified":"2020-01-02T00:00:00Z"})";
+}
+
+class BackupCommandsTest : public testing::StoreCommandsTest {
+ protected:
+  BackupCommandsTest() { register_backup_commands(table_); }
+
+  std::filesystem::path archive() const { return home() / "out" / "library.glbackup"; }
+  std::string export_with(const std::string& options, const std::filesystem::path& path) {
+    return run("export_backup",
+               R"({"path":)" + quoted(path.string()) + R"(,"options":)" + options + "}");
+  }
+  std::string with_path(const char* command, const std::filesystem::path& path,
+                        const std::string& more = "") {
+    return run(command, R"({"path":)" + quoted(path.string()) + more + "}");
+  }
+  std::filesystem::path zip_file(const std::vector<RawEntry>& entries) {
+    const auto path = home() / ("built" + std::to_string(++built_) + ".zip");
+    write(path, build_zip(entries));
+    return path;
+  }
+  void save_film(const std::string& name, const std::string& iso = "400") {
+    ASSERT_TRUE(run("save_film_preset", R"({"preset":)" + film_json(name, iso, "new") + "}")
+                    .starts_with("ok"));
+  }
+  void save_camera(const std::string& manufacturer, const std::string& model,
+                   const std::string& name) {
+    ASSERT_TRUE(run("save_camera_preset", R"({"preset":{"id":"n","name":")" + name +
+                                              R"(","manufacturer":")" + manufacturer +
+                                              R"(","model":")" + model +
+                                              R"(","serial":"","created":"2020-01-01T00:00:00Z",)"
+                                              R"("modified":"2020-01-01T00:00:00Z"}})")
+                    .starts_with("ok"));
+  }
+  int built_ = 0;
+};
+
+process::Output tool(const std::string& program, std::vector<std::string> args) {
+  auto output = process::run({program, std::move(args)});
+  if (!output) throw std::runtime_error(program + ": " + output.error());
+  return *output;
+}
+
+TEST_F(BackupCommandsTest, AFullExportHoldsTheFiveEntriesAsOutsideToolsSeeThem) {
+  save_film("Portra");
+  save_camera("Leica", "M6", "Leica M6");
+  ASSERT_EQ(run("save_custom_config", R"({"config":"{\"filmTypes\":[\"\u00e9\"]}"})"), "ok null");
+  EXPECT_EQ(export_with(R"({"kind":"global","include_cameras":true,"include_films":true,)"
+                        R"("include_lenses":true,"include_config":true})",
+                        archive()),
+            R"(ok {"cameras":1,"films":1,"lenses":0,"config_included":true})");
+  EXPECT_TRUE(tool("unzip", {"-t", archive().string()}).success());
+  const std::string info = tool("zipinfo", {"-v", archive().string()}).stdout_text;
+  EXPECT_NE(info.find("compression method:                             deflated"),
+            std::string::npos);
+  EXPECT_NE(info.find("Unix file attributes (100644 octal):            -rw-r--r--"),
+            std::string::npos);
+  EXPECT_NE(info.find("file last modified on (DOS date/time):          2026 Mar 1 09:04:04"),
+            std::string::npos)
+      << info;
+  const std::string script = R"(
+import sys, zipfile, json
+z = zipfile.ZipFile(sys.argv[1])
+print([i.filename for i in z.infolist()])
+print(sorted({(i.compress_type, i.external_attr >> 16, i.date_time, i.flag_bits & 1) for i in z.infolist()}))
+m = json.loads(z.read('manifest.json'))
+print(m['format'], m['version'], m['kind'], m['created_at'], m['sections'])
+print(z.read('config/custom_config.json').decode('utf-8'))
+print(z.read('presets/lenses.json').decode())
+)";
+  EXPECT_EQ(tool("python3", {"-c", script, archive().string()}).stdout_text,
+            "['presets/cameras.json', 'presets/films.json', 'presets/lenses.json', "
+            "'config/custom_config.json', 'manifest.json']\n"
+            "[(8, 33188, (2026, 3, 1, 9, 4, 4), 0)]\n"
+            "grainledger-backup 1 global 2026-03-01T09:04:05.120+00:00 "
+            "['cameras', 'films', 'lenses', 'config']\n"
+            "{\"filmTypes\":[\"\u00e9\"]}\n"
+            "[]\n");
+}
+
+TEST_F(BackupCommandsTest, APerKindExportHoldsItsListAndTheManifest) {
+  save_film("Portra");
+  EXPECT_EQ(export_with(R"({"kind":"films","include_cameras":false,"include_films":true,)"
+                        R"("include_lenses":false,"include_config":true})",
+                        archive()),
+            R"(ok {"cameras":0,"films":1,"lenses":0,"config_included":false})");
+  const std::string script = R"(
+import sys, zipfile, json
+z = zipfile.ZipFile(sys.argv[1])
+print([i.filename for i in z.infolist()])
+m = json.loads(z.read('manifest.json'))
+print(m['kind'], m['sections'], json.loads(z.read('presets/films.json'))[0]['id'])
+)";
+  EXPECT_EQ(tool("python3", {"-c", script, archive().string()}).stdout_text,
+            "['presets/films.json', 'manifest.json']\nfilms ['films'] " +
+                (presets_dir() / "film_Portra.txt").string() + "\n");
+}
+
+TEST_F(BackupCommandsTest, ExportRefusalsAndFailures) {
+  EXPECT_EQ(export_with(R"({"kind":"global","include_cameras":false,"include_films":false,)"
+                        R"("include_lenses":false,"include_config":false})",
+                        archive()),
+            "error Select at least one section to back up");
+  EXPECT_FALSE(std::filesystem::exists(archive().parent_path()));
+  std::filesystem::create_directories(home() / "folder.glbackup");
+  EXPECT_EQ(export_with(R"(["k",true,false,false,false])", home() / "folder.glbackup"),
+            "error Failed to create backup file: Is a directory (os error 21)");
+  write(home() / "blocker", "file");
+  EXPECT_EQ(export_with(R"(["k",true,false,false,false])", home() / "blocker" / "a.glbackup"),
+            "error Failed to create backup directory: File exists (os error 17)");
+  EXPECT_EQ(export_with(R"(["k",true,false,false])", archive()),
+            "error invalid args `options` for command `export_backup`: invalid length 4, "
+            "expected struct BackupExportOptions with 5 elements");
+  poison_store();
+  EXPECT_EQ(export_with(R"(["k",true,false,false,false])", archive()), kPoisoned);
+}
+
+TEST_F(BackupCommandsTest, AFailedExportKeepsTheEarlierBackupWhole) {
+  save_film("Portra");
+  ASSERT_TRUE(export_with(R"(["k",false,true,false,false])", archive()).starts_with("ok"));
+  const std::string before = read(archive());
+  for (int i = 0; i < 300; ++i) save_film("Film " + std::to_string(i));
+  std::string answer;
+  {
+    testing::FileSizeLimit limit(before.size() + 100);
+    answer = export_with(R"(["k",false,true,false,false])", archive());
+  }
+  EXPECT_EQ(answer, "error Failed to finalize backup: File too large (os error 27)");
+  EXPECT_EQ(read(archive()), before);
+  EXPECT_EQ(names_in(archive().parent_path()), std::vector<std::string>{"library.glbackup"});
+}
+
+TEST_F(BackupCommandsTest, ReadingFollowsItsPrecedence) {
+  // One film whose "iso" key is misspelt: well-formed JSON that lacks a required field.
+  std::string bad_film = "[" + film_json("X") + "]";
+  bad_film.replace(bad_film.find("\"iso\""), 5, "\"isx\"");
+  const struct {
+    const char* label;
+    std::vector<RawEntry> entries;
+    const char* answer;
+  } kCases[] = {
+      {"no manifest", {{"presets/films.json", "[]"}}, "error Backup manifest not found"},
+      {"manifest not UTF-8",
+       {{"manifest.json", "\xff"}},
+       "error Failed to read manifest: stream did not contain valid UTF-8"},
+      {"manifest without sections",
+       {{"manifest.json",
+         R"({"format":"grainledger-backup","version":1,"kind":"","created_at":""})"}},
+       "error Failed to parse manifest: missing field `sections` at line 1 column 69"},
+      {"manifest not an object",
+       {{"manifest.json", "7"}},
+       "error Failed to parse manifest: invalid type: integer `7`, expected struct BackupManifest "
+       "at line 1 column 1"},
+      {"upper-case marker",
+       {{"manifest.json",
+         R"({"format":"GRAINLEDGER-BACKUP","version":1,"kind":"","created_at":"","sections":[]})"}},
+       "error Unsupported backup format"},
+      {"version 2",
+       {{"manifest.json",
+         R"({"format":"grainledger-backup","version":2,"kind":"","created_at":"","sections":[]})"}},
+       "error Unsupported backup version"},
+      {"format before version",
+       {{"manifest.json", R"({"format":"x","version":2,"kind":"","created_at":"","sections":[]})"}},
+       "error Unsupported backup format"},
+      {"a bad film refuses the archive",
+       {{"manifest.json", kManifest}, {"presets/films.json", bad_film}},
+       "error Failed to parse presets/films.json: missing field `iso` at line 1 column 209"},
+      {"an encrypted known entry",
+       {{"manifest.json", kManifest}, {"presets/cameras.json", "[]", 0, "", 1}},
+       "error Failed to read presets/cameras.json: entry is encrypted"},
+      {"an unknown method on a known entry",
+       {{"manifest.json", kManifest}, {"config/custom_config.json", "{}", 14, "??"}},
+       nullptr},
+      {"only a manifest, with an extra key and odd neighbours",
+       {{"../../evil.json", "[]"},
+        {"manifest.json", std::string(kManifest).insert(1, R"("extra":[1],)")},
+        {"presets/other.json", "not json"}},
+       R"(ok {"conflicts":[],"invalid":[],"totals":{"cameras":0,"films":0,"lenses":0},"config_present":false})"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    const std::string answer = with_path("preview_backup", zip_file(c.entries));
+    if (c.answer) {
+      EXPECT_EQ(answer, c.answer);
+    } else {
+      EXPECT_TRUE(answer.starts_with("error Failed to read config/custom_config.json: ")) << answer;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(home() / "evil.json"));
+  EXPECT_EQ(with_path("preview_backup", home() / "missing.glbackup"),
+            "error Failed to open backup file: No such file or directory (os error 2)");
+  write(home() / "plain.txt", "=== GRAINLEDGER PRESET BACKUP ===\n");
+  EXPECT_TRUE(with_path("preview_backup", home() / "plain.txt")
+                  .starts_with("error Failed to read backup archive: "));
+}
+
+TEST_F(BackupCommandsTest, Bzip2AndZstdEntriesAreRead) {
+  const std::string films = "[" + film_json("Portra") + "]";
+  const std::string config = "{\"compressed\":true}";
+  const auto path = zip_file({{"manifest.json", kManifest, 12, pack("bzip2", kManifest)},
+                              {"presets/films.json", films, 93, pack("zstd", films)},
+                              {"config/custom_config.json", config, 93, pack("zstd", config)}});
+  EXPECT_EQ(with_path("import_backup", path),
+            R"(ok {"cameras_added":0,"cameras_replaced":0,"cameras_skipped":0,"films_added":1,)"
+            R"("films_replaced":0,"films_skipped":0,"lenses_added":0,"lenses_replaced":0,)"
+            R"("lenses_skipped":0,"config_restored":true,"invalid":[]})");
+  EXPECT_EQ(read(app_data_dir() / "custom_config.json"), config);
+  EXPECT_EQ(run_ok("load_film_presets").size(), 1u);
+}
+
+TEST_F(BackupCommandsTest, AnEntryLargerThanTheCapIsRefused) {
+  const std::string huge(kMaxEntryBytes + 1, ' ');
+  const auto path = zip_file(
+      {{"manifest.json", kManifest}, {"presets/lenses.json", huge, 93, pack("zstd", huge)}});
+  EXPECT_EQ(with_path("preview_backup", path),
+            "error Failed to read presets/lenses.json: entry is larger than 64 MiB uncompressed");
+}
+
+TEST_F(BackupCommandsTest, PreviewReportsConflictsByTrimmedLowerCaseKeysAndInvalidPresets) {
+  save_camera("leica ", " M6", "Mine");
+  const std::string cameras =
+      R"([{"id":"a","name":"In","manufacturer":"Leica","model":"M6","serial":"1",)"
+      R"("created":"2020-01-01T00:00:00Z","modified":"2020-01-01T00:00:00Z"},)"
+      R"({"id":"b","name":"Bad","manufacturer":" ","model":"M6","serial":"",)"
+      R"("created":"2020-01-01T00:00:00Z","modified":"2020-01-01T00:00:00Z"}])";
+  const std::string films = "[" + film_json("A", "") + "]";
+  const json::Value preview =
+      json::parse(with_path("preview_backup", zip_file({{"manifest.json", kManifest},
+                                                        {"presets/cameras.json", cameras},
+                                                        {"presets/films.json", films}}))
+                      .substr(3))
+          .value();
+  ASSERT_EQ(preview["conflicts"].size(), 1u);
+  EXPECT_EQ(preview["conflicts"][0]["kind"], "camera");
+  EXPECT_EQ(preview["conflicts"][0]["incoming_index"], 0);
+  EXPECT_EQ(preview["conflicts"][0]["existing"]["name"], "Mine");
+  ASSERT_EQ(preview["invalid"].size(), 2u);
+  EXPECT_EQ(preview["invalid"][0]["reason"], "Missing manufacturer");
+  EXPECT_EQ(preview["invalid"][1]["reason"], "Missing ISO");
+  EXPECT_EQ(preview["invalid"][1]["kind"], "film");
+  EXPECT_EQ(preview["totals"], (json::Value{{"cameras", 2}, {"films", 1}, {"lenses", 0}}));
+}
+
+struct KeyCase {
+  const char* label;
+  models::LensPreset a, b;
+  bool collide;
+};
+
+models::LensPreset lens(const char* name, std::optional<std::string> maker,
+                        std::optional<std::string> model, const char* min,
+                        std::optional<std::string> max, const char* aperture) {
+  return models::LensPreset::create(name, maker, model, min, max, aperture, std::nullopt,
+                                    std::nullopt, std::nullopt);
+}
+
+TEST(BackupKeysTest, LensKeysUseTheMakerFormWhenBothPartsArePresent) {
+  const KeyCase kCases[] = {
+      {"maker form ignores the lens name", lens("A", "Zeiss", "Planar", "80", std::nullopt, "2.8"),
+       lens("B", "zeiss", "PLANAR ", "80", std::nullopt, "2.8"), true},
+      {"name form compares names", lens("A", std::nullopt, std::nullopt, "50", "", "2"),
+       lens("B", std::nullopt, std::nullopt, "50", std::nullopt, "2"), false},
+      {"name form with absent and empty max", lens("Ä lens", std::nullopt, "x", "50", "", "2"),
+       lens("ä LENS", std::nullopt, std::nullopt, "50", std::nullopt, "2"), true},
+      {"an empty model falls back to the name form",
+       lens("A", "Zeiss", " ", "80", std::nullopt, "2.8"),
+       lens("B", "Zeiss", "Planar", "80", std::nullopt, "2.8"), false},
+  };
+  for (const KeyCase& c : kCases) {
+    EXPECT_EQ(conflict_key(c.a) == conflict_key(c.b), c.collide) << c.label;
+  }
+  EXPECT_EQ(conflict_key(lens("", "Zeiss", "Planar", "80", std::nullopt, "2.8")), std::nullopt);
+  EXPECT_EQ(conflict_key(lens("N", std::nullopt, std::nullopt, "", std::nullopt, "")), "n|||");
+}
+
+TEST_F(BackupCommandsTest, ImportAppliesDecisionsAndKeepsOrWritesFiles) {
+  save_film("Portra");        // stored, conflicts with incoming 0 and 2
+  save_film("Ektar", "100");  // stored, conflicts with incoming 4; Gold 3 conflicts with Gold 1
+  const std::string stored_id = (presets_dir() / "film_Portra.txt").string();
+  const std::string films = "[" + film_json("Portra", "400", stored_id) + "," +
+                            film_json("Gold", "200") + "," + film_json("Portra") + "," +
+                            film_json("Gold", "200") + "," + film_json("Ektar", "100") + "]";
+  const auto path = zip_file({{"manifest.json", kManifest}, {"presets/films.json", films}});
+  const struct {
+    const char* label;
+    const char* decisions;
+    const char* counts;  // added, replaced, skipped
+    std::size_t films_after;
+  } kCases[] = {
+      {"no decisions skip every conflict", "[]", "1 0 4", 3},
+      {"add keeps the stored one and writes a new file",
+       R"([{"kind":"film","incoming_index":0,"action":"add"}])", "2 0 3", 4},
+      {"the later decision counts",
+       R"([{"kind":"film","incoming_index":2,"action":"add"},["film",2,"replace"]])", "1 1 3", 3},
+      {"a duplicate inside the archive conflicts with the first",
+       R"([{"kind":"film","incoming_index":3,"action":"replace"}])", "1 1 3", 3},
+      {"other words and kinds skip",
+       R"([{"kind":"film","incoming_index":0,"action":"Replace"},)"
+       R"({"kind":"Film","incoming_index":2,"action":"add"},{"kind":"film","incoming_index":9,"action":"add"}])",
+       "1 0 4", 3},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.label);
+    std::filesystem::remove_all(presets_dir());
+    std::filesystem::create_directories(presets_dir());
+    save_film("Portra");
+    save_film("Ektar", "100");
+    const json::Value summary =
+        run_ok("import_backup_with_decisions",
+               R"({"path":)" + quoted(path.string()) + R"(,"decisions":)" + c.decisions + "}");
+    const std::string counts = std::to_string(summary["films_added"].get<int>()) + " " +
+                               std::to_string(summary["films_replaced"].get<int>()) + " " +
+                               std::to_string(summary["films_skipped"].get<int>());
+    EXPECT_EQ(counts, c.counts);
+    EXPECT_EQ(run_ok("load_film_presets").size(), c.films_after);
+    EXPECT_TRUE(std::filesystem::exists(stored_id));
+  }
+  // Replace keeps the stored id and takes the incoming times.
+  std::filesystem::remove_all(presets_dir());
+  std::filesystem::create_directories(presets_dir());
+  save_film("Portra");
+  run_ok("import_backup_with_decisions",
+         R"({"path":)" + quoted(path.string()) + R"(,"decisions":[["film",0,"replace"]]})");
+  for (const json::Value& film : run_ok("load_film_presets")) {
+    if (film["id"] != stored_id) continue;
+    EXPECT_EQ(film["created"], "2020-01-01T00:00:00Z");
+    EXPECT_EQ(film["modified"], "2020-01-02T00:00:00Z");
+  }
+  EXPECT_EQ(run("import_backup_with_decisions",
+                R"({"path":)" + quoted(path.string()) + R"(,"decisions":{}})"),
+            "error invalid args `decisions` for command `import_backup_with_decisions`: invalid "
+            "type: map, expected a sequence");
+  EXPECT_TRUE(run("import_backup_with_decisions",
+                  R"({"path":)" + quoted(path.string()) +
+                      R"(,"decisions":[{"kind":"film","incoming_index":-1,"action":"add"}]})")
+                  .starts_with("error invalid args `decisions`"));
+}
+
+TEST_F(BackupCommandsTest, ExportThenImportRoundTripsAndRestoresTheConfiguration) {
+  save_film("Portra");
+  save_camera("Leica", "M6", "Leica M6");
+  ASSERT_EQ(run("save_custom_config", R"({"config":"original"})"), "ok null");
+  ASSERT_TRUE(export_with(R"(["global",true,true,true,true])", archive()).starts_with("ok"));
+  ASSERT_EQ(run("save_custom_config", R"({"config":"changed"})"), "ok null");
+  EXPECT_EQ(with_path("import_backup", archive()),
+            R"(ok {"cameras_added":0,"cameras_replaced":0,"cameras_skipped":1,"films_added":0,)"
+            R"("films_replaced":0,"films_skipped":1,"lenses_added":0,"lenses_replaced":0,)"
+            R"("lenses_skipped":0,"config_restored":true,"invalid":[]})");
+  EXPECT_EQ(read(app_data_dir() / "custom_config.json"), "original");
+  // Without the entry the configuration stays as it is.
+  ASSERT_TRUE(export_with(R"(["films",false,true,false,false])", archive()).starts_with("ok"));
+  ASSERT_EQ(run("save_custom_config", R"({"config":"kept"})"), "ok null");
+  EXPECT_EQ(
+      run_ok("import_backup", R"({"path":)" + quoted(archive().string()) + "}")["config_restored"],
+      false);
+  EXPECT_EQ(read(app_data_dir() / "custom_config.json"), "kept");
+  poison_store();
+  EXPECT_EQ(with_path("import_backup", archive()), kPoisoned);
+  EXPECT_EQ(with_path("preview_backup", archive()), kPoisoned);
+}
+
+}  // namespace
+}  // namespace gl::backup
