@@ -1,0 +1,288 @@
+// Writing a roll's tags through grainledger-cli against bare ExifTool runs with the very same
+// argument lists, side by side in one run: 36 small JPEG frames, one full PhotoMetadata record.
+// Each photo is written by one `grainledger-cli invoke write_metadata` and by one bare run,
+// alternating which goes first, so a change of load on the machine falls on both sides alike.
+// The frames are put back to their first bytes before each iteration: every run does the same
+// work. The "ratio" counter is our time over the bare time (goal: at most 1.05).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vips/vips.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "commands/debug/debug_logger.h"
+#include "commands/exiftool/exiftool.h"
+#include "commands/metadata/metadata.h"
+#include "commands/metadata/photo_path.h"
+#include "commands/previews/vips_jpeg.h"
+#include "core/app.h"
+#include "core/json.h"
+#include "core/json_record.h"
+#include "core/runtime.h"
+#include "models/photo_metadata.h"
+#include "storage/storage.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kFrames = 36;
+
+constexpr const char* kRecord = R"({
+  "camera_make": "Nikon", "camera_model": "F3", "camera_serial": "1234567",
+  "lens_name": "Nikkor 50mm f/1.4", "lens_manufacturer": "Nikon", "lens_serial": "L9021",
+  "focal_length": "50", "focal_length_35mm": "50", "max_aperture": "1.4",
+  "film_manufacturer": "Kodak", "film_name": "Portra 400", "film_format": "35mm",
+  "film_iso": "400", "film_stock_type": "color_negative",
+  "film_stock_type_label": "Color Negative", "date_time_original": "2024:05:01 10:00:00",
+  "shutter_speed": "1/125", "aperture_value": "8", "exposure_compensation": "0",
+  "metering_mode": "Spot", "exposure_mode": "Manual", "white_balance": "Auto",
+  "flash_mode": "Off"})";
+
+void check(int status, const char* what) {
+  if (status != 0) throw std::runtime_error(std::string(what) + ": " + vips_error_buffer());
+}
+
+// A small frame of noise, like a scan's grain.
+void make_frame(const stdfs::path& path) {
+  VipsImage* bands[3];
+  for (auto& band : bands) {
+    check(vips_gaussnoise(&band, 96, 64, "mean", 128.0, "sigma", 40.0, nullptr), "noise");
+  }
+  VipsImage *joined = nullptr, *typed = nullptr, *tagged = nullptr;
+  check(vips_bandjoin(bands, &joined, 3, nullptr), "join");
+  check(vips_cast(joined, &typed, VIPS_FORMAT_UCHAR, nullptr), "cast");
+  check(vips_copy(typed, &tagged, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr), "tag");
+  check(vips_jpegsave(tagged, path.c_str(), "Q", 90, nullptr), "jpeg");
+  for (auto* image : {bands[0], bands[1], bands[2], joined, typed, tagged}) g_object_unref(image);
+}
+
+std::string read_bytes(const stdfs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_bytes(const stdfs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot reset " + path.string());
+}
+
+// Runs a program to its end in `folder`, standard streams on /dev/null (no shell); true when
+// it exited with status 0.
+bool run(const std::vector<std::string>& argv, const stdfs::path& folder) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0) {
+      ::_exit(126);
+    }
+    if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(126);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+double seconds_of(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+struct Fixture {
+  stdfs::path dir;
+  stdfs::path cli = stdfs::path(GL_BINARY_DIR) / "grainledger-cli";
+  stdfs::path exiftool;
+  std::vector<stdfs::path> ours, bare;  // the same frames twice: one set for each side
+  std::string pristine;
+  gl::json::Value record_json;
+  std::vector<std::vector<std::string>> bare_argv;  // one whole command line per frame
+  std::unique_ptr<gl::SharedStorage> storage;
+  std::unique_ptr<gl::SharedLogger> logger;
+  std::unique_ptr<gl::Runtime> runtime;
+  std::unique_ptr<gl::App> app;
+
+  Fixture() {
+    std::string pattern = (stdfs::temp_directory_path() / "gl-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    dir = pattern;
+    for (const char* sub : {"home", "data", "cache", "config", "tmp", "ours", "bare"}) {
+      stdfs::create_directories(dir / sub);
+    }
+    ::setenv("HOME", (dir / "home").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+    ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    if (!stdfs::exists(cli)) throw std::runtime_error("build grainledger-cli first");
+    if (!gl::previews::start_vips()) throw std::runtime_error("libvips");
+
+    make_frame(dir / "frame.jpg");
+    pristine = read_bytes(dir / "frame.jpg");
+    for (int i = 1; i <= kFrames; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame_%02d.jpg", i);
+      ours.push_back(dir / "ours" / name);
+      bare.push_back(dir / "bare" / name);
+    }
+    reset();
+
+    auto made = gl::debug::DebugLogger::create();
+    if (!made) throw std::runtime_error(made.error());
+    storage = std::make_unique<gl::SharedStorage>(gl::storage::Storage(dir / "data/GrainLedger"));
+    logger = std::make_unique<gl::SharedLogger>(std::move(made).value());
+    runtime = std::make_unique<gl::Runtime>();
+    app = std::make_unique<gl::App>(*storage, *logger, *runtime, gl::EventSink());
+
+    auto parsed = gl::json::parse(kRecord);
+    if (!parsed) throw std::runtime_error(parsed.error());
+    record_json = *parsed;
+    auto record = gl::json::from_text<gl::models::PhotoMetadata>(kRecord);
+    if (!record) throw std::runtime_error(record.error());
+
+    // The bare side runs exactly what write_metadata hands ExifTool: the same program, the
+    // namespace configuration, then the photo's own argument list.
+    auto program = gl::exiftool::ensure_exiftool_impl(*app);
+    if (!program) throw std::runtime_error(program.error());
+    exiftool = *program;
+    auto config = gl::exiftool::namespace_config_args(gl::exiftool::places_of(*app));
+    if (!config) throw std::runtime_error(config.error());
+    for (const auto& photo : bare) {
+      std::vector<std::string> argv = {exiftool.string()};
+      argv.insert(argv.end(), config->begin(), config->end());
+      const auto args =
+          gl::metadata::write_args(*record, gl::metadata::resolve_photo_path(photo.string()));
+      argv.insert(argv.end(), args.begin(), args.end());
+      bare_argv.push_back(std::move(argv));
+    }
+  }
+  ~Fixture() {
+    app.reset();
+    runtime.reset();
+    std::error_code ignored;
+    stdfs::remove_all(dir, ignored);
+  }
+
+  void reset() const {
+    for (const auto& path : ours) write_bytes(path, pristine);
+    for (const auto& path : bare) write_bytes(path, pristine);
+  }
+
+  std::vector<std::string> invoke_argv(const std::vector<stdfs::path>& photos) const {
+    gl::json::Value args = gl::json::Value::object();
+    args["photoPaths"] = gl::json::Value::array();
+    for (const auto& photo : photos) args["photoPaths"].push_back(photo.string());
+    args["metadata"] = record_json;
+    return {cli.string(), "invoke", "write_metadata", gl::json::write_compact(args)};
+  }
+
+  bool run_ours(const std::vector<stdfs::path>& photos) const {
+    return run(invoke_argv(photos), {});
+  }
+  bool run_bare(size_t frame) const { return run(bare_argv[frame], exiftool.parent_path()); }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void report(benchmark::State& state, double ours, double bare, int frames_written) {
+  const double photos = static_cast<double>(frames_written);
+  state.counters["ours_ms_per_photo"] = 1e3 * ours / photos;
+  state.counters["exiftool_ms_per_photo"] = 1e3 * bare / photos;
+  state.counters["ratio"] = bare > 0 ? ours / bare : 0;
+  state.SetLabel(fixture().exiftool.string());
+}
+
+// One invoke per photo against one bare run per photo, interleaved photo by photo. The
+// reported time is our side's, for the whole roll.
+void BM_invoke_per_photo_vs_exiftool(benchmark::State& state) {
+  auto& f = fixture();
+  double ours = 0, bare = 0;
+  int written = 0;
+  for (auto _ : state) {
+    f.reset();
+    double ours_now = 0;
+    for (size_t i = 0; i < kFrames; ++i) {
+      const bool ours_first = (i + written / kFrames) % 2 == 0;
+      for (int side = 0; side < 2; ++side) {
+        const bool is_ours = (side == 0) == ours_first;
+        const auto started = Clock::now();
+        const bool ok = is_ours ? f.run_ours({f.ours[i]}) : f.run_bare(i);
+        const double took = seconds_of(started);
+        if (!ok) {
+          state.SkipWithError(is_ours ? "grainledger-cli failed" : "exiftool failed");
+          return;
+        }
+        (is_ours ? ours_now : bare) += took;
+      }
+    }
+    ours += ours_now;
+    written += kFrames;
+    state.SetIterationTime(ours_now);
+  }
+  report(state, ours, bare, written);
+}
+
+// How the page calls it: one invoke carrying the whole roll, against the 36 bare runs; which
+// side goes first alternates between iterations.
+void BM_invoke_roll_vs_exiftool(benchmark::State& state) {
+  auto& f = fixture();
+  double ours = 0, bare = 0;
+  int written = 0;
+  for (auto _ : state) {
+    f.reset();
+    const bool ours_first = (written / kFrames) % 2 == 0;
+    double ours_now = 0;
+    for (int side = 0; side < 2; ++side) {
+      const bool is_ours = (side == 0) == ours_first;
+      const auto started = Clock::now();
+      bool ok = true;
+      if (is_ours) {
+        ok = f.run_ours(f.ours);
+      } else {
+        for (size_t i = 0; i < kFrames && ok; ++i) ok = f.run_bare(i);
+      }
+      const double took = seconds_of(started);
+      if (!ok) {
+        state.SkipWithError(is_ours ? "grainledger-cli failed" : "exiftool failed");
+        return;
+      }
+      (is_ours ? ours_now : bare) += took;
+    }
+    ours += ours_now;
+    written += kFrames;
+    state.SetIterationTime(ours_now);
+  }
+  report(state, ours, bare, written);
+}
+
+BENCHMARK(BM_invoke_per_photo_vs_exiftool)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(BM_invoke_roll_vs_exiftool)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
