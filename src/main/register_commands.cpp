@@ -20,6 +20,7 @@ namespace gl {
 
 void register_all_commands(CommandTable& table) {
   account::register_account_commands(table);
+  backup::register_backup_commands(table);
   debug::register_debug_commands(table);
   dng::register_dng_commands(table);
   exiftool::register_exiftool_commands(table);
@@ -33,7 +34,6 @@ void register_all_commands(CommandTable& table) {
   sync::register_sync_commands(table);
   updates::register_updates_commands(table);
   usage::register_usage_commands(table);
-  backup::register_backup_commands(table);
 }
 
 }  // namespace gl
