@@ -21,6 +21,7 @@
 #include "core/json.h"
 #include "core/time.h"
 #include "support/dispatch_harness.h"
+#include "support/test_files.h"
 
 namespace gl::testing {
 
@@ -97,24 +98,12 @@ class StoreCommandsTest : public ::testing::Test {
   std::filesystem::path home() const { return backend_.home.root(); }
 
   static void write(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    test::write_file(path, bytes);
   }
-  static std::string read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-  }
+  static std::string read(const std::filesystem::path& path) { return test::read_file(path); }
   /// File names of a folder, sorted.
   static std::vector<std::string> names_in(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
+    return test::names_in(folder);
   }
   /// A JSON string literal of `text`, for building arguments.
   static std::string quoted(const std::string& text) {
