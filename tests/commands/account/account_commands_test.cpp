@@ -290,8 +290,12 @@ TEST_F(AccountCommandsTest, SessionCheckAnswers) {
     EXPECT_EQ(call("account_session_check"), "ok " + c.answer) << c.name;
     auto after = load_local_session(backend_.home.app_data_dir());
     EXPECT_EQ(after.has_value(), c.file_kept) << c.name;
-    if (after && c.file_kept) EXPECT_EQ(after->sync_version, c.sync_version) << c.name;
-    if (std::string(c.name).find("empty") != std::string::npos) EXPECT_EQ(file_text(), before);
+    if (after && c.file_kept) {
+      EXPECT_EQ(after->sync_version, c.sync_version) << c.name;
+    }
+    if (std::string(c.name).find("empty") != std::string::npos) {
+      EXPECT_EQ(file_text(), before);
+    }
   }
 }
 
