@@ -103,32 +103,71 @@ Result<void> write_file(const std::filesystem::path& path, std::string_view byte
   return close_checked(fd);
 }
 
-Result<void> write_atomic(const std::filesystem::path& target,
-                          const std::filesystem::path& temporary, std::string_view bytes,
-                          unsigned mode) {
-  // A leftover of an interrupted write goes first; whatever cannot be removed (a folder, say)
-  // makes the exclusive create below fail with its own text.
-  ::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        static_cast<mode_t>(mode));
+namespace {
+
+// Creates `temporary` exclusively, never through a link; a leftover of an interrupted write is
+// removed and the create tried once more. Whatever cannot be removed (a folder, say) makes the
+// second create fail with its own text.
+Result<int> create_fresh(const std::filesystem::path& temporary, unsigned mode) {
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::open(temporary.c_str(), kFlags, static_cast<mode_t>(mode));
+  if (fd < 0 && errno == EEXIST) {
+    ::unlink(temporary.c_str());
+    fd = ::open(temporary.c_str(), kFlags, static_cast<mode_t>(mode));
+  }
   if (fd < 0) return fail(last_os_error_text());
+  return fd;
+}
+
+Result<void> write_fresh(const std::filesystem::path& temporary, std::string_view bytes,
+                         unsigned mode, bool sync) {
+  auto fd = create_fresh(temporary, mode);
+  if (!fd) return fd.failure();
   auto discard = [&](Failure failure) -> Result<void> {
     ::unlink(temporary.c_str());
     return failure;
   };
-  if (auto written = write_all(fd, bytes); !written) {
-    ::close(fd);
+  if (auto written = write_all(*fd, bytes); !written) {
+    ::close(*fd);
     return discard(written.failure());
   }
-  if (::fsync(fd) != 0) {
+  if (sync && ::fsync(*fd) != 0) {
     const int error = errno;
-    ::close(fd);
+    ::close(*fd);
     return discard(fail(os_error_text(error)));
   }
-  if (auto closed = close_checked(fd); !closed) return discard(closed.failure());
+  if (auto closed = close_checked(*fd); !closed) return discard(closed.failure());
+  return ok();
+}
+
+}  // namespace
+
+Result<void> write_atomic(const std::filesystem::path& target,
+                          const std::filesystem::path& temporary, std::string_view bytes,
+                          unsigned mode) {
+  if (auto written = write_fresh(temporary, bytes, mode, true); !written) return written;
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    return discard(fail(last_os_error_text()));
+    const Failure failure = fail(last_os_error_text());
+    ::unlink(temporary.c_str());
+    return failure;
   }
+  return ok();
+}
+
+Result<void> write_unsynced(const std::filesystem::path& temporary, std::string_view bytes,
+                            unsigned mode) {
+  return write_fresh(temporary, bytes, mode, false);
+}
+
+Result<void> sync_file_system(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return fail(last_os_error_text());
+  if (::syncfs(fd) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return fail(os_error_text(error));
+  }
+  ::close(fd);
   return ok();
 }
 

@@ -26,6 +26,15 @@ Result<void> write_atomic(const std::filesystem::path& target,
                           const std::filesystem::path& temporary, std::string_view bytes,
                           unsigned mode = 0644);
 
+/// The first half of write_atomic for a batch: writes `bytes` to `temporary`, created fresh
+/// as write_atomic creates it, without syncing. On failure nothing is left at `temporary`.
+Result<void> write_unsynced(const std::filesystem::path& temporary, std::string_view bytes,
+                            unsigned mode = 0644);
+
+/// Flushes every file of the file system holding `folder` to the disk (syncfs(2)): one flush
+/// for a batch of write_unsynced files before they are renamed into place. Error: the OS text.
+Result<void> sync_file_system(const std::filesystem::path& folder);
+
 /// write_atomic with a unique hidden temporary name beside `target`.
 Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
                           unsigned mode = 0644);

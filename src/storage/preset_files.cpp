@@ -2,7 +2,11 @@
 // and reading a folder of files back into records.
 #include <unistd.h>
 
+#include <map>
+#include <optional>
+
 #include "core/fs.h"
+#include "core/os_error.h"
 #include "storage/preset_io.h"
 #include "storage/preset_text.h"
 #include "storage/slug.h"
@@ -31,53 +35,127 @@ bool same_path(const stdfs::path& a, const stdfs::path& b) {
   return components(a) == components(b);
 }
 
+// The same path in the one spelling `same_path` compares.
+std::string path_key(const stdfs::path& path) {
+  std::string key;
+  for (const std::string& part : components(path)) key += part + '/';
+  return key;
+}
+
+// Whether a directory entry stands at a path. A batch save answers for the files it has
+// placed or removed in its plan but not yet on disk, so each preset of the batch picks the
+// file it would have picked had the ones before it been written one by one.
+class Entries {
+ public:
+  bool exists(const stdfs::path& path) const {
+    auto planned = planned_.find(path_key(path));
+    return planned != planned_.end() ? planned->second : entry_exists(path);
+  }
+  void plan(const stdfs::path& path, bool present) { planned_[path_key(path)] = present; }
+
+ private:
+  std::map<std::string, bool> planned_;
+};
+
 struct Target {
   stdfs::path file;
   std::optional<stdfs::path> old;
 };
 
+std::optional<stdfs::path> stored_file_in(const Storage& store, std::string_view id,
+                                          const Entries& entries) {
+  if (!id.ends_with(kPresetSuffix)) return std::nullopt;
+  stdfs::path path{std::string(id)};
+  if (!same_path(path.parent_path(), store.presets_dir())) return std::nullopt;
+  if (!entries.exists(path)) return std::nullopt;
+  return path;
+}
+
 Target target_path(const Storage& store, PresetKind kind, std::string_view id,
-                   std::string_view name) {
+                   std::string_view name, const Entries& entries) {
   const std::string slug = preset_slug(name);
   const std::string stem = std::string(kind_text(kind)) + "_" + slug;
   const std::string base_name = stem + std::string(kPresetSuffix);
   Target target;
-  if (auto current = store.stored_preset_file(kind, id)) {
+  if (auto current = stored_file_in(store, id, entries);
+      current && current->filename().native().starts_with(kind_prefix(kind))) {
     if (current->filename().native() == base_name) return Target{*current, std::nullopt};
     target.old = *current;
   }
   const stdfs::path folder = store.presets_dir();
   stdfs::path candidate = folder / base_name;
-  for (unsigned counter = 2; entry_exists(candidate); ++counter) {
+  for (unsigned counter = 2; entries.exists(candidate); ++counter) {
     candidate = folder / (stem + "_" + std::to_string(counter) + std::string(kPresetSuffix));
   }
   target.file = candidate;
   return target;
 }
 
+bool moves(const Target& target) { return target.old && !same_path(*target.old, target.file); }
+
 Result<void> write_preset_file(const Target& target, std::string_view text) {
   auto written = write_preset_bytes(target.file, text);
   if (!written) return written;
-  if (target.old && !same_path(*target.old, target.file)) {
+  if (moves(target))
     ::unlink(target.old->c_str());  // a file left behind only lists the preset twice
-  }
   return ok();
 }
 
 template <class T>
 Result<std::string> save_one(const Storage& store, PresetKind kind, const T& preset) {
-  const Target target = target_path(store, kind, preset.id, preset.name);
+  const Target target = target_path(store, kind, preset.id, preset.name, Entries{});
   auto written = write_preset_file(target, preset_file_text(preset));
   if (!written) return written.failure();
   return utf8_lossy(target.file.native());
 }
 
+// Saves a list as if preset by preset, in order, stopping at the first failure with the
+// presets before it saved, but with one flush to the disk for the whole list instead of one
+// per file: every file is written beside its target first, then the file system is synced
+// once, then the files are renamed into place. A crash at any point leaves each preset file
+// either as it was or whole.
 template <class T>
 Result<void> save_list(const Storage& store, PresetKind kind, const std::vector<T>& presets) {
+  struct Pending {
+    Target target;
+    stdfs::path temporary;
+  };
+  Entries entries;
+  std::vector<Pending> pending;
+  std::optional<Failure> stopped;
+  const std::string batch = "." + std::to_string(::getpid()) + "-";
   for (const T& preset : presets) {
-    auto saved = save_one(store, kind, preset);
-    if (!saved) return saved.failure();
+    Target target = target_path(store, kind, preset.id, preset.name, entries);
+    stdfs::path temporary =
+        target.file.parent_path() /
+        ("." + target.file.filename().native() + batch + std::to_string(pending.size()) + ".tmp");
+    if (auto written = fs::write_unsynced(temporary, preset_file_text(preset)); !written) {
+      stopped = written.failure();
+      break;
+    }
+    entries.plan(target.file, true);
+    if (moves(target)) entries.plan(*target.old, false);
+    pending.push_back({std::move(target), std::move(temporary)});
   }
+  auto discard_from = [&](std::size_t first) {
+    for (std::size_t i = first; i < pending.size(); ++i) ::unlink(pending[i].temporary.c_str());
+  };
+  if (!pending.empty()) {
+    if (auto synced = fs::sync_file_system(store.presets_dir()); !synced) {
+      discard_from(0);
+      return synced.failure();
+    }
+  }
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    const Pending& file = pending[i];
+    if (::rename(file.temporary.c_str(), file.target.file.c_str()) != 0) {
+      const Failure failure = fail(last_os_error_text());
+      discard_from(i);
+      return failure;
+    }
+    if (moves(file.target)) ::unlink(file.target.old->c_str());
+  }
+  if (stopped) return *stopped;
   return ok();
 }
 
@@ -108,11 +186,7 @@ std::optional<stdfs::path> Storage::stored_preset_file(PresetKind kind, std::str
 }
 
 std::optional<stdfs::path> Storage::stored_file(std::string_view id) const {
-  if (!id.ends_with(kPresetSuffix)) return std::nullopt;
-  stdfs::path path{std::string(id)};
-  if (!same_path(path.parent_path(), presets_dir())) return std::nullopt;
-  if (!entry_exists(path)) return std::nullopt;
-  return path;
+  return stored_file_in(*this, id, Entries{});
 }
 
 std::vector<models::FilmPreset> Storage::load_films() const {

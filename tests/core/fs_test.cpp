@@ -183,6 +183,21 @@ TEST_F(FsTest, WriteAtomicFailureLeavesTargetAndNoTemporary) {
   EXPECT_ERROR_TEXT(write_atomic(at("busy"), at("busy.tmp"), "x"), "File exists (os error 17)");
 }
 
+TEST_F(FsTest, UnsyncedWritesAndTheFileSystemSync) {
+  put(at("victim"), "must stay");
+  stdfs::create_symlink(at("victim"), at("linked.tmp"));
+  ASSERT_TRUE(write_unsynced(at("linked.tmp"), "fresh", 0600).ok());
+  EXPECT_EQ(slurp(at("linked.tmp")), "fresh");
+  EXPECT_EQ(mode_of(at("linked.tmp")) & 0077u, 0u);
+  EXPECT_EQ(slurp(at("victim")), "must stay");
+  EXPECT_ERROR_TEXT(write_unsynced(at("gone/x.tmp"), "x"),
+                    "No such file or directory (os error 2)");
+
+  EXPECT_TRUE(sync_file_system(at("")).ok());
+  EXPECT_ERROR_TEXT(sync_file_system(at("gone")), "No such file or directory (os error 2)");
+  EXPECT_ERROR_TEXT(sync_file_system(at("victim")), "Not a directory (os error 20)");
+}
+
 TEST_F(FsTest, ReplaceFileLeavesOnlyTheTarget) {
   put(at("usage.json"), "old");
   ASSERT_TRUE(replace_file(at("usage.json"), "new").ok());

@@ -187,6 +187,30 @@ TEST_F(PresetFiles, ListSavesKeepOtherFiles) {
                                       "film_Other.txt", "lens_L.txt"}));
 }
 
+// A list is flushed to the disk once, but each preset still picks the file it would have
+// picked had those before it been saved one by one.
+TEST_F(PresetFiles, ListSavesChooseFilesAsSavesInOrder) {
+  Storage s = store();
+  const std::string x_path = *s.save_film_txt(film("X"));
+  ASSERT_TRUE(s.save_film_txt(film("Y")).ok());
+  FilmPreset renamed = film("Z", x_path);  // moves film_X.txt to film_Z.txt, freeing its name
+  FilmPreset new_x = film("X");
+  new_x.iso = "3200";
+  ASSERT_TRUE(s.save_films({renamed, new_x, film("Y"), film("Y")}).ok());
+  EXPECT_EQ(preset_names(), (std::vector<std::string>{"film_X.txt", "film_Y.txt", "film_Y_2.txt",
+                                                      "film_Y_3.txt", "film_Z.txt"}));
+  EXPECT_NE(read(presets() / "film_X.txt").find("ISO: 3200\n"), std::string::npos);
+
+  // The same preset twice in one list: the later one is what stays, in place.
+  FilmPreset first = film("Y", in_presets("film_Y.txt"));
+  FilmPreset second = first;
+  first.iso = "100";
+  second.iso = "200";
+  ASSERT_TRUE(s.save_films({first, second}).ok());
+  EXPECT_NE(read(presets() / "film_Y.txt").find("ISO: 200\n"), std::string::npos);
+  EXPECT_EQ(preset_names().size(), 5u);
+}
+
 TEST_F(PresetFiles, LoadsReadBackWhatWasSaved) {
   Storage s = store();
   FilmPreset f = film("Kodak Portra 400");
