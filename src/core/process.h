@@ -13,11 +13,11 @@
 namespace gl::process {
 
 struct Command {
-  std::filesystem::path program;          // absolute, or a bare name looked up along PATH
-  std::vector<std::string> args;          // argv[1..]
-  std::optional<std::filesystem::path> working_directory;
-  std::map<std::string, std::string> extra_env;  // added to the inherited environment
-  std::optional<std::string> stdin_data;  // written to the child's stdin, then closed
+  std::filesystem::path program;  // absolute, or a bare name looked up along PATH
+  std::vector<std::string> args;  // argv[1..]
+  std::optional<std::filesystem::path> working_directory{};
+  std::map<std::string, std::string> extra_env{};  // added to the inherited environment
+  std::optional<std::string> stdin_data{};         // written to the child's stdin, then closed
 };
 
 struct Output {

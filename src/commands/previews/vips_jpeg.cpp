@@ -1,7 +1,12 @@
 // The libvips pipeline: shrink-on-load where the format allows it, then sRGB, three bands,
 // eight bits and the JPEG saver chosen explicitly (never from a file name).
+//
+// libvips and its seventy-odd libraries are loaded on first use rather than linked: loading
+// them would otherwise add tens of milliseconds to every start of the program and of the
+// command-line tool, which runs once per photo in scripts.
 #include "commands/previews/vips_jpeg.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 #include <vips/vips.h>
 
@@ -13,11 +18,60 @@ namespace {
 constexpr const char* kUndetected = "Failed to detect image format: ";
 constexpr const char* kUndecoded = "Failed to decode image: ";
 constexpr const char* kProgramName = "grainledger";
+constexpr const char* kLibrary = "libvips.so.42";
+
+// The entry points this file calls, found in the library loaded at run time.
+// clang-format off
+#define GL_VIPS_ENTRIES(X) \
+  X(vips_init) \
+  X(vips_version) \
+  X(vips_error_buffer) \
+  X(vips_error_clear) \
+  X(vips_cache_set_max) \
+  X(vips_cache_set_max_mem) \
+  X(vips_cache_set_max_files) \
+  X(vips_source_new_from_descriptor) \
+  X(vips_foreign_find_load_source) \
+  X(vips_image_new_from_source) \
+  X(vips_image_get_bands) \
+  X(vips_image_get_format) \
+  X(vips_image_guess_interpretation) \
+  X(vips_thumbnail_source) \
+  X(vips_thumbnail_image) \
+  X(vips_extract_band) \
+  X(vips_colourspace) \
+  X(vips_cast_uchar) \
+  X(vips_jpegsave_buffer) \
+  X(g_object_unref) \
+  X(g_free)
+// clang-format on
+
+// Each member is named and typed after the function it stands for.
+struct Vips {
+#define GL_VIPS_MEMBER(name) decltype(&::name) name = nullptr;
+  GL_VIPS_ENTRIES(GL_VIPS_MEMBER)
+#undef GL_VIPS_MEMBER
+};
+
+Vips vips;
+
+// Loads the library and finds every entry point; the text says what is missing.
+Result<void> load_vips() {
+  void* library = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (!library) return fail(std::string("cannot load libvips: ") + ::dlerror());
+#define GL_VIPS_FIND(name)                                                  \
+  vips.name = reinterpret_cast<decltype(&::name)>(::dlsym(library, #name)); \
+  if (!vips.name) return fail("libvips lacks " #name);
+  GL_VIPS_ENTRIES(GL_VIPS_FIND)
+#undef GL_VIPS_FIND
+  if (vips.vips_version(0) != VIPS_MAJOR_VERSION) return fail("libvips version mismatch");
+  return ok();
+}
 
 // libvips' error buffer, trimmed, and cleared for the next operation.
 std::string take_error() {
-  std::string text = vips_error_buffer();
-  vips_error_clear();
+  std::string text = vips.vips_error_buffer();
+  vips.vips_error_clear();
   const auto first = text.find_first_not_of(" \t\r\n");
   const auto last = text.find_last_not_of(" \t\r\n");
   return first == std::string::npos ? "unknown error" : text.substr(first, last - first + 1);
@@ -28,7 +82,7 @@ template <class T>
 struct Ref {
   T* object = nullptr;
   ~Ref() {
-    if (object) g_object_unref(object);
+    if (object) vips.g_object_unref(object);
   }
   Ref() = default;
   Ref(const Ref&) = delete;
@@ -39,7 +93,7 @@ struct Ref {
 // A fresh source over the descriptor from its start (libvips keeps its own copy of it).
 VipsSource* source_at_start(int fd) {
   if (::lseek(fd, 0, SEEK_SET) < 0) return nullptr;
-  return vips_source_new_from_descriptor(fd);
+  return vips.vips_source_new_from_descriptor(fd);
 }
 
 }  // namespace
@@ -48,13 +102,17 @@ Result<void> start_vips() {
   static std::once_flag once;
   static std::string failure;
   std::call_once(once, [] {
-    if (VIPS_INIT(kProgramName) != 0) {
+    if (auto loaded = load_vips(); !loaded) {
+      failure = loaded.error();
+      return;
+    }
+    if (vips.vips_init(kProgramName) != 0) {
       failure = take_error();
       return;
     }
-    vips_cache_set_max(0);
-    vips_cache_set_max_mem(0);
-    vips_cache_set_max_files(0);
+    vips.vips_cache_set_max(0);
+    vips.vips_cache_set_max_mem(0);
+    vips.vips_cache_set_max_files(0);
   });
   if (!failure.empty()) return fail(failure);
   return ok();
@@ -65,60 +123,61 @@ Result<std::string> shrink_to_jpeg(int fd, std::uint32_t target_px, int quality)
   Ref<VipsSource> source;
   source.object = source_at_start(fd);
   if (!source.object) return fail(kUndetected + take_error());
-  if (!vips_foreign_find_load_source(source.object)) return fail(kUndetected + take_error());
+  if (!vips.vips_foreign_find_load_source(source.object)) return fail(kUndetected + take_error());
 
   // One or three bands, or CMYK: the thumbnail reader can shrink while it decodes. Any other
   // layout has bands beyond colour (alpha, infrared) that must not take part in the scaling,
   // so they are dropped from the decoded image first.
   Ref<VipsImage> header;
   header.object =
-      vips_image_new_from_source(source.object, "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
+      vips.vips_image_new_from_source(source.object, "", "access", VIPS_ACCESS_SEQUENTIAL, nullptr);
   if (!header.object) return fail(kUndecoded + take_error());
-  const int bands = vips_image_get_bands(header.object);
-  const bool cmyk = vips_image_guess_interpretation(header.object) == VIPS_INTERPRETATION_CMYK;
+  const int bands = vips.vips_image_get_bands(header.object);
+  const bool cmyk = vips.vips_image_guess_interpretation(header.object) == VIPS_INTERPRETATION_CMYK;
   const int size = static_cast<int>(target_px);
 
   Ref<VipsImage> scaled;
   if (bands == 1 || bands == 3 || (bands == 4 && cmyk)) {
     Ref<VipsSource> again;
     again.object = source_at_start(fd);
-    if (!again.object || vips_thumbnail_source(again.object, scaled.out(), size, "height", size,
-                                               "size", VIPS_SIZE_DOWN, nullptr) != 0) {
+    if (!again.object || vips.vips_thumbnail_source(again.object, scaled.out(), size, "height",
+                                                    size, "size", VIPS_SIZE_DOWN, nullptr) != 0) {
       return fail(kUndecoded + take_error());
     }
   } else {
     Ref<VipsImage> colour;
     const int keep = bands >= 3 ? 3 : 1;
-    if (vips_extract_band(header.object, colour.out(), 0, "n", keep, nullptr) != 0 ||
-        vips_thumbnail_image(colour.object, scaled.out(), size, "height", size, "size",
-                             VIPS_SIZE_DOWN, nullptr) != 0) {
+    if (vips.vips_extract_band(header.object, colour.out(), 0, "n", keep, nullptr) != 0 ||
+        vips.vips_thumbnail_image(colour.object, scaled.out(), size, "height", size, "size",
+                                  VIPS_SIZE_DOWN, nullptr) != 0) {
       return fail(kUndecoded + take_error());
     }
   }
 
   Ref<VipsImage> srgb, three, eight;
-  if (vips_colourspace(scaled.object, srgb.out(), VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
+  if (vips.vips_colourspace(scaled.object, srgb.out(), VIPS_INTERPRETATION_sRGB, nullptr) != 0) {
     return fail(kUndecoded + take_error());
   }
   VipsImage* current = srgb.object;
-  if (vips_image_get_bands(current) > 3) {
-    if (vips_extract_band(current, three.out(), 0, "n", 3, nullptr) != 0) {
+  if (vips.vips_image_get_bands(current) > 3) {
+    if (vips.vips_extract_band(current, three.out(), 0, "n", 3, nullptr) != 0) {
       return fail(kUndecoded + take_error());
     }
     current = three.object;
   }
-  if (vips_image_get_format(current) != VIPS_FORMAT_UCHAR) {
-    if (vips_cast_uchar(current, eight.out(), nullptr) != 0) return fail(kUndecoded + take_error());
+  if (vips.vips_image_get_format(current) != VIPS_FORMAT_UCHAR) {
+    if (vips.vips_cast_uchar(current, eight.out(), nullptr) != 0)
+      return fail(kUndecoded + take_error());
     current = eight.object;
   }
   void* bytes = nullptr;
   size_t length = 0;
-  if (vips_jpegsave_buffer(current, &bytes, &length, "Q", quality, "strip", TRUE, "interlace",
-                           FALSE, nullptr) != 0) {
+  if (vips.vips_jpegsave_buffer(current, &bytes, &length, "Q", quality, "strip", TRUE, "interlace",
+                                FALSE, nullptr) != 0) {
     return fail(kUndecoded + take_error());
   }
   std::string jpeg(static_cast<const char*>(bytes), length);
-  g_free(bytes);
+  vips.g_free(bytes);
   return jpeg;
 }
 

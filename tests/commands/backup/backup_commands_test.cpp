@@ -18,7 +18,7 @@ struct RawEntry {
   std::string name;
   std::string content;       // uncompressed
   std::uint16_t method = 0;  // 0 stored, 8 deflate, 12 bzip2, 93 zstd
-  std::string packed;        // the stored bytes for methods other than 0
+  std::string packed{};      // the stored bytes for methods other than 0
   std::uint16_t flags = 0;   // bit 0: encrypted
 };
 

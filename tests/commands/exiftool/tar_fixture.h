@@ -16,7 +16,7 @@ struct TarEntry {
   enum Kind { kFile, kFolder, kSymlink, kHardlink, kFifo };
   std::string name;
   Kind kind = kFile;
-  std::string content;  // file contents, or the link target
+  std::string content{};  // file contents, or the link target
   unsigned mode = 0644;
 };
 

@@ -42,7 +42,9 @@ TEST_P(PatternNames, NewPath) {
   auto preview = preview_photo(c.photo, c.counter, c.metadata, c.metadata.date, options);
   std::string got = preview ? preview->new_path : "error: " + preview.error();
   EXPECT_EQ(got, c.expected);
-  if (preview) EXPECT_EQ(preview->old_path, c.photo);
+  if (preview) {
+    EXPECT_EQ(preview->old_path, c.photo);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -94,7 +94,9 @@ TEST_F(UpdateDownloadTest, WithALengthEventsComeOncePerPercentAndTheFileIsVerifi
     EXPECT_EQ(all[i].total, std::optional<std::uint64_t>(body.size()));
     ASSERT_TRUE(all[i].percent);
     EXPECT_EQ(*all[i].percent, all[i].received * 100 / body.size());
-    if (last) EXPECT_GT(*all[i].percent, *last);  // changes only
+    if (last) {
+      EXPECT_GT(*all[i].percent, *last);  // changes only
+    }
     last = all[i].percent;
     EXPECT_EQ(all[i].filename, "GrainLedger 0.2.0.dmg");
   }

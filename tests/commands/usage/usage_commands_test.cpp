@@ -184,7 +184,7 @@ TEST_F(UsageCommandsTest, CountsStopAtTheLargest32BitValue) {
 std::string camera_with_lenses(int n) {
   json::Value lenses = json::Value::object();
   for (int i = 0; i < n; ++i) {
-    char stamp[32];
+    char stamp[48];
     std::snprintf(stamp, sizeof stamp, "2020-01-01T00:00:%02d+00:00", i);
     lenses["old" + std::to_string(i)] = {{"count", 1}, {"last_used", stamp}};
   }
