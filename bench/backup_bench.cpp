@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 
@@ -19,6 +18,7 @@
 #include "core/json.h"
 #include "core/process.h"
 #include "core/runtime.h"
+#include "ratio_reporter.h"
 #include "storage/preset_text.h"
 #include "storage/slug.h"
 #include "storage/storage.h"
@@ -175,32 +175,6 @@ BENCHMARK(BM_ImportBackup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnzipTest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnzipExtract)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.iterations > 0) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    ratio("export/zip -r", "BM_ExportBackup", "BM_ZipRecursive");
-    ratio("import/unzip -t", "BM_ImportBackup", "BM_UnzipTest");
-    ratio("import/unzip extracting (context)", "BM_ImportBackup", "BM_UnzipExtract");
-  }
-
- private:
-  void ratio(const char* label, const char* ours, const char* reference) {
-    auto a = times_.find(ours);
-    auto b = times_.find(reference);
-    if (a != times_.end() && b != times_.end() && b->second > 0) {
-      std::printf("ratio %s: %.2f (goal <= 2)\n", label, a->second / b->second);
-    }
-  }
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,7 +191,11 @@ int main(int argc, char** argv) {
   zip_library(g_root / "reference.zip");
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  gl::bench::RatioReporter reporter({
+      {"export/zip -r", "BM_ExportBackup", "BM_ZipRecursive", "<= 2"},
+      {"import/unzip -t", "BM_ImportBackup", "BM_UnzipTest", "<= 2"},
+      {"import/unzip extracting", "BM_ImportBackup", "BM_UnzipExtract", "none, context"},
+  });
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::error_code ignored;

@@ -2,7 +2,6 @@
 // decoding the same arguments by hand and calling the handler directly; an asynchronous call
 // against handing the same work to a worker.
 #include <benchmark/benchmark.h>
-
 #include <stdlib.h>
 
 #include <filesystem>

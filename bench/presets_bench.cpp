@@ -4,10 +4,10 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "core/fs.h"
+#include "ratio_reporter.h"
 #include "storage/preset_io.h"
 #include "storage/preset_text.h"
 #include "storage/slug.h"
@@ -81,28 +81,6 @@ void BM_ReadPresetBytes(benchmark::State& state) {
 BENCHMARK(BM_LoadAllPresets)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadPresetBytes)->Unit(benchmark::kMillisecond);
 
-// Prints the ratio of the two after the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.iterations > 0) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto load = times_.find("BM_LoadAllPresets");
-    auto bytes = times_.find("BM_ReadPresetBytes");
-    if (load != times_.end() && bytes != times_.end() && bytes->second > 0) {
-      std::printf("ratio load/read-bytes: %.2f (goal <= 3)\n", load->second / bytes->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -114,7 +92,8 @@ int main(int argc, char** argv) {
   fill_library(g_app_dir / "presets");
 
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+  gl::bench::RatioReporter reporter(
+      {{"load/read-bytes", "BM_LoadAllPresets", "BM_ReadPresetBytes", "<= 3"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::error_code ignored;
