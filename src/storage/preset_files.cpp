@@ -96,8 +96,9 @@ bool moves(const Target& target) { return target.old && !same_path(*target.old, 
 Result<void> write_preset_file(const Target& target, std::string_view text) {
   auto written = write_preset_bytes(target.file, text);
   if (!written) return written;
-  if (moves(target))
+  if (moves(target)) {
     ::unlink(target.old->c_str());  // a file left behind only lists the preset twice
+  }
   return ok();
 }
 
