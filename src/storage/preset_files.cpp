@@ -71,14 +71,20 @@ std::optional<stdfs::path> stored_file_in(const Storage& store, std::string_view
   return path;
 }
 
+std::optional<stdfs::path> stored_preset_in(const Storage& store, PresetKind kind,
+                                            std::string_view id, const Entries& entries) {
+  auto path = stored_file_in(store, id, entries);
+  if (!path || !path->filename().native().starts_with(kind_prefix(kind))) return std::nullopt;
+  return path;
+}
+
 Target target_path(const Storage& store, PresetKind kind, std::string_view id,
                    std::string_view name, const Entries& entries) {
   const std::string slug = preset_slug(name);
   const std::string stem = std::string(kind_text(kind)) + "_" + slug;
   const std::string base_name = stem + std::string(kPresetSuffix);
   Target target;
-  if (auto current = stored_file_in(store, id, entries);
-      current && current->filename().native().starts_with(kind_prefix(kind))) {
+  if (auto current = stored_preset_in(store, kind, id, entries)) {
     if (current->filename().native() == base_name) return Target{*current, std::nullopt};
     target.old = *current;
   }
@@ -181,9 +187,7 @@ std::vector<T> load_kind(const Storage& store, PresetKind kind, Reader read) {
 }  // namespace
 
 std::optional<stdfs::path> Storage::stored_preset_file(PresetKind kind, std::string_view id) const {
-  auto path = stored_file(id);
-  if (!path || !path->filename().native().starts_with(kind_prefix(kind))) return std::nullopt;
-  return path;
+  return stored_preset_in(*this, kind, id, Entries{});
 }
 
 std::optional<stdfs::path> Storage::stored_file(std::string_view id) const {
