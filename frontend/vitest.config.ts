@@ -5,7 +5,7 @@ export default defineConfig({
   plugins: [react()],
   test: {
     environment: "jsdom",
-    include: ["{bridge,shell,wizard}/**/*.test.{ts,tsx}"],
+    include: ["{bridge,shell,wizard,presets,filmstrip,tools,settings}/**/*.test.{ts,tsx}"],
     setupFiles: ["./test-setup.ts"],
   },
 });

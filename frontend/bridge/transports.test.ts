@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { COMMAND_KEYS, describeCall } from "./commands";
-import { createFakeHost } from "./fakeTransport";
+import { createFakeHost } from "../testing/fakeHost";
 import { loopbackBase } from "./loopbackTransport";
 import { createPlatform } from "./platform";
 import { createWebKitTransport, type WindowApi } from "./webkitTransport";

@@ -1,13 +1,16 @@
 // Starts `grainledger-cli serve --test-hooks` in a temporary home and drives Debian's Chromium
 // at it through playwright-core. Nothing here reaches beyond 127.0.0.1.
 import { spawn, type ChildProcess } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync } from "node:fs";
 import http from "node:http";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
+import { inject } from "vitest";
+import { CHROMIUM, CHROMIUM_ARGS } from "./chromium";
 
-export const CHROMIUM = process.env.GL_CHROMIUM ?? "/usr/bin/chromium";
+export { CHROMIUM };
+
 export const CLI = resolve(process.env.GL_CLI ?? join(__dirname, "../../build/grainledger-cli"));
 
 /** A port on which nothing listens, for every service address the back end knows. */
@@ -146,21 +149,13 @@ export function request({ port, path, method = "GET", headers = {}, body }: RawR
   });
 }
 
+
+/** The suite's shared Chromium (started once by the global set-up), or a browser of this
+ * file's own when the set-up did not run. Closing it only disconnects from a shared one. */
 export async function launchBrowser(home: TempHome): Promise<Browser> {
-  return chromium.launch({
-    executablePath: CHROMIUM,
-    headless: true,
-    env: { ...home.env },
-    args: [
-      "--no-sandbox",
-      "--disable-gpu",
-      "--disable-background-networking",
-      "--disable-component-update",
-      "--disable-sync",
-      "--no-first-run",
-      "--disable-dev-shm-usage",
-    ],
-  });
+  const endpoint = inject("browserEndpoint");
+  if (endpoint) return chromium.connect(endpoint);
+  return chromium.launch({ executablePath: CHROMIUM, headless: true, env: { ...home.env }, args: CHROMIUM_ARGS });
 }
 
 /** A fresh context (its own storage) whose requests may only go to the server itself. */
@@ -200,4 +195,30 @@ export async function eventually<T>(what: string, check: () => T | Promise<T>, m
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}${last ? `: ${String(last)}` : ""}`);
     await new Promise((r) => setTimeout(r, 100));
   }
+}
+
+/** The window sizes every screen is looked at in: the window's minimum and a large screen. */
+export const SCREENSHOT_SIZES = [
+  { width: 900, height: 700 },
+  { width: 1440, height: 900 },
+] as const;
+
+export const SCREENSHOT_DIR = resolve(__dirname, "../browser-output/screenshots");
+
+/** Saves `name` at each of the sizes into browser-output/screenshots, for a person to look
+ * at, then restores the page's size. */
+export async function screenshots(page: Page, name: string): Promise<string[]> {
+  mkdirSync(SCREENSHOT_DIR, { recursive: true });
+  const before = page.viewportSize();
+  const files: string[] = [];
+  for (const size of SCREENSHOT_SIZES) {
+    await page.setViewportSize(size);
+    // Two frames: the resize's layout, then whatever it set off.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const file = join(SCREENSHOT_DIR, `${name}-${size.width}x${size.height}.png`);
+    await page.screenshot({ path: file });
+    files.push(file);
+  }
+  if (before) await page.setViewportSize(before);
+  return files;
 }

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { createFakeHost, type FakeHost } from "../bridge/fakeTransport";
+import { createFakeHost, type FakeHost } from "../testing/fakeHost";
 import { createPlatform } from "../bridge/platform";
 import { App, START_OVER_MESSAGE } from "./App";
 
@@ -114,5 +114,34 @@ describe("App", () => {
     expect(byId("app-progress-bar")).toBeNull();
     await click(screen.getByText("← Back"));
     expect(byId("app-progress-bar")).not.toBeNull();
+  });
+
+  it("shows the start-up update result as the banner until Later", async () => {
+    host.handle("check_for_updates", () => ({
+      success: true,
+      update_available: true,
+      current_version: "0.1.0",
+      channel: "stable",
+      latest: { version: "0.2.0", download_url: "https://example.invalid/u" },
+      skipped: false,
+      checked_at: "2026-01-01T00:00:00Z",
+      downloads_url: "",
+    }));
+    await renderApp();
+    expect(byId("update-banner")!.textContent).toContain("GrainLedger 0.2.0 is available.");
+    await click(screen.getByText("Later"));
+    expect(byId("update-banner")).toBeNull();
+  });
+
+  it("hands a revoked session's notice to the settings view", async () => {
+    host.handle("account_session_check", () => ({
+      signed_in: false,
+      offline: false,
+      signed_out_reason: "TOKEN_REVOKED",
+      message: "This device was signed out.",
+    }));
+    await renderApp();
+    await click(byId("app-settings-button")!);
+    expect(byId("settings-modal-content")!.textContent).toContain("This device was signed out.");
   });
 });

@@ -1,71 +1,55 @@
-// The root of the page: the roll wizard, the switch to the tools view, the header, the
-// progress bar, and the hosts of the settings and debug-log overlays.
+// The root of the page: the header, the update banner, the progress bar, the wizard or the
+// tools view, and the hosts of the settings and debug-log overlays.
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
-import type { Platform, Unlisten } from "../bridge/platform";
+import type { Platform } from "../bridge/platform";
 import type { UpdateCheckResult } from "../bridge/records";
-import { PhotoSelectionStep } from "../wizard/PhotoSelectionStep";
+import { SettingsView } from "../settings/SettingsView";
+import { offersUpdate, UpdateNotice } from "../settings/UpdateNotice";
+import { ToolsView } from "../tools/ToolsView";
+import { clearWizardStorage, initialWizardState, nothingToLose, wizardReducer } from "../wizard/state";
+import { WizardSteps } from "../wizard/WizardSteps";
+import { DebugLogsModal } from "./debugLogs/DebugLogsModal";
 import { createDebugLogClient, type DebugLogClient } from "./debugLogClient";
-import { ConfirmModal, Modal } from "./dialogs/Modal";
+import { ConfirmModal } from "./dialogs/Modal";
 import { icons } from "./icons";
-import { menuEffect, WINDOW_EVENT_DELAY_MS } from "./menuActions";
-import { MethodStep } from "./MethodStep";
-import { NotAvailable } from "./NotAvailable";
+import { menuEffect } from "./menuActions";
 import { pageSettings } from "./pageSettings";
+import { createPageEvents, type PageEvents } from "./pageEvents";
 import { ProgressBar } from "./ProgressBar";
 import { SettingsModal } from "./SettingsModal";
 import { ShellContext } from "./ShellContext";
 import { runStartup } from "./startup";
-import { WizardPane } from "./WizardPane";
-import {
-  clearWizardStorage,
-  imagePaths,
-  initialWizardState,
-  layoutAnimation,
-  nothingToLose,
-  wizardReducer,
-  type StepKey,
-  type WizardState,
-} from "./wizardState";
+import { useShellListeners } from "./useShellListeners";
 
 export const START_OVER_TITLE = "Start Over?";
 export const START_OVER_MESSAGE =
   "This will clear all loaded photos and any entered data (film, camera, lens, destination settings).\n\n" +
   "All changes will be lost and cannot be undone.";
 
-function dispatchWindowEvent(name: string, detail?: unknown) {
-  window.setTimeout(
-    () => window.dispatchEvent(new CustomEvent(name, { detail })),
-    WINDOW_EVENT_DELAY_MS,
-  );
-}
-
 export interface AppProps {
   platform: Platform;
   /** The debug-log client; made from the platform when not given. */
   log?: DebugLogClient;
+  /** The page events; made anew when not given. */
+  events?: PageEvents;
 }
 
-export function App({ platform, log: givenLog }: AppProps) {
+export function App({ platform, log: givenLog, events: givenEvents }: AppProps) {
   const log = useMemo(() => givenLog ?? createDebugLogClient(platform), [givenLog, platform]);
-  const shell = useMemo(() => ({ platform, log }), [platform, log]);
+  const events = useMemo(() => givenEvents ?? createPageEvents(), [givenEvents]);
+  const shell = useMemo(() => ({ platform, log, events }), [platform, log, events]);
   const [state, dispatch] = useReducer(wizardReducer, initialWizardState);
-  const stateRef = useRef<WizardState>(state);
+  const stateRef = useRef(state);
   stateRef.current = state;
 
   const [settingsOpen, setSettingsOpen] = useState(false);
   const [debugLogsOpen, setDebugLogsOpen] = useState(false);
   const [debugEnabled, setDebugEnabled] = useState(false);
-  const [, setDebugLogText] = useState("");
+  const [debugLogText, setDebugLogText] = useState("");
   const [startOverOpen, setStartOverOpen] = useState(false);
-  const [, setUpdateResult] = useState<UpdateCheckResult | null>(null);
-  const [, setNotice] = useState<string | null>(null);
-
-  // The step shown at the previous rendering, for the layout animations.
-  const previousStep = useRef<StepKey | null>(null);
-  const { animateSidebar, animateBottomNav } = layoutAnimation(state.step, previousStep.current);
-  useEffect(() => {
-    previousStep.current = state.step;
-  });
+  const [updateResult, setUpdateResult] = useState<UpdateCheckResult | null>(null);
+  const [updateDismissed, setUpdateDismissed] = useState(false);
+  const [notice, setNotice] = useState<string | null>(null);
 
   const resetWizard = useCallback(() => {
     dispatch({ type: "startOver" });
@@ -77,19 +61,20 @@ export function App({ platform, log: givenLog }: AppProps) {
     else setStartOverOpen(true);
   }, [resetWizard]);
 
-  const openSettings = useCallback(() => setSettingsOpen(true), []);
   const closeSettings = useCallback(() => {
     setSettingsOpen(false);
-    dispatchWindowEvent("refreshToolsConfig");
-  }, []);
+    events.emitLater("refreshToolsConfig");
+  }, [events]);
 
-  const handleMenuAction = useCallback(
-    (payload: unknown) => {
+  const showTools = useCallback(() => dispatch({ type: "showTools" }), []);
+
+  useShellListeners(platform, {
+    onMenuAction: (payload) => {
       const effect = menuEffect(payload);
       switch (effect.kind) {
         case "settings":
-          openSettings();
-          if (effect.tab) dispatchWindowEvent("selectSettingsTab", effect.tab);
+          setSettingsOpen(true);
+          if (effect.tab) events.emitLater("selectSettingsTab", effect.tab);
           return;
         case "importPhotos":
           dispatch({ type: "importPhotos" });
@@ -101,8 +86,8 @@ export function App({ platform, log: givenLog }: AppProps) {
           platform.openUrl(`${pageSettings.websiteUrl}${effect.path}`).catch(() => {});
           return;
         case "tools":
-          dispatch({ type: "showTools" });
-          dispatchWindowEvent("selectToolsTab", effect.tab);
+          showTools();
+          events.emitLater("selectToolsTab", effect.tab);
           return;
         case "ignore":
           return;
@@ -112,72 +97,26 @@ export function App({ platform, log: givenLog }: AppProps) {
         }
       }
     },
-    [openSettings, platform, requestStartOver],
-  );
+    onImagesDropped: (paths) => dispatch({ type: "filesDropped", paths }),
+  });
 
-  // First showing: listeners, then the start-up strands.
-  const dropListener = useRef<Unlisten | null>(null);
-  const menuRef = useRef(handleMenuAction);
-  menuRef.current = handleMenuAction;
+  // The start-up strands run once per page load; nothing waits for them.
   useEffect(() => {
     let mounted = true;
-    let unlistenMenu: Unlisten | null = null;
-    platform
-      .listen("menu-action", (payload) => menuRef.current(payload))
-      .then((unlisten) => {
-        if (mounted) unlistenMenu = unlisten;
-        else unlisten();
-      })
-      .catch(() => {});
-    if (dropListener.current) {
-      console.log("Drag drop listener already registered");
-    } else {
-      console.log("Registering global drag & drop listener");
-      platform
-        .onFileDrop((drop) => {
-          console.log("Drag drop event:", drop.kind, drop.paths.length);
-          if (drop.kind !== "drop" || drop.paths.length === 0) return;
-          const images = imagePaths(drop.paths);
-          console.log("Filtered image paths:", images.length);
-          if (images.length === 0) return;
-          console.log("Setting dropped photos:", images);
-          dispatch({ type: "filesDropped", paths: images });
-        })
-        .then((unlisten) => {
-          if (!mounted) {
-            unlisten();
-            return;
-          }
-          dropListener.current = unlisten;
-          console.log("Drag drop listener registered successfully");
-        })
-        .catch(() => {});
-    }
     runStartup(
+      { platform, log, loadExifTool: () => platform.loadModule("exiftool", () => import("./exiftool")) },
       {
-        platform,
-        log,
-        loadExifTool: () => platform.loadModule("exiftool", () => import("./exiftool")),
-      },
-      {
-        setUpdateResult: (result) => setUpdateResult(result),
-        setNotice: (notice) => setNotice(notice),
-        setDebugEnabled: (on) => setDebugEnabled(on),
-        setDebugLogText: (text) => setDebugLogText(text),
+        setUpdateResult,
+        setNotice,
+        setDebugEnabled,
+        setDebugLogText,
         isMounted: () => mounted,
       },
     );
     return () => {
       mounted = false;
-      unlistenMenu?.();
-      if (dropListener.current) {
-        console.log("Unregistering drag drop listener");
-        dropListener.current();
-        dropListener.current = null;
-      }
     };
-    // Start-up runs once per page load.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once per page load
   }, []);
 
   // No context menu anywhere in the page.
@@ -189,82 +128,31 @@ export function App({ platform, log: givenLog }: AppProps) {
 
   // Entering the tools view asks the preset managers to reload the configuration.
   useEffect(() => {
-    if (state.view === "tools") dispatchWindowEvent("refreshToolsConfig");
-  }, [state.view]);
+    if (state.view === "tools") events.emitLater("refreshToolsConfig");
+  }, [state.view, events]);
 
-  const openDebugLogs = () => {
-    platform.invoke("get_debug_logs", {}).then(
-      (text) => setDebugLogText(text),
-      (error: unknown) => console.error("Failed to load debug logs:", error),
-    );
-    setDebugLogsOpen(true);
-  };
-
-  const handlePhotosSelected = useCallback(
-    (photos: string[], scanDates?: Record<string, string>) => {
-      console.log("📅 App.handlePhotosSelected: Received", photos.length, "photos");
-      void log.logInfo("Photos", `User selected ${photos.length} photos`);
-      if (scanDates) {
-        void log.logInfo("Photos", `Collected scan dates for ${Object.keys(scanDates).length} photos`);
-        for (const [path, day] of Object.entries(scanDates)) console.log("📅", path, day);
-      } else {
-        console.log("⚠️ App: No scan dates received from PhotoSelection");
-      }
-      dispatch({ type: "photosSelected", photos, scanDates });
-    },
-    [log],
+  const reloadDebugLogs = useCallback(
+    () =>
+      platform.invoke("get_debug_logs", {}).then(setDebugLogText, (error: unknown) => {
+        console.error("Failed to load debug logs:", error);
+      }),
+    [platform],
   );
-  const consumeDroppedFiles = useCallback(() => dispatch({ type: "droppedFilesConsumed" }), []);
-  const back = useCallback(() => dispatch({ type: "back" }), []);
 
-  const stepScreen = () => {
-    const { step, transitionDirection } = state;
-    switch (step) {
-      case "photos":
-        return (
-          <WizardPane key="photos" direction={transitionDirection}>
-            <PhotoSelectionStep
-              onPhotosSelected={handlePhotosSelected}
-              droppedFiles={state.droppedFiles}
-              onDroppedFilesConsumed={consumeDroppedFiles}
-            />
-          </WizardPane>
-        );
-      case "method":
-        return (
-          <WizardPane key="method" direction={transitionDirection}>
-            <MethodStep
-              photoCount={state.photos.length}
-              onManual={() => {
-                void log.logInfo("Method", "Import method selected: manual");
-                dispatch({ type: "methodChosen", method: "manual" });
-              }}
-              onBack={back}
-            />
-          </WizardPane>
-        );
-      case "film":
-      case "camera":
-      case "lenses":
-      case "destination":
-      case "review":
-        return (
-          <div
-            key={step}
-            id={`${step}-step-root`}
-            className={`wizard-step-placeholder ${animateSidebar ? "wizard-sidebar-enter" : ""} ${
-              animateBottomNav ? "wizard-bottom-nav" : ""
-            }`.trim()}
-          >
-            <NotAvailable id={`${step}-step-not-available`} title={PLACEHOLDER_TITLES[step]} onBack={back} />
-          </div>
-        );
-      default: {
-        const unknownStep: never = step;
-        return unknownStep;
-      }
-    }
-  };
+  const skipUpdate = useCallback(
+    (version: string) => {
+      platform
+        .invoke("skip_update_version", { version })
+        .catch((error: unknown) => console.error("Failed to skip update version:", error))
+        .finally(() => setUpdateDismissed(true));
+    },
+    [platform],
+  );
+
+  const onSignedIn = useCallback(() => {
+    setNotice(null);
+    platform.invoke("sync_now", {}).catch(() => {});
+  }, [platform]);
 
   return (
     <ShellContext.Provider value={shell}>
@@ -274,43 +162,57 @@ export function App({ platform, log: givenLog }: AppProps) {
             <img src={icons.logo} alt="GrainLedger" />
           </div>
           <div id="app-header-actions" className="app-header-actions">
-            <button type="button" id="app-settings-button" title="Settings" onClick={openSettings}>
+            <button type="button" id="app-settings-button" title="Settings" onClick={() => setSettingsOpen(true)}>
               <img src={icons.settings} alt="Settings" />
             </button>
             {debugEnabled && (
-              <button type="button" id="app-diagnostics-button" title="Debug Logs" onClick={openDebugLogs}>
+              <button
+                type="button"
+                id="app-diagnostics-button"
+                title="Debug Logs"
+                onClick={() => {
+                  void reloadDebugLogs();
+                  setDebugLogsOpen(true);
+                }}
+              >
                 <img src={icons.diagnostics} alt="Debug Logs" />
               </button>
             )}
           </div>
         </header>
+        {updateResult && offersUpdate(updateResult, updateDismissed) && (
+          <UpdateNotice result={updateResult} onDismiss={() => setUpdateDismissed(true)} onSkip={skipUpdate} />
+        )}
         {state.view === "wizard" && (
           <ProgressBar
             step={state.step}
             direction={state.transitionDirection}
-            onTools={() => dispatch({ type: "showTools" })}
+            onTools={showTools}
             onStartOver={requestStartOver}
           />
         )}
         <main id="app-main-content">
           {state.view === "tools" ? (
-            <NotAvailable
-              id="tools-not-available"
-              title="Tools & Presets"
+            <ToolsView
               onBack={() => dispatch({ type: "toolsBack" })}
+              droppedFiles={state.droppedFiles}
+              onDroppedFilesConsumed={() => dispatch({ type: "droppedFilesConsumed" })}
             />
           ) : (
-            stepScreen()
+            <WizardSteps state={state} dispatch={dispatch} />
           )}
         </main>
         {settingsOpen && (
           <SettingsModal onClose={closeSettings}>
-            <NotAvailable id="settings-not-available" title="Settings" />
+            <SettingsView notice={notice} onSignedIn={onSignedIn} />
           </SettingsModal>
         )}
-        <Modal isOpen={debugLogsOpen} onClose={() => setDebugLogsOpen(false)} title="Debug Logs">
-          <NotAvailable id="debug-logs-not-available" title="Debug log viewer" />
-        </Modal>
+        <DebugLogsModal
+          isOpen={debugLogsOpen}
+          onClose={() => setDebugLogsOpen(false)}
+          text={debugLogText}
+          reload={reloadDebugLogs}
+        />
         <ConfirmModal
           isOpen={startOverOpen}
           onClose={() => setStartOverOpen(false)}
@@ -328,11 +230,3 @@ export function App({ platform, log: givenLog }: AppProps) {
     </ShellContext.Provider>
   );
 }
-
-const PLACEHOLDER_TITLES: Record<Exclude<StepKey, "photos" | "method">, string> = {
-  film: "Film",
-  camera: "Camera",
-  lenses: "Lenses",
-  destination: "Destination",
-  review: "Review",
-};

@@ -1,7 +1,7 @@
 // The wizard's progress: seven numbered steps joined by connectors, and the one action.
 import { Fragment } from "react";
 import { icons } from "./icons";
-import { STEPS, type Direction, type StepKey } from "./wizardState";
+import { STEPS, type Direction, type StepKey } from "../wizard/state";
 
 export interface ProgressBarProps {
   step: StepKey;

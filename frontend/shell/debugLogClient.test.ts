@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { createFakeHost } from "../bridge/fakeTransport";
+import { createFakeHost } from "../testing/fakeHost";
 import { createPlatform } from "../bridge/platform";
 import { createDebugLogClient, type DebugLogClient } from "./debugLogClient";
 import { PerfTimer } from "./perfTimer";

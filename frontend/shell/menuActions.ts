@@ -32,6 +32,3 @@ export function menuEffect(payload: unknown): MenuEffect {
   }
   return { kind: "ignore" };
 }
-
-/** Delay that lets a screen mounted by the same action start listening first. */
-export const WINDOW_EVENT_DELAY_MS = 100;

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { createFakeHost, type FakeHost } from "../bridge/fakeTransport";
+import { createFakeHost, type FakeHost } from "../testing/fakeHost";
 import { createPlatform } from "../bridge/platform";
 import type { UpdateCheckResult } from "../bridge/records";
 import { createDebugLogClient } from "./debugLogClient";

@@ -1,5 +1,13 @@
 import { describe, expect, it, vi } from "vitest";
 import {
+  EMPTY_CAMERA,
+  EMPTY_FILM,
+  type CameraData,
+  type DestinationSettings,
+  type FilmData,
+  type LensData,
+} from "./records";
+import {
   clearWizardStorage,
   imagePaths,
   initialWizardState,
@@ -9,12 +17,12 @@ import {
   type StepKey,
   type WizardAction,
   type WizardState,
-} from "./wizardState";
+} from "./state";
 
-const film = { format: "35mm" };
-const camera = { name: "F3" };
-const lens = { mode: "single" };
-const destination = { copy: false };
+const film: FilmData = { ...EMPTY_FILM, format: "35mm" };
+const camera: CameraData = { ...EMPTY_CAMERA, model: "F3" };
+const lens: LensData = { mode: "none", availableLenses: [], lensAssignments: {} };
+const destination = { destinationType: "overwrite" } as DestinationSettings;
 
 function run(actions: WizardAction[], from: WizardState = initialWizardState): WizardState {
   return actions.reduce(wizardReducer, from);
@@ -39,7 +47,7 @@ describe("hand-overs", () => {
     { action: walkToReview[5], from: "destination", to: "review", stored: { destinationSettings: destination } },
   ];
   it.each(cases)("$from hands over to $to", ({ action, from, to, stored }) => {
-    const before = { ...initialWizardState, step: from, transitionDirection: "backward" as const };
+    const before = { ...initialWizardState, step: from, transitionDirection: "backward" as const } as WizardState;
     const after = wizardReducer(before, action);
     expect(after.step).toBe(to);
     expect(after.transitionDirection).toBe("forward");
@@ -86,7 +94,7 @@ describe("back", () => {
     ["review", "destination"],
   ];
   it.each(cases)("from %s goes to %s and keeps the answers", (from, to) => {
-    const answered = { ...run(walkToReview), step: from };
+    const answered = { ...run(walkToReview), step: from } as WizardState;
     const after = wizardReducer(answered, { type: "back" });
     expect(after.step).toBe(to);
     expect(after.transitionDirection).toBe("backward");
@@ -110,7 +118,7 @@ describe("Start Over", () => {
     { name: "destination settings", changes: { destinationSettings: destination }, asks: true },
   ];
   it.each(cases)("with $name asks: $asks", ({ changes, asks }) => {
-    expect(nothingToLose({ ...initialWizardState, ...changes })).toBe(!asks);
+    expect(nothingToLose({ ...initialWizardState, ...changes } as WizardState)).toBe(!asks);
   });
 
   it("resets to an empty photo step in the wizard view, keeping scan dates", () => {

@@ -1,5 +1,5 @@
 // Step 2: how the roll's metadata comes in. Only manual entry is offered so far.
-import { icons } from "./icons";
+import { icons } from "../../shell/icons";
 
 export interface MethodStepProps {
   photoCount: number;

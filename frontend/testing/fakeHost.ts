@@ -1,6 +1,6 @@
 // An in-memory host for unit tests: commands answered by handlers, shell operations recorded,
 // events and drops sent on demand.
-import type { HostMessage, PageMessage, Transport } from "./protocol";
+import type { HostMessage, PageMessage, Transport } from "../bridge/protocol";
 
 export type FakeHandler = (args: Record<string, unknown>) => unknown | Promise<unknown>;
 

@@ -1,6 +1,6 @@
 // The sliding pane around the photo and method steps; a new pane per step plays its entry.
 import type { ReactNode } from "react";
-import type { Direction } from "./wizardState";
+import type { Direction } from "./state";
 
 export function WizardPane({ direction, children }: { direction: Direction; children: ReactNode }) {
   const entry =

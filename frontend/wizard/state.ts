@@ -1,5 +1,13 @@
 // The roll wizard's state: seven steps reached only from their neighbours, the records each
 // step hands over, and the switch between the wizard and the tools view.
+import type {
+  CameraData,
+  DestinationSettings,
+  FilmData,
+  ImportMethod,
+  LensData,
+  ScanDates,
+} from "./records";
 
 export type StepKey = "photos" | "method" | "film" | "camera" | "lenses" | "destination" | "review";
 
@@ -51,22 +59,50 @@ export function layoutAnimation(
 export type Direction = "forward" | "backward";
 export type View = "wizard" | "tools";
 
-/** The step records are owned by the steps' own screens; App keeps them as they come. */
-export type StepRecord = Record<string, unknown>;
-
-export interface WizardState {
+/** What every step shares: the view, the roll's photos and the records handed over so far.
+ * A record stays when the user walks back, so that its step can offer it again. */
+export interface WizardBase {
   view: View;
-  step: StepKey;
   transitionDirection: Direction;
   photos: string[];
-  scanDates: Record<string, string>;
-  method: "manual" | null;
-  filmData: StepRecord | null;
-  cameraData: StepRecord | null;
-  lensData: StepRecord | null;
-  destinationSettings: StepRecord | null;
+  scanDates: ScanDates;
+  method: ImportMethod | null;
+  filmData: FilmData | null;
+  cameraData: CameraData | null;
+  lensData: LensData | null;
+  destinationSettings: DestinationSettings | null;
   droppedFiles: string[];
 }
+
+/** One variant per step: a step is reached only through the steps before it, so the records
+ * those steps handed over are there. */
+export type WizardState =
+  | (WizardBase & { step: "photos" | "method" })
+  | (WizardBase & { step: "film"; method: ImportMethod })
+  | (WizardBase & { step: "camera"; method: ImportMethod; filmData: FilmData })
+  | (WizardBase & {
+      step: "lenses";
+      method: ImportMethod;
+      filmData: FilmData;
+      cameraData: CameraData;
+    })
+  | (WizardBase & {
+      step: "destination";
+      method: ImportMethod;
+      filmData: FilmData;
+      cameraData: CameraData;
+      lensData: LensData;
+    })
+  | (WizardBase & {
+      step: "review";
+      method: ImportMethod;
+      filmData: FilmData;
+      cameraData: CameraData;
+      lensData: LensData;
+      destinationSettings: DestinationSettings;
+    });
+
+export type StateAt<K extends StepKey> = Extract<WizardState, { step: K }>;
 
 export const initialWizardState: WizardState = {
   view: "wizard",
@@ -83,12 +119,12 @@ export const initialWizardState: WizardState = {
 };
 
 export type WizardAction =
-  | { type: "photosSelected"; photos: string[]; scanDates?: Record<string, string> }
-  | { type: "methodChosen"; method: "manual" }
-  | { type: "filmCompleted"; filmData: StepRecord }
-  | { type: "cameraCompleted"; cameraData: StepRecord }
-  | { type: "lensesCompleted"; lensData: StepRecord }
-  | { type: "destinationCompleted"; destinationSettings: StepRecord }
+  | { type: "photosSelected"; photos: string[]; scanDates?: ScanDates }
+  | { type: "methodChosen"; method: ImportMethod }
+  | { type: "filmCompleted"; filmData: FilmData }
+  | { type: "cameraCompleted"; cameraData: CameraData }
+  | { type: "lensesCompleted"; lensData: LensData }
+  | { type: "destinationCompleted"; destinationSettings: DestinationSettings }
   | { type: "reviewCompleted" }
   | { type: "back" }
   | { type: "startOver" }
@@ -97,16 +133,6 @@ export type WizardAction =
   | { type: "importPhotos" }
   | { type: "filesDropped"; paths: string[] }
   | { type: "droppedFilesConsumed" };
-
-const PREVIOUS: Readonly<Record<StepKey, StepKey | null>> = {
-  photos: null,
-  method: "photos",
-  film: "method",
-  camera: "film",
-  lenses: "camera",
-  destination: "lenses",
-  review: "destination",
-};
 
 const cleared = {
   photos: [] as string[],
@@ -117,47 +143,66 @@ const cleared = {
   destinationSettings: null,
 };
 
-function forward(state: WizardState, from: StepKey, to: StepKey, changes: Partial<WizardState>) {
-  // A hand-over only counts on the step that makes it.
-  if (state.step !== from) return state;
-  return { ...state, ...changes, step: to, transitionDirection: "forward" as const };
+function back(state: WizardState): WizardState {
+  const moved = { transitionDirection: "backward" as const };
+  switch (state.step) {
+    case "photos":
+      return state;
+    case "method":
+      return { ...state, ...moved, step: "photos" };
+    case "film":
+      return { ...state, ...moved, step: "method" };
+    case "camera":
+      return { ...state, ...moved, step: "film" };
+    case "lenses":
+      return { ...state, ...moved, step: "camera" };
+    case "destination":
+      return { ...state, ...moved, step: "lenses" };
+    case "review":
+      return { ...state, ...moved, step: "destination" };
+  }
 }
 
 export function wizardReducer(state: WizardState, action: WizardAction): WizardState {
+  const forward = { transitionDirection: "forward" as const };
   switch (action.type) {
+    // A hand-over only counts on the step that makes it.
     case "photosSelected":
-      return forward(state, "photos", "method", {
-        photos: [...action.photos],
-        scanDates: action.scanDates ? { ...action.scanDates } : state.scanDates,
-      });
-    case "methodChosen":
-      return forward(state, "method", "film", { method: action.method });
-    case "filmCompleted":
-      return forward(state, "film", "camera", { filmData: action.filmData });
-    case "cameraCompleted":
-      return forward(state, "camera", "lenses", { cameraData: action.cameraData });
-    case "lensesCompleted":
-      return forward(state, "lenses", "destination", { lensData: action.lensData });
-    case "destinationCompleted":
-      return forward(state, "destination", "review", {
-        destinationSettings: action.destinationSettings,
-      });
-    case "reviewCompleted":
-      return forward(state, "review", "photos", cleared);
-    case "back": {
-      const previous = PREVIOUS[state.step];
-      if (!previous) return state;
-      return { ...state, step: previous, transitionDirection: "backward" };
-    }
-    case "startOver":
+      if (state.step !== "photos") return state;
       return {
         ...state,
-        ...cleared,
-        step: "photos",
-        view: "wizard",
-        droppedFiles: [],
-        transitionDirection: "forward",
+        ...forward,
+        step: "method",
+        photos: [...action.photos],
+        scanDates: action.scanDates ? { ...action.scanDates } : state.scanDates,
       };
+    case "methodChosen":
+      if (state.step !== "method") return state;
+      return { ...state, ...forward, step: "film", method: action.method };
+    case "filmCompleted":
+      if (state.step !== "film") return state;
+      return { ...state, ...forward, step: "camera", filmData: action.filmData };
+    case "cameraCompleted":
+      if (state.step !== "camera") return state;
+      return { ...state, ...forward, step: "lenses", cameraData: action.cameraData };
+    case "lensesCompleted":
+      if (state.step !== "lenses") return state;
+      return { ...state, ...forward, step: "destination", lensData: action.lensData };
+    case "destinationCompleted":
+      if (state.step !== "destination") return state;
+      return {
+        ...state,
+        ...forward,
+        step: "review",
+        destinationSettings: action.destinationSettings,
+      };
+    case "reviewCompleted":
+      if (state.step !== "review") return state;
+      return { ...state, ...forward, ...cleared, step: "photos" };
+    case "back":
+      return back(state);
+    case "startOver":
+      return { ...state, ...cleared, ...forward, step: "photos", view: "wizard", droppedFiles: [] };
     case "showTools":
       return { ...state, view: "tools" };
     case "toolsBack":

@@ -1,10 +1,10 @@
 // Step 1: choosing the roll's scans, through the open dialog or a drop onto the window.
 // This first form lists the chosen files; previews come with the full photo selection.
 import { useEffect, useState } from "react";
-import { errorText } from "../bridge/platform";
-import { icons } from "../shell/icons";
-import { useShell } from "../shell/ShellContext";
-import { IMAGE_EXTENSIONS } from "../shell/wizardState";
+import { errorText } from "../../bridge/platform";
+import { icons } from "../../shell/icons";
+import { useShell } from "../../shell/ShellContext";
+import { IMAGE_EXTENSIONS } from "../state";
 
 export interface PhotoSelectionStepProps {
   onPhotosSelected: (photos: string[], scanDates?: Record<string, string>) => void;
