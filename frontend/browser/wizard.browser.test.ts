@@ -118,7 +118,8 @@ describe("the wizard in a browser", () => {
     expect(await page.locator("#photo-selection-list li").allInnerTexts()).toEqual(["IMG_7.CR2", "IMG_8.jpg"]);
 
     await server.hook("menu-action", { action: "tools", tab: "erase" });
-    await page.locator("#tools-not-available").waitFor();
+    await page.locator("#tools-root").waitFor();
+    await page.getByRole("tab", { name: "Erase Metadata", selected: true }).waitFor();
     expect(await page.locator("#app-progress-bar").count()).toBe(0);
 
     await server.hook("menu-action", "documentation");

@@ -112,7 +112,7 @@ describe("App", () => {
     await renderApp();
     await click(byId("progress-tools-button")!);
     expect(byId("app-progress-bar")).toBeNull();
-    await click(screen.getByText("← Back"));
+    await click(screen.getByText("← Back to GrainLedger"));
     expect(byId("app-progress-bar")).not.toBeNull();
   });
 

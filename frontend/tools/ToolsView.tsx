@@ -1,6 +1,17 @@
-// The tools view: preset managers, renaming, erasing and the Lightroom plug-in. Stand-in until
-// its screens land.
-import { NotAvailable } from "../shell/NotAvailable";
+// The "Tools & Presets" view: six tabs, one panel at a time, the drop routing to the tabs that
+// take photos, and the one alert the panels share.
+import { useCallback, useEffect, useState } from "react";
+import { AlertModal } from "../shell/dialogs/Modal";
+import { usePageEvent } from "../shell/pageEvents";
+import { ALERT_TITLES, type AlertType, type ShowAlert } from "./alerts";
+import { CameraManager } from "./cameras/CameraManager";
+import { EraseMetadata } from "./erase/EraseMetadata";
+import { FilmManager } from "./films/FilmManager";
+import { LensManager } from "./lenses/LensManager";
+import { LightroomPluginPanel } from "./plugin/LightroomPluginPanel";
+import { RenameTab } from "./RenameTab";
+import { tabForMenuName, TOOLS_TABS, type ToolsTab } from "./toolsTabs";
+import "./ToolsView.css";
 
 export interface ToolsViewProps {
   /** Back to the wizard. */
@@ -10,6 +21,89 @@ export interface ToolsViewProps {
   onDroppedFilesConsumed: () => void;
 }
 
-export function ToolsView({ onBack }: ToolsViewProps) {
-  return <NotAvailable id="tools-not-available" title="Tools & Presets" onBack={onBack} />;
+interface AlertState {
+  open: boolean;
+  message: string;
+  type: AlertType;
+}
+
+const CLOSED: AlertState = { open: false, message: "", type: "info" };
+
+export function ToolsView({ onBack, droppedFiles, onDroppedFilesConsumed }: ToolsViewProps) {
+  const [tab, setTab] = useState<ToolsTab>("cameras");
+  const [erasePhotos, setErasePhotos] = useState<string[]>([]);
+  const [alert, setAlert] = useState<AlertState>(CLOSED);
+
+  usePageEvent("selectToolsTab", (name) => {
+    const chosen = tabForMenuName(name);
+    if (chosen) setTab(chosen);
+  });
+
+  // Erase Metadata takes a drop at once; on other tabs the photos wait with the App.
+  useEffect(() => {
+    if (tab === "metadata" && droppedFiles.length > 0) {
+      setErasePhotos(droppedFiles);
+      onDroppedFilesConsumed();
+    }
+  }, [tab, droppedFiles, onDroppedFilesConsumed]);
+
+  const showAlert = useCallback<ShowAlert>((message, type = "info") => {
+    setAlert({ open: true, message, type });
+  }, []);
+
+  const panel = () => {
+    switch (tab) {
+      case "cameras":
+        return <CameraManager onShowAlert={showAlert} />;
+      case "films":
+        return <FilmManager onShowAlert={showAlert} isActive />;
+      case "lenses":
+        return <LensManager onShowAlert={showAlert} />;
+      case "metadata":
+        return <EraseMetadata photos={erasePhotos} setPhotos={setErasePhotos} />;
+      case "rename":
+        return <RenameTab droppedFiles={droppedFiles} onDroppedFilesConsumed={onDroppedFilesConsumed} />;
+      case "plugin":
+        return <LightroomPluginPanel onShowAlert={showAlert} />;
+    }
+  };
+
+  return (
+    <div id="tools-root" className="tools-root">
+      <div id="tools-header" className="tools-header">
+        <div className="tools-header__titles">
+          <h1 className="tools-title">Tools &amp; Presets</h1>
+          <p className="tools-subtitle">Manage your camera, film, and lens presets</p>
+        </div>
+        <button type="button" id="tools-back-button" className="btn-back" onClick={onBack}>
+          ← Back to GrainLedger
+        </button>
+      </div>
+      <div id="tools-tabs" className="tools-tabs" role="tablist">
+        {TOOLS_TABS.map(({ key, label, icon }) => (
+          <button
+            key={key}
+            type="button"
+            role="tab"
+            aria-selected={tab === key}
+            className={`btn-tab${tab === key ? " active" : ""}`}
+            onClick={() => setTab(key)}
+          >
+            <img src={icon} alt="" className={tab === key ? "btn-tab-icon" : "btn-tab-icon-inactive"} />
+            <span>{label}</span>
+          </button>
+        ))}
+      </div>
+      <div id="tools-content" className="tools-content" role="tabpanel">
+        {panel()}
+      </div>
+      <AlertModal
+        isOpen={alert.open}
+        onClose={() => setAlert(CLOSED)}
+        title={ALERT_TITLES[alert.type]}
+        message={alert.message}
+        type={alert.type}
+      />
+    </div>
+  );
 }
