@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/app.h"
 #include "core/json.h"
 #include "core/json_record.h"
 #include "core/result.h"
-#include "core/app.h"
 
 namespace gl {
 
@@ -82,8 +82,7 @@ inline Answer to_answer(Result<void>&& result) {
 /// Decodes every argument in order, stopping at the first failure, then calls the handler.
 template <class F, class... Args, std::size_t... I>
 Answer decode_and_call(std::string_view command, const std::tuple<Arg<Args>...>& keys,
-                       const json::Value& args, App& app, F& handler,
-                       std::index_sequence<I...>) {
+                       const json::Value& args, App& app, F& handler, std::index_sequence<I...>) {
   (void)command, (void)keys, (void)args;  // unused by commands without arguments
   std::tuple<std::optional<Args>...> values;
   std::optional<Failure> failure;
@@ -117,8 +116,7 @@ class CommandTable {
   /// Declares one command. `handler(App&, Args&&...)` returns Result<R> (R written by its
   /// codec, Result<void> as null). Declaring a name twice is a programming error.
   template <class... Args, class F>
-  void add(std::string name, Mode mode, unsigned inject, std::tuple<Arg<Args>...> keys,
-           F handler) {
+  void add(std::string name, Mode mode, unsigned inject, std::tuple<Arg<Args>...> keys, F handler) {
     Entry entry;
     entry.name = name;
     entry.mode = mode;

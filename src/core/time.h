@@ -28,7 +28,8 @@ std::string format_rfc3339(Timestamp t, Zone zone = Zone::kZ);
 /// Reads RFC 3339 with "T", "t" or a space between date and time and "Z", "z", "UTC" or a
 /// numeric offset as zone; converts to UTC. Fails with the date parser's messages
 /// ("premature end of input", "input contains invalid characters", "input is out of range",
-/// "input is not enough for unique date and time", "trailing input", "bad or unsupported format string").
+/// "input is not enough for unique date and time", "trailing input", "bad or unsupported format
+/// string").
 Result<Timestamp> parse_rfc3339(std::string_view text);
 
 /// "%Y-%m-%d %H:%M:%S%.3f UTC" for the debug log.
@@ -44,7 +45,7 @@ std::string format_local_rfc3339(Timestamp t);
 
 /// A local wall-clock time to an instant. A time repeated by a daylight-saving change gives
 /// its earlier instant; a skipped time gives nothing.
-std::optional<Timestamp> from_local(int year, int month, int day, int hour, int minute,
-                                    int second, std::uint32_t nanosecond = 0);
+std::optional<Timestamp> from_local(int year, int month, int day, int hour, int minute, int second,
+                                    std::uint32_t nanosecond = 0);
 
 }  // namespace gl::time

@@ -6,12 +6,12 @@
 
 namespace gl::platform {
 
-std::optional<std::filesystem::path> home_dir();       // $HOME
-std::optional<std::filesystem::path> data_dir();       // $XDG_DATA_HOME or ~/.local/share
-std::optional<std::filesystem::path> cache_dir();      // $XDG_CACHE_HOME or ~/.cache
-std::optional<std::filesystem::path> config_dir();     // $XDG_CONFIG_HOME or ~/.config
+std::optional<std::filesystem::path> home_dir();    // $HOME
+std::optional<std::filesystem::path> data_dir();    // $XDG_DATA_HOME or ~/.local/share
+std::optional<std::filesystem::path> cache_dir();   // $XDG_CACHE_HOME or ~/.cache
+std::optional<std::filesystem::path> config_dir();  // $XDG_CONFIG_HOME or ~/.config
 /// XDG_DOWNLOAD_DIR of user-dirs.dirs ("$HOME/…" expanded), falling back to ~/Downloads.
 std::optional<std::filesystem::path> downloads_dir();
-std::filesystem::path temp_dir();                      // $TMPDIR or /tmp
+std::filesystem::path temp_dir();  // $TMPDIR or /tmp
 
 }  // namespace gl::platform

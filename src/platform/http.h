@@ -28,7 +28,7 @@ struct Request {
   std::optional<std::string> body;       // sent as is, with its Content-Length
   std::chrono::milliseconds timeout{0};  // the whole exchange, connect to last byte; 0: none
   std::chrono::milliseconds connect_timeout{0};  // connecting alone; 0: the client's default
-  bool follow_redirects = true;          // never set for requests that carry credentials
+  bool follow_redirects = true;                  // never set for requests that carry credentials
 };
 
 /// The status line and headers of the final reply.

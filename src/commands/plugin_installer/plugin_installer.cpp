@@ -25,36 +25,36 @@
 namespace gl::plugin_installer {
 
 namespace {
-constexpr const char *kNoHomeText = "Failed to get HOME directory";
-constexpr const char *kModulesParts[] = {"Library", "Application Support", "Adobe", "Lightroom",
+constexpr const char* kNoHomeText = "Failed to get HOME directory";
+constexpr const char* kModulesParts[] = {"Library", "Application Support", "Adobe", "Lightroom",
                                          "Modules"};
-constexpr const char *kDefaultVersion = "1.0.0";
-constexpr const char *kInstalledText = "Plugin installed successfully to: ";
-constexpr const char *kUninstalledText = "Plugin uninstalled successfully";
-constexpr const char *kNotInstalledText = "Plugin is not installed";
-constexpr const char *kNoVersionFileText = "Plugin not installed";
-constexpr const char *kLocateFailedText = "Failed to locate Lightroom Modules directory: ";
-constexpr const char *kLocateFailedEnd = ". Please ensure Adobe Lightroom Classic is installed.";
-constexpr const char *kDownloadFailedText = "Failed to download plugin: ";
-constexpr const char *kStatusText = "Download failed with status: ";
-constexpr const char *kStatusEnd = ". Please try again later.";
-constexpr const char *kReadDownloadText = "Failed to read download: ";
-constexpr const char *kTooLargeText = "the plug-in archive is larger than 50 MiB";
-constexpr const char *kSaveDownloadText = "Failed to save download: ";
-constexpr const char *kReadZipText = "Failed to read zip archive: ";
-constexpr const char *kCreateDirText = "Failed to create directory: ";
-constexpr const char *kNoPluginText =
+constexpr const char* kDefaultVersion = "1.0.0";
+constexpr const char* kInstalledText = "Plugin installed successfully to: ";
+constexpr const char* kUninstalledText = "Plugin uninstalled successfully";
+constexpr const char* kNotInstalledText = "Plugin is not installed";
+constexpr const char* kNoVersionFileText = "Plugin not installed";
+constexpr const char* kLocateFailedText = "Failed to locate Lightroom Modules directory: ";
+constexpr const char* kLocateFailedEnd = ". Please ensure Adobe Lightroom Classic is installed.";
+constexpr const char* kDownloadFailedText = "Failed to download plugin: ";
+constexpr const char* kStatusText = "Download failed with status: ";
+constexpr const char* kStatusEnd = ". Please try again later.";
+constexpr const char* kReadDownloadText = "Failed to read download: ";
+constexpr const char* kTooLargeText = "the plug-in archive is larger than 50 MiB";
+constexpr const char* kSaveDownloadText = "Failed to save download: ";
+constexpr const char* kReadZipText = "Failed to read zip archive: ";
+constexpr const char* kCreateDirText = "Failed to create directory: ";
+constexpr const char* kNoPluginText =
     "the archive holds no GrainLedger_LR_Plugin.lrdevplugin/Info.lua";
-constexpr const char *kRemoveOldText = "Failed to remove old plugin: ";
-constexpr const char *kUninstallFailedText = "Failed to uninstall plugin: ";
-constexpr const char *kCloseLightroomEnd = ". Please close Lightroom and try again.";
-constexpr const char *kNotUtf8Text = "stream did not contain valid UTF-8";
-constexpr const char *kArchiveName = "grainledger_plugin.zip";
+constexpr const char* kRemoveOldText = "Failed to remove old plugin: ";
+constexpr const char* kUninstallFailedText = "Failed to uninstall plugin: ";
+constexpr const char* kCloseLightroomEnd = ". Please close Lightroom and try again.";
+constexpr const char* kNotUtf8Text = "stream did not contain valid UTF-8";
+constexpr const char* kArchiveName = "grainledger_plugin.zip";
 constexpr std::uint64_t kMaxArchiveBytes = 50ull * 1024 * 1024;
 constexpr auto kDownloadTimeout = std::chrono::seconds(300);
 constexpr auto kConnectTimeout = std::chrono::seconds(15);
 
-bool exists_no_follow(const std::filesystem::path &path) {
+bool exists_no_follow(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::symlink_status(path, error).type() !=
          std::filesystem::file_type::not_found;
@@ -104,7 +104,7 @@ class PrivateFolder {
     if (!::mkdtemp(pattern.data())) return fail(os_error_text(errno));
     return PrivateFolder(pattern);
   }
-  PrivateFolder(PrivateFolder &&other) noexcept : path_(std::move(other.path_)) {
+  PrivateFolder(PrivateFolder&& other) noexcept : path_(std::move(other.path_)) {
     other.path_.clear();
   }
   ~PrivateFolder() {
@@ -113,7 +113,7 @@ class PrivateFolder {
   }
   /// Takes charge of an existing folder.
   static PrivateFolder adopt(std::filesystem::path path) { return PrivateFolder(std::move(path)); }
-  const std::filesystem::path &path() const { return path_; }
+  const std::filesystem::path& path() const { return path_; }
 
  private:
   explicit PrivateFolder(std::filesystem::path path) : path_(std::move(path)) {}
@@ -122,8 +122,8 @@ class PrivateFolder {
 
 // A fresh hidden folder beside the plug-in folder, so the swap is a rename on
 // one file system.
-Result<std::filesystem::path> make_beside(const std::filesystem::path &modules,
-                                          const char *purpose) {
+Result<std::filesystem::path> make_beside(const std::filesystem::path& modules,
+                                          const char* purpose) {
   std::string pattern =
       (modules / ("." + std::string(kPluginFolder) + "." + purpose + "-XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) return fail(os_error_text(errno));
@@ -132,7 +132,7 @@ Result<std::filesystem::path> make_beside(const std::filesystem::path &modules,
 
 // Fetches the archive with a size cap; the body is held in memory, then written
 // privately.
-Result<void> fetch_archive(Runtime &runtime, const std::filesystem::path &archive_path) {
+Result<void> fetch_archive(Runtime& runtime, const std::filesystem::path& archive_path) {
   http::Request request;
   request.url = settings::plugin_download_url();
   request.timeout = kDownloadTimeout;
@@ -142,7 +142,7 @@ Result<void> fetch_archive(Runtime &runtime, const std::filesystem::path &archiv
   auto head = runtime.block_in_place([&] {
     return http::send_streamed(
         request,
-        [&](const http::Head &head) {
+        [&](const http::Head& head) {
           if (head.status < 200 || head.status > 299) return true;
           if (auto length = head.content_length(); length && *length > kMaxArchiveBytes) {
             too_large = true;
@@ -173,8 +173,8 @@ Result<void> fetch_archive(Runtime &runtime, const std::filesystem::path &archiv
 
 // Puts `staging` in the place of `target`: the old folder is moved aside first
 // and removed only once the new one is in place.
-Result<void> swap_in(const std::filesystem::path &modules, const std::filesystem::path &staging,
-                     const std::filesystem::path &target) {
+Result<void> swap_in(const std::filesystem::path& modules, const std::filesystem::path& staging,
+                     const std::filesystem::path& target) {
   std::optional<std::filesystem::path> old;
   if (exists_no_follow(target)) {
     auto aside = make_beside(modules, "old");
@@ -203,7 +203,7 @@ Result<void> swap_in(const std::filesystem::path &modules, const std::filesystem
   return ok();
 }
 
-Result<std::string> install(App &app) {
+Result<std::string> install(App& app) {
   auto modules = get_lightroom_modules_path();
   if (!modules) return fail(kLocateFailedText + modules.error() + kLocateFailedEnd);
   auto download = PrivateFolder::create();
@@ -233,10 +233,10 @@ Result<std::filesystem::path> installed_folder() {
 }  // namespace
 
 Result<std::filesystem::path> get_lightroom_modules_path() {
-  const char *home = std::getenv("HOME");
+  const char* home = std::getenv("HOME");
   if (!home || !debug::is_valid_utf8(home)) return fail(kNoHomeText);
   std::filesystem::path modules(home);
-  for (const char *part : kModulesParts) modules /= part;
+  for (const char* part : kModulesParts) modules /= part;
   if (!exists_no_follow(modules)) {
     if (auto made = fs::create_dir_all(modules); !made) return made.failure();
   }
@@ -263,12 +263,12 @@ std::string version_from_info(std::string_view text) {
   return kDefaultVersion;
 }
 
-void register_plugin_installer_commands(CommandTable &table) {
+void register_plugin_installer_commands(CommandTable& table) {
   table.add("install_lightroom_plugin", Mode::kAsync, kNone, std::make_tuple(),
-            [](App &app) -> Result<std::string> { return install(app); });
+            [](App& app) -> Result<std::string> { return install(app); });
   table.add(
       "uninstall_lightroom_plugin", Mode::kSync, kNone, std::make_tuple(),
-      [](App &) -> Result<std::string> {
+      [](App&) -> Result<std::string> {
         auto folder = installed_folder();
         if (!folder) return folder.failure();
         if (!exists_no_follow(*folder)) return fail(kNotInstalledText);
@@ -279,13 +279,13 @@ void register_plugin_installer_commands(CommandTable &table) {
         return std::string(kUninstalledText);
       });
   table.add("is_lightroom_plugin_installed", Mode::kSync, kNone, std::make_tuple(),
-            [](App &) -> Result<bool> {
+            [](App&) -> Result<bool> {
               auto folder = installed_folder();
               if (!folder) return folder.failure();
               return exists_no_follow(*folder);
             });
   table.add("get_installed_plugin_version", Mode::kSync, kNone, std::make_tuple(),
-            [](App &) -> Result<std::string> {
+            [](App&) -> Result<std::string> {
               auto folder = installed_folder();
               if (!folder) return folder.failure();
               auto info = *folder / kVersionFile;

@@ -23,6 +23,6 @@ std::string version_from_info(std::string_view info_text);
 
 /// Declares install_lightroom_plugin, uninstall_lightroom_plugin,
 /// is_lightroom_plugin_installed and get_installed_plugin_version.
-void register_plugin_installer_commands(CommandTable &table);
+void register_plugin_installer_commands(CommandTable& table);
 
 }  // namespace gl::plugin_installer

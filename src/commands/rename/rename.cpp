@@ -24,7 +24,7 @@ constexpr std::uint32_t kMaxCounterPadding = 65535;
 
 }  // namespace
 
-Result<PhotoMetadata> extract_metadata(const std::string &photo_path, App &app) {
+Result<PhotoMetadata> extract_metadata(const std::string& photo_path, App& app) {
   auto program = exiftool::ensure_exiftool_impl(app);
   if (!program) return fail("ExifTool not found: " + program.error());
   const std::filesystem::path resolved = metadata::resolve_photo_path(photo_path);
@@ -36,11 +36,11 @@ Result<PhotoMetadata> extract_metadata(const std::string &photo_path, App &app) 
   return read_exiftool_json(run->stdout_bytes);
 }
 
-std::vector<PhotoMetadata> extract_photo_metadata(const std::vector<std::string> &photo_paths,
-                                                  const MetadataReader &read) {
+std::vector<PhotoMetadata> extract_photo_metadata(const std::vector<std::string>& photo_paths,
+                                                  const MetadataReader& read) {
   std::vector<PhotoMetadata> out;
   out.reserve(photo_paths.size());
-  for (const std::string &path : photo_paths) {
+  for (const std::string& path : photo_paths) {
     auto metadata = read(path);
     if (metadata) {
       out.push_back(std::move(metadata).value());
@@ -54,15 +54,15 @@ std::vector<PhotoMetadata> extract_photo_metadata(const std::vector<std::string>
 }
 
 Result<std::vector<RenamePreview>> generate_rename_preview(
-    const std::vector<std::string> &photo_paths, const PatternOptions &options,
-    const DateChoice &date, const MetadataReader &read, const PreviewEnvironment &env) {
+    const std::vector<std::string>& photo_paths, const PatternOptions& options,
+    const DateChoice& date, const MetadataReader& read, const PreviewEnvironment& env) {
   if (options.counter_padding > kMaxCounterPadding) {
     return fail("counterPadding must be at most " + std::to_string(kMaxCounterPadding));
   }
   std::vector<RenamePreview> out;
   out.reserve(photo_paths.size());
   for (std::size_t i = 0; i < photo_paths.size(); ++i) {
-    const std::string &path = photo_paths[i];
+    const std::string& path = photo_paths[i];
     // A path without a folder fails before ExifTool is asked.
     if (!has_parent_path(path)) return fail(std::string(kInvalidPath));
     auto metadata = read(path);
@@ -75,7 +75,7 @@ Result<std::vector<RenamePreview>> generate_rename_preview(
   return out;
 }
 
-void register_rename_commands(CommandTable &table) {
+void register_rename_commands(CommandTable& table) {
   table.add(
       std::string(kPreviewCommand), Mode::kAsync, kApp,
       std::make_tuple(arg<std::vector<std::string>>("photoPaths"),
@@ -83,27 +83,27 @@ void register_rename_commands(CommandTable &table) {
                       arg<std::uint32_t>("counterPadding"), arg<std::string>("dateFormat"),
                       arg<bool>("replaceDashes"), arg<std::string>("dateValue"),
                       arg<std::optional<std::string>>("customDateValue")),
-      [](App &app, std::vector<std::string> paths, std::vector<PatternItem> pattern,
+      [](App& app, std::vector<std::string> paths, std::vector<PatternItem> pattern,
          std::uint32_t padding, std::string date_format, bool replace_dashes,
          std::string date_value, std::optional<std::string> custom_date) {
         PatternOptions options{std::move(pattern), padding, std::move(date_format), replace_dashes};
         DateChoice date{std::move(date_value), std::move(custom_date)};
-        MetadataReader read = [&app](const std::string &path) {
+        MetadataReader read = [&app](const std::string& path) {
           return extract_metadata(path, app);
         };
         return generate_rename_preview(paths, options, date, read, PreviewEnvironment{});
       });
   table.add(std::string(kExtractCommand), Mode::kAsync, kApp,
             std::make_tuple(arg<std::vector<std::string>>("photoPaths")),
-            [](App &app, std::vector<std::string> paths) {
-              MetadataReader read = [&app](const std::string &path) {
+            [](App& app, std::vector<std::string> paths) {
+              MetadataReader read = [&app](const std::string& path) {
                 return extract_metadata(path, app);
               };
               return Result<std::vector<PhotoMetadata>>(extract_photo_metadata(paths, read));
             });
   table.add(std::string(kApplyCommand), Mode::kAsync, kNone,
             std::make_tuple(arg<std::vector<RenamePreview>>("renamePairs")),
-            [](App &, std::vector<RenamePreview> pairs) { return apply_file_rename(pairs); });
+            [](App&, std::vector<RenamePreview> pairs) { return apply_file_rename(pairs); });
 }
 
 }  // namespace gl::rename

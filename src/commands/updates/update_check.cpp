@@ -16,16 +16,16 @@
 namespace gl::updates {
 
 namespace {
-constexpr const char *kUserAgent = "GrainLedger-Desktop/0.1.0";
-constexpr const char *kProduct = "desktop";
+constexpr const char* kUserAgent = "GrainLedger-Desktop/0.1.0";
+constexpr const char* kProduct = "desktop";
 constexpr auto kCheckTimeout = std::chrono::seconds(8);
-constexpr const char *kNetworkErrorText = "Network error: ";
-constexpr const char *kBadResponseText = "Bad response: ";
-constexpr const char *kRejectedText = "Update check was rejected";
-constexpr const char *kFailedLine = "Update check failed: ";
-constexpr const char *kUnreadableLine = "Update check returned an unreadable response: ";
-constexpr const char *kRejectedLine = "Update check rejected: ";
-constexpr const char *kSaveFailedLine = "Could not save update prefs: ";
+constexpr const char* kNetworkErrorText = "Network error: ";
+constexpr const char* kBadResponseText = "Bad response: ";
+constexpr const char* kRejectedText = "Update check was rejected";
+constexpr const char* kFailedLine = "Update check failed: ";
+constexpr const char* kUnreadableLine = "Update check returned an unreadable response: ";
+constexpr const char* kRejectedLine = "Update check rejected: ";
+constexpr const char* kSaveFailedLine = "Could not save update prefs: ";
 
 struct ServerResponse {
   bool success = false;
@@ -74,7 +74,7 @@ std::string form_encode(std::string_view text) {
   return out;
 }
 
-std::string check_url(const std::string &channel) {
+std::string check_url(const std::string& channel) {
   std::string url = settings::update_check_url();
   url += url.find('?') == std::string::npos ? '?' : '&';
   url += "product=" + form_encode(kProduct);
@@ -121,7 +121,7 @@ std::string quoted_debug(std::string_view text) {
   return out + "\")";
 }
 
-Result<UpdateCheckResult> check_for_updates(App &app) {
+Result<UpdateCheckResult> check_for_updates(App& app) {
   std::filesystem::path path;
   std::optional<std::string> skipped_version;
   UpdateCheckResult answer;
@@ -164,7 +164,7 @@ Result<UpdateCheckResult> check_for_updates(App &app) {
   if (response->downloads_url) answer.downloads_url = *response->downloads_url;
   std::optional<std::string> last_available;
   if (response->latest) {
-    const ReleaseInfo &latest = *response->latest;
+    const ReleaseInfo& latest = *response->latest;
     answer.update_available =
         compare_versions(latest.version, kAppVersion) > 0 && response->update_available;
     answer.skipped = skipped_version && *skipped_version == latest.version;

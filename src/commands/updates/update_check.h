@@ -41,7 +41,7 @@ struct UpdateCheckResult {
 /// the answer; the only error is the poisoned store's text. Logs "[Updates] "
 /// lines after releasing the store; writes last_checked and
 /// last_available_version after a successful reply.
-Result<UpdateCheckResult> check_for_updates(App &app);
+Result<UpdateCheckResult> check_for_updates(App& app);
 
 /// `text` in Rust's debug form of an optional text: Some("…") with quotes,
 /// backslashes and control characters escaped.

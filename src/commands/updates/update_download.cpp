@@ -23,26 +23,26 @@
 namespace gl::updates {
 
 namespace {
-constexpr const char *kUserAgent = "GrainLedger-Desktop/0.1.0";
+constexpr const char* kUserAgent = "GrainLedger-Desktop/0.1.0";
 constexpr auto kDownloadTimeout = std::chrono::seconds(1800);
-constexpr const char *kNoDigestText =
+constexpr const char* kNoDigestText =
     "The update cannot be verified: a SHA-256 digest of 64 hexadecimal "
     "characters is required";
-constexpr const char *kNotHttpsText = "Download failed: only https addresses are accepted";
-constexpr const char *kCreateFolderText = "Cannot create Downloads folder: ";
-constexpr const char *kFailedText = "Download failed: ";
-constexpr const char *kWriteText = "Cannot write download: ";
-constexpr const char *kInterruptedText = "Download interrupted: ";
-constexpr const char *kMismatchText =
+constexpr const char* kNotHttpsText = "Download failed: only https addresses are accepted";
+constexpr const char* kCreateFolderText = "Cannot create Downloads folder: ";
+constexpr const char* kFailedText = "Download failed: ";
+constexpr const char* kWriteText = "Cannot write download: ";
+constexpr const char* kInterruptedText = "Download interrupted: ";
+constexpr const char* kMismatchText =
     "The downloaded file failed verification "
     "and was deleted. Please try again.";
-constexpr const char *kFinaliseText = "Cannot finalise download: ";
-constexpr const char *kPartSuffix = ".part";
+constexpr const char* kFinaliseText = "Cannot finalise download: ";
+constexpr const char* kPartSuffix = ".part";
 
 bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // The expected digest: trimmed, lower-cased, exactly 64 hexadecimal digits.
-std::optional<std::string> expected_digest(const std::optional<std::string> &sha256) {
+std::optional<std::string> expected_digest(const std::optional<std::string>& sha256) {
   if (!sha256) return std::nullopt;
   std::string_view text = *sha256;
   while (!text.empty() && is_white(text.front())) text.remove_prefix(1);
@@ -57,7 +57,7 @@ std::optional<std::string> expected_digest(const std::optional<std::string> &sha
   return digest;
 }
 
-std::string name_from_url(const std::string &url) {
+std::string name_from_url(const std::string& url) {
   auto slash = url.rfind('/');
   return slash == std::string::npos ? url : url.substr(slash + 1);
 }
@@ -89,13 +89,13 @@ std::string reason_phrase(unsigned status) {
   }
 }
 
-std::string shown(const std::filesystem::path &path) { return debug::to_utf8_lossy(path.native()); }
+std::string shown(const std::filesystem::path& path) { return debug::to_utf8_lossy(path.native()); }
 
 // Sends the progress events: one per whole percent while the length is known,
 // one per chunk while it is not.
 class Progress {
  public:
-  Progress(const App &app, std::string filename) : app_(app), filename_(std::move(filename)) {}
+  Progress(const App& app, std::string filename) : app_(app), filename_(std::move(filename)) {}
   void start(std::optional<std::uint64_t> total) { total_ = total; }
   void chunk(std::uint64_t received) {
     DownloadProgress event{received, total_, std::nullopt, filename_};
@@ -116,7 +116,7 @@ class Progress {
   }
 
  private:
-  const App &app_;
+  const App& app_;
   std::string filename_;
   std::optional<std::uint64_t> total_;
   std::optional<std::uint32_t> last_;
@@ -134,9 +134,9 @@ std::string url_for_log(std::string_view url) {
   return std::string(url.substr(0, url.find_first_of("?#")));
 }
 
-Result<std::string> download_update(App &app, const std::string &url,
-                                    const std::optional<std::string> &filename,
-                                    const std::optional<std::string> &sha256) {
+Result<std::string> download_update(App& app, const std::string& url,
+                                    const std::optional<std::string>& filename,
+                                    const std::optional<std::string>& sha256) {
   // Nothing unverified is ever kept, so a release without a usable digest is
   // not fetched.
   auto expected = expected_digest(sha256);
@@ -175,7 +175,7 @@ Result<std::string> download_update(App &app, const std::string &url,
   auto head = app.runtime().block_in_place([&] {
     return http::send_streamed(
         request,
-        [&](const http::Head &head) {
+        [&](const http::Head& head) {
           if (head.status < 200 || head.status > 299) {
             own_failure = kFailedText + ("HTTP status " + std::to_string(head.status) +
                                          reason_phrase(head.status));

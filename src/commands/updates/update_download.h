@@ -13,7 +13,7 @@
 
 namespace gl::updates {
 
-inline constexpr const char *kProgressEvent = "update-download-progress";
+inline constexpr const char* kProgressEvent = "update-download-progress";
 
 /// The payload of "update-download-progress".
 struct DownloadProgress {
@@ -27,9 +27,9 @@ struct DownloadProgress {
 /// it against `sha256` (required: 64 hexadecimal digits) before it is kept;
 /// answers the final path. A verified file of the same name is reused without a
 /// request.
-Result<std::string> download_update(App &app, const std::string &url,
-                                    const std::optional<std::string> &filename,
-                                    const std::optional<std::string> &sha256);
+Result<std::string> download_update(App& app, const std::string& url,
+                                    const std::optional<std::string>& filename,
+                                    const std::optional<std::string>& sha256);
 
 /// `url` without its query and fragment, for log lines.
 std::string url_for_log(std::string_view url);
