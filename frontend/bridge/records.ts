@@ -105,7 +105,7 @@ export interface LensPreset {
   focal_length_35mm: string | null;
   aperture_max: string;
   aperture_min: string | null;
-  serial: string | null;
+  lens_serial: string | null;
   icon: string | null;
   created: string;
   modified: string;
