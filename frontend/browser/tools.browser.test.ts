@@ -1,0 +1,178 @@
+// The tools view in Chromium against the real back end: erasing tags from real photos and the
+// Lightroom plug-in installed from a download service on 127.0.0.1.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
+import http from "node:http";
+import { join } from "node:path";
+import type { Browser, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { launchBrowser, makeTempHome, openPage, screenshots, startServer, type Server, type TempHome } from "./harness";
+
+let browserHome: TempHome;
+let browser: Browser;
+let server: Server | null = null;
+const services: http.Server[] = [];
+
+beforeAll(async () => {
+  browserHome = makeTempHome();
+  browser = await launchBrowser(browserHome);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  browserHome?.remove();
+});
+
+afterEach(async () => {
+  await server?.stop();
+  server = null;
+  await Promise.all(services.splice(0).map((s) => new Promise((done) => s.close(done))));
+});
+
+/** Tagged JPEGs in a folder of the server's home; the names have spaces on purpose. */
+function taggedPhotos(home: TempHome, names: string[]): string[] {
+  const folder = join(home.root, "roll one");
+  mkdirSync(folder, { recursive: true });
+  return names.map((name) => {
+    const path = join(folder, name);
+    execFileSync("convert", ["-size", "40x30", "xc:gray", path]);
+    execFileSync("exiftool", ["-q", "-overwrite_original", "-Make=Nikon", "-Model=F3", "-XMP-dc:Source=roll", path]);
+    return path;
+  });
+}
+
+function tags(path: string): Record<string, unknown> {
+  return JSON.parse(execFileSync("exiftool", ["-j", "-Make", "-Model", "-XMP:Source", path], { encoding: "utf8" }))[0];
+}
+
+async function openTab(page: Page, name: string) {
+  await page.click("#progress-tools-button");
+  await page.getByRole("tab", { name }).click();
+}
+
+describe("Erase Metadata", () => {
+  it("erases two photos after the warning, keeping their times and leaving no backups", async () => {
+    server = await startServer();
+    const photos = taggedPhotos(server.home, ["frame 1.jpg", "frame 2.jpg"]);
+    // ExifTool keeps the modification time to the second.
+    const seconds = (p: string) => Math.floor(statSync(p).mtimeMs / 1000);
+    const times = photos.map(seconds);
+    const { page, context } = await openPage(browser, server);
+    await openTab(page, "Erase Metadata");
+    await server.hook("dialog-answers", [photos]);
+    await page.getByText("Drag & Drop Photos Here").click();
+    await page.getByText("2 photos selected").waitFor();
+    expect(await page.locator(".erase-metadata__list li").allInnerTexts()).toEqual(["frame 1.jpg", "frame 2.jpg"]);
+    await screenshots(page, "tools-erase-list");
+
+    await page.getByRole("button", { name: "Clear Metadata from 2 Photos" }).click();
+    const dialog = page.locator(".modal-confirm");
+    expect(await dialog.locator(".modal-title").innerText()).toBe("⚠️ WARNING: This action is PERMANENT");
+    await dialog.getByRole("button", { name: "Confirm" }).click();
+    await page.getByText("Successfully cleared metadata from 2 photos!").waitFor();
+    for (const [i, photo] of photos.entries()) {
+      expect(tags(photo)).toEqual({ SourceFile: photo });
+      expect(seconds(photo)).toBe(times[i]);
+    }
+    expect(readdirSync(join(server.home.root, "roll one")).sort()).toEqual(["frame 1.jpg", "frame 2.jpg"]);
+    await page.getByRole("button", { name: "OK" }).click();
+    await page.getByText("Drag & Drop Photos Here").waitFor();
+    await context.close();
+  });
+
+  it("a cancelled warning leaves the photos byte for byte", async () => {
+    server = await startServer();
+    const [photo] = taggedPhotos(server.home, ["only.jpg"]);
+    const before = readFileSync(photo);
+    const { page, context } = await openPage(browser, server);
+    await openTab(page, "Erase Metadata");
+    await server.hook("drop", { kind: "drop", paths: [photo] });
+    await page.getByText("1 photo selected").waitFor();
+    await page.getByRole("button", { name: "Clear Metadata from 1 Photo" }).click();
+    expect(await page.locator(".modal-message").innerText()).toContain("all metadata from 1 photo.");
+    await page.getByRole("button", { name: "Cancel" }).click();
+    expect(readFileSync(photo).equals(before)).toBe(true);
+    await page.getByText("1 photo selected").waitFor();
+    await context.close();
+  });
+
+  it("says how many of how many were cleared and keeps the one that was not", async () => {
+    server = await startServer();
+    const [good] = taggedPhotos(server.home, ["good.jpg"]);
+    const broken = join(server.home.root, "roll one", "broken.jpg");
+    writeFileSync(broken, "this is not a JPEG");
+    const { page, context } = await openPage(browser, server);
+    await openTab(page, "Erase Metadata");
+    await server.hook("dialog-answers", [[good, broken]]);
+    await page.getByText("Drag & Drop Photos Here").click();
+    await page.getByRole("button", { name: "Clear Metadata from 2 Photos" }).click();
+    await page.getByRole("button", { name: "Confirm" }).click();
+    const error = page.locator(".erase-metadata__error");
+    await error.waitFor();
+    expect(await error.innerText()).toContain("Cleared metadata from 1 of 2 photos.");
+    expect(await page.locator(".erase-metadata__list li").allInnerTexts()).toEqual(["broken.jpg"]);
+    expect(tags(good)).toEqual({ SourceFile: good });
+    await screenshots(page, "tools-erase-partial");
+    await context.close();
+  });
+});
+
+/** A download service on 127.0.0.1 that answers the plug-in archive. */
+async function pluginService(root: string): Promise<string> {
+  const stage = join(root, "stage");
+  const plugin = join(stage, "GrainLedger_LR_Plugin.lrdevplugin");
+  mkdirSync(plugin, { recursive: true });
+  writeFileSync(join(plugin, "Info.lua"), 'return {\n  VERSION = "2.4.1",\n  LrToolkitIdentifier = "x",\n}\n');
+  execFileSync("zip", ["-qr", join(root, "plugin.zip"), "GrainLedger_LR_Plugin.lrdevplugin"], { cwd: stage });
+  const archive = readFileSync(join(root, "plugin.zip"));
+  const service = http.createServer((req, res) => {
+    if (req.url === "/downloads/GrainLedger_LR_Plugin.zip") {
+      res.writeHead(200, { "Content-Type": "application/zip", "Content-Length": archive.length });
+      res.end(archive);
+    } else {
+      res.writeHead(404).end();
+    }
+  });
+  services.push(service);
+  await new Promise<void>((done) => service.listen(0, "127.0.0.1", done));
+  const { port } = service.address() as { port: number };
+  return `http://127.0.0.1:${port}/downloads/GrainLedger_LR_Plugin.zip`;
+}
+
+describe("Lightroom plug-in", () => {
+  it("installs from the download service, shows its version, and uninstalls after the question", async () => {
+    const home = makeTempHome();
+    home.env.GRAINLEDGER_PLUGIN_DOWNLOAD_URL = await pluginService(home.root);
+    server = await startServer(home);
+    const { page, context } = await openPage(browser, server);
+    await openTab(page, "Lightroom Plugin");
+    await page.getByText("Plugin Not Installed").waitFor();
+    await screenshots(page, "tools-plugin-not-installed");
+    await page.getByRole("button", { name: "Install Lightroom Plugin" }).click();
+    await page.getByText("Version: 2.4.1").waitFor();
+    await page.getByText("✓ Plugin Installed Successfully!").waitFor();
+    const folder = join(home.root, "Library/Application Support/Adobe/Lightroom/Modules/GrainLedger_LR_Plugin.lrdevplugin");
+    expect(existsSync(join(folder, "Info.lua"))).toBe(true);
+    await screenshots(page, "tools-plugin-installed");
+
+    await page.getByRole("button", { name: "Uninstall Plugin" }).click();
+    await page.locator(".modal-confirm").getByRole("button", { name: "Uninstall" }).click();
+    await page.getByText("Lightroom Plugin uninstalled successfully!").waitFor();
+    await page.getByRole("button", { name: "OK" }).click();
+    await page.getByText("Plugin Not Installed").waitFor();
+    expect(existsSync(folder)).toBe(false);
+    await context.close();
+  });
+
+  it("shows a failed install in the red box and lets the user try again", async () => {
+    server = await startServer();
+    const { page, context } = await openPage(browser, server);
+    await openTab(page, "Lightroom Plugin");
+    await page.getByRole("button", { name: "Install Lightroom Plugin" }).click();
+    const error = page.locator(".error-message");
+    await error.waitFor();
+    expect(await error.innerText()).toMatch(/^Error: Failed to download plugin: /);
+    expect(await page.getByRole("button", { name: "Install Lightroom Plugin" }).isEnabled()).toBe(true);
+    await context.close();
+  });
+});
