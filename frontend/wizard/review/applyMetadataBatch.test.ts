@@ -1,0 +1,410 @@
+import { describe, expect, it, vi } from "vitest";
+import { createPlatform } from "../../bridge/platform";
+import type { PhotoMetadata } from "../../bridge/records";
+import { createDebugLogClient } from "../../shell/debugLogClient";
+import { createFakeHost, type FakeHandler } from "../../testing/fakeHost";
+import type { DestinationSettings, LensData } from "../records";
+import { applyMetadataBatch, IDLE_BATCH, type BatchState } from "./applyMetadataBatch";
+import type { StockTypeLabel } from "./photoMetadata";
+import { counterOnly, roll, singleLens, stripLens, type RollChanges } from "./testRoll";
+
+const LOG_COMMANDS = ["debug_log_info", "debug_log_error"];
+
+interface Run {
+  /** The photo commands in the order sent, with their arguments. */
+  calls: [string, Record<string, unknown>][];
+  /** The debug-log texts in the order sent. */
+  logs: string[];
+  states: BatchState[];
+  progress: number[];
+  final: BatchState;
+  recordUsage: ReturnType<typeof vi.fn>;
+  consoleErrors: unknown[][];
+  maxInFlight: number;
+}
+
+interface Options {
+  handlers?: Record<string, FakeHandler>;
+  stockTypeLabel?: Promise<StockTypeLabel>;
+  now?: () => Date;
+}
+
+function start(changes: RollChanges, options: Options = {}) {
+  const host = createFakeHost();
+  let inFlight = 0;
+  let maxInFlight = 0;
+  const slow = (handler: FakeHandler): FakeHandler => async (args) => {
+    inFlight++;
+    maxInFlight = Math.max(maxInFlight, inFlight);
+    await new Promise((r) => setTimeout(r, 1));
+    try {
+      return await handler(args);
+    } finally {
+      inFlight--;
+    }
+  };
+  const defaults: Record<string, FakeHandler> = {
+    convert_to_dng: (args) => args.outputPath,
+    copy_file: () => null,
+    write_metadata: () => 1,
+    debug_log_info: () => null,
+    debug_log_error: () => null,
+  };
+  for (const [cmd, handler] of Object.entries({ ...defaults, ...options.handlers })) host.handle(cmd, slow(handler));
+  const platform = createPlatform(host.transport);
+  const quiet = { log: () => {}, warn: () => {}, error: () => {} };
+  const consoleErrors: unknown[][] = [];
+  const recordUsage = vi.fn();
+  let state: BatchState = { ...IDLE_BATCH };
+  const states: BatchState[] = [];
+  const done = applyMetadataBatch(
+    roll(changes),
+    {
+      invoke: platform.invoke,
+      log: createDebugLogClient(platform, quiet),
+      stockTypeLabel: options.stockTypeLabel ?? Promise.resolve((value: string) => `Label of ${value}`),
+      recordUsage,
+      now: options.now ?? (() => new Date(2025, 9, 17, 12, 0, 0)),
+      out: { error: (...args: unknown[]) => consoleErrors.push(args) },
+    },
+    (change) => {
+      state = { ...state, ...change };
+      states.push(state);
+    },
+  );
+  const result = async (): Promise<Run> => {
+    await done;
+    const invokes = host.sent.flatMap((m) => (m.kind === "invoke" ? [m] : []));
+    const progress = states.map((s) => s.progress).filter((p, i, all) => i === 0 || p !== all[i - 1]);
+    return {
+      calls: invokes.filter((m) => !LOG_COMMANDS.includes(m.cmd)).map((m) => [m.cmd, m.args]),
+      logs: invokes.filter((m) => LOG_COMMANDS.includes(m.cmd)).map((m) => String(m.args.info ?? m.args.error)),
+      states,
+      progress,
+      final: state,
+      recordUsage,
+      consoleErrors,
+      maxInFlight,
+    };
+  };
+  return { host, result };
+}
+
+const run = (changes: RollChanges, options?: Options) => start(changes, options).result();
+
+const dates = (calls: Run["calls"]) =>
+  calls.filter(([cmd]) => cmd === "write_metadata").map(([, args]) => (args.metadata as PhotoMetadata).date_time_original);
+const written = (calls: Run["calls"]) =>
+  calls.filter(([cmd]) => cmd === "write_metadata").map(([, args]) => args.photoPaths);
+const metadataOf = (calls: Run["calls"], i: number) =>
+  calls.filter(([cmd]) => cmd === "write_metadata")[i][1].metadata as PhotoMetadata;
+const beside: Partial<DestinationSettings> = { filenamePattern: counterOnly, useExistingFilenames: false };
+const toFolder: Partial<DestinationSettings> = { destinationType: "copy", destinationPath: "/out" };
+
+describe("the command sequence", () => {
+  it.each<[string, RollChanges, [string, unknown][], number[]]>([
+    [
+      "three JPEGs tagged where they are",
+      {},
+      [
+        ["write_metadata", ["/roll/a.jpg"]],
+        ["write_metadata", ["/roll/b.jpg"]],
+        ["write_metadata", ["/roll/c.jpg"]],
+      ],
+      [0, 20, 40, 60, 100],
+    ],
+    [
+      "copies beside the photos under the builder's pattern",
+      { photos: ["/r1/a.jpg", "/r2/b.JPG", "/r2/c.tif"], settings: beside },
+      [
+        ["copy_file", { source: "/r1/a.jpg", destination: "/r1/001.jpg" }],
+        ["copy_file", { source: "/r2/b.JPG", destination: "/r2/002.JPG" }],
+        ["copy_file", { source: "/r2/c.tif", destination: "/r2/003.tif" }],
+        ["write_metadata", ["/r1/001.jpg"]],
+        ["write_metadata", ["/r2/002.JPG"]],
+        ["write_metadata", ["/r2/003.tif"]],
+      ],
+      [0, 30, 50, 70, 90, 100],
+    ],
+    [
+      "a camera-raw photo in place",
+      { photos: ["/r/IMG_1.CR2"] },
+      [
+        ["convert_to_dng", { inputPath: "/r/IMG_1.CR2", outputPath: "/r/IMG_1.dng" }],
+        ["write_metadata", ["/r/IMG_1.dng"]],
+      ],
+      [0, 20, 80, 100],
+    ],
+    [
+      "a camera-raw photo and a JPEG copied to a folder",
+      { photos: ["/r/IMG_1.CR2", "/r/IMG_2.jpg"], settings: toFolder },
+      [
+        ["convert_to_dng", { inputPath: "/r/IMG_1.CR2", outputPath: "/out/IMG_1.dng" }],
+        ["copy_file", { source: "/r/IMG_2.jpg", destination: "/out/IMG_2.jpg" }],
+        ["write_metadata", ["/out/IMG_1.dng"]],
+        ["write_metadata", ["/out/IMG_2.jpg"]],
+      ],
+      [0, 20, 40, 70, 100],
+    ],
+    [
+      "only camera-raw photos copied: the copy step still counts",
+      { photos: ["/r/a.NEF"], settings: toFolder },
+      [
+        ["convert_to_dng", { inputPath: "/r/a.NEF", outputPath: "/out/a.dng" }],
+        ["write_metadata", ["/out/a.dng"]],
+      ],
+      [0, 20, 40, 100],
+    ],
+    ["a DNG in place is not converted", { photos: ["/r/scan.DNG"] }, [["write_metadata", ["/r/scan.DNG"]]], [0, 60, 100]],
+    [
+      "a DNG copied to a folder",
+      { photos: ["/r/scan.DNG"], settings: toFolder },
+      [
+        ["copy_file", { source: "/r/scan.DNG", destination: "/out/scan.DNG" }],
+        ["write_metadata", ["/out/scan.DNG"]],
+      ],
+      [0, 30, 90, 100],
+    ],
+    [
+      "the photos' own folder as destination: tagged where they are, no copy",
+      { photos: ["/out/a.jpg", "/r/b.jpg"], settings: toFolder },
+      [
+        ["copy_file", { source: "/r/b.jpg", destination: "/out/b.jpg" }],
+        ["write_metadata", ["/out/a.jpg"]],
+        ["write_metadata", ["/out/b.jpg"]],
+      ],
+      [0, 30, 60, 90, 100],
+    ],
+  ])("%s", async (_what, changes, expected, progress) => {
+    const result = await run(changes);
+    expect(result.calls.map(([cmd, args]) => [cmd, cmd === "write_metadata" ? args.photoPaths : args])).toEqual(expected);
+    expect(result.progress).toEqual(progress);
+    expect(result.maxInFlight).toBe(1);
+    expect(result.final).toMatchObject({ isProcessing: false, isComplete: true, batchError: null, progress: 100 });
+    expect(result.final.processedFiles).toEqual(written(result.calls).flat());
+    expect(result.recordUsage).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("refused targets: nothing is sent", () => {
+  it.each<[string, RollChanges, string]>([
+    [
+      "two photos of one name into one folder",
+      { photos: ["/r1/a.jpg", "/r2/a.jpg"], settings: toFolder },
+      "Error: Two photos would be written to the same file /out/a.jpg: /r1/a.jpg and /r2/a.jpg",
+    ],
+    [
+      "a counter name that is another photo",
+      { photos: ["/r/002.jpg", "/r/x.jpg"], settings: beside },
+      "Error: The file written for /r/x.jpg would replace /r/002.jpg, another photo of this roll",
+    ],
+    [
+      "two raw photos becoming one DNG",
+      { photos: ["/r/a.CR2", "/r/a.NEF"] },
+      "Error: Two photos would be written to the same file /r/a.dng: /r/a.CR2 and /r/a.NEF",
+    ],
+  ])("%s", async (_what, changes, error) => {
+    const result = await run(changes);
+    expect(result.calls).toEqual([]);
+    expect(result.final).toMatchObject({ isProcessing: false, isComplete: false, batchError: error });
+    expect(result.recordUsage).not.toHaveBeenCalled();
+  });
+});
+
+describe("failures", () => {
+  it("a failing conversion stops the batch before any copy", async () => {
+    const result = await run(
+      { photos: ["/r/a.CR2", "/r/b.jpg"], settings: toFolder },
+      { handlers: { convert_to_dng: () => { throw "DNG conversion failed: bad data"; } } },
+    );
+    expect(result.calls.map(([cmd]) => cmd)).toEqual(["convert_to_dng"]);
+    expect(result.final.batchError).toBe("Error: Failed to convert a.CR2 to DNG: DNG conversion failed: bad data");
+    expect(result.logs).toContain("ReviewStep: Failed to convert /r/a.CR2: DNG conversion failed: bad data");
+    expect(result.consoleErrors).toEqual([["Failed to apply metadata:", result.final.batchError]]);
+    expect(result.recordUsage).not.toHaveBeenCalled();
+  });
+
+  it("a failing copy stops the batch before any tag", async () => {
+    const result = await run(
+      { settings: toFolder },
+      { handlers: { copy_file: (args) => { if (args.source === "/roll/b.jpg") throw "Failed to copy file: disk full"; } } },
+    );
+    expect(result.calls.map(([cmd]) => cmd)).toEqual(["copy_file", "copy_file"]);
+    expect(result.final.batchError).toBe("Error: Failed to copy b.jpg: Failed to copy file: disk full");
+  });
+
+  const failSecond: FakeHandler = (args) => {
+    const [path] = args.photoPaths as string[];
+    if (path.includes("/b.")) throw `ExifTool error for ${path}: Error: not a valid JPEG\n`;
+    return 1;
+  };
+  const five = ["/r/a.jpg", "/r/b.jpg", "/r/c.jpg", "/r/d.jpg", "/r/e.jpg"];
+
+  it("a failing write stops a single-lens batch with the back end's own text", async () => {
+    const lensData: LensData = { mode: "single", singleLens: singleLens({ name: "L" }), availableLenses: [], lensAssignments: {} };
+    const result = await run({ photos: five, lensData }, { handlers: { write_metadata: failSecond } });
+    expect(written(result.calls)).toEqual([["/r/a.jpg"], ["/r/b.jpg"]]);
+    expect(result.final).toMatchObject({
+      isComplete: false,
+      isProcessing: false,
+      batchError: "ExifTool error for /r/b.jpg: Error: not a valid JPEG\n",
+    });
+    expect(result.logs).toContain("ReviewStep: Failed to write metadata to /r/b.jpg: ExifTool error for /r/b.jpg: Error: not a valid JPEG\n");
+    expect(result.logs.some((line) => line.includes("Successfully wrote"))).toBe(false);
+  });
+
+  it("a failing write in the multiple-lens mode is counted out and the batch goes on", async () => {
+    const lensData: LensData = { mode: "multiple", availableLenses: [], lensAssignments: {} };
+    const result = await run({ photos: five, lensData }, { handlers: { write_metadata: failSecond } });
+    expect(written(result.calls)).toEqual(five.map((p) => [p]));
+    expect(result.final).toMatchObject({ isComplete: true, batchError: null });
+    expect(result.final.processedFiles).toEqual(["/r/a.jpg", "/r/c.jpg", "/r/d.jpg", "/r/e.jpg"]);
+    expect(result.final.failedWrites).toEqual([
+      { target: "/r/b.jpg", error: "ExifTool error for /r/b.jpg: Error: not a valid JPEG\n" },
+    ]);
+    expect(result.logs.filter((line) => line.includes("Failed to write metadata for /r/b.jpg"))).toHaveLength(1);
+    expect(result.recordUsage).toHaveBeenCalledTimes(1);
+  });
+
+  it("a failing log call never stops the batch", async () => {
+    const result = await run({}, { handlers: { debug_log_info: () => { throw "poisoned lock: another task failed inside"; } } });
+    expect(written(result.calls)).toHaveLength(3);
+    expect(result.final.isComplete).toBe(true);
+  });
+});
+
+describe("dates", () => {
+  it.each<[string, RollChanges, (string | null)[]]>([
+    ["a custom date", {}, ["2025:10:17 00:00:00", "2025:10:17 00:00:01", "2025:10:17 00:00:02"]],
+    [
+      "per-frame dates follow the nearest earlier dated frame",
+      { settings: { dateValue: "per_frame", frameDates: { "/roll/a.jpg": "2025-05-01", "/roll/c.jpg": "2025-05-03" } } },
+      ["2025:05:01 00:00:00", "2025:05:01 00:00:01", "2025:05:03 00:00:02"],
+    ],
+    [
+      "scan dates, one missing: that photo takes its turn's time",
+      { scanDates: { "/roll/a.jpg": "2024-03-05", "/roll/c.jpg": "2024-03-06" }, settings: { dateValue: "file_creation" } },
+      ["2024:03:05 00:00:00", "2025:10:17 12:00:01", "2024:03:06 00:00:02"],
+    ],
+    ["a custom date that is no calendar day", { settings: { customDateValue: "2025-02-30" } }, [null, null, null]],
+    ["an unknown mode falls back to now", { settings: { dateValue: "something" as DestinationSettings["dateValue"] } }, ["2025:10:17 12:00:00", "2025:10:17 12:00:01", "2025:10:17 12:00:02"]],
+  ])("%s", async (_what, changes, expected) => {
+    const result = await run(changes);
+    expect(dates(result.calls)).toEqual(expected);
+    expect(result.final.isComplete).toBe(true);
+  });
+
+  it("'Today' reads the clock at each photo's turn, across midnight", async () => {
+    const turns = [new Date(2025, 9, 17, 23, 59, 58), new Date(2025, 9, 17, 23, 59, 58, 900), new Date(2025, 9, 18, 0, 0, 0, 100)];
+    let call = 0;
+    // The first reading is the targets' moment, then one per photo.
+    const now = () => (call === 0 ? (call++, turns[0]) : turns[call++ - 1]);
+    const result = await run({ settings: { dateValue: "today" } }, { now });
+    expect(dates(result.calls)).toEqual(["2025:10:17 23:59:58", "2025:10:17 23:59:59", "2025:10:18 00:00:02"]);
+  });
+
+  it("tells the debug log each photo's date, worded by lens mode", async () => {
+    const single = await run({ photos: ["/roll/a.jpg"] });
+    expect(single.logs).toEqual([
+      "ReviewStep: BATCH: Processing photo [0]: a.jpg, Date mode: custom_date",
+      "ReviewStep: BATCH [0] CUSTOM DATE MODE - customDateValue: 2025-10-17",
+      "ReviewStep: BATCH [0] Parsed date: year=2025, month=10, day=17",
+      `ReviewStep: BATCH [0] Base date: ${new Date(2025, 9, 17).toISOString()}`,
+      `ReviewStep: BATCH [0] Date with offset (+0s): ${new Date(2025, 9, 17).toISOString()}`,
+      "ReviewStep: BATCH [0] Final EXIF date string: 2025:10:17 00:00:00",
+      "ReviewStep: Successfully wrote metadata to 1 photos",
+    ]);
+    const multiple = await run({
+      photos: ["/roll/a.jpg", "/roll/b.jpg"],
+      lensData: { mode: "multiple", availableLenses: [], lensAssignments: {} },
+      settings: { dateValue: "today" },
+    });
+    expect(multiple.logs).toEqual([
+      "ReviewStep: Processing photo [0]: a.jpg, Date mode: today",
+      `ReviewStep: [0] Using TODAY: ${new Date(2025, 9, 17, 12).toISOString()}`,
+      "ReviewStep: [0] Using TODAY fallback",
+      "ReviewStep: [0] Fallback EXIF: 2025:10:17 12:00:00",
+      "ReviewStep: Processing photo [1]: b.jpg, Date mode: today",
+      `ReviewStep: [1] Using TODAY: ${new Date(2025, 9, 17, 12).toISOString()}`,
+      "ReviewStep: [1] Using TODAY fallback",
+      "ReviewStep: [1] Fallback EXIF: 2025:10:17 12:00:01",
+    ]);
+  });
+
+  it("logs a date error and writes the photo without a date", async () => {
+    const result = await run({ photos: ["/roll/a.jpg"], settings: { customDateValue: "2025-02-30" } });
+    expect(result.logs).toContain("ReviewStep: BATCH [0] Date error: Invalid custom date: 2025-02-30");
+  });
+});
+
+describe("the record of each photo", () => {
+  const film = { manufacturer: "Kodak", film_name: "Portra 400", iso: "400", format: "35mm", film_stock_type: "Colour Negative (C-41)" };
+  const camera = { manufacturer: "Nikon", model: "F3", serial: "1234", camera_type: "35mm", supported_frame_sizes: [] };
+
+  it("writes the camera, the film, the lens and the label of the stock type", async () => {
+    const lens = singleLens({ name: "Helios 44-2", manufacturer: "KMZ", focalLength: "58", maxAperture: "2", lensSerial: "77" });
+    const result = await run({ photos: ["/roll/a.jpg"], filmData: film, cameraData: camera, lensData: { mode: "single", singleLens: lens, availableLenses: [], lensAssignments: {} } });
+    expect(Object.keys(metadataOf(result.calls, 0))).toEqual([
+      "camera_make", "camera_model", "camera_serial", "lens_name", "lens_manufacturer", "lens_serial",
+      "focal_length", "focal_length_35mm", "max_aperture", "film_manufacturer", "film_name", "film_format",
+      "film_iso", "film_stock_type", "film_stock_type_label", "date_time_original", "shutter_speed",
+      "aperture_value", "exposure_compensation", "metering_mode", "exposure_mode", "white_balance", "flash_mode",
+    ]);
+    expect(metadataOf(result.calls, 0)).toMatchObject({
+      camera_make: "Nikon",
+      camera_model: "F3",
+      camera_serial: "1234",
+      lens_name: "Helios 44-2 58mm ƒ/2",
+      lens_manufacturer: "KMZ",
+      lens_serial: "77",
+      focal_length: "58",
+      focal_length_35mm: "58",
+      max_aperture: "2",
+      film_manufacturer: "Kodak",
+      film_name: "Portra 400",
+      film_format: "35mm",
+      film_iso: "400",
+      film_stock_type: "Colour Negative (C-41)",
+      film_stock_type_label: "Label of Colour Negative (C-41)",
+      shutter_speed: null,
+      flash_mode: null,
+    });
+  });
+
+  it("writes no focal length for a zoom", async () => {
+    const lens = singleLens({ name: "Zoom-Nikkor", focalMin: "28", focalMax: "80", apertureMax: "3.5", apertureMin: "5.6" });
+    const result = await run({ photos: ["/roll/a.jpg"], cameraData: camera, lensData: { mode: "single", singleLens: lens, availableLenses: [], lensAssignments: {} } });
+    expect(metadataOf(result.calls, 0)).toMatchObject({
+      lens_name: "Zoom-Nikkor 28-80mm ƒ/3.5-5.6",
+      focal_length: null,
+      focal_length_35mm: null,
+      max_aperture: "3.5",
+    });
+  });
+
+  it("leaves the six lens fields empty for an unassigned frame and for no lens", async () => {
+    const strip = stripLens({ name: "Summicron", manufacturer: "Leica", focalMin: "50", apertureMax: "2", lensSerial: "9" });
+    const result = await run({ lensData: { mode: "multiple", availableLenses: [strip], lensAssignments: { "0": strip, "2": strip } } });
+    const lensFields = (m: PhotoMetadata) => [m.lens_name, m.lens_manufacturer, m.lens_serial, m.focal_length, m.focal_length_35mm, m.max_aperture];
+    expect(lensFields(metadataOf(result.calls, 0))).toEqual(["Summicron 50mm ƒ/2", "Leica", "9", "50", null, "2"]);
+    expect(lensFields(metadataOf(result.calls, 1))).toEqual([null, null, null, null, null, null]);
+    const none = await run({ photos: ["/roll/a.jpg"] });
+    expect(lensFields(metadataOf(none.calls, 0))).toEqual([null, null, null, null, null, null]);
+    expect(metadataOf(none.calls, 0).camera_make).toBeNull();
+  });
+
+  it("waits for the film configuration before anything is sent", async () => {
+    let labels!: (label: StockTypeLabel) => void;
+    const { host, result } = start({ photos: ["/roll/a.jpg"], filmData: film }, { stockTypeLabel: new Promise((r) => (labels = r)) });
+    await new Promise((r) => setTimeout(r, 20));
+    expect(host.calls()).toEqual([]);
+    labels((value) => (value === "Colour Negative (C-41)" ? "C-41 colour negative" : null));
+    const done = await result();
+    expect(metadataOf(done.calls, 0).film_stock_type_label).toBe("C-41 colour negative");
+  });
+
+  it("sends no label for a stock type the configuration does not know", async () => {
+    const result = await run({ photos: ["/roll/a.jpg"], filmData: film }, { stockTypeLabel: Promise.resolve(() => null) });
+    expect(metadataOf(result.calls, 0)).toMatchObject({ film_stock_type: "Colour Negative (C-41)", film_stock_type_label: null });
+  });
+});

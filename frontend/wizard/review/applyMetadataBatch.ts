@@ -1,0 +1,177 @@
+// The end of the main road: every photo of the roll gets its target, camera-raw photos become
+// DNG files there, the others are copied there when the targets are new files, and each
+// target gets its tags. Strictly one command at a time, each answer awaited before the next.
+import type { Platform } from "../../bridge/platform";
+import { errorText } from "../../bridge/platform";
+import type { DebugLogClient } from "../../shell/debugLogClient";
+import { fileNameOf } from "../paths";
+import { isProprietaryRaw } from "../rawFormats";
+import { exifDateForPhoto } from "./photoDate";
+import { buildPhotoMetadata, type StockTypeLabel } from "./photoMetadata";
+import type { Roll } from "./roll";
+import { batchTargets, destinationCase, isOwnTarget, targetConflict } from "./targets";
+
+export interface FailedWrite {
+  target: string;
+  error: string;
+}
+
+export interface BatchState {
+  isProcessing: boolean;
+  /** 0 to 100. */
+  progress: number;
+  progressMessage: string;
+  /** The text of the failure that ended the last batch. */
+  batchError: string | null;
+  isComplete: boolean;
+  /** The targets written by the last successful batch. */
+  processedFiles: string[];
+  /** Targets the multiple-lens mode could not write; the batch went on past them. */
+  failedWrites: FailedWrite[];
+}
+
+export const IDLE_BATCH: Readonly<BatchState> = {
+  isProcessing: false,
+  progress: 0,
+  progressMessage: "",
+  batchError: null,
+  isComplete: false,
+  processedFiles: [],
+  failedWrites: [],
+};
+
+export interface BatchDeps {
+  invoke: Platform["invoke"];
+  log: Pick<DebugLogClient, "logInfo" | "logError">;
+  /** The stock-type labels of the film configuration; the batch starts once they are there. */
+  stockTypeLabel: Promise<StockTypeLabel>;
+  /** Started after a successful batch and not awaited. */
+  recordUsage: () => void;
+  now?: () => Date;
+  out?: { error(...args: unknown[]): void };
+}
+
+const COMPONENT = "ReviewStep";
+
+/** A failure that ends the batch, with the text the user is shown. */
+class BatchFailure extends Error {}
+
+export async function applyMetadataBatch(
+  roll: Roll,
+  deps: BatchDeps,
+  update: (change: Partial<BatchState>) => void,
+): Promise<void> {
+  const now = deps.now ?? (() => new Date());
+  const out = deps.out ?? console;
+  // The debug log never stops a batch.
+  const info = async (message: string) => {
+    try {
+      await deps.log.logInfo(COMPONENT, message);
+    } catch {
+      /* already reported by the log client */
+    }
+  };
+  const error = async (message: string) => {
+    try {
+      await deps.log.logError(COMPONENT, message);
+    } catch {
+      /* already reported by the log client */
+    }
+  };
+
+  update({ isProcessing: true, batchError: null, progress: 0, failedWrites: [] });
+  try {
+    const stockTypeLabel = await deps.stockTypeLabel.catch((): StockTypeLabel => () => null);
+
+    const { photos } = roll;
+    const targets = batchTargets(roll, now());
+    const conflict = targetConflict(photos, targets);
+    if (conflict) throw new BatchFailure(`Error: ${conflict}`);
+    const where = destinationCase(roll.destinationSettings);
+    const multiple = roll.lensData?.mode === "multiple";
+
+    const raw = photos.flatMap((photo, i) => (isProprietaryRaw(photo) ? [i] : []));
+    const converted = raw.length > 0;
+    if (converted) {
+      const n = raw.length;
+      update({ progressMessage: `Converting ${n} RAW ${n === 1 ? "file" : "files"} to DNG...` });
+      await info(`Converting ${n} RAW files to DNG directly to final locations`);
+      for (const i of raw) {
+        try {
+          await deps.invoke("convert_to_dng", { inputPath: photos[i], outputPath: targets[i] });
+        } catch (failure) {
+          await error(`Failed to convert ${photos[i]}: ${errorText(failure)}`);
+          throw new BatchFailure(`Error: Failed to convert ${fileNameOf(photos[i])} to DNG: ${errorText(failure)}`);
+        }
+        await info(`Converted ${fileNameOf(photos[i])} → ${fileNameOf(targets[i])}`);
+      }
+      await info(`DNG conversion complete. ${n} files converted to final locations.`);
+      update({ progress: 20 });
+    }
+
+    const copied = where !== "in_place";
+    if (copied) {
+      update({
+        progressMessage:
+          where === "copy_to_folder" ? "Copying files to destination..." : "Creating copies to preserve originals...",
+      });
+      for (let i = 0; i < photos.length; i++) {
+        // A photo that is its own target is tagged where it is.
+        if (isProprietaryRaw(photos[i]) || isOwnTarget(photos[i], targets[i])) continue;
+        try {
+          await deps.invoke("copy_file", { source: photos[i], destination: targets[i] });
+        } catch (failure) {
+          throw new BatchFailure(`Error: Failed to copy ${fileNameOf(photos[i])}: ${errorText(failure)}`);
+        }
+        await info(`Copied ${fileNameOf(photos[i])} → ${fileNameOf(targets[i])}`);
+      }
+      update({ progress: converted ? 40 : 30 });
+    }
+
+    const base = converted && copied ? 40 : copied ? 30 : converted ? 20 : 0;
+    const failedWrites: FailedWrite[] = [];
+    const n = targets.length;
+    for (let i = 0; i < n; i++) {
+      const target = targets[i];
+      update({ progressMessage: fileNameOf(target), progress: base + ((i + 1) / n) * 60 });
+      const dateMode = roll.destinationSettings.dateValue;
+      await info(
+        `${multiple ? "" : "BATCH: "}Processing photo [${i}]: ${fileNameOf(target)}, Date mode: ${dateMode}`,
+      );
+      const { date, lines } = exifDateForPhoto(roll, i, now());
+      for (const line of lines) await (line.level === "info" ? info(line.text) : error(line.text));
+      const metadata = buildPhotoMetadata(roll, i, date, stockTypeLabel);
+      try {
+        await deps.invoke("write_metadata", { photoPaths: [target], metadata });
+      } catch (failure) {
+        const text = errorText(failure);
+        if (!multiple) {
+          await error(`Failed to write metadata to ${target}: ${text}`);
+          throw new BatchFailure(text);
+        }
+        await error(`Failed to write metadata for ${target}: ${text}`);
+        failedWrites.push({ target, error: text });
+      }
+    }
+    if (!multiple) await info(`Successfully wrote metadata to ${n} photos`);
+
+    const failed = new Set(failedWrites.map((f) => f.target));
+    update({
+      progress: 100,
+      processedFiles: targets.filter((target) => !failed.has(target)),
+      failedWrites,
+      isComplete: true,
+    });
+    try {
+      deps.recordUsage();
+    } catch (failure) {
+      out.error("Failed to record preset usage:", errorText(failure));
+    }
+  } catch (failure) {
+    const text = failure instanceof BatchFailure ? failure.message : errorText(failure);
+    out.error("Failed to apply metadata:", text);
+    update({ batchError: text });
+  } finally {
+    update({ isProcessing: false });
+  }
+}
