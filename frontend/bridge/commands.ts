@@ -52,7 +52,8 @@ export interface CommandMap {
   check_exiftool: C<NoArgs, string>;
   ensure_exiftool: C<NoArgs, string>;
   get_exiftool_version: C<NoArgs, string>;
-  write_metadata: C<{ photoPaths: string[]; metadata: PhotoMetadata }, number>;
+  /** With `datesOnly` only the record's date tags are written and nothing is cleared. */
+  write_metadata: C<{ photoPaths: string[]; metadata: PhotoMetadata; datesOnly?: boolean }, number>;
   clear_all_metadata: C<{ photoPaths: string[] }, number>;
   clear_grainledger_metadata: C<
     { photoPaths: string[]; includeIso?: boolean; includeLens?: boolean },
@@ -167,7 +168,7 @@ export const COMMAND_KEYS: { readonly [K in CommandName]: readonly (keyof ArgsOf
   check_exiftool: [],
   ensure_exiftool: [],
   get_exiftool_version: [],
-  write_metadata: ["photoPaths", "metadata"],
+  write_metadata: ["photoPaths", "metadata", "datesOnly"],
   clear_all_metadata: ["photoPaths"],
   clear_grainledger_metadata: ["photoPaths", "includeIso", "includeLens"],
   copy_file: ["source", "destination"],

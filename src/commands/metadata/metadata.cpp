@@ -30,6 +30,8 @@ constexpr const char* kRawNote =
     "RAW file detected - will overwrite Make/Model directly (not clearing to avoid corruption)";
 constexpr const char* kClearNote =
     "Clearing existing Software, Make, and Model tags before writing new values";
+constexpr const char* kDatesOnlyNote =
+    "Writing the date tags only; every other tag is left as it is";
 constexpr const char* kArgsLine = "ExifTool args: ";
 constexpr const char* kStartFailedFor = "Failed to execute exiftool for ";
 constexpr const char* kStartFailed = "Failed to execute exiftool: ";
@@ -115,6 +117,11 @@ constexpr std::string_view kDateClearsRaw[] = {"-XMP:CreateDate=",         "-XMP
                                                "-EXIF:DateTimeOriginal=",  "-DateTimeDigitized=",
                                                "-EXIF:DateTimeDigitized=", "-ModifyDate=",
                                                "-EXIF:ModifyDate="};
+
+// The tags of a date-only write: those the record's date goes into, and nothing else.
+constexpr std::string_view kDateTags[] = {
+    "DateTimeOriginal",  "EXIF:DateTimeOriginal", "CreateDate",     "ModifyDate",
+    "DateTimeDigitized", "XMP:DateTimeOriginal",  "XMP:CreateDate", "XMP:ModifyDate"};
 
 constexpr std::string_view kEraseTail[] = {"-IPTC:Source=",
                                            "-XMP:Source=",
@@ -235,8 +242,17 @@ Result<Exiftool> prepare(const App& app, const std::filesystem::path& program) {
   return Exiftool{program, std::move(config).value()};
 }
 
+// The record's date tags alone, for a date-only write.
+std::vector<std::string> date_tag_args(const PhotoMetadata& record) {
+  std::vector<std::string> out;
+  if (!record.date_time_original) return out;
+  for (auto tag : kDateTags)
+    out.push_back("-" + std::string(tag) + "=" + *record.date_time_original);
+  return out;
+}
+
 Result<std::uint64_t> write_metadata(App& app, const std::vector<std::string>& photo_paths,
-                                     const PhotoMetadata& record) {
+                                     const PhotoMetadata& record, bool dates_only) {
   const auto started = Clock::now();
   const std::string total = std::to_string(photo_paths.size());
   log_lines(app, {{kInfo, fill(kStartingWrite, {total})},
@@ -263,10 +279,15 @@ Result<std::uint64_t> write_metadata(App& app, const std::vector<std::string>& p
     const auto photo_started = Clock::now();
     const bool raw = is_camera_raw(photo);
     log_lines(app, {{kDebug, "Processing photo " + n + "/" + total + ": " + shown},
-                    {kDebug, raw ? kRawNote : kClearNote}});
+                    {kDebug, dates_only ? kDatesOnlyNote
+                             : raw      ? kRawNote
+                                        : kClearNote}});
 
-    std::vector<std::string> args = clears(raw);
-    const std::vector<std::string> tags = models::to_exiftool_args(record);
+    std::vector<std::string> args =
+        dates_only ? std::vector<std::string>(std::begin(kLeading), std::begin(kLeading) + 2)
+                   : clears(raw);
+    const std::vector<std::string> tags =
+        dates_only ? date_tag_args(record) : models::to_exiftool_args(record);
     log_lines(app, {{kDebug, kArgsLine + models::debug_list(tags)}});
     args.insert(args.end(), tags.begin(), tags.end());
     args.push_back(photo.string());
@@ -342,6 +363,14 @@ std::vector<std::string> write_args(const PhotoMetadata& record,
   return out;
 }
 
+std::vector<std::string> write_dates_args(const PhotoMetadata& record,
+                                          const std::filesystem::path& photo) {
+  std::vector<std::string> out(std::begin(kLeading), std::begin(kLeading) + 2);
+  append(out, date_tag_args(record));
+  out.push_back(photo.string());
+  return out;
+}
+
 std::vector<std::string> clear_all_args(const std::filesystem::path& photo) {
   auto out = clears(is_camera_raw(photo));
   append(out, kEraseTail);
@@ -385,12 +414,13 @@ std::int32_t calculate_35mm_equivalent(double focal_length, const std::string& f
 }
 
 void register_metadata_commands(CommandTable& table) {
-  table.add(
-      "write_metadata", Mode::kAsync, kLogger | kApp,
-      std::make_tuple(arg<std::vector<std::string>>("photoPaths"), arg<PhotoMetadata>("metadata")),
-      [](App& app, std::vector<std::string> paths, PhotoMetadata record) {
-        return write_metadata(app, paths, record);
-      });
+  table.add("write_metadata", Mode::kAsync, kLogger | kApp,
+            std::make_tuple(arg<std::vector<std::string>>("photoPaths"),
+                            arg<PhotoMetadata>("metadata"), arg<std::optional<bool>>("datesOnly")),
+            [](App& app, std::vector<std::string> paths, PhotoMetadata record,
+               std::optional<bool> dates_only) {
+              return write_metadata(app, paths, record, dates_only.value_or(false));
+            });
   table.add(
       "clear_all_metadata", Mode::kAsync, kApp,
       std::make_tuple(arg<std::vector<std::string>>("photoPaths")),

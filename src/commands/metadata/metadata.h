@@ -17,6 +17,10 @@ namespace gl::metadata {
 /// for a camera-raw or other photo, the date clears, the tag arguments, then the path.
 std::vector<std::string> write_args(const models::PhotoMetadata& record,
                                     const std::filesystem::path& photo);
+/// The same for write_metadata with `datesOnly`: "-overwrite_original", "-P", the record's date
+/// tags (none when it has no date), then the path; no clears, so every other tag stays.
+std::vector<std::string> write_dates_args(const models::PhotoMetadata& record,
+                                          const std::filesystem::path& photo);
 /// The same for clear_all_metadata: the clears, then the erase tail, then the path.
 std::vector<std::string> clear_all_args(const std::filesystem::path& photo);
 /// The same for clear_grainledger_metadata: "-overwrite_original", the ISO and/or lens

@@ -211,6 +211,76 @@ TEST_F(MetadataCommandsTest, ArgumentListsOfEveryCommand) {
   EXPECT_EQ(body(7).size(), 8u);
 }
 
+TEST_F(MetadataCommandsTest, DatesOnlyWritesTheDateTagsAndClearsNothing) {
+  const fs::path jpeg = photos_ / "frame 1.jpg";
+  const fs::path raw = photos_ / "frame 2.NEF";
+  touch(jpeg);
+  touch(raw);
+  const json::Value paths = {jpeg.string(), raw.string()};
+  const json::Value dated = {{"date_time_original", "2025:10:17 14:30:05"},
+                             {"camera_make", "Nikon"}};
+  struct Case {
+    const char* name;
+    json::Value dates_only;
+    json::Value record;
+    bool only_dates;
+  };
+  const Case cases[] = {
+      {"true", true, dated, true},
+      {"true, without a date", true, json::Value::object(), true},
+      {"false", false, dated, false},
+      {"null", nullptr, dated, false},
+  };
+  size_t seen = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(run("write_metadata",
+                  {{"photoPaths", paths}, {"metadata", c.record}, {"datesOnly", c.dates_only}}),
+              "ok 2");
+    const auto all = runs();
+    ASSERT_EQ(all.size(), seen + 2);
+    const auto record = json::from_value<models::PhotoMetadata>(c.record).value();
+    for (size_t i = 0; i < 2; ++i) {
+      const fs::path photo = i == 0 ? jpeg : raw;
+      const std::vector<std::string> body(all[seen + i].begin() + 2, all[seen + i].end());
+      EXPECT_EQ(body, c.only_dates ? write_dates_args(record, photo) : write_args(record, photo));
+    }
+    seen = all.size();
+  }
+  const auto all = runs();
+  const std::vector<std::string> dates = {"-overwrite_original",
+                                          "-P",
+                                          "-DateTimeOriginal=2025:10:17 14:30:05",
+                                          "-EXIF:DateTimeOriginal=2025:10:17 14:30:05",
+                                          "-CreateDate=2025:10:17 14:30:05",
+                                          "-ModifyDate=2025:10:17 14:30:05",
+                                          "-DateTimeDigitized=2025:10:17 14:30:05",
+                                          "-XMP:DateTimeOriginal=2025:10:17 14:30:05",
+                                          "-XMP:CreateDate=2025:10:17 14:30:05",
+                                          "-XMP:ModifyDate=2025:10:17 14:30:05"};
+  // The same list for a camera-raw photo: no clears to choose between.
+  for (size_t i = 0; i < 2; ++i) {
+    std::vector<std::string> body(all[i].begin() + 2, all[i].end());
+    EXPECT_EQ(body.back(), (i == 0 ? jpeg : raw).string());
+    body.pop_back();
+    EXPECT_EQ(body, dates);
+  }
+  EXPECT_EQ(std::vector<std::string>(all[2].begin() + 2, all[2].end()),
+            (std::vector<std::string>{"-overwrite_original", "-P", jpeg.string()}));
+  const auto lines = log_lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "[DEBUG] Writing the date tags only; every other tag is left as it is"),
+            4);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                       "[DEBUG] ExifTool args: " + models::debug_list(std::vector<std::string>(
+                                                       dates.begin() + 2, dates.end()))),
+            2);
+  EXPECT_EQ(run("write_metadata",
+                {{"photoPaths", paths}, {"metadata", json::Value::object()}, {"datesOnly", "yes"}})
+                .rfind("error invalid args `datesOnly`", 0),
+            0u);
+}
+
 TEST_F(MetadataCommandsTest, WriteStopsAtTheFirstFailureAndLogsIt) {
   const fs::path first = photos_ / "a.jpg", second = photos_ / "b-fail.jpg",
                  third = photos_ / "c.jpg";
@@ -527,6 +597,48 @@ TEST_P(RealExiftoolTest, WriteThenEraseRoundTrip) {
         "XMP-grainledger:FilmManufacturer", "XMP-grainledger:FilmName",
         "XMP-grainledger:FilmFormat", "XMP-grainledger:ISO", "XMP-xmp:CreatorTool"}) {
     EXPECT_FALSE(erased.contains(gone)) << gone << " in " << erased.dump();
+  }
+  EXPECT_FALSE(fs::exists(photo.string() + "_original"));
+}
+
+TEST_P(RealExiftoolTest, DatesOnlyKeepsTheCameraAndLensTags) {
+  const fs::path photo = backend_.home.root() / ("dated." + std::string(GetParam()));
+  make_image(photo);
+  const json::Value record = {{"camera_make", "Nikon"},
+                              {"camera_model", "F3"},
+                              {"lens_name", "Nikkor 50mm f/1.4"},
+                              {"lens_manufacturer", "Nikon"},
+                              {"lens_serial", "L42"},
+                              {"focal_length", "50"},
+                              {"max_aperture", "1.4"},
+                              {"film_iso", "400"},
+                              {"date_time_original", "2024:05:01 10:20:30"}};
+  ASSERT_EQ(call(table_, backend_.app, "write_metadata",
+                 json::write_compact(
+                     json::Value{{"photoPaths", {photo.string()}}, {"metadata", record}})),
+            "ok 1");
+  const json::Value dates = {{"date_time_original", "2025:10:17 00:00:02"}};
+  ASSERT_EQ(call(table_, backend_.app, "write_metadata",
+                 json::write_compact(json::Value{
+                     {"photoPaths", {photo.string()}}, {"metadata", dates}, {"datesOnly", true}})),
+            "ok 1");
+  const json::Value written = tags(photo);
+  const std::pair<const char*, json::Value> expected[] = {
+      {"IFD0:Make", "Nikon"},
+      {"IFD0:Model", "Nikon F3"},
+      {"IFD0:Software", "GrainLedger v1.0"},
+      {"ExifIFD:LensModel", "Nikkor 50mm f/1.4"},
+      {"ExifIFD:LensMake", "Nikon"},
+      {"ExifIFD:LensSerialNumber", "L42"},
+      {"ExifIFD:FocalLength", 50},
+      {"ExifIFD:ISO", 400},
+      {"ExifIFD:DateTimeOriginal", "2025:10:17 00:00:02"},
+      {"ExifIFD:CreateDate", "2025:10:17 00:00:02"},
+      {"IFD0:ModifyDate", "2025:10:17 00:00:02"},
+      {"XMP-exif:DateTimeOriginal", "2025:10:17 00:00:02"},
+  };
+  for (const auto& [tag, value] : expected) {
+    EXPECT_EQ(written.value(tag, json::Value()), value) << tag << " in " << written.dump();
   }
   EXPECT_FALSE(fs::exists(photo.string() + "_original"));
 }
