@@ -41,7 +41,7 @@ const std::vector<Row>& rows() {
       {"check_exiftool", S, {}, kApp},
       {"ensure_exiftool", S, {}, kApp},
       {"get_exiftool_version", S, {}, kApp},
-      {"write_metadata", A, {"photoPaths", "metadata"}, kLogger | kApp},
+      {"write_metadata", A, {"photoPaths", "metadata", "datesOnly"}, kLogger | kApp},
       {"clear_all_metadata", A, {"photoPaths"}, kApp},
       {"clear_grainledger_metadata", A, {"photoPaths", "includeIso", "includeLens"}, kApp},
       {"copy_file", A, {"source", "destination"}, kNone},
