@@ -10,14 +10,14 @@
 #include <optional>
 #include <string>
 
+#include "commands/app.h"
 #include "commands/backup/backup.h"
-#include "commands/debug/debug_logger.h"
-#include "core/app.h"
-#include "core/command_table.h"
+#include "commands/command_table.h"
 #include "core/fs.h"
 #include "core/json.h"
 #include "core/process.h"
 #include "core/runtime.h"
+#include "platform/debug_logger.h"
 #include "ratio_reporter.h"
 #include "storage/preset_text.h"
 #include "storage/slug.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/debug/debug_logger.h"
-#include "core/app.h"
-#include "core/command_table.h"
+#include "commands/app.h"
+#include "commands/command_table.h"
 #include "core/json_record.h"
 #include "core/runtime.h"
+#include "platform/debug_logger.h"
 #include "storage/storage.h"
 
 namespace {

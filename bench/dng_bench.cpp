@@ -8,9 +8,9 @@
 #include <string>
 
 #include "../tests/commands/dng/synthetic_raw.h"
-#include "commands/debug/debug_logger.h"
 #include "commands/dng/dng.h"
 #include "core/process.h"
+#include "platform/debug_logger.h"
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "commands/debug/debug_logger.h"
+#include "commands/app.h"
 #include "commands/previews/previews.h"
 #include "commands/previews/vips_jpeg.h"
-#include "core/app.h"
 #include "core/process.h"
 #include "core/runtime.h"
+#include "platform/debug_logger.h"
 #include "storage/storage.h"
 
 namespace {

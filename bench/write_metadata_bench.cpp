@@ -21,16 +21,16 @@
 #include <string>
 #include <vector>
 
-#include "commands/debug/debug_logger.h"
+#include "commands/app.h"
 #include "commands/exiftool/exiftool.h"
 #include "commands/metadata/metadata.h"
 #include "commands/metadata/photo_path.h"
 #include "commands/previews/vips_jpeg.h"
-#include "core/app.h"
 #include "core/json.h"
 #include "core/json_record.h"
 #include "core/runtime.h"
 #include "models/photo_metadata.h"
+#include "platform/debug_logger.h"
 #include "storage/storage.h"
 
 namespace {

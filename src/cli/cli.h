@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app.h"
+#include "commands/app.h"
 #include "main/backend_host.h"
 
 namespace gl::cli {

@@ -1,7 +1,7 @@
 // `grainledger-cli commands`: the program's command table, one JSON line per command.
 #include "cli/cli.h"
-#include "core/command_table.h"
 #include "core/json.h"
+#include "main/register_commands.h"
 
 namespace gl::cli {
 

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "main/register_commands.h"
+
 namespace gl {
 
 namespace {

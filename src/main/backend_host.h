@@ -10,12 +10,12 @@
 #include <mutex>
 #include <string>
 
-#include "commands/debug/debug_logger.h"
-#include "core/app.h"
-#include "core/command_table.h"
+#include "commands/app.h"
+#include "commands/command_table.h"
 #include "core/json.h"
 #include "core/result.h"
 #include "core/runtime.h"
+#include "platform/debug_logger.h"
 #include "storage/storage.h"
 
 namespace gl {

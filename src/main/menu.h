@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/app.h"
+#include "commands/app.h"
 #include "core/json.h"
 #include "platform/window/menu_model.h"
 

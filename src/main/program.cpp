@@ -10,7 +10,7 @@
 #include <memory>
 #include <mutex>
 
-#include "core/app.h"
+#include "commands/app.h"
 #include "core/settings.h"
 #include "main/backend_host.h"
 #include "main/menu.h"

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "core/command_table.h"
+#include "commands/command_table.h"
 
 namespace gl::program {
 

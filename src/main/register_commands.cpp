@@ -1,4 +1,6 @@
 // Every command group that the program offers, registered once into the one table.
+#include "main/register_commands.h"
+
 #include "commands/account/account.h"
 #include "commands/backup/backup.h"
 #include "commands/debug/debug.h"
@@ -14,7 +16,6 @@
 #include "commands/sync/sync.h"
 #include "commands/updates/updates.h"
 #include "commands/usage/usage.h"
-#include "core/command_table.h"
 
 namespace gl {
 

@@ -1,7 +1,7 @@
 // The `defaults` writes and the housekeeping report of start-up.
 #include "main/startup.h"
 
-#include "core/app.h"
+#include "commands/app.h"
 #include "core/process.h"
 
 namespace gl::startup {

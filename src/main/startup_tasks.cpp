@@ -5,8 +5,8 @@
 #include <thread>
 #include <utility>
 
+#include "commands/app.h"
 #include "commands/previews/preview_cache.h"
-#include "core/app.h"
 
 namespace gl::startup {
 

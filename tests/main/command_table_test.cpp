@@ -1,7 +1,5 @@
 // The program's command table against the published command list: each registered command
 // has its row's name, mode, argument keys in decode order and injected objects.
-#include "core/command_table.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "main/register_commands.h"
 
 namespace gl {
 namespace {

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "commands/debug/debug_logger.h"
-#include "core/app.h"
-#include "core/command_table.h"
+#include "commands/app.h"
+#include "commands/command_table.h"
 #include "core/json.h"
 #include "core/runtime.h"
+#include "platform/debug_logger.h"
 #include "storage/storage.h"
 #include "support/isolated_home.h"
 

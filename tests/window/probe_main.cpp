@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/app.h"
-#include "core/command_table.h"
+#include "commands/app.h"
+#include "commands/command_table.h"
 #include "core/runtime.h"
 #include "main/program.h"
 

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "commands/account/unicode_text.h"
+#include "core/text.h"
 #include "core/time.h"
 #include "platform/system_info.h"
 #include "storage/storage.h"
@@ -117,11 +117,11 @@ Result<SignInResult> sign_in(App& app, const Service& service, const std::string
   if (!path) return path.failure();
 
   json::Value body = device_payload();
-  body["email"] = trim_white_space(email);
+  body["email"] = text::trim_white_space(email);
   body["password"] = password;
   if (names) {
-    body["first_name"] = trim_white_space(names->first);
-    body["last_name"] = trim_white_space(names->second);
+    body["first_name"] = text::trim_white_space(names->first);
+    body["last_name"] = text::trim_white_space(names->second);
   }
   auto reply =
       post_json(app.runtime(), service, names ? kRegisterPath : kLoginPath, body, std::nullopt);

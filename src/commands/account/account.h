@@ -7,7 +7,7 @@
 
 #include "commands/account/service_request.h"
 #include "commands/account/session.h"
-#include "core/command_table.h"
+#include "commands/command_table.h"
 
 namespace gl::account {
 

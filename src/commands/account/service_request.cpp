@@ -3,7 +3,7 @@
 
 #include <utility>
 
-#include "core/app.h"
+#include "commands/app.h"
 #include "core/settings.h"
 
 namespace gl::account {

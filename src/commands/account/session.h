@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "core/app.h"
+#include "commands/app.h"
 #include "core/json.h"
 #include "core/json_record.h"
 #include "core/result.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "commands/backup/backup_archive.h"
-#include "core/command_table.h"
+#include "commands/command_table.h"
 #include "core/json.h"
 #include "core/json_record.h"
 

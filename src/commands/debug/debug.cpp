@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string>
 
-#include "commands/debug/debug_logger.h"
 #include "commands/debug/debug_report.h"
 #include "commands/debug/system_facts.h"
 #include "core/time.h"
+#include "platform/debug_logger.h"
 
 namespace gl::debug {
 

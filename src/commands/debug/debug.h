@@ -2,7 +2,7 @@
 // and debug reports.
 #pragma once
 
-#include "core/command_table.h"
+#include "commands/command_table.h"
 
 namespace gl::debug {
 

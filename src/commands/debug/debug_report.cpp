@@ -1,8 +1,8 @@
 // Assembling and writing a debug report.
 #include "commands/debug/debug_report.h"
 
-#include "commands/debug/utf8_text.h"
 #include "core/fs.h"
+#include "core/text.h"
 #include "core/time.h"
 #include "platform/folders.h"
 
@@ -47,7 +47,7 @@ Result<std::string> write_debug_report(const DebugLogger& logger, std::string_vi
   std::string text =
       report_text(generated, log_path, description, logs ? std::string_view(*logs) : kNoLogsText);
   if (auto written = fs::write_file(path, text); !written) return written.failure();
-  return to_utf8_lossy(path.native());
+  return text::to_utf8_lossy(path.native());
 }
 
 }  // namespace gl::debug

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "commands/debug/debug_logger.h"
 #include "core/result.h"
+#include "platform/debug_logger.h"
 
 namespace gl::debug {
 

@@ -8,10 +8,10 @@
 
 #include <filesystem>
 
-#include "commands/debug/debug_logger.h"
 #include "commands/dng/raw_to_dng.h"
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "platform/debug_logger.h"
 
 namespace gl::dng {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
-#include "core/command_table.h"
+#include "commands/app.h"
+#include "commands/command_table.h"
 #include "core/result.h"
 
 namespace gl::dng {

@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "commands/app.h"
 #include "commands/dng/lossless_jpeg.h"
-#include "core/app.h"
 #include "core/os_error.h"
 
 namespace gl::dng {

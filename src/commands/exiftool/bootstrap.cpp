@@ -13,13 +13,13 @@
 #include <string>
 #include <system_error>
 
-#include "commands/debug/utf8_text.h"
 #include "commands/exiftool/release_fetch.h"
 #include "commands/exiftool/tar_unpack.h"
 #include "core/fs.h"
 #include "core/json.h"
 #include "core/os_error.h"
 #include "core/settings.h"
+#include "core/text.h"
 
 namespace gl::exiftool {
 namespace {
@@ -125,7 +125,7 @@ Result<std::optional<std::filesystem::path>> find_release(const std::filesystem:
     const auto& path = it->path();
     const std::string name = path.filename().string();
     if (!unpacked.count(name)) continue;  // only what this archive brought, not an old release
-    if (debug::to_utf8_lossy(name).rfind(kReleasePrefix, 0) != 0) continue;
+    if (text::to_utf8_lossy(name).rfind(kReleasePrefix, 0) != 0) continue;
     std::error_code ignored;
     if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored))) continue;
     if (std::filesystem::exists(std::filesystem::symlink_status(path / kScriptName, ignored)) &&

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/command_table.h"
+#include "commands/command_table.h"
 #include "core/result.h"
 
 namespace gl::exiftool {

@@ -2,9 +2,9 @@
 // "Warning:"/"Error:" lines of standard error; the version read sits on top of it.
 #include <string_view>
 
-#include "commands/debug/utf8_text.h"
 #include "commands/exiftool/exiftool.h"
 #include "core/process.h"
+#include "core/text.h"
 
 namespace gl::exiftool {
 namespace {
@@ -42,8 +42,8 @@ std::string trimmed(std::string text) {
 
 }  // namespace
 
-std::string RunOutput::stdout_text() const { return debug::to_utf8_lossy(stdout_bytes); }
-std::string RunOutput::stderr_text() const { return debug::to_utf8_lossy(stderr_bytes); }
+std::string RunOutput::stdout_text() const { return text::to_utf8_lossy(stdout_bytes); }
+std::string RunOutput::stderr_text() const { return text::to_utf8_lossy(stderr_bytes); }
 std::vector<std::string> RunOutput::warnings() const {
   return lines_with_prefix(stderr_text(), kWarningPrefix);
 }
@@ -52,7 +52,7 @@ std::vector<std::string> RunOutput::errors() const {
 }
 
 std::string path_text(const std::filesystem::path& path) {
-  return debug::to_utf8_lossy(path.native());
+  return text::to_utf8_lossy(path.native());
 }
 
 Result<RunOutput> run(const std::filesystem::path& program, const std::vector<std::string>& args,

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/command_table.h"
+#include "commands/command_table.h"
 #include "core/json_record.h"
 #include "core/result.h"
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <utility>
 
-#include "commands/debug/utf8_text.h"
 #include "commands/exiftool/exiftool.h"
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/text.h"
 
 namespace gl::gldata {
 namespace {
@@ -63,7 +63,7 @@ std::string absolute_path(const std::string& path) {
 Result<models::GlDataFile> load_gldata(const std::filesystem::path& path) {
   auto text = fs::read_file(path);
   if (!text) return fail(std::string(kReadFailed) + text.error());
-  if (!debug::is_valid_utf8(*text)) return fail(std::string(kReadFailed) + std::string(kNotUtf8));
+  if (!text::is_valid_utf8(*text)) return fail(std::string(kReadFailed) + std::string(kNotUtf8));
   auto file = models::read_gldata(*text);
   if (!file) return fail(std::string(kParseFailed) + file.error());
   return std::move(file).value();

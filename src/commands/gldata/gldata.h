@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/command_table.h"
+#include "commands/command_table.h"
 #include "core/result.h"
 #include "models/gldata.h"
 

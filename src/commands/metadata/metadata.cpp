@@ -10,9 +10,9 @@
 #include <string_view>
 #include <utility>
 
-#include "commands/debug/debug_logger.h"
 #include "commands/exiftool/exiftool.h"
 #include "commands/metadata/photo_path.h"
+#include "platform/debug_logger.h"
 
 namespace gl::metadata {
 namespace {

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/command_table.h"
+#include "commands/command_table.h"
+#include "commands/metadata/photo_path.h"
 #include "models/photo_metadata.h"
 
 namespace gl::metadata {

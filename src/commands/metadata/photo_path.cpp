@@ -6,7 +6,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "commands/debug/utf8_text.h"
+#include "core/text.h"
 
 namespace gl::metadata {
 namespace {
@@ -54,7 +54,7 @@ bool is_camera_raw(const std::filesystem::path& path) {
   const size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
   const std::string_view extension = std::string_view(name).substr(dot + 1);
-  if (!debug::is_valid_utf8(extension)) return false;
+  if (!text::is_valid_utf8(extension)) return false;
   const std::string lowered = lower_for_lookup(extension);
   return std::find(kRawExtensions.begin(), kRawExtensions.end(), lowered) != kRawExtensions.end();
 }

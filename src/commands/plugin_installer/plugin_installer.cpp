@@ -13,12 +13,12 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "commands/debug/utf8_text.h"
 #include "commands/plugin_installer/plugin_archive.h"
 #include "core/fs.h"
 #include "core/os_error.h"
 #include "core/runtime.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "platform/folders.h"
 #include "platform/http.h"
 
@@ -222,7 +222,7 @@ Result<std::string> install(App& app) {
     return fail(kReadZipText + std::string(kNoPluginText));
   auto target = *modules / kPluginFolder;
   if (auto swapped = swap_in(*modules, staging, target); !swapped) return swapped.failure();
-  return kInstalledText + debug::to_utf8_lossy(modules->native());
+  return kInstalledText + text::to_utf8_lossy(modules->native());
 }
 
 Result<std::filesystem::path> installed_folder() {
@@ -234,7 +234,7 @@ Result<std::filesystem::path> installed_folder() {
 
 Result<std::filesystem::path> get_lightroom_modules_path() {
   const char* home = std::getenv("HOME");
-  if (!home || !debug::is_valid_utf8(home)) return fail(kNoHomeText);
+  if (!home || !text::is_valid_utf8(home)) return fail(kNoHomeText);
   std::filesystem::path modules(home);
   for (const char* part : kModulesParts) modules /= part;
   if (!exists_no_follow(modules)) {
@@ -292,7 +292,7 @@ void register_plugin_installer_commands(CommandTable& table) {
               if (!exists_no_follow(info)) return fail(kNoVersionFileText);
               auto text = fs::read_file(info);
               if (!text) return text.failure();
-              if (!debug::is_valid_utf8(*text)) return fail(kNotUtf8Text);
+              if (!text::is_valid_utf8(*text)) return fail(kNotUtf8Text);
               return version_from_info(*text);
             });
 }

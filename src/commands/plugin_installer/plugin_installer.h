@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/command_table.h"
+#include "commands/command_table.h"
 #include "core/result.h"
 
 namespace gl::plugin_installer {

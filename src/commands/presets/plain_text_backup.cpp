@@ -8,7 +8,7 @@
 #include <map>
 #include <optional>
 
-#include "core/app.h"
+#include "commands/app.h"
 #include "core/fs.h"
 #include "core/os_error.h"
 #include "core/time.h"

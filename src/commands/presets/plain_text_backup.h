@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/command_table.h"
+#include "commands/command_table.h"
 #include "core/json_record.h"
 #include "models/camera.h"
 #include "models/film.h"

@@ -9,10 +9,10 @@
 #include <cstdio>
 #include <system_error>
 
-#include "commands/debug/debug_logger.h"
-#include "commands/debug/utf8_text.h"
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/text.h"
+#include "platform/debug_logger.h"
 
 namespace gl::previews {
 namespace {
@@ -95,7 +95,7 @@ bool is_partial(const stdfs::path& path) {
          name.compare(dot + 1, std::string::npos, kPartialExtension) == 0;
 }
 
-std::string folder_text(const stdfs::path& folder) { return debug::to_utf8_lossy(folder.string()); }
+std::string folder_text(const stdfs::path& folder) { return text::to_utf8_lossy(folder.string()); }
 
 }  // namespace
 

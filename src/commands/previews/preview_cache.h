@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app.h"
+#include "commands/app.h"
 #include "core/json_record.h"
 #include "core/result.h"
 #include "core/time.h"

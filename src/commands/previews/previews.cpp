@@ -12,13 +12,13 @@
 #include <system_error>
 #include <vector>
 
-#include "commands/debug/utf8_text.h"
-#include "commands/previews/exiftool_path.h"
+#include "commands/exiftool/exiftool.h"
 #include "commands/previews/vips_jpeg.h"
 #include "core/fs.h"
 #include "core/os_error.h"
 #include "core/process.h"
 #include "core/runtime.h"
+#include "core/text.h"
 
 namespace gl::previews {
 namespace {
@@ -142,7 +142,7 @@ Result<void> produce(const App& app, const std::string& photo, const stdfs::path
                      std::uint32_t px) {
   std::vector<std::string> failures;
   if (is_raw(photo)) {
-    auto exiftool = exiftool_path(app);
+    auto exiftool = exiftool::ensure_exiftool_impl(app);
     if (!exiftool) {
       failures.push_back(kExifToolLabel + exiftool.error());
     } else if (auto embedded = extract_embedded(*exiftool, made_absolute(photo), partial);
@@ -169,7 +169,7 @@ Result<void> produce(const App& app, const std::string& photo, const stdfs::path
   return fail(std::move(text));
 }
 
-std::string path_text(const stdfs::path& path) { return debug::to_utf8_lossy(path.string()); }
+std::string path_text(const stdfs::path& path) { return text::to_utf8_lossy(path.string()); }
 
 Result<std::string> preview_text(const App& app, const std::string& photo, std::uint32_t px) {
   auto made = generate_preview_impl(app, photo, px);

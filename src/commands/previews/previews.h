@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
+#include "commands/app.h"
+#include "commands/command_table.h"
 #include "commands/previews/preview_cache.h"
-#include "core/app.h"
-#include "core/command_table.h"
 #include "core/json_record.h"
 #include "core/result.h"
 

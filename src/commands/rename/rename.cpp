@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "commands/exiftool/exiftool.h"
-#include "commands/metadata/photo_path.h"
+#include "commands/metadata/metadata.h"
 #include "commands/rename/rename_commands.h"
 #include "commands/rename/rename_internal.h"
 #include "core/runtime.h"

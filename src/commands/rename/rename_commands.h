@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/app.h"
 #include "commands/rename/rename.h"
-#include "core/app.h"
 
 namespace gl::rename {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/debug/utf8_text.h"
 #include "commands/rename/rename.h"
 #include "core/json_record.h"
 #include "core/json_scanner.h"
+#include "core/text.h"
 
 namespace gl::rename {
 namespace {
@@ -157,7 +157,7 @@ std::vector<std::string> metadata_arguments(const std::string& resolved_photo) {
 }
 
 Result<PhotoMetadata> read_exiftool_json(std::string_view stdout_text) {
-  const std::string text = debug::to_utf8_lossy(stdout_text);
+  const std::string text = text::to_utf8_lossy(stdout_text);
   auto objects = json::from_text<std::vector<Members>>(text);
   if (!objects) return fail(std::string(kParseFailed) + objects.error());
   if (objects->empty()) return fail(std::string(kNoMetadata));

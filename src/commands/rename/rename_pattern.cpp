@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "commands/debug/utf8_text.h"
 #include "commands/rename/rename.h"
 #include "commands/rename/rename_internal.h"
 #include "core/os_error.h"
+#include "core/text.h"
 
 namespace gl::rename {
 namespace {
@@ -91,7 +91,7 @@ std::string extension_of(const std::string& name) {
   std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return std::string(kDefaultExtension);
   std::string extension = name.substr(dot + 1);
-  if (!debug::is_valid_utf8(extension)) return std::string(kDefaultExtension);
+  if (!text::is_valid_utf8(extension)) return std::string(kDefaultExtension);
   return extension;
 }
 
@@ -235,7 +235,7 @@ Result<RenamePreview> preview_photo(const std::string& photo_path, std::size_t c
   } else {
     new_path = split->parent + "/" + name;
   }
-  return RenamePreview{photo_path, debug::to_utf8_lossy(new_path)};
+  return RenamePreview{photo_path, text::to_utf8_lossy(new_path)};
 }
 
 }  // namespace gl::rename

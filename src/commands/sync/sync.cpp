@@ -7,7 +7,7 @@
 #include <mutex>
 #include <set>
 
-#include "commands/account/session.h"
+#include "commands/account/account.h"
 #include "commands/sync/sync_docs.h"
 #include "commands/sync/sync_state.h"
 #include "core/fs.h"

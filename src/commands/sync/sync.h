@@ -7,9 +7,9 @@
 #include <optional>
 #include <string>
 
-#include "commands/account/service_request.h"
+#include "commands/account/account.h"
+#include "commands/command_table.h"
 #include "commands/sync/sync_protocol.h"
-#include "core/command_table.h"
 #include "storage/storage.h"
 
 namespace gl::sync {

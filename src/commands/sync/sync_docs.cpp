@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <memory>
 
-#include "commands/account/unicode_text.h"
 #include "core/fs.h"
 #include "core/json_record.h"
 #include "core/os_error.h"
+#include "core/text.h"
 #include "core/time.h"
 #include "storage/preset_kind.h"
 #include "storage/text_lines.h"
@@ -66,7 +66,7 @@ std::string stripped_payload(const T& preset) {
 std::optional<std::string> file_document(const stdfs::path& path) {
   auto text = fs::read_file(path);
   if (!text || !storage::is_valid_utf8(*text)) return std::nullopt;
-  if (account::trim_white_space(*text).empty()) return std::nullopt;
+  if (text::trim_white_space(*text).empty()) return std::nullopt;
   return wrap_file(*text);
 }
 
@@ -87,8 +87,7 @@ std::string doc_path(std::string_view collection, std::string_view doc_key) {
 }
 
 std::string norm(std::string_view text) {
-  const auto words =
-      account::split_white_space(account::lower_case(account::trim_white_space(text)));
+  const auto words = text::split_white_space(text::lower_case(text::trim_white_space(text)));
   std::string out;
   for (const auto& word : words) {
     if (!out.empty()) out += ' ';
@@ -113,7 +112,7 @@ std::string film_key(const models::FilmPreset& preset) {
 
 std::string lens_key(const models::LensPreset& preset) {
   std::string base = preset.lens_name;
-  if (account::trim_white_space(base).empty()) {
+  if (text::trim_white_space(base).empty()) {
     base = preset.manufacturer.value_or("") + " " + preset.model.value_or("");
   }
   const std::string b = norm(base);

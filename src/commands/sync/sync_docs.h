@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app.h"
+#include "commands/app.h"
 #include "core/json.h"
 #include "core/result.h"
 #include "models/camera.h"

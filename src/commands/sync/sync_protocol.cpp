@@ -1,7 +1,7 @@
 // Pull and push bodies and the reading of their replies.
 #include "commands/sync/sync_protocol.h"
 
-#include "core/app.h"
+#include "commands/app.h"
 #include "core/settings.h"
 
 namespace gl::sync {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/account/service_request.h"
+#include "commands/account/account.h"
 #include "core/json.h"
 #include "core/json_record.h"
 #include "core/result.h"

@@ -11,13 +11,13 @@
 #include <cstdio>
 #include <system_error>
 
-#include "commands/debug/utf8_text.h"
 #include "commands/updates/download_files.h"
 #include "commands/updates/update_prefs.h"
 #include "core/fs.h"
 #include "core/os_error.h"
 #include "core/runtime.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "platform/http.h"
 
 namespace gl::updates {
@@ -89,7 +89,7 @@ std::string reason_phrase(unsigned status) {
   }
 }
 
-std::string shown(const std::filesystem::path& path) { return debug::to_utf8_lossy(path.native()); }
+std::string shown(const std::filesystem::path& path) { return text::to_utf8_lossy(path.native()); }
 
 // Sends the progress events: one per whole percent while the length is known,
 // one per chunk while it is not.

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/app.h"
+#include "commands/app.h"
 #include "core/json_record.h"
 #include "core/result.h"
 

@@ -2,7 +2,7 @@
 // verified download and handing the downloaded file to the desktop.
 #pragma once
 
-#include "core/command_table.h"
+#include "commands/command_table.h"
 
 namespace gl::updates {
 

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/command_table.h"
+#include "commands/command_table.h"
 #include "core/json_record.h"
 #include "core/result.h"
 #include "storage/storage.h"

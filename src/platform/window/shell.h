@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/command_table.h"
+#include "core/answer.h"
 #include "core/json.h"
 #include "core/result.h"
 #include "platform/window/menu_model.h"

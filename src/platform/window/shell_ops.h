@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/command_table.h"
+#include "core/answer.h"
 #include "core/json.h"
 
 struct _GtkFileFilter;

@@ -14,10 +14,10 @@
 #include <regex>
 #include <sstream>
 
-#include "commands/debug/debug_logger.h"
 #include "commands/dng/synthetic_raw.h"
 #include "core/fs.h"
 #include "core/process.h"
+#include "platform/debug_logger.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_table.h"
 #include "commands/presets/presets.h"
 #include "commands/usage/usage.h"
-#include "core/command_table.h"
 #include "core/json.h"
 #include "core/time.h"
 #include "support/dispatch_harness.h"

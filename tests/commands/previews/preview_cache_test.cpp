@@ -12,9 +12,9 @@
 #include <regex>
 #include <sstream>
 
-#include "commands/debug/debug_logger.h"
 #include "commands/previews/previews.h"
 #include "core/fs.h"
+#include "platform/debug_logger.h"
 #include "platform/folders.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"

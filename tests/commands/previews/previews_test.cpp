@@ -14,10 +14,10 @@
 #include <sstream>
 #include <thread>
 
-#include "commands/debug/debug_logger.h"
 #include "commands/previews/vips_jpeg.h"
 #include "core/fs.h"
 #include "core/process.h"
+#include "platform/debug_logger.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
 #include "support/temp_env.h"

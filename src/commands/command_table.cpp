@@ -1,5 +1,5 @@
 // Routing of one invocation to its command, on the calling thread or on a worker.
-#include "core/command_table.h"
+#include "commands/command_table.h"
 
 #include <exception>
 #include <memory>
@@ -33,10 +33,6 @@ Answer run_guarded(const CommandTable::Entry& entry, App& app, const json::Value
   }
 }
 }  // namespace
-
-std::string command_not_found_text(std::string_view name) {
-  return "Command " + std::string(name) + " not found";
-}
 
 void CommandTable::insert(Entry entry) {
   std::string name = entry.name;

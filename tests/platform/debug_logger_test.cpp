@@ -1,6 +1,6 @@
 // The debug log writer: its folders, the switch file, the exact lines, and failures that lose
 // lines without a word.
-#include "commands/debug/debug_logger.h"
+#include "platform/debug_logger.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "commands/debug/utf8_text.h"
 #include "core/fs.h"
 #include "core/shared.h"
+#include "core/text.h"
 #include "core/time.h"
 #include "platform/folders.h"
 #include "support/isolated_home.h"
@@ -246,8 +246,8 @@ TEST(Utf8TextTest, ChecksAndReplacesIllFormedBytes) {
       {"\xf0\x9f\x98", false, "\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
-    EXPECT_EQ(to_utf8_lossy(c.bytes), c.lossy) << c.bytes;
+    EXPECT_EQ(text::is_valid_utf8(c.bytes), c.valid) << c.bytes;
+    EXPECT_EQ(text::to_utf8_lossy(c.bytes), c.lossy) << c.bytes;
   }
 }
 

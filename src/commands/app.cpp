@@ -1,9 +1,9 @@
 // The application handle: event emission, log lines and the folders of the application.
-#include "core/app.h"
+#include "commands/app.h"
 
 #include <system_error>
 
-#include "commands/debug/debug_logger.h"
+#include "platform/debug_logger.h"
 #include "platform/folders.h"
 
 namespace gl {

@@ -1,6 +1,6 @@
 // Argument decoding through the command table: every argument type, missing versus null,
 // extra keys, the first failure only, and decoding inside the task for asynchronous commands.
-#include "core/command_table.h"
+#include "commands/command_table.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/app.h"
+#include "commands/app.h"
+#include "core/answer.h"
 #include "core/json.h"
 #include "core/json_record.h"
 #include "core/result.h"
@@ -24,10 +25,6 @@ enum class Mode { kSync, kAsync };
 
 /// The shared objects a command is given (for the table listing; handlers reach them via App).
 enum Inject : unsigned { kNone = 0, kStorage = 1, kLogger = 2, kApp = 4 };
-
-using Answer = Result<json::Ordered>;
-/// Accepts exactly one answer; callable from any thread.
-using Responder = std::function<void(Answer)>;
 
 /// One argument: its key and, through T, its reader. std::optional<T> is an optional argument.
 template <class T>
@@ -142,11 +139,5 @@ class CommandTable {
   void insert(Entry entry);
   std::map<std::string, Entry, std::less<>> entries_;
 };
-
-/// "Command {} not found": what the host answers when dispatch returns false.
-std::string command_not_found_text(std::string_view name);
-
-/// Registers every command group that has landed (src/main).
-void register_all_commands(CommandTable& table);
 
 }  // namespace gl

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "commands/command_table.h"
 #include "commands/updates/updates.h"
-#include "core/command_table.h"
 #include "support/dispatch_harness.h"
 
 namespace gl {

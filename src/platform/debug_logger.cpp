@@ -1,14 +1,14 @@
 // The debug log writer: one appended line per call, and the on/off switch file.
-#include "commands/debug/debug_logger.h"
+#include "platform/debug_logger.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "commands/debug/utf8_text.h"
 #include "core/fs.h"
 #include "core/json.h"
 #include "core/json_record.h"
+#include "core/text.h"
 #include "core/time.h"
 #include "platform/folders.h"
 
@@ -47,7 +47,7 @@ bool read_switch(const std::filesystem::path& config_path) {
   struct stat info;
   if (::stat(config_path.c_str(), &info) != 0) return false;
   auto text = fs::read_file(config_path);
-  if (!text || !is_valid_utf8(*text)) return false;
+  if (!text || !text::is_valid_utf8(*text)) return false;
   auto config = json::from_text<DebugConfig>(*text);
   return config && config->enabled;
 }
@@ -110,12 +110,12 @@ Result<void> DebugLogger::set_enabled(bool enabled) {
 Result<std::string> DebugLogger::get_logs() const {
   auto text = fs::read_file(log_path_);
   if (!text) return text.failure();
-  if (!is_valid_utf8(*text)) return fail(kNotUtf8Text);
+  if (!text::is_valid_utf8(*text)) return fail(kNotUtf8Text);
   return text;
 }
 
 Result<void> DebugLogger::clear_logs() { return fs::write_file(log_path_, ""); }
 
-std::string DebugLogger::get_log_path() const { return to_utf8_lossy(log_path_.native()); }
+std::string DebugLogger::get_log_path() const { return text::to_utf8_lossy(log_path_.native()); }
 
 }  // namespace gl::debug
