@@ -41,8 +41,8 @@ describe("the wizard in a browser", () => {
     expect(await page.title()).toBe("GrainLedger - Film Photography Metadata Manager");
 
     await server.hook("dialog-answers", [["/roll/frame 01.jpg", "/roll/frame 02.jpg", "/roll/frame 03.tif"]]);
-    await page.click("#photo-selection-choose-button");
-    await page.locator("#photo-selection-count").getByText("3 photos selected").waitFor();
+    await page.click("#photo-selection-dropzone");
+    await page.locator("#photo-selection-count").getByText("3 frames loaded").waitFor();
     const dialogs = await server.record<{ op: string; args: { multiple: boolean } }[]>("dialogs");
     expect(dialogs.map((d) => [d.op, d.args.multiple])).toEqual([["dialog_open", true]]);
 
@@ -58,7 +58,7 @@ describe("the wizard in a browser", () => {
     expect(await page.locator("#progress-steps").getAttribute("class")).toContain("direction-backward");
 
     await server.hook("dialog-answers", [["/roll/a.jpg"]]);
-    await page.click("#photo-selection-choose-button");
+    await page.click("#photo-selection-dropzone");
     await page.click("#photo-selection-continue-button");
     await page.click("#method-button-manual");
     await page.locator("#film-step-root").waitFor();
@@ -77,7 +77,8 @@ describe("the wizard in a browser", () => {
     await dialog.locator(".modal-button-danger").click();
     await page.locator("#photo-selection-step").waitFor();
     expect(await page.locator(".modal-overlay").count()).toBe(0);
-    expect(await page.locator("#photo-selection-list").count()).toBe(0);
+    expect(await page.locator(".photo-selection-frame").count()).toBe(0);
+    await page.locator("#photo-selection-dropzone").waitFor();
     await context.close();
   });
 
@@ -114,8 +115,11 @@ describe("the wizard in a browser", () => {
     const { page, context } = await openPage(browser, server);
     await page.locator("#photo-selection-step").waitFor();
     await server.hook("drop", { kind: "drop", paths: ["/scans/notes.txt", "/scans/IMG_7.CR2", "/scans/IMG_8.jpg"] });
-    await page.locator("#photo-selection-count").getByText("2 photos selected").waitFor();
-    expect(await page.locator("#photo-selection-list li").allInnerTexts()).toEqual(["IMG_7.CR2", "IMG_8.jpg"]);
+    await page.locator("#photo-selection-count").getByText("2 frames loaded").waitFor();
+    expect(await page.locator(".photo-selection-frame").evaluateAll((els) => els.map((e) => e.getAttribute("title")))).toEqual([
+      "/scans/IMG_7.CR2",
+      "/scans/IMG_8.jpg",
+    ]);
 
     await server.hook("menu-action", { action: "tools", tab: "erase" });
     await page.locator("#tools-root").waitFor();
@@ -147,7 +151,7 @@ describe("the wizard in a browser", () => {
     expect(attributes).toEqual({ text: ["off", "off", "off", "false"], box: [null, null, null, null] });
     const prevented = await page.evaluate(() => {
       const event = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
-      document.getElementById("photo-selection-choose-button")!.dispatchEvent(event);
+      document.getElementById("photo-selection-dropzone")!.dispatchEvent(event);
       return event.defaultPrevented;
     });
     expect(prevented).toBe(true);

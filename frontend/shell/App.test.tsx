@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createFakeHost, type FakeHost } from "../testing/fakeHost";
 import { createPlatform } from "../bridge/platform";
 import { App, START_OVER_MESSAGE } from "./App";
+import { createPageEvents, type PageEventName } from "./pageEvents";
 
 let host: FakeHost;
 
@@ -38,8 +39,10 @@ async function click(element: Element) {
 const byId = (id: string) => document.getElementById(id);
 
 async function toMethodStep() {
-  await click(screen.getByText("Select Photos", { selector: "button" }));
+  await click(byId("photo-selection-dropzone")!);
   await click(byId("photo-selection-continue-button")!);
+  // The continue button awaits its log lines before it hands over.
+  await act(() => new Promise((r) => setTimeout(r, 0)));
 }
 
 describe("App", () => {
@@ -92,7 +95,8 @@ describe("App", () => {
   it("a drop of images waits for the photo step and fills its list", async () => {
     await renderApp();
     await act(async () => host.drop("drop", ["/x/a.txt", "/x/B.CR2", "/x/c.jpg"]));
-    expect(byId("photo-selection-list")!.textContent).toBe("B.CR2c.jpg");
+    const frames = [...document.querySelectorAll(".photo-selection-frame")].map((f) => f.getAttribute("title"));
+    expect(frames).toEqual(["/x/B.CR2", "/x/c.jpg"]);
   });
 
   it("shows Debug Logs only when logging was on at start-up", async () => {
@@ -143,5 +147,62 @@ describe("App", () => {
     await renderApp();
     await click(byId("app-settings-button")!);
     expect(byId("settings-modal-content")!.textContent).toContain("This device was signed out.");
+  });
+
+  it("a Tools menu action asks for its tab before the view's configuration reload", async () => {
+    const events = createPageEvents();
+    const seen: string[] = [];
+    const names: PageEventName[] = ["selectToolsTab", "refreshToolsConfig", "selectSettingsTab"];
+    for (const name of names) events.on(name, (detail) => seen.push(detail ? `${name}:${detail}` : name));
+    await act(async () => {
+      render(<App platform={createPlatform(host.transport)} events={events} />);
+    });
+    await act(async () => host.emit("menu-action", { action: "tools", tab: "erase" }));
+    expect(byId("tools-root")).not.toBeNull();
+    await act(() => new Promise((r) => setTimeout(r, 150)));
+    expect(seen).toEqual(["selectToolsTab:erase", "refreshToolsConfig"]);
+    expect(screen.getByRole("tab", { selected: true }).textContent).toBe("Erase Metadata");
+  });
+
+  it("a second settings action switches the tab of the overlay already open", async () => {
+    const events = createPageEvents();
+    const seen: string[] = [];
+    events.on("selectSettingsTab", (tab) => seen.push(tab));
+    await act(async () => {
+      render(<App platform={createPlatform(host.transport)} events={events} />);
+    });
+    await act(async () => host.emit("menu-action", "settings"));
+    const overlay = byId("settings-modal-overlay");
+    expect(overlay).not.toBeNull();
+    await act(async () => host.emit("menu-action", "camera_sizes"));
+    expect(byId("settings-modal-overlay")).toBe(overlay);
+    expect(document.querySelectorAll("#settings-modal-overlay")).toHaveLength(1);
+    await act(() => new Promise((r) => setTimeout(r, 150)));
+    expect(seen).toEqual(["camera-settings"]);
+  });
+
+  it("ignores drag enter, over and leave, and a drop without images", async () => {
+    await renderApp();
+    await act(async () => {
+      host.drop("enter", ["/x/a.jpg"]);
+      host.drop("over", ["/x/a.jpg"]);
+      host.drop("leave", ["/x/a.jpg"]);
+      host.drop("drop", ["/x/notes.txt", "/x/folder"]);
+      host.drop("drop", []);
+    });
+    expect(byId("photo-selection-dropzone")).not.toBeNull();
+  });
+
+  it("refuses a second drop listener on the same host while the first is registered", async () => {
+    const platform = createPlatform(host.transport);
+    await act(async () => {
+      render(
+        <>
+          <App platform={platform} />
+          <App platform={platform} />
+        </>,
+      );
+    });
+    expect(console.error).toHaveBeenCalledWith("Drag drop listener already registered");
   });
 });

@@ -12,7 +12,7 @@ import { DebugLogsModal } from "./debugLogs/DebugLogsModal";
 import { createDebugLogClient, type DebugLogClient } from "./debugLogClient";
 import { ConfirmModal } from "./dialogs/Modal";
 import { icons } from "./icons";
-import { menuEffect } from "./menuActions";
+import { routeMenuAction } from "./menuActions";
 import { pageSettings } from "./pageSettings";
 import { createPageEvents, type PageEvents } from "./pageEvents";
 import { ProgressBar } from "./ProgressBar";
@@ -69,34 +69,16 @@ export function App({ platform, log: givenLog, events: givenEvents }: AppProps) 
   const showTools = useCallback(() => dispatch({ type: "showTools" }), []);
 
   useShellListeners(platform, {
-    onMenuAction: (payload) => {
-      const effect = menuEffect(payload);
-      switch (effect.kind) {
-        case "settings":
-          setSettingsOpen(true);
-          if (effect.tab) events.emitLater("selectSettingsTab", effect.tab);
-          return;
-        case "importPhotos":
-          dispatch({ type: "importPhotos" });
-          return;
-        case "startOver":
-          requestStartOver();
-          return;
-        case "website":
-          platform.openUrl(`${pageSettings.websiteUrl}${effect.path}`).catch(() => {});
-          return;
-        case "tools":
-          showTools();
-          events.emitLater("selectToolsTab", effect.tab);
-          return;
-        case "ignore":
-          return;
-        default: {
-          const unknownEffect: never = effect;
-          return unknownEffect;
-        }
-      }
-    },
+    onMenuAction: (payload) =>
+      routeMenuAction(payload, {
+        openSettings: () => setSettingsOpen(true),
+        importPhotos: () => dispatch({ type: "importPhotos" }),
+        startOver: requestStartOver,
+        showTools,
+        openUrl: (url) => platform.openUrl(url),
+        websiteUrl: pageSettings.websiteUrl,
+        events,
+      }),
     onImagesDropped: (paths) => dispatch({ type: "filesDropped", paths }),
   });
 

@@ -1,7 +1,7 @@
 // The page's listeners on its host: menu choices and files dropped on the window, registered
 // once when App is first shown and removed if it is taken down.
 import { useEffect, useRef } from "react";
-import type { Platform, Unlisten } from "../bridge/platform";
+import type { FileDrop, Platform, Unlisten } from "../bridge/platform";
 import type { MenuActionEvent } from "../bridge/records";
 import { imagePaths } from "../wizard/state";
 
@@ -10,6 +10,15 @@ export interface ShellListeners {
   /** Image files dropped on the window, in drop order (never empty). */
   onImagesDropped: (paths: string[]) => void;
 }
+
+/** The image paths of a drop worth acting on: only a "drop" with at least one image. */
+export function droppedImages(drop: FileDrop): string[] {
+  if (drop.kind !== "drop" || drop.paths.length === 0) return [];
+  return imagePaths(drop.paths);
+}
+
+// One drop listener per host: a second one would hand every drop over twice.
+const withDropListener = new WeakSet<Platform>();
 
 export function useShellListeners(platform: Platform, listeners: ShellListeners): void {
   const latest = useRef(listeners);
@@ -22,15 +31,21 @@ export function useShellListeners(platform: Platform, listeners: ShellListeners)
         .then((stop) => (mounted ? unlisten.push(stop) : stop()))
         .catch((error: unknown) => console.error("Failed to register a shell listener:", error));
     keep(platform.listen("menu-action", (payload) => latest.current.onMenuAction(payload)));
-    keep(
-      platform.onFileDrop((drop) => {
-        if (drop.kind !== "drop") return;
-        const images = imagePaths(drop.paths);
-        if (images.length > 0) latest.current.onImagesDropped(images);
-      }),
-    );
+    const ownsDrops = !withDropListener.has(platform);
+    if (ownsDrops) {
+      withDropListener.add(platform);
+      keep(
+        platform.onFileDrop((drop) => {
+          const images = droppedImages(drop);
+          if (images.length > 0) latest.current.onImagesDropped(images);
+        }),
+      );
+    } else {
+      console.error("Drag drop listener already registered");
+    }
     return () => {
       mounted = false;
+      if (ownsDrops) withDropListener.delete(platform);
       for (const stop of unlisten) stop();
     };
   }, [platform]);

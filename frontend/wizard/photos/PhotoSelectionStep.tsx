@@ -1,10 +1,32 @@
-// Step 1: choosing the roll's scans, through the open dialog or a drop onto the window.
-// This first form lists the chosen files; previews come with the full photo selection.
-import { useEffect, useState } from "react";
+// Step 1: the scans of one roll, brought in through the open dialog or a drop on the window,
+// shown as a film strip with previews, put in the roll's order and handed on with their
+// scan dates. The order fixed here is the frame order of every later step.
+import { useCallback, useEffect, useReducer, useRef, useState } from "react";
 import { errorText } from "../../bridge/platform";
+import { isTextField } from "../../shell/inputGuard";
 import { icons } from "../../shell/icons";
+import { getLightboxPreview, LIGHTBOX_PX } from "../../shell/previews/previewsClient";
+import { PreviewProgress } from "../../shell/previews/PreviewProgress";
+import { readInvertPreviews, writeInvertPreviews } from "../../shell/previews/invertPreviews";
 import { useShell } from "../../shell/ShellContext";
+import { fileNameOf } from "../paths";
+import type { ScanDates } from "../records";
 import { IMAGE_EXTENSIONS } from "../state";
+import { FilmStrip } from "./FilmStrip";
+import { ImportArea } from "./ImportArea";
+import { InvertSwitch } from "./InvertSwitch";
+import { Lightbox } from "./Lightbox";
+import {
+  EMPTY_PHOTO_LIST,
+  isDateMode,
+  orderByDate,
+  photoListReducer,
+  type SortMode,
+} from "./photoList";
+import { collectScanDates, fileTimes } from "./scanDates";
+import { SortMenu } from "./SortMenu";
+import { usePreviewPass } from "./usePreviewPass";
+import "./PhotoSelectionStep.css";
 
 export interface PhotoSelectionStepProps {
   onPhotosSelected: (photos: string[], scanDates?: Record<string, string>) => void;
@@ -12,10 +34,15 @@ export interface PhotoSelectionStepProps {
   onDroppedFilesConsumed: () => void;
 }
 
-function fileName(path: string): string {
-  const slash = path.lastIndexOf("/");
-  return slash < 0 ? path : path.slice(slash + 1);
-}
+const COMPONENT = "PhotoSelection";
+/** Time for the strip to lay out the new frames before it scrolls. */
+const SCROLL_DELAY_MS = 100;
+
+export const PHOTO_SELECTION_SUBTITLE =
+  "Choose the photos you want to tag with film metadata. You can use the arrow buttons to reorder " +
+  "your photos as needed to ensure the correct sequence for GrainLedger data import and sequential renaming.";
+
+const plural = (n: number, word: string) => `${word}${n === 1 ? "" : "s"}`;
 
 export function PhotoSelectionStep({
   onPhotosSelected,
@@ -23,75 +50,255 @@ export function PhotoSelectionStep({
   onDroppedFilesConsumed,
 }: PhotoSelectionStepProps) {
   const { platform, log } = useShell();
-  const [photos, setPhotos] = useState<string[]>([]);
-  const [error, setError] = useState<string | null>(null);
+  const [list, dispatch] = useReducer(photoListReducer, EMPTY_PHOTO_LIST);
+  const previews = usePreviewPass(platform, log);
+  const [scanDates, setScanDates] = useState<ScanDates>({});
+  const [hovered, setHovered] = useState<number | null>(null);
+  const [lightbox, setLightbox] = useState<string | null>(null);
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [invert, setInvert] = useState(() => readInvertPreviews());
+  const scroller = useRef<HTMLDivElement>(null);
+  // Counters that make late answers harmless: each new scan-date pass, date sort or
+  // lightbox opening supersedes the ones before it.
+  const scanPass = useRef({ n: 0 });
+  const dateSort = useRef({ n: 0 });
+  const lightboxOpening = useRef(0);
+  const continuing = useRef(false);
 
+  const info = useCallback((text: string) => void log.debugLogInfo(COMPONENT, text), [log]);
+  const { start: startPreviews, end: endPreviews } = previews;
+
+  const takeList = useCallback(
+    (paths: readonly string[]) => {
+      dispatch({ type: "replace", paths });
+      startPreviews(paths);
+    },
+    [startPreviews],
+  );
+
+  // A drop waiting with the App becomes the new list at once.
   useEffect(() => {
     if (droppedFiles.length === 0) return;
-    setPhotos(droppedFiles);
+    takeList(droppedFiles);
     onDroppedFilesConsumed();
-  }, [droppedFiles, onDroppedFilesConsumed]);
+  }, [droppedFiles, onDroppedFilesConsumed, takeList]);
 
-  const choose = async () => {
-    setError(null);
+  // Every change of a non-empty list reads the scan dates again; a pass that a newer change
+  // overtakes stops and is dropped.
+  const { frames, version } = list;
+  const framesRef = useRef(frames);
+  framesRef.current = frames;
+  useEffect(() => {
+    const mine = ++scanPass.current.n;
+    const paths = framesRef.current.map((f) => f.path);
+    if (paths.length === 0) return;
+    void collectScanDates(platform.invoke, paths, info, () => scanPass.current.n === mine).then(
+      (dates) => {
+        if (dates && scanPass.current.n === mine) setScanDates(dates);
+      },
+    );
+  }, [version, platform, info]);
+
+  // Leaving the step stops whatever is still reading.
+  useEffect(() => {
+    const passes = scanPass.current;
+    const sorts = dateSort.current;
+    return () => {
+      passes.n += 1;
+      sorts.n += 1;
+    };
+  }, []);
+
+  // A new or resized list starts at its first frame.
+  useEffect(() => {
+    if (frames.length === 0) return;
+    const timer = setTimeout(() => scroller.current?.scrollTo({ left: 0 }), SCROLL_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [frames.length]);
+
+  const browse = useCallback(async () => {
     try {
       const chosen = await platform.dialogs.open({
         title: "Select Photos",
         multiple: true,
+        directory: false,
         filters: [{ name: "Images", extensions: IMAGE_EXTENSIONS.map((e) => e.slice(1)) }],
       });
       if (chosen === null) return;
-      const list = Array.isArray(chosen) ? chosen : [chosen];
-      if (list.length > 0) setPhotos(list);
-    } catch (e) {
-      setError(errorText(e));
-      void log.logError("PhotoSelection", `Failed to open the photo dialog: ${errorText(e)}`);
+      const paths = Array.isArray(chosen) ? chosen : [chosen];
+      if (paths.length > 0) takeList(paths);
+    } catch (error) {
+      console.error("Error selecting photos:", errorText(error));
     }
+  }, [platform, takeList]);
+
+  const chooseMode = (mode: SortMode) => {
+    setMenuOpen(false);
+    const mine = ++dateSort.current.n;
+    dispatch({ type: "chooseMode", mode });
+    if (!isDateMode(mode) || frames.length === 0) return;
+    // Begun on this list: the reducer drops the answer if the list has changed meanwhile.
+    const begunOn = frames;
+    const begunAt = version;
+    fileTimes(platform.invoke, begunOn.map((f) => f.path))
+      .then((times) => {
+        if (dateSort.current.n !== mine) return;
+        dispatch({ type: "dateSorted", version: begunAt, order: orderByDate(begunOn, times, mode) });
+      })
+      .catch((error: unknown) => console.error("Failed to sort by date:", error));
   };
 
+  const onMove = useCallback((index: number, delta: -1 | 1) => {
+    const moved = framesRef.current[index];
+    const to = index + delta;
+    if (!moved || to < 0 || to >= framesRef.current.length) return;
+    dispatch({ type: "move", index, delta });
+    setHovered(to);
+    setTimeout(() => {
+      scroller.current
+        ?.querySelector(`[data-frame-id="${moved.id}"]`)
+        ?.scrollIntoView({ behavior: "smooth", inline: "center", block: "nearest" });
+    }, SCROLL_DELAY_MS);
+  }, []);
+
+  const onRemove = useCallback((index: number) => {
+    dispatch({ type: "remove", index });
+    setHovered(null);
+  }, []);
+
+  const closeMenu = useCallback(() => setMenuOpen(false), []);
+
+  const clearAll = () => {
+    endPreviews();
+    dispatch({ type: "clear" });
+    setHovered(null);
+  };
+
+  const changeInvert = (on: boolean) => {
+    setInvert(on);
+    writeInvertPreviews(on);
+  };
+
+  const closeLightbox = useCallback(() => {
+    lightboxOpening.current += 1;
+    setLightbox(null);
+  }, []);
+
+  // Space opens the hovered frame large (or closes the view); Escape closes it. Keys typed
+  // into a field are the field's.
+  const keyState = useRef({ lightbox, hovered, frames, urls: previews.urls });
+  keyState.current = { lightbox, hovered, frames, urls: previews.urls };
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      const now = keyState.current;
+      if (event.key === "Escape") {
+        if (now.lightbox) closeLightbox();
+        return;
+      }
+      if (event.key !== " " && event.code !== "Space") return;
+      if (event.target instanceof Element && isTextField(event.target)) return;
+      event.preventDefault();
+      if (now.lightbox) {
+        closeLightbox();
+        return;
+      }
+      if (now.hovered === null) return;
+      const frame = now.frames[now.hovered];
+      const thumbnail = frame && now.urls[frame.path];
+      if (!thumbnail) return;
+      const mine = ++lightboxOpening.current;
+      setLightbox(thumbnail);
+      void getLightboxPreview(platform, frame.path, LIGHTBOX_PX).then((large) => {
+        if (large && lightboxOpening.current === mine) setLightbox(large);
+      });
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [platform, closeLightbox]);
+
+  const onContinue = async () => {
+    if (continuing.current) return;
+    continuing.current = true;
+    const paths = frames.map((f) => f.path);
+    const dates = scanDates;
+    try {
+      await log.debugLogInfo(COMPONENT, `Passing ${paths.length} photos to parent`);
+      await log.debugLogInfo(COMPONENT, `Scan dates count: ${Object.keys(dates).length}`);
+      const order = paths.map((p, i) => `[${i}] ${fileNameOf(p)}`).join(", ");
+      await log.debugLogInfo(COMPONENT, `Final photo order: ${order}`);
+      for (const [i, p] of paths.entries()) {
+        await log.debugLogInfo(COMPONENT, `Continue: [${i}] ${fileNameOf(p)} → ${dates[p] ?? "NO SCAN DATE"}`);
+      }
+    } finally {
+      continuing.current = false;
+    }
+    onPhotosSelected(paths, dates);
+  };
+
+  const count = frames.length;
   return (
-    <div id="photo-selection-step">
-      <div id="photo-selection-header">
+    <div id="photo-selection-step" className="photo-selection-step">
+      <div id="photo-selection-header" className="photo-selection-header">
         <img className="wizard-step-header-icon" src={icons.selectPhotos} alt="select photos" />
-        <div>
+        <div className="photo-selection-header__text">
           <h2 className="photo-selection-title">Select Photos</h2>
-          <p className="photo-selection-subtitle">Choose the scans of one roll, or drop them here.</p>
+          <p className="photo-selection-subtitle">{PHOTO_SELECTION_SUBTITLE}</p>
         </div>
+        <InvertSwitch on={invert} onChange={changeInvert} />
       </div>
-      <div id="photo-selection-content">
-        <button type="button" id="photo-selection-choose-button" className="btn btn-success" onClick={choose}>
-          <img src={icons.importIcon} alt="" className="photo-selection-choose-icon" />
-          Select Photos
-        </button>
-        {error !== null && (
-          <p id="photo-selection-error" className="photo-selection-error">
-            {error}
-          </p>
-        )}
-        {photos.length > 0 && (
+      <div id="photo-selection-filmstrip-area" className="photo-selection-filmstrip-area">
+        {count === 0 ? (
+          <ImportArea onBrowse={() => void browse()} />
+        ) : (
           <>
-            <p id="photo-selection-count">
-              {photos.length} {photos.length === 1 ? "photo" : "photos"} selected
-            </p>
-            <ol id="photo-selection-list">
-              {photos.map((path, index) => (
-                <li key={`${index}-${path}`} title={path}>
-                  {fileName(path)}
-                </li>
-              ))}
-            </ol>
-            <p className="photo-selection-note">Previews are not available yet.</p>
+            <FilmStrip
+              frames={frames}
+              urls={previews.urls}
+              missing={previews.missing}
+              hovered={hovered}
+              invert={invert}
+              scrollerRef={scroller}
+              onHover={setHovered}
+              onMove={onMove}
+              onRemove={onRemove}
+            />
+            <SortMenu
+              mode={list.sortMode}
+              customOrder={list.customOrder}
+              open={menuOpen}
+              onToggle={() => setMenuOpen((open) => !open)}
+              onClose={closeMenu}
+              onChoose={chooseMode}
+            />
+          </>
+        )}
+      </div>
+      {count > 0 && (
+        <div id="photo-selection-footer" className="photo-selection-footer">
+          <div className="photo-selection-footer__status">
+            <span id="photo-selection-count" className="photo-selection-count">
+              {count} {plural(count, "frame")} loaded
+            </span>
+            {previews.progress && (
+              <PreviewProgress done={previews.progress.done} total={previews.progress.total} />
+            )}
+          </div>
+          <div id="photo-selection-actions" className="photo-selection-actions">
+            <button type="button" id="photo-selection-clear-button" className="btn btn-neutral" onClick={clearAll}>
+              Clear All
+            </button>
             <button
               type="button"
               id="photo-selection-continue-button"
               className="btn btn-success"
-              onClick={() => onPhotosSelected(photos)}
+              onClick={() => void onContinue()}
             >
-              Continue
+              Continue with {count} {plural(count, "Frame")} →
             </button>
-          </>
-        )}
-      </div>
+          </div>
+        </div>
+      )}
+      {lightbox && <Lightbox url={lightbox} invert={invert} onClose={closeLightbox} />}
     </div>
   );
 }
