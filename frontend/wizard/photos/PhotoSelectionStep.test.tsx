@@ -9,13 +9,11 @@ import { PhotoSelectionStep } from "./PhotoSelectionStep";
 
 let host: FakeHost;
 let infos: string[];
-let statsGate: Map<string, () => void>;
 
 beforeEach(() => {
   vi.spyOn(console, "error").mockImplementation(() => {});
   host = createFakeHost();
   infos = [];
-  statsGate = new Map();
   host.handle("debug_log_info", (args) => void infos.push(String(args.info)));
   host.handle("generate_previews", (args) => {
     const paths = args.paths as string[];
@@ -73,7 +71,7 @@ const frameNumbers = () =>
   [...document.querySelectorAll(".photo-selection-frame")].map((f) => f.getAttribute("title"));
 const settle = () => act(() => new Promise((r) => setTimeout(r, 0)));
 
-async function space(target: EventTarget = window) {
+async function space(target: Window | Element = window) {
   await act(async () => {
     fireEvent.keyDown(target, { key: " ", code: "Space" });
   });
