@@ -81,6 +81,13 @@ describe("scorePresetMatch", () => {
     expect(matchesPresetSearch(query, lensSearchFields(lens))).toBe(true);
   });
 
+  it("reads field values alike only when their texts are alike", () => {
+    expect(scorePresetMatch("a", ["b", "a"])).toBe(4);
+    expect(scorePresetMatch("a", ['b","a'])).toBe(4 + 5);
+    expect(scorePresetMatch("a", [null, "a", "b"])).toBe(24);
+    expect(scorePresetMatch("a", ["a", "b"])).toBe(24);
+  });
+
   it("takes the lens name as the first field when the preset name is empty", () => {
     expect(lensSearchFields({ name: "", lens_name: "Hexar" })[0]).toBe("Hexar");
     expect(scorePresetMatch("hexar", lensSearchFields({ name: "", lens_name: "Hexar" }))).toBe(4 + 20);

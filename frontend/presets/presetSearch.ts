@@ -97,18 +97,31 @@ interface Prepared {
   first: string;
 }
 
+// Prepared field values by their text, for callers that hand over field values rather than
+// presets (the screens filter with matchesPresetSearch on every keystroke). Bounded: a page
+// holds a few thousand presets at most, so the map is simply emptied when it grows past that.
+const PREPARED_LIMIT = 20_000;
+const preparedByText = new Map<string, Prepared>();
+
 function prepare(values: readonly SearchFieldValue[]): Prepared {
   const present: string[] = [];
   for (const value of values) {
     if (value === null || value === undefined || value === "") continue;
     present.push(String(value));
   }
-  return {
+  // Dropped values take no part in matching, so the present ones name the result.
+  const text = JSON.stringify(present);
+  const known = preparedByText.get(text);
+  if (known) return known.values === values ? known : { ...known, values };
+  const fresh: Prepared = {
     values,
     tokens: tokenizeSearchText(present.join(" ")),
     joined: normalizeSearchText(present.join(" | ")),
     first: normalizeSearchText(present[0] ?? ""),
   };
+  if (preparedByText.size >= PREPARED_LIMIT) preparedByText.clear();
+  preparedByText.set(text, fresh);
+  return fresh;
 }
 
 function score(queryTokens: readonly string[], query: string, item: Prepared): number {
@@ -134,8 +147,19 @@ function score(queryTokens: readonly string[], query: string, item: Prepared): n
   return total;
 }
 
+// The query of the current keystroke, read once for the whole list.
+let lastQuery: { text: string; tokens: string[]; normalized: string } | null = null;
+
+function readQuery(query: string): { tokens: string[]; normalized: string } {
+  if (lastQuery?.text !== query) {
+    lastQuery = { text: query, tokens: tokenizeSearchText(query), normalized: normalizeSearchText(query) };
+  }
+  return lastQuery;
+}
+
 export function scorePresetMatch(query: string, fieldValues: readonly SearchFieldValue[]): number {
-  return score(tokenizeSearchText(query), normalizeSearchText(query), prepare(fieldValues));
+  const { tokens, normalized } = readQuery(query);
+  return score(tokens, normalized, prepare(fieldValues));
 }
 
 export function matchesPresetSearch(query: string, fieldValues: readonly SearchFieldValue[]): boolean {
@@ -164,8 +188,7 @@ function preparedFor<T>(preset: T, fieldsOf: SearchFieldsOf<T>): Prepared {
 
 export function searchPresets<T>(presets: readonly T[], query: string, fieldsOf: SearchFieldsOf<T>): T[] {
   if (query.trim() === "") return [...presets];
-  const queryTokens = tokenizeSearchText(query);
-  const normalized = normalizeSearchText(query);
+  const { tokens: queryTokens, normalized } = readQuery(query);
   const scored: { preset: T; score: number; index: number }[] = [];
   presets.forEach((preset, index) => {
     const value = score(queryTokens, normalized, preparedFor(preset, fieldsOf));
