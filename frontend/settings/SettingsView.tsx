@@ -1,5 +1,23 @@
-// The settings view inside the settings overlay. Stand-in until its tabs land.
-import { NotAvailable } from "../shell/NotAvailable";
+// The settings view inside the settings overlay: five tabs over one configuration load, one
+// alert, and the tab a menu item names. Made afresh each time the overlay opens.
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { getCurrentConfig, type CurrentConfig } from "../presets/configStore";
+import { loadFrameSizeConfig, type FrameSizeCache } from "../presets/frameSizeConfig";
+import { AlertModal } from "../shell/dialogs/Modal";
+import { icons } from "../shell/icons";
+import { usePageEvent } from "../shell/pageEvents";
+import { useShell } from "../shell/ShellContext";
+import { ALERT_TITLES, type AlertType } from "../tools/alerts";
+import { ToolIcons } from "../tools/toolIcons";
+import { AboutTab } from "./about/AboutTab";
+import { CameraSettingsTab } from "./camera/CameraSettingsTab";
+import { DiagnosticsTab } from "./diagnostics/DiagnosticsTab";
+import { FilmSettingsTab } from "./film/FilmSettingsTab";
+import { GeneralTab } from "./general/GeneralTab";
+import { SettingsContext, type SettingsFrame } from "./SettingsContext";
+import { SETTINGS_TABS, tabForDetail, type FilmSubTab, type SettingsTab } from "./settingsTabs";
+import { APP_VERSION_KEY, createViewState, UPDATE_PREFS_KEY, ViewStateContext } from "./viewState";
+import "./SettingsView.css";
 
 export interface SettingsViewProps {
   /** Why the session ended at start-up, for the sign-in form; none while signed in. */
@@ -8,15 +26,131 @@ export interface SettingsViewProps {
   onSignedIn: () => void;
 }
 
-export function SettingsView({ notice }: SettingsViewProps) {
+const TAB_ICONS: Readonly<Record<SettingsTab, string | null>> = {
+  general: icons.settings,
+  "film-settings": ToolIcons.film,
+  "camera-settings": ToolIcons.cameras,
+  diagnostics: icons.diagnostics,
+  about: null,
+};
+
+interface AlertState {
+  open: boolean;
+  message: string;
+  type: AlertType;
+}
+
+export function SettingsView({ notice, onSignedIn }: SettingsViewProps) {
+  const { platform } = useShell();
+  const viewState = useMemo(createViewState, []);
+  const [loaded, setLoaded] = useState<{ config: CurrentConfig; frameSizes: FrameSizeCache } | null>(null);
+  const [loading, setLoading] = useState(true);
+  const [tab, setTab] = useState<SettingsTab>("general");
+  const [filmSubTab, setFilmSubTab] = useState<FilmSubTab>("film-types");
+  const [alert, setAlert] = useState<AlertState>({ open: false, message: "", type: "info" });
+
+  const reloadConfig = useCallback(async () => {
+    setLoading(true);
+    const config = await getCurrentConfig(platform);
+    const frameSizes = await loadFrameSizeConfig(platform);
+    setLoaded({ config, frameSizes });
+    setLoading(false);
+  }, [platform]);
+
+  useEffect(() => {
+    void reloadConfig();
+    void (async () => {
+      try {
+        viewState.set(APP_VERSION_KEY, await platform.invoke("get_app_version", {}));
+      } catch (error) {
+        console.error("Failed to read app version:", error);
+      }
+      try {
+        viewState.set(UPDATE_PREFS_KEY, await platform.invoke("get_update_prefs", {}));
+      } catch (error) {
+        console.error("Failed to read update preferences:", error);
+      }
+    })();
+  }, [platform, reloadConfig, viewState]);
+
+  usePageEvent("selectSettingsTab", (detail) => {
+    const choice = tabForDetail(detail);
+    if (!choice) return;
+    setTab(choice.tab);
+    if (choice.filmSubTab) setFilmSubTab(choice.filmSubTab);
+  });
+
+  const showAlert = useCallback((message: string, type: AlertType = "info") => {
+    setAlert({ open: true, message, type });
+  }, []);
+
+  const frame = useMemo<SettingsFrame | null>(
+    () => (loaded ? { ...loaded, reloadConfig, showAlert } : null),
+    [loaded, reloadConfig, showAlert],
+  );
+
+  const content = () => {
+    switch (tab) {
+      case "general":
+        return <GeneralTab notice={notice} onSignedIn={onSignedIn} />;
+      case "film-settings":
+        return <FilmSettingsTab subTab={filmSubTab} onSubTab={setFilmSubTab} />;
+      case "camera-settings":
+        return <CameraSettingsTab />;
+      case "diagnostics":
+        return <DiagnosticsTab />;
+      case "about":
+        return <AboutTab />;
+    }
+  };
+
   return (
-    <>
-      {notice && (
-        <p id="settings-notice" className="settings-notice" role="status">
-          {notice}
-        </p>
+    <ViewStateContext.Provider value={viewState}>
+      {loading || !frame ? (
+        <div id="settings-loading" className="settings-loading">
+          Loading settings...
+        </div>
+      ) : (
+        <SettingsContext.Provider value={frame}>
+          <div id="settings-view" className="settings-view">
+            <div className="settings-tabs" role="tablist">
+              {SETTINGS_TABS.map(({ id, caption }) => (
+                <button
+                  key={id}
+                  type="button"
+                  role="tab"
+                  aria-selected={tab === id}
+                  className={`settings-tab${tab === id ? " settings-tab--active" : ""}`}
+                  onClick={() => setTab(id)}
+                >
+                  {TAB_ICONS[id] ? (
+                    <img
+                      src={TAB_ICONS[id]!}
+                      alt=""
+                      className={`settings-tab__icon${id === "general" ? " settings-tab__icon--white" : ""}`}
+                    />
+                  ) : (
+                    <span className="settings-tab__info" aria-hidden="true">
+                      i
+                    </span>
+                  )}
+                  {caption}
+                </button>
+              ))}
+            </div>
+            <div className="settings-tab-content" role="tabpanel">
+              {content()}
+            </div>
+          </div>
+        </SettingsContext.Provider>
       )}
-      <NotAvailable id="settings-not-available" title="Settings" />
-    </>
+      <AlertModal
+        isOpen={alert.open}
+        onClose={() => setAlert({ open: false, message: "", type: "info" })}
+        title={ALERT_TITLES[alert.type]}
+        message={alert.message}
+        type={alert.type}
+      />
+    </ViewStateContext.Provider>
   );
 }
