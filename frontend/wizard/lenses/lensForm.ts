@@ -1,7 +1,7 @@
 // The single-lens form of the lenses step and the rules that turn it into the lens handed to
 // the wizard: the manufacturer taken off the front of the model, a composed name, and a prime's
 // range collapsed to its one focal length and aperture.
-import type { SingleLens } from "../records";
+import type { FilmstripLens, SingleLens } from "../records";
 
 export type LensType = "prime" | "zoom";
 
@@ -157,4 +157,21 @@ export function formFromSingleLens(lens: SingleLens | undefined): LensForm {
 /** Manufacturer, minimum focal length and largest aperture: what a usable lens needs. */
 export function hasRequiredLensFields(form: Pick<LensForm, "manufacturer" | "focalMin" | "apertureMax">): boolean {
   return !!form.manufacturer && !!form.focalMin && !!form.apertureMax;
+}
+
+/** The form's lens as the one lens of the per-frame page; a prime carries no range. */
+export function toFilmstripLens(lens: LensForm, type: LensType, name: string, icon: string): FilmstripLens {
+  const rollLens: FilmstripLens = {
+    name,
+    lens_name: name,
+    manufacturer: lens.manufacturer,
+    model: lens.model,
+    focalMin: lens.focalMin,
+    apertureMax: lens.apertureMax,
+    lensSerial: lens.lensSerial,
+    icon,
+  };
+  if (type === "zoom" && isZoomRange(lens.focalMin, lens.focalMax)) rollLens.focalMax = lens.focalMax;
+  if (type === "zoom" && lens.apertureMin) rollLens.apertureMin = lens.apertureMin;
+  return rollLens;
 }
