@@ -1,11 +1,14 @@
-// Stand-in until the rename pattern builder lands.
-import { NotAvailable } from "../shell/NotAvailable";
+// The tools view's RodiVudivu tab: the rename pattern builder, taking the photos dropped on
+// the window.
+import { RodiVudivu } from "./rename";
 
 export interface RenameTabProps {
   droppedFiles: string[];
   onDroppedFilesConsumed: () => void;
 }
 
-export function RenameTab(_props: RenameTabProps) {
-  return <NotAvailable id="tools-rename-not-available" title="RodiVudivu" />;
+export function RenameTab({ droppedFiles, onDroppedFilesConsumed }: RenameTabProps) {
+  return (
+    <RodiVudivu droppedFiles={droppedFiles} onDroppedFilesConsumed={onDroppedFilesConsumed} hideUseExistingFilenames />
+  );
 }

@@ -1,0 +1,182 @@
+// RodiVudivu in the tools view against the real back end: chips dragged into the pattern,
+// the back end's names shown as examples, and a rename of tagged JPEGs that writes the dates
+// alone and leaves the camera and lens tags.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync, readdirSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { Browser, Locator, Page } from "playwright-core";
+import { eventually, launchBrowser, makeTempHome, openPage, screenshots, startServer, type Server, type TempHome } from "./harness";
+
+let browserHome: TempHome;
+let browser: Browser;
+let server: Server | null = null;
+
+beforeAll(async () => {
+  browserHome = makeTempHome();
+  browser = await launchBrowser(browserHome);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  browserHome?.remove();
+});
+
+afterEach(async () => {
+  await server?.stop();
+  server = null;
+});
+
+/** Three small JPEGs tagged as one camera, lens and film would tag them. */
+function taggedRoll(root: string): string[] {
+  const folder = join(root, "roll 7");
+  mkdirSync(folder);
+  return ["scan a.jpg", "scan b.jpg", "scan c.jpg"].map((name) => {
+    const path = join(folder, name);
+    execFileSync("convert", ["-size", "60x40", "xc:gray", path]);
+    execFileSync("exiftool", [
+      "-overwrite_original",
+      "-Make=Nikon",
+      "-Model=F3",
+      "-LensModel=Nikkor 50mm",
+      "-LensMake=Nikon",
+      "-Source=Kodak Portra",
+      "-ISO=400",
+      path,
+    ]);
+    return path;
+  });
+}
+
+function tags(path: string): Record<string, unknown> {
+  return JSON.parse(execFileSync("exiftool", ["-j", "-G1", path], { encoding: "utf8" }))[0];
+}
+
+const center = async (target: Locator) => {
+  const box = (await target.boundingBox())!;
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+};
+
+/** A drag as a hand makes it: press, a few small steps past the 8 px threshold, then on. */
+async function drag(page: Page, from: Locator, to: { x: number; y: number }) {
+  const start = await center(from);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.mouse.move(start.x + 12, start.y + 4, { steps: 4 });
+  await page.mouse.move(to.x, to.y, { steps: 12 });
+  await page.mouse.up();
+}
+
+const patternLabels = (page: Page) => page.locator("#rodivudivu-pattern-zone .rodivudivu-item-label").allInnerTexts();
+const exampleTexts = (page: Page) => page.locator(".rodivudivu-example").allInnerTexts();
+
+async function openBuilder(page: Page, server: Server) {
+  await page.locator("#photo-selection-step").waitFor();
+  await server.hook("menu-action", { action: "tools", tab: "rename" });
+  await page.locator("#rodivudivu-root").waitFor();
+}
+
+describe("RodiVudivu in the tools view", () => {
+  it("builds a pattern by dragging chips and renames three tagged JPEGs to the names shown", async () => {
+    server = await startServer();
+    const photos = taggedRoll(server.home.root);
+    const { page, context } = await openPage(browser, server);
+    await openBuilder(page, server);
+    await server.hook("drop", { kind: "drop", paths: [...photos, join(server.home.root, "notes.txt")] });
+    await page.locator("#rodivudivu-photo-count").getByText("3 photos selected").waitFor();
+
+    const zone = page.locator("#rodivudivu-pattern-zone");
+    const chip = (tag: string) => page.locator(`.rodivudivu-chip[data-tag="${tag}"]`);
+    const item = (label: string) => zone.locator(".rodivudivu-item", { hasText: label });
+
+    // Onto the COUNTER item: it lands before it.
+    await drag(page, chip("CAMERA_MODEL"), await center(item("[COUNTER]")));
+    expect(await patternLabels(page)).toEqual(["[CAMERA MODEL]", "[COUNTER]"]);
+    // Onto the zone's free space: it lands last.
+    const free = (await zone.boundingBox())!;
+    await drag(page, chip("FILM_NAME"), { x: free.x + free.width * 0.75, y: free.y + free.height / 2 });
+    expect(await patternLabels(page)).toEqual(["[CAMERA MODEL]", "[COUNTER]", "[FILM NAME]"]);
+    // A move shorter than the threshold is a click: the chip is added at the end.
+    const date = await center(chip("DATE"));
+    await page.mouse.move(date.x, date.y);
+    await page.mouse.down();
+    await page.mouse.move(date.x + 4, date.y, { steps: 2 });
+    await page.mouse.up();
+    expect(await patternLabels(page)).toEqual(["[CAMERA MODEL]", "[COUNTER]", "[FILM NAME]", "[DATE]"]);
+    // An item dragged onto the zone's free space stays; onto another item it moves there.
+    await drag(page, item("[DATE]"), { x: free.x + free.width - 20, y: free.y + free.height / 2 });
+    expect(await patternLabels(page)).toEqual(["[CAMERA MODEL]", "[COUNTER]", "[FILM NAME]", "[DATE]"]);
+    await drag(page, item("[DATE]"), await center(item("[CAMERA MODEL]")));
+    expect(await patternLabels(page)).toEqual(["[DATE]", "[CAMERA MODEL]", "[COUNTER]", "[FILM NAME]"]);
+
+    await page.getByRole("button", { name: "Custom Date", exact: true }).click();
+    await page.locator("#rodivudivu-custom-date-input").fill("2025-10-17");
+    await page.getByRole("button", { name: /^YYMMDD/ }).click();
+    await page.getByLabel("Replace spaces with dashes").check();
+    await page.getByLabel(/Also update EXIF date metadata/).check();
+
+    // The examples are the back end's own names for these photos.
+    const expected = ["251017-Nikon-F3-001-Kodak-Portra.jpg", "251017-Nikon-F3-002-Kodak-Portra.jpg", "251017-Nikon-F3-003-Kodak-Portra.jpg"];
+    await eventually("the back end's names", async () => JSON.stringify(await exampleTexts(page)) === JSON.stringify(expected));
+    await page.locator(".rodivudivu-example").first().hover();
+    await screenshots(page, "rename-tools-pattern");
+
+    await page.getByRole("button", { name: "Apply Rename" }).click();
+    const alert = page.locator(".modal-alert-success");
+    await alert.waitFor();
+    expect(await alert.locator(".modal-message").innerText()).toBe("Successfully renamed 3 files and updated metadata dates!");
+    await screenshots(page, "rename-tools-success");
+    await alert.getByRole("button", { name: "OK" }).click();
+
+    const folder = join(server.home.root, "roll 7");
+    expect(readdirSync(folder).sort()).toEqual(expected);
+    expect(photos.some((p) => existsSync(p))).toBe(false);
+    expected.forEach((name, index) => {
+      const written = tags(join(folder, name));
+      expect(written["ExifIFD:DateTimeOriginal"]).toBe(`2025:10:17 00:00:0${index}`);
+      expect(written["ExifIFD:CreateDate"]).toBe(`2025:10:17 00:00:0${index}`);
+      expect(written["IFD0:Make"]).toBe("Nikon");
+      expect(written["IFD0:Model"]).toBe("F3");
+      expect(written["ExifIFD:LensModel"]).toBe("Nikkor 50mm");
+      expect(written["ExifIFD:LensMake"]).toBe("Nikon");
+      expect(written["ExifIFD:ISO"]).toBe(400);
+    });
+    // After a rename the builder starts over: no photos, COUNTER alone.
+    expect(await patternLabels(page)).toEqual(["[COUNTER]"]);
+    expect(await page.locator("#rodivudivu-photo-count").innerText()).toBe("No photos selected (or drag and drop files)");
+    expect(await page.getByRole("button", { name: "Apply Rename" }).count()).toBe(0);
+    await context.close();
+  });
+
+  it("keeps COUNTER and marks what the photos lack", async () => {
+    server = await startServer();
+    const folder = join(server.home.root, "plain");
+    mkdirSync(folder);
+    const plain = join(folder, "p.jpg");
+    execFileSync("convert", ["-size", "20x20", "xc:white", plain]);
+    const { page, context } = await openPage(browser, server);
+    await openBuilder(page, server);
+    await server.hook("dialog-answers", [[plain]]);
+    await page.getByRole("button", { name: "Select Photos" }).click();
+    await page.locator("#rodivudivu-photo-count").getByText("1 photo selected").waitFor();
+    const dialogs = await server.record<{ op: string; args: { multiple: boolean; filters: { name: string }[] } }[]>("dialogs");
+    expect(dialogs.map((d) => [d.op, d.args.multiple, d.args.filters[0].name])).toEqual([["dialog_open", true, "Images"]]);
+
+    // A photo without camera, lens or film: those chips come last and cannot be used.
+    await eventually("the unavailable chips", async () =>
+      (await page.locator(".rodivudivu-chip-unavailable").count()) === 3,
+    );
+    const order = await page.locator(".rodivudivu-chip").evaluateAll((els) => els.map((e) => (e as HTMLElement).dataset.tag));
+    expect(order.slice(-3)).toEqual(["CAMERA_MODEL", "LENS_NAME", "FILM_NAME"]);
+    await page.locator('.rodivudivu-chip[data-tag="LENS_NAME"]').click({ force: true });
+    expect(await patternLabels(page)).toEqual(["[COUNTER]"]);
+
+    const counter = page.locator("#rodivudivu-pattern-zone .rodivudivu-item").first();
+    await counter.dblclick();
+    expect(await counter.locator(".rodivudivu-item-remove").count()).toBe(0);
+    expect(await patternLabels(page)).toEqual(["[COUNTER]"]);
+    expect(await exampleTexts(page)).toHaveLength(3);
+    await screenshots(page, "rename-tools-plain");
+    await context.close();
+  });
+});

@@ -1,0 +1,65 @@
+// What the builder reads whenever its photos change: every photo's file times, and in the
+// tools view the metadata of the first three photos for the examples.
+import { useEffect, useState } from "react";
+import { errorText } from "../../bridge/platform";
+import type { FileStats, RenamePhotoMetadata } from "../../bridge/records";
+import { useShell } from "../../shell/ShellContext";
+import type { LiveMetadata } from "../../wizard/patterns/exampleNames";
+
+export function liveRecord(record: RenamePhotoMetadata): LiveMetadata {
+  return {
+    date: record.date,
+    cameraModel: record.camera_model,
+    lensName: record.lens_name,
+    filmName: record.film_name,
+    filmSpeed: record.film_speed,
+    focalLength: record.focal_length || "50",
+    maxAperture: record.max_aperture || "2.8",
+  };
+}
+
+export function usePhotoReads(photos: readonly string[], readLiveMetadata: boolean) {
+  const { platform } = useShell();
+  const [fileStats, setFileStats] = useState<FileStats[]>([]);
+  const [liveMetadata, setLiveMetadata] = useState<LiveMetadata[]>([]);
+
+  useEffect(() => {
+    if (photos.length === 0) return;
+    let current = true;
+    void Promise.all(
+      photos.map((path) =>
+        platform.invoke("get_file_stats", { path }).catch(() => {
+          const now = new Date().toISOString();
+          return { created: now, modified: now };
+        }),
+      ),
+    ).then((stats) => {
+      if (current) setFileStats(stats);
+    });
+    return () => {
+      current = false;
+    };
+  }, [platform, photos]);
+
+  useEffect(() => {
+    if (!readLiveMetadata || photos.length === 0) {
+      setLiveMetadata([]);
+      return;
+    }
+    let current = true;
+    platform
+      .invoke("extract_photo_metadata", { photoPaths: photos.slice(0, 3) })
+      .then((records) => {
+        if (current) setLiveMetadata(records.map(liveRecord));
+      })
+      .catch((error: unknown) => {
+        console.error("Failed to fetch live metadata:", errorText(error));
+        if (current) setLiveMetadata([]);
+      });
+    return () => {
+      current = false;
+    };
+  }, [platform, photos, readLiveMetadata]);
+
+  return { fileStats, liveMetadata };
+}
