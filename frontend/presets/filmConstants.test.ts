@@ -11,6 +11,7 @@ import {
   filterValueLabel,
   frameSizeOfCameraFormat,
   isKnownFilmType,
+  labelToValue,
 } from "./filmConstants";
 
 const cameras = (...formats: (string | null)[]) => formats.map((film_format) => ({ film_format }));
@@ -133,5 +134,20 @@ describe("filter values", () => {
     ["half_frame", []],
   ])("cameraSubFormatFilterValues under %s", (main, expected) => {
     expect(cameraSubFormatFilterValues(mixed, main)).toEqual(expected);
+  });
+});
+
+describe("labelToValue", () => {
+  it.each([
+    ["Half Frame", "half_frame"],
+    ["XPan 6x4.5", "xpan_6x45"],
+    ["Wide ", "wide_"],
+    ["  6×17  Pano", "_617_pano"],
+    ["Über Format", "ber_format"],
+    ["×", ""],
+    ["!!!", ""],
+    ["", ""],
+  ])("%j → %j", (label, value) => {
+    expect(labelToValue(label)).toBe(value);
   });
 });

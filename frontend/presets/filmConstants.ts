@@ -214,3 +214,15 @@ export function filterValueLabel(
       return value;
   }
 }
+
+/**
+ * The value derived from a typed label for a new film format or frame size: lower case, only
+ * a-z, 0-9 and white space kept, each run of white space one "_". A label of nothing but
+ * other characters ("×", "!!!") gives an empty value, which callers refuse like a blank label.
+ */
+export function labelToValue(label: string): string {
+  return label
+    .toLowerCase()
+    .replace(/[^a-z0-9\s]/g, "")
+    .replace(/\s+/g, "_");
+}
