@@ -1,0 +1,281 @@
+// The destination step in Chromium against the real back end. The steps before it are walked
+// elsewhere; here the step is mounted alone, on a page of its own under the server's address,
+// with the wizard's records of a roll, and used as a user would: the RAW notice, the builder
+// with a dragged chip, the copy folder, the frame dates editor, and the record handed over.
+import react from "@vitejs/plugin-react";
+import { execFileSync } from "node:child_process";
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { extname, join, resolve } from "node:path";
+import type { Browser, Locator, Page } from "playwright-core";
+import { build } from "vite";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { launchBrowser, makeTempHome, screenshots, startServer, type Server, type TempHome } from "./harness";
+
+const FRONTEND = resolve(__dirname, "..");
+// Inside the front end, so that the page's own packages resolve; ignored by git.
+const PAGE_DIR = join(FRONTEND, "node_modules", ".gl-destination-page");
+
+const ENTRY = `
+import { createElement as h, useState } from "react";
+import { createRoot } from "react-dom/client";
+import "${FRONTEND}/styles/index.css";
+import { connectPlatform } from "${FRONTEND}/bridge";
+import { createDebugLogClient } from "${FRONTEND}/shell/debugLogClient";
+import { createPageEvents } from "${FRONTEND}/shell/pageEvents";
+import { ShellContext } from "${FRONTEND}/shell/ShellContext";
+import { DestinationStep } from "${FRONTEND}/wizard/destination/DestinationStep";
+
+const roll = JSON.parse(decodeURIComponent(location.hash.slice(1)));
+const platform = connectPlatform();
+const shell = { platform, log: createDebugLogClient(platform), events: createPageEvents() };
+
+function Harness() {
+  const [record, setRecord] = useState(null);
+  if (record) return h("pre", { id: "handed-over" }, JSON.stringify(record));
+  return h(DestinationStep, {
+    ...roll,
+    existingSettings: null,
+    onBack: () => {},
+    onComplete: setRecord,
+    transitionDirection: "forward",
+    animateBottomNav: false,
+  });
+}
+
+createRoot(document.getElementById("root")).render(
+  h(ShellContext.Provider, { value: shell }, h("div", { id: "app-root", className: "app-root", style: { height: "100vh" } }, h(Harness))),
+);
+`;
+
+const TYPES: Record<string, string> = {
+  ".html": "text/html",
+  ".js": "text/javascript",
+  ".css": "text/css",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
+};
+
+async function buildPage(): Promise<string> {
+  const src = join(PAGE_DIR, "src");
+  rmSync(PAGE_DIR, { recursive: true, force: true });
+  mkdirSync(src, { recursive: true });
+  writeFileSync(join(src, "entry.ts"), ENTRY);
+  writeFileSync(
+    join(src, "index.html"),
+    '<!doctype html><html><head><meta charset="utf-8"></head><body><div id="root"></div><script type="module" src="./entry.ts"></script></body></html>',
+  );
+  const out = join(PAGE_DIR, "dist");
+  await build({
+    configFile: false,
+    root: src,
+    base: "./",
+    logLevel: "silent",
+    plugins: [react()],
+    build: { outDir: out, emptyOutDir: true, assetsInlineLimit: 0, rollupOptions: { input: join(src, "index.html") } },
+  });
+  return out;
+}
+
+let browserHome: TempHome;
+let browser: Browser;
+let pageDir: string;
+let server: Server | null = null;
+
+beforeAll(async () => {
+  browserHome = makeTempHome();
+  [browser, pageDir] = await Promise.all([launchBrowser(browserHome), buildPage()]);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  browserHome?.remove();
+});
+
+afterEach(async () => {
+  await server?.stop();
+  server = null;
+});
+
+interface Roll {
+  photos: string[];
+  filmData: object;
+  cameraData: object;
+  lensData: object;
+}
+
+const ROLL_RECORDS = {
+  filmData: { manufacturer: "Kodak", film_name: "Portra 400", iso: "400", format: "35mm", film_stock_type: "" },
+  cameraData: { manufacturer: "Nikon", model: "F3", serial: "", camera_type: "35mm", supported_frame_sizes: [] },
+  lensData: { mode: "none", availableLenses: [], lensAssignments: {} },
+};
+
+/** A page (with its own storage) showing the step for `roll`; `context` may be reused to keep
+ * the storage across visits. */
+async function openStep(server: Server, roll: Roll, context?: Awaited<ReturnType<Browser["newContext"]>>) {
+  const ctx =
+    context ?? (await browser.newContext({ locale: "en-GB", timezoneId: "UTC", viewport: { width: 1280, height: 860 } }));
+  await ctx.route(
+    (url) => url.hostname !== "127.0.0.1",
+    (route) => route.abort("blockedbyclient"),
+  );
+  const prefix = `${server.url.replace(/\/?$/, "/")}destination-page/`;
+  await ctx.route(
+    (url) => url.href.startsWith(prefix),
+    (route) => {
+      const rest = new URL(route.request().url()).pathname.slice(new URL(prefix).pathname.length) || "index.html";
+      const file = join(pageDir, rest);
+      route.fulfill({ status: 200, contentType: TYPES[extname(file)] ?? "application/octet-stream", body: readFileSync(file) });
+    },
+  );
+  const page = await ctx.newPage();
+  await page.goto(`${prefix}index.html#${encodeURIComponent(JSON.stringify(roll))}`);
+  await page.locator("#destination-settings-root, #raw-notice-open").first().waitFor();
+  return { page, context: ctx };
+}
+
+function jpegRoll(root: string, names: string[]): string[] {
+  const folder = join(root, "roll");
+  mkdirSync(folder, { recursive: true });
+  return names.map((name, i) => {
+    const path = join(folder, name);
+    if (name.endsWith(".jpg")) execFileSync("convert", ["-size", "90x60", `xc:gray${20 + i * 20}`, path]);
+    else writeFileSync(path, "not really a raw file");
+    return path;
+  });
+}
+
+const center = async (target: Locator) => {
+  const box = (await target.boundingBox())!;
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+};
+
+async function drag(page: Page, from: Locator, to: { x: number; y: number }) {
+  const start = await center(from);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.mouse.move(start.x + 12, start.y + 4, { steps: 4 });
+  await page.mouse.move(to.x, to.y, { steps: 12 });
+  await page.mouse.up();
+}
+
+const handedOver = async (page: Page) => JSON.parse(await page.locator("#handed-over").innerText());
+
+describe("the destination step", () => {
+  it("shows the RAW notice until it is dismissed for good", async () => {
+    server = await startServer();
+    const photos = jpegRoll(server.home.root, ["a.jpg", "b.NEF", "c.nef"]);
+    const roll = { photos, ...ROLL_RECORDS };
+    const { page, context } = await openStep(server, roll);
+    const notice = page.getByRole("dialog", { name: "RAW File Conversion Notice" });
+    await notice.waitFor();
+    expect(await notice.locator(".modal-message").first().innerText()).toBe(
+      "2 proprietary RAW files have been selected for this conversion.",
+    );
+    await screenshots(page, "destination-raw-notice");
+    // Clicks inside do not close it; Continue without the box closes it for this time only.
+    await notice.locator(".raw-notice-small").click();
+    await notice.getByRole("button", { name: "Continue" }).click();
+    expect(await notice.count()).toBe(0);
+    await page.reload();
+    await notice.waitFor();
+    await page.getByText("Don't show this notice again").click();
+    expect(await page.locator("#dont-show-again").isChecked()).toBe(true);
+    await page.mouse.click(5, 5);
+    expect(await notice.count()).toBe(0);
+    expect(await page.evaluate(() => localStorage.getItem("grainledger_dng_conversion_notice_dismissed"))).toBe("true");
+    await page.reload();
+    await page.locator("#destination-settings-root").waitFor();
+    await page.locator("#rodivudivu-root").waitFor();
+    expect(await notice.count()).toBe(0);
+    await context.close();
+
+    // A roll of JPEG and DNG photos needs no conversion.
+    const fresh = await openStep(server, { ...roll, photos: [photos[0], join(server.home.root, "roll", "d.dng")] });
+    await fresh.page.locator("#rodivudivu-root").waitFor();
+    expect(await fresh.page.getByRole("dialog").count()).toBe(0);
+    await fresh.context.close();
+  });
+
+  it("builds the names, picks a folder, dates frames and hands the record over", async () => {
+    server = await startServer();
+    const photos = jpegRoll(server.home.root, ["f1.jpg", "f2.jpg", "f3.jpg"]);
+    const { page, context } = await openStep(server, { photos, ...ROLL_RECORDS });
+    expect(await page.locator("#destination-settings-header").innerText()).toContain(
+      "Configure how your 3 photos will be processed and where they'll be saved.",
+    );
+    // The wizard's builder: no photo row, no apply button, the roll's own example names.
+    expect(await page.getByRole("button", { name: "Select Photos" }).count()).toBe(0);
+    expect(await page.getByRole("button", { name: "Apply Rename" }).count()).toBe(0);
+    const zone = page.locator("#rodivudivu-pattern-zone");
+    await drag(page, page.locator('.rodivudivu-chip[data-tag="FILM_NAME"]'), await center(zone.locator(".rodivudivu-item").first()));
+    await drag(page, page.locator('.rodivudivu-chip[data-tag="SPACE"]'), await center(zone.locator(".rodivudivu-item").nth(1)));
+    expect(await zone.locator(".rodivudivu-item-label").allInnerTexts()).toEqual(["[FILM NAME]", "[SPACE]", "[COUNTER]"]);
+    await page.getByLabel("Replace spaces with dashes").check();
+    expect(await page.locator(".rodivudivu-example").allInnerTexts()).toEqual([
+      "Kodak-Portra-400-001.jpg",
+      "Kodak-Portra-400-002.jpg",
+      "Kodak-Portra-400-003.jpg",
+    ]);
+    // Lens mode "none": the lens chips come last and cannot be used.
+    const last = await page.locator(".rodivudivu-chip").evaluateAll((els) => els.slice(-3).map((e) => (e as HTMLElement).dataset.tag));
+    expect(last).toEqual(["LENS_NAME", "FOCAL_LENGTH", "MAX_APERTURE"]);
+
+    const proceed = page.getByRole("button", { name: "Continue to Review →" });
+    await page.getByRole("button", { name: /Create Copies/ }).click();
+    expect(await page.locator("#destination-folder").innerText()).toBe("No folder selected");
+    expect(await proceed.isDisabled()).toBe(true);
+    const out = join(server.home.root, "out");
+    await server.hook("dialog-answers", [out]);
+    await page.getByRole("button", { name: "Choose Folder" }).click();
+    await page.locator("#destination-folder").getByText(out).waitFor();
+    expect(await proceed.isEnabled()).toBe(true);
+    const dialogs = await server.record<{ op: string; args: { directory: boolean; title: string } }[]>("dialogs");
+    expect(dialogs.map((d) => [d.op, d.args.directory, d.args.title])).toEqual([["dialog_open", true, "Select Destination Folder"]]);
+    await page.locator("#destination-settings-content").evaluate((el) => el.scrollTo(0, 0));
+    await screenshots(page, "destination-step");
+
+    await page.getByRole("button", { name: "Per Frame" }).click();
+    await page.getByText("No frames dated yet. Undated frames use today.").waitFor();
+    await page.getByRole("button", { name: "Assign dates →" }).click();
+    const editor = page.locator("#frame-dates-root");
+    await editor.waitFor();
+    // The thumbnails come from the back end's previews.
+    await page.getByAltText("Frame 3").waitFor();
+    const tiles = page.getByRole("option");
+    await tiles.nth(1).click();
+    await tiles.nth(2).click({ modifiers: ["Shift"] });
+    expect(await page.locator("#frame-dates-assign").innerText()).toBe("Assign to 2 frames");
+    await page.getByLabel("Date for selected frames").fill("2025-05-03");
+    await page.locator("#frame-dates-assign").click();
+    await tiles.nth(0).click();
+    await page.getByLabel("Date for selected frames").fill("2025-05-01");
+    await page.locator("#frame-dates-assign").click();
+    await page.getByText("Dates on this roll · 3/3 set").waitFor();
+    expect(await page.getByTitle("Select the frames with this date").allInnerTexts()).toEqual(["1 May 2025\n1", "3 May 2025\n2"]);
+    expect(await page.getByRole("button", { name: "Clear date" }).isDisabled()).toBe(true);
+    await tiles.nth(2).click();
+    await page.getByRole("button", { name: "Clear date" }).click();
+    expect(await tiles.nth(2).locator(".frame-dates-day").innerText()).toBe("3 May 2025");
+    expect(await tiles.nth(2).locator(".frame-dates-day").getAttribute("class")).toContain("frame-dates-day-inherited");
+    await screenshots(page, "destination-frame-dates");
+    await page.getByRole("button", { name: "Done" }).click();
+    await page.getByText("2 of 3 frames dated · 2 dates on this roll. Undated frames follow the previous dated frame.").waitFor();
+    // The builder is shown afresh from the step's values.
+    expect(await zone.locator(".rodivudivu-item-label").allInnerTexts()).toEqual(["[FILM NAME]", "[SPACE]", "[COUNTER]"]);
+
+    await proceed.click();
+    const record = await handedOver(page);
+    expect(record).toMatchObject({
+      destinationType: "copy",
+      destinationPath: out,
+      counterPadding: 3,
+      dateFormat: "YYYY-MM-DD",
+      replaceDashes: true,
+      dateValue: "per_frame",
+      frameDates: { [photos[0]]: "2025-05-01", [photos[1]]: "2025-05-03" },
+      useExistingFilenames: false,
+    });
+    expect(record.filenamePattern.map((p: { value: string }) => p.value)).toEqual(["FILM_NAME", "SPACE", "COUNTER"]);
+    await context.close();
+  });
+});
