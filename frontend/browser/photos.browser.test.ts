@@ -1,0 +1,158 @@
+// The photo step in Chromium against the real back end: real scans made in the test's own
+// folder, previews from the back end's cache, file times from the disk.
+import { execFileSync } from "node:child_process";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { Browser, Page } from "playwright-core";
+import { launchBrowser, makeTempHome, openPage, screenshots, startServer, type Server, type TempHome } from "./harness";
+
+let browserHome: TempHome;
+let browser: Browser;
+let server: Server | null = null;
+
+beforeAll(async () => {
+  browserHome = makeTempHome();
+  browser = await launchBrowser(browserHome);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  browserHome?.remove();
+});
+
+afterEach(async () => {
+  await server?.stop();
+  server = null;
+});
+
+/** Small real scans in `dir`: gradients, so that inverting shows. A ".nef" of plain text
+ * stands for a raw file no decoder can read. */
+function makeRoll(dir: string, names: string[]): string[] {
+  mkdirSync(dir, { recursive: true });
+  return names.map((name) => {
+    const path = join(dir, name);
+    if (name.endsWith(".nef")) writeFileSync(path, "not a raw file");
+    else execFileSync("convert", ["-size", "300x200", "gradient:#d8a060-#203050", path]);
+    return path;
+  });
+}
+
+const framePaths = (page: Page) =>
+  page.locator(".photo-selection-frame").evaluateAll((els) => els.map((e) => e.getAttribute("title")));
+const fileNames = async (page: Page) => (await framePaths(page)).map((p) => p!.slice(p!.lastIndexOf("/") + 1));
+
+async function chooseMode(page: Page, label: string) {
+  await page.click("#photo-selection-sort-button");
+  await page.getByRole("option", { name: label, exact: true }).click();
+}
+
+describe("the photo step", () => {
+  it("orders, moves, sorts and removes frames, with previews, the pill and the lightbox", async () => {
+    server = await startServer();
+    const roll = makeRoll(join(server.home.root, "roll"), ["b.jpg", "broken.nef", "a.jpg", "c.jpg"]);
+    const { page, context } = await openPage(browser, server);
+    await page.locator("#photo-selection-dropzone").waitFor();
+    await screenshots(page, "photos-empty");
+
+    await server.hook("dialog-answers", [roll]);
+    await page.click("#photo-selection-dropzone");
+    expect(await fileNames(page)).toEqual(["a.jpg", "b.jpg", "broken.nef", "c.jpg"]);
+    const pill = page.locator(".preview-progress");
+    await pill.getByText("Previews ready").waitFor();
+    const broken = page.locator('.photo-selection-frame[data-frame-index="2"]');
+    expect(await broken.locator(".preview-missing").innerText()).toContain("No preview");
+    const loaded = await page
+      .locator(".photo-selection-frame__image")
+      .evaluateAll((imgs) => (imgs as HTMLImageElement[]).map((i) => i.complete && i.naturalWidth > 0));
+    expect(loaded).toEqual([true, true, true]);
+    expect(await page.locator(".photo-selection-frame__number").allInnerTexts()).toEqual(["01", "02", "03", "04"]);
+    await screenshots(page, "photos-strip");
+
+    // c one step left: the order becomes the user's own.
+    await page.locator('.photo-selection-frame[data-frame-index="3"]').hover();
+    await page.getByRole("button", { name: "Move left" }).click();
+    expect(await fileNames(page)).toEqual(["a.jpg", "b.jpg", "c.jpg", "broken.nef"]);
+    expect(await page.locator("#photo-selection-sort-button").innerText()).toBe("Custom Order");
+    await page.click("#photo-selection-sort-button");
+    expect(await page.getByRole("option").allInnerTexts()).toContain("Custom Order");
+    await page.getByRole("option", { name: "Filename (Z-A)" }).click();
+    expect(await fileNames(page)).toEqual(["c.jpg", "broken.nef", "b.jpg", "a.jpg"]);
+    await page.click("#photo-selection-sort-button");
+    expect(await page.getByRole("option").allInnerTexts()).not.toContain("Custom Order");
+    await page.mouse.click(5, 5); // a press outside closes the menu
+    expect(await page.getByRole("listbox").count()).toBe(0);
+
+    // The first frame cannot go left; removing it leaves three, in the user's order.
+    await page.locator('.photo-selection-frame[data-frame-index="0"]').hover();
+    expect(await page.getByRole("button", { name: "Move left" }).isDisabled()).toBe(true);
+    await page.getByRole("button", { name: "Remove" }).click();
+    expect(await fileNames(page)).toEqual(["broken.nef", "b.jpg", "a.jpg"]);
+    expect(await page.locator("#photo-selection-sort-button").innerText()).toBe("Custom Order");
+    expect(await page.locator("#photo-selection-continue-button").innerText()).toBe("Continue with 3 Frames →");
+
+    // Space over the raw frame without a preview opens nothing; over a JPEG it opens the large one.
+    await page.locator('.photo-selection-frame[data-frame-index="0"]').hover();
+    await page.keyboard.press("Space");
+    expect(await page.locator("#photo-selection-lightbox").count()).toBe(0);
+    await page.locator('.photo-selection-frame[data-frame-index="1"]').hover();
+    await page.keyboard.press("Space");
+    const large = page.getByAltText("Full size preview");
+    await large.waitFor();
+    await page.waitForFunction(() => {
+      const img = document.querySelector<HTMLImageElement>(".photo-selection-lightbox__image");
+      return !!img && img.complete && img.naturalWidth > 0;
+    });
+    await screenshots(page, "photos-lightbox");
+    await page.keyboard.press("Escape");
+    expect(await page.locator("#photo-selection-lightbox").count()).toBe(0);
+
+    // Inverted previews are remembered for the other screens.
+    await page.getByRole("switch", { name: "Invert Previews" }).click();
+    expect(await page.evaluate(() => localStorage.getItem("filmstrip-invert-previews"))).toBe("true");
+    await screenshots(page, "photos-inverted");
+
+    await page.click("#photo-selection-continue-button");
+    await page.locator("#method-step").waitFor();
+    expect(await page.locator("#method-step-header").innerText()).toContain("your 3 photos?");
+    await context.close();
+  });
+
+  it("sorts by the files' modification times", async () => {
+    server = await startServer();
+    const roll = makeRoll(join(server.home.root, "roll"), ["x1.jpg", "x2.jpg", "x3.jpg"]);
+    const times = ["2024-03-01 10:00", "2022-01-01 10:00", "2023-06-01 10:00"];
+    roll.forEach((path, i) => execFileSync("touch", ["-m", "-d", times[i], path]));
+    const { page, context } = await openPage(browser, server);
+    await server.hook("dialog-answers", [roll]);
+    await page.click("#photo-selection-dropzone");
+    await page.locator(".photo-selection-frame").first().waitFor();
+    await chooseMode(page, "Date Modified (Oldest First)");
+    await expect.poll(() => fileNames(page)).toEqual(["x2.jpg", "x3.jpg", "x1.jpg"]);
+    await chooseMode(page, "Date Modified (Newest First)");
+    await expect.poll(() => fileNames(page)).toEqual(["x1.jpg", "x3.jpg", "x2.jpg"]);
+    expect(await page.locator("#photo-selection-sort-button").innerText()).toBe("Date Modified (Newest First)");
+    await context.close();
+  });
+
+  it("keeps a drop waiting on a later step until Import Photos", async () => {
+    server = await startServer();
+    const first = makeRoll(join(server.home.root, "first"), ["one.jpg"]);
+    const dropped = makeRoll(join(server.home.root, "dropped"), ["d2.jpg", "d1.jpg"]);
+    const { page, context } = await openPage(browser, server);
+    await server.hook("dialog-answers", [first]);
+    await page.click("#photo-selection-dropzone");
+    await page.click("#photo-selection-continue-button");
+    await page.locator("#method-step").waitFor();
+
+    await server.hook("drop", { kind: "drop", paths: [...dropped, join(server.home.root, "notes.txt")] });
+    await page.waitForTimeout(300);
+    expect(await page.locator("#method-step").count()).toBe(1);
+
+    await server.hook("menu-action", "import_photos");
+    await page.locator("#photo-selection-filmstrip-scroller").waitFor();
+    expect(await framePaths(page)).toEqual([...dropped].sort());
+    await page.locator(".preview-progress").getByText("Previews ready").waitFor();
+    await context.close();
+  });
+});
