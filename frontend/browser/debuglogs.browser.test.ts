@@ -1,0 +1,70 @@
+// The debug logs viewer in Chromium against the real back end and its log file.
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import type { Browser } from "playwright-core";
+import {
+  eventually,
+  invokeCli,
+  launchBrowser,
+  makeTempHome,
+  openPage,
+  readDebugLog,
+  screenshots,
+  startServer,
+  type Server,
+  type TempHome,
+} from "./harness";
+
+let browserHome: TempHome;
+let browser: Browser;
+let server: Server | null = null;
+
+beforeAll(async () => {
+  browserHome = makeTempHome();
+  browser = await launchBrowser(browserHome);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  browserHome?.remove();
+});
+
+afterEach(async () => {
+  await server?.stop();
+  server = null;
+});
+
+describe("the debug logs viewer", () => {
+  it("shows the log, refreshes it, and clears it after the question", async () => {
+    const home = makeTempHome();
+    expect(await invokeCli(home, "enable_debug_logging")).toBe("null");
+    server = await startServer(home);
+    const { page, context } = await openPage(browser, server);
+    await eventually("the start-up lines", () => readDebugLog(home).includes("App initialization took"));
+
+    await page.click("#app-diagnostics-button");
+    const area = page.locator("#debug-logs-modal-text");
+    await expect.poll(() => area.inputValue()).toContain("Application initialization completed successfully");
+    await screenshots(page, "debuglogs-viewer");
+
+    await invokeCli(home, "debug_log_info", { component: "Probe", info: "written after opening" });
+    expect(await area.inputValue()).not.toContain("written after opening");
+    await page.getByRole("button", { name: "Refresh" }).click();
+    await expect.poll(() => area.inputValue()).toContain("[Probe] written after opening");
+
+    // A click in the text keeps the viewer; cancelling the question keeps the log.
+    await area.click();
+    await page.getByRole("button", { name: "Clear Logs" }).click();
+    await page.locator(".modal-confirm").getByRole("button", { name: "Cancel" }).click();
+    expect(readDebugLog(home)).toContain("written after opening");
+
+    await page.getByRole("button", { name: "Clear Logs" }).click();
+    await page.locator(".modal-confirm").getByRole("button", { name: "Clear", exact: true }).click();
+    await expect.poll(() => area.inputValue()).not.toContain("written after opening");
+    expect(readDebugLog(home)).toMatch(/^\[[^\]]+\] Debug logs cleared: Cleared from debug logs modal\n/);
+    expect(await area.inputValue()).toContain("Debug logs cleared: Cleared from debug logs modal");
+
+    await page.getByRole("button", { name: "Close" }).click();
+    expect(await page.locator("#debug-logs-modal-overlay").count()).toBe(0);
+    await context.close();
+  });
+});
