@@ -42,6 +42,13 @@ const framePaths = (page: Page) =>
   page.locator(".photo-selection-frame").evaluateAll((els) => els.map((e) => e.getAttribute("title")));
 const fileNames = async (page: Page) => (await framePaths(page)).map((p) => p!.slice(p!.lastIndexOf("/") + 1));
 
+/** Hovers a frame once the strip has stopped scrolling, so the frame under the pointer stays. */
+async function hoverFrame(page: Page, index: number) {
+  await page.waitForTimeout(400);
+  await page.locator(`.photo-selection-frame[data-frame-index="${index}"]`).hover();
+  await page.getByRole("button", { name: "Remove" }).waitFor();
+}
+
 async function chooseMode(page: Page, label: string) {
   await page.click("#photo-selection-sort-button");
   await page.getByRole("option", { name: label, exact: true }).click();
@@ -57,7 +64,7 @@ describe("the photo step", () => {
 
     await server.hook("dialog-answers", [roll]);
     await page.click("#photo-selection-dropzone");
-    expect(await fileNames(page)).toEqual(["a.jpg", "b.jpg", "broken.nef", "c.jpg"]);
+    await expect.poll(() => fileNames(page)).toEqual(["a.jpg", "b.jpg", "broken.nef", "c.jpg"]);
     const pill = page.locator(".preview-progress");
     await pill.getByText("Previews ready").waitFor();
     const broken = page.locator('.photo-selection-frame[data-frame-index="2"]');
@@ -70,7 +77,7 @@ describe("the photo step", () => {
     await screenshots(page, "photos-strip");
 
     // c one step left: the order becomes the user's own.
-    await page.locator('.photo-selection-frame[data-frame-index="3"]').hover();
+    await hoverFrame(page, 3);
     await page.getByRole("button", { name: "Move left" }).click();
     expect(await fileNames(page)).toEqual(["a.jpg", "b.jpg", "c.jpg", "broken.nef"]);
     expect(await page.locator("#photo-selection-sort-button").innerText()).toBe("Custom Order");
@@ -84,7 +91,7 @@ describe("the photo step", () => {
     expect(await page.getByRole("listbox").count()).toBe(0);
 
     // The first frame cannot go left; removing it leaves three, in the user's order.
-    await page.locator('.photo-selection-frame[data-frame-index="0"]').hover();
+    await hoverFrame(page, 0);
     expect(await page.getByRole("button", { name: "Move left" }).isDisabled()).toBe(true);
     await page.getByRole("button", { name: "Remove" }).click();
     expect(await fileNames(page)).toEqual(["broken.nef", "b.jpg", "a.jpg"]);
@@ -92,10 +99,10 @@ describe("the photo step", () => {
     expect(await page.locator("#photo-selection-continue-button").innerText()).toBe("Continue with 3 Frames →");
 
     // Space over the raw frame without a preview opens nothing; over a JPEG it opens the large one.
-    await page.locator('.photo-selection-frame[data-frame-index="0"]').hover();
+    await hoverFrame(page, 0);
     await page.keyboard.press("Space");
     expect(await page.locator("#photo-selection-lightbox").count()).toBe(0);
-    await page.locator('.photo-selection-frame[data-frame-index="1"]').hover();
+    await hoverFrame(page, 1);
     await page.keyboard.press("Space");
     const large = page.getByAltText("Full size preview");
     await large.waitFor();
