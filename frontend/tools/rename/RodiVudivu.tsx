@@ -5,7 +5,6 @@ import {
   closestCenter,
   DndContext,
   DragOverlay,
-  KeyboardSensor,
   PointerSensor,
   useSensor,
   useSensors,
@@ -13,12 +12,7 @@ import {
   type DragOverEvent,
   type DragStartEvent,
 } from "@dnd-kit/core";
-import {
-  horizontalListSortingStrategy,
-  SortableContext,
-  sortableKeyboardCoordinates,
-  type SortingStrategy,
-} from "@dnd-kit/sortable";
+import { horizontalListSortingStrategy, SortableContext, type SortingStrategy } from "@dnd-kit/sortable";
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import rodivudivuIcon from "../../assets/icons/rodivudivu.svg";
@@ -239,10 +233,8 @@ export function RodiVudivu(props: RodiVudivuProps) {
     return { segments: exampleSegments(context, i + 1), extension: ".jpg" };
   });
 
-  const sensors = useSensors(
-    useSensor(PointerSensor, { activationConstraint: { distance: 8 } }),
-    useSensor(KeyboardSensor, { coordinateGetter: sortableKeyboardCoordinates }),
-  );
+  // Pointer only: Enter and Space on a chip stay a click that adds it at the end.
+  const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 8 } }));
 
   const onDragStart = ({ active }: DragStartEvent) => {
     const data = active.data.current;
