@@ -58,71 +58,73 @@ export function RollLensEditor(props: RollLensEditorProps) {
   );
   return (
     <div id="filmstrip-add-lens-form">
-      <div id="filmstrip-lens-type-toggle">
-        <span>Type:</span>
-        <span className={!zoom ? "is-current" : undefined}>Prime</span>
-        <label className="filmstrip-switch">
-          <input
-            type="checkbox"
-            aria-label="Zoom lens"
-            checked={zoom}
-            onChange={(event) => props.onType(event.target.checked ? "zoom" : "prime")}
-          />
-          <span className="filmstrip-switch__track" />
-        </label>
-        <span className={zoom ? "is-current" : undefined}>Zoom</span>
-      </div>
-      <label className="filmstrip-form__label">Manufacturer *</label>
-      {text("manufacturer", "e.g. Minolta", { label: "Manufacturer" })}
-      <label className="filmstrip-form__label">Model (optional)</label>
-      {text("model", "e.g. AF 28mm", { label: "Model" })}
-      <label className="filmstrip-form__label">
-        Focal length (mm) <Help text={HELP.focal[type]} />
-      </label>
-      <div className="filmstrip-form__pair">
-        {text("focalMin", zoom ? "Min *" : "Focal *", { number: true, label: "Focal length" })}
-        {text("focalMax", "Max", { number: true, disabled: !zoom, label: "Longest focal length" })}
-      </div>
-      <label className="filmstrip-form__label">
-        Aperture (f/) <Help text={HELP.aperture[type]} />
-      </label>
-      <div className="filmstrip-form__pair">
-        {text("apertureMax", "Max *", { number: true, label: "Widest aperture" })}
-        {text("apertureMin", "Min", { number: true, disabled: !zoom, label: "Aperture at the long end" })}
-      </div>
-      <label className="filmstrip-form__label">Serial (optional)</label>
-      {text("lensSerial", "e.g. 51620342", { label: "Serial" })}
-      {saveArea !== "hidden" && (
-        <div id="filmstrip-preset-save-option">
-          {saveArea === "update" ? (
-            <>
-              <button type="button" className="filmstrip-form__preset-update" disabled={saving} onClick={props.onUpdatePreset}>
-                Update Lens Preset
-              </button>
-              <button type="button" className="filmstrip-form__preset-new" onClick={props.onSaveAsNew}>
-                Save as New Lens
-              </button>
-            </>
-          ) : (
-            <>
-              <label className="filmstrip-form__label" htmlFor="filmstrip-preset-name-input">
-                Lens Name:
-              </label>
-              <input
-                id="filmstrip-preset-name-input"
-                type="text"
-                className="filmstrip-form__input"
-                placeholder="Lens name"
-                value={lensNameText}
-                onChange={(event) => props.onLensNameText(event.target.value)}
-              />
-              <button type="button" className="filmstrip-form__preset-new" disabled={saving} onClick={props.onSavePreset}>
-                Save Lens
-              </button>
-            </>
-          )}
+      <div className="filmstrip-form__fields">
+        <div id="filmstrip-lens-type-toggle">
+          <span>Type:</span>
+          <span className={!zoom ? "is-current" : undefined}>Prime</span>
+          <label className="filmstrip-switch">
+            <input
+              type="checkbox"
+              aria-label="Zoom lens"
+              checked={zoom}
+              onChange={(event) => props.onType(event.target.checked ? "zoom" : "prime")}
+            />
+            <span className="filmstrip-switch__track" />
+          </label>
+          <span className={zoom ? "is-current" : undefined}>Zoom</span>
         </div>
-      )}
+        <label className="filmstrip-form__label">Manufacturer *</label>
+        {text("manufacturer", "e.g. Minolta", { label: "Manufacturer" })}
+        <label className="filmstrip-form__label">Model (optional)</label>
+        {text("model", "e.g. AF 28mm", { label: "Model" })}
+        <label className="filmstrip-form__label">
+          Focal length (mm) <Help text={HELP.focal[type]} />
+        </label>
+        <div className="filmstrip-form__pair">
+          {text("focalMin", zoom ? "Min *" : "Focal *", { number: true, label: "Focal length" })}
+          {text("focalMax", "Max", { number: true, disabled: !zoom, label: "Longest focal length" })}
+        </div>
+        <label className="filmstrip-form__label">
+          Aperture (f/) <Help text={HELP.aperture[type]} />
+        </label>
+        <div className="filmstrip-form__pair">
+          {text("apertureMax", "Max *", { number: true, label: "Widest aperture" })}
+          {text("apertureMin", "Min", { number: true, disabled: !zoom, label: "Aperture at the long end" })}
+        </div>
+        <label className="filmstrip-form__label">Serial (optional)</label>
+        {text("lensSerial", "e.g. 51620342", { label: "Serial" })}
+        {saveArea !== "hidden" && (
+          <div id="filmstrip-preset-save-option">
+            {saveArea === "update" ? (
+              <>
+                <button type="button" className="filmstrip-form__preset-update" disabled={saving} onClick={props.onUpdatePreset}>
+                  Update Lens Preset
+                </button>
+                <button type="button" className="filmstrip-form__preset-new" onClick={props.onSaveAsNew}>
+                  Save as New Lens
+                </button>
+              </>
+            ) : (
+              <>
+                <label className="filmstrip-form__label" htmlFor="filmstrip-preset-name-input">
+                  Lens Name:
+                </label>
+                <input
+                  id="filmstrip-preset-name-input"
+                  type="text"
+                  className="filmstrip-form__input"
+                  placeholder="Lens name"
+                  value={lensNameText}
+                  onChange={(event) => props.onLensNameText(event.target.value)}
+                />
+                <button type="button" className="filmstrip-form__preset-new" disabled={saving} onClick={props.onSavePreset}>
+                  Save Lens
+                </button>
+              </>
+            )}
+          </div>
+        )}
+      </div>
       <div id="filmstrip-form-action-buttons">
         <button
           type="button"

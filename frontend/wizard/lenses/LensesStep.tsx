@@ -336,10 +336,12 @@ export function LensesStep({
         {mode === "none" ? (
           <>
             <div id="lenses-step-header">
-              <img src={lensIcon} alt="" className="wizard-step-header-icon" />
-              <div>
-                <h1 className="lenses-step__title">Assign Lenses</h1>
-                <p className="lenses-step__subtitle">Choose how you want to assign lens data</p>
+              <div className="lenses-step__header-title">
+                <img src={lensIcon} alt="" className="wizard-step-header-icon" />
+                <div>
+                  <h1 className="lenses-step__title">Assign Lenses</h1>
+                  <p className="lenses-step__subtitle">Choose how you want to assign lens data</p>
+                </div>
               </div>
             </div>
             <div id="lenses-form-body" className="is-choice">
