@@ -1,11 +1,176 @@
-// The review step. Stand-in until the step's screen lands.
-import { NotAvailable } from "../../shell/NotAvailable";
+// The last step of the roll wizard: what the wizard collected, one button that writes the
+// whole roll, its progress, and the error box or the success screen.
+import { useCallback, useEffect, useRef, useState } from "react";
+import { errorText } from "../../bridge/platform";
+import { getCurrentConfig } from "../../presets/configStore";
+import { filmTypeLabel, isKnownFilmType } from "../../presets/filmConstants";
+import { recordBatchUsage } from "../../presets/recordBatchUsage";
+import { useShell } from "../../shell/ShellContext";
+import { fileNameOf, splitPath } from "../paths";
 import type { ReviewStepProps } from "../stepProps";
+import { applyMetadataBatch, IDLE_BATCH, type BatchState } from "./applyMetadataBatch";
+import type { StockTypeLabel } from "./photoMetadata";
+import { reviewIcons } from "./reviewIcons";
+import { SuccessScreen } from "./SuccessScreen";
+import { SummaryCards } from "./SummaryCards";
+import { useInvertFlag } from "./useInvertFlag";
+import "./ReviewStep.css";
 
-export function ReviewStep({ onBack }: ReviewStepProps) {
+const COMPONENT = "ReviewStep";
+
+/** The folder of a file; a file at the top of the file system gives "/". */
+function folderOf(path: string | undefined): string {
+  if (!path) return "";
+  const { directory } = splitPath(path);
+  return directory === "" && path.startsWith("/") ? "/" : directory;
+}
+
+export function ReviewStep(props: ReviewStepProps) {
+  const { photos, scanDates, filmData, cameraData, lensData, destinationSettings } = props;
+  const { platform, log } = useShell();
+  const [batch, setBatch] = useState<BatchState>(IDLE_BATCH);
+  const running = useRef(false);
+  const mounted = useRef(true);
+  const labels = useRef<Promise<StockTypeLabel> | null>(null);
+  const invert = useInvertFlag();
+  const progressBox = useRef<HTMLDivElement>(null);
+  const errorBox = useRef<HTMLDivElement>(null);
+
+  const loadLabels = useCallback(() => {
+    labels.current ??= getCurrentConfig(platform).then(
+      (config): StockTypeLabel =>
+        (value) => (isKnownFilmType(value, config.filmTypes) ? filmTypeLabel(value, config.filmTypes) : null),
+    );
+    return labels.current;
+  }, [platform]);
+
+  // Opening the step: the film types are read, and the roll is told to the debug log.
+  useEffect(() => {
+    mounted.current = true;
+    void loadLabels();
+    void (async () => {
+      const settings = destinationSettings;
+      await log.logInfo(COMPONENT, `Mounted with ${photos.length} photos`);
+      await log.logInfo(COMPONENT, `Scan dates available: ${Object.keys(scanDates ?? {}).length}`);
+      await log.logInfo(COMPONENT, `Date mode: ${settings?.dateValue || "NOT SET"}`);
+      await log.logInfo(COMPONENT, `Custom date: ${settings?.customDateValue || "N/A"}`);
+      await log.logInfo(COMPONENT, `Full destinationSettings: ${JSON.stringify(settings, null, 2)}`);
+      for (let i = 0; i < photos.length; i++) {
+        const scan = scanDates?.[photos[i]];
+        await log.logInfo(COMPONENT, `[${i}] ${fileNameOf(photos[i])}: scanDate = ${scan || "NOT FOUND"}`);
+      }
+    })();
+    return () => {
+      mounted.current = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once each time the step opens
+  }, []);
+
+  const apply = useCallback(() => {
+    if (running.current) return;
+    running.current = true;
+    void applyMetadataBatch(
+      { photos, scanDates, filmData, cameraData, lensData, destinationSettings },
+      {
+        invoke: platform.invoke,
+        log,
+        stockTypeLabel: loadLabels(),
+        recordUsage: () => void recordBatchUsage(platform, cameraData, filmData, lensData),
+      },
+      // A step taken down while its batch runs shows nothing more.
+      (change) => {
+        if (mounted.current) setBatch((before) => ({ ...before, ...change }));
+      },
+    ).finally(() => {
+      running.current = false;
+    });
+  }, [photos, scanDates, filmData, cameraData, lensData, destinationSettings, platform, log, loadLabels]);
+
+  const openFolder = useCallback(async () => {
+    const folder = destinationSettings?.destinationPath || folderOf(batch.processedFiles[0]) || folderOf(photos[0]);
+    if (!folder) return;
+    try {
+      await platform.invoke("open_folder", { path: folder });
+    } catch (error) {
+      console.error("Failed to open folder:", errorText(error));
+    }
+  }, [destinationSettings, batch.processedFiles, photos, platform]);
+
+  // The summary is long: a box that appears under it is brought into sight.
+  useEffect(() => {
+    if (batch.isProcessing) progressBox.current?.scrollIntoView?.({ block: "nearest", behavior: "smooth" });
+  }, [batch.isProcessing]);
+  useEffect(() => {
+    if (batch.batchError !== null) errorBox.current?.scrollIntoView?.({ block: "nearest", behavior: "smooth" });
+  }, [batch.batchError]);
+
+  const n = photos.length;
+  const entry = props.transitionDirection === "backward" ? "wizard-pane-enter-from-left" : "wizard-pane-enter-from-right";
+  const { isProcessing, isComplete, batchError, progress, progressMessage } = batch;
   return (
     <div id="review-step-root">
-      <NotAvailable id="review-step-not-available" title="Review" onBack={onBack} />
+      <div id="review-step-header" className="review-step-header">
+        <img className="wizard-step-header-icon" src={reviewIcons.writeData} alt="review" />
+        <div>
+          <h2 className="review-step-header__title">Review &amp; Apply</h2>
+          <p className="review-step-header__subtitle">
+            Review your settings and apply metadata to {n} {n === 1 ? "photo" : "photos"}
+          </p>
+        </div>
+      </div>
+      <div id="review-step-content" className={`review-step-content ${entry}`}>
+        <div id="review-step-content-inner" className="review-step-content-inner">
+          {!isComplete && (
+            <SummaryCards
+              photoCount={n}
+              filmData={filmData}
+              cameraData={cameraData}
+              lensData={lensData}
+              destinationSettings={destinationSettings}
+            />
+          )}
+          {isProcessing && (
+            <div id="review-progress-indicator" ref={progressBox} className="review-progress-indicator" role="status">
+              <div className="review-progress-indicator__title">Processing...</div>
+              <div className="review-progress-indicator__track">
+                <div className="review-progress-indicator__fill" style={{ width: `${progress}%` }} />
+                <span className="review-progress-indicator__percent">{Math.round(progress)}%</span>
+              </div>
+              {progressMessage && <div className="review-progress-indicator__message">{progressMessage}</div>}
+            </div>
+          )}
+          {isComplete && (
+            <SuccessScreen
+              processedCount={n - batch.failedWrites.length}
+              failedWrites={batch.failedWrites}
+              stackPaths={batch.processedFiles.length > 0 ? batch.processedFiles : photos}
+              invert={invert}
+              filmData={filmData}
+              cameraData={cameraData}
+              lensData={lensData}
+              destinationSettings={destinationSettings}
+              onOpenFolder={() => void openFolder()}
+              onFinish={props.onComplete}
+            />
+          )}
+          {batchError !== null && (
+            <div id="review-error-box" ref={errorBox} className="review-error-box" role="alert">
+              <div className="review-error-box__title">✕ Error</div>
+              <div className="review-error-box__text">{batchError}</div>
+            </div>
+          )}
+          <div id="review-actions" className={`nav-container review-actions${props.animateBottomNav ? " wizard-bottom-nav" : ""}`}>
+            <button type="button" id="review-back-button" onClick={props.onBack} disabled={isProcessing}>
+              ← Back
+            </button>
+            {!isComplete && (
+              <button type="button" id="review-apply-button" onClick={apply} disabled={isProcessing}>
+                {isProcessing ? "Processing..." : "Apply Metadata →"}
+              </button>
+            )}
+          </div>
+        </div>
+      </div>
     </div>
   );
 }

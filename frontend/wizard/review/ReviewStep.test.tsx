@@ -1,0 +1,184 @@
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createPlatform } from "../../bridge/platform";
+import { createDebugLogClient } from "../../shell/debugLogClient";
+import { createPageEvents } from "../../shell/pageEvents";
+import { ShellContext } from "../../shell/ShellContext";
+import { createFakeHost, type FakeHost } from "../../testing/fakeHost";
+import type { LensData } from "../records";
+import { ReviewStep } from "./ReviewStep";
+import { roll, singleLens, stripLens, type RollChanges } from "./testRoll";
+
+let host: FakeHost;
+
+beforeEach(() => {
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  vi.spyOn(console, "error").mockImplementation(() => {});
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+  host = createFakeHost();
+  for (const cmd of ["debug_log_info", "debug_log_error", "copy_file", "record_preset_usage", "open_folder"]) host.handle(cmd, () => null);
+  host.handle("load_custom_config", () => "");
+  host.handle("write_metadata", () => 1);
+  host.handle("generate_previews", () => ({}));
+});
+
+afterEach(() => {
+  vi.restoreAllMocks();
+  window.localStorage.clear();
+});
+
+function mount(changes: RollChanges = {}, onComplete = vi.fn()) {
+  const platform = createPlatform(host.transport);
+  const shell = { platform, log: createDebugLogClient(platform), events: createPageEvents((run) => run()) };
+  const { destinationSettings, ...records } = roll(changes);
+  render(
+    <ShellContext.Provider value={shell}>
+      <ReviewStep
+        {...records}
+        photos={[...records.photos]}
+        filmData={records.filmData!}
+        cameraData={records.cameraData!}
+        lensData={records.lensData!}
+        destinationSettings={destinationSettings}
+        onBack={vi.fn()}
+        onComplete={onComplete}
+        transitionDirection="forward"
+        animateBottomNav={false}
+      />
+    </ShellContext.Provider>,
+  );
+  return { onComplete };
+}
+
+const byId = (id: string) => document.getElementById(id);
+const text = (id: string) => byId(id)?.textContent ?? null;
+const infoLines = () =>
+  host.sent.flatMap((m) => (m.kind === "invoke" && m.cmd === "debug_log_info" ? [String(m.args.info)] : []));
+
+async function apply() {
+  await act(async () => {
+    fireEvent.click(byId("review-apply-button")!);
+  });
+  await waitFor(() => expect(byId("review-apply-button")?.textContent ?? "done").not.toBe("Processing..."));
+}
+
+describe("the summary", () => {
+  it("tells one photo in the singular", () => {
+    mount({ photos: ["/roll/a.jpg"] });
+    expect(text("review-step-header")).toContain("Review your settings and apply metadata to 1 photo");
+    expect(text("review-step-header")).not.toContain("photos");
+    expect(text("review-summary-photos")).toBe("Photos1 photo selected");
+  });
+
+  it("shows the film, camera, single lens and destination", () => {
+    mount({
+      filmData: { manufacturer: "Kodak", film_name: "Portra 400", iso: "400", format: "medium_format", film_stock_type: "" },
+      cameraData: { manufacturer: "Mamiya", model: "RB67", serial: "S1", camera_type: "medium_format", supported_frame_sizes: [] },
+      lensData: { mode: "single", singleLens: singleLens({ name: "Sekor", focalLength: "90", maxAperture: "3.8" }), availableLenses: [], lensAssignments: {} },
+      settings: { destinationType: "copy", destinationPath: "/out", filenamePattern: [{ type: "tag", value: "COUNTER" }], useExistingFilenames: false },
+    });
+    expect(text("review-summary-film")).toBe("FilmKodak Portra 400ISO 400 • Medium Format");
+    expect(text("review-summary-camera")).toBe("CameraMamiya RB67S/N: S1");
+    expect(text("review-summary-lenses")).toBe("LensesSekor90mm • f/3.8");
+    expect(text("review-summary-destination")).toBe("DestinationCopy to new location/outCustom filename pattern applied");
+  });
+
+  it.each<[string, LensData, string | null]>([
+    ["no lens: no card", { mode: "none", availableLenses: [], lensAssignments: {} }, null],
+    ["multiple without assignments", { mode: "multiple", availableLenses: [], lensAssignments: {} }, "LensesNo lenses assigned"],
+    [
+      "multiple with two lenses",
+      {
+        mode: "multiple",
+        availableLenses: [],
+        lensAssignments: { "0": stripLens({ name: "A", focalMin: "50" }), "1": stripLens({ name: "B", focalMin: "35" }), "2": stripLens({ name: "B", focalMin: "35" }) },
+      },
+      "LensesB (35mm) (2 photos)A (50mm) (1 photo)",
+    ],
+  ])("%s", (_what, lensData, expected) => {
+    mount({ lensData });
+    expect(text("review-summary-lenses")).toBe(expected);
+  });
+
+  it("writes the roll to the debug log when it opens", async () => {
+    mount({ photos: ["/roll/a.jpg", "/roll/b.jpg"], scanDates: { "/roll/a.jpg": "2025-01-02" } });
+    await waitFor(() => expect(infoLines()).toHaveLength(7));
+    expect(infoLines()).toEqual([
+      "ReviewStep: Mounted with 2 photos",
+      "ReviewStep: Scan dates available: 1",
+      "ReviewStep: Date mode: custom_date",
+      "ReviewStep: Custom date: 2025-10-17",
+      expect.stringMatching(/^ReviewStep: Full destinationSettings: \{\n {2}"destinationType": "overwrite",\n/),
+      "ReviewStep: [0] a.jpg: scanDate = 2025-01-02",
+      "ReviewStep: [1] b.jpg: scanDate = NOT FOUND",
+    ]);
+  });
+});
+
+describe("applying", () => {
+  it("ends on the success screen and opens the photos' folder", async () => {
+    const { onComplete } = mount({
+      cameraData: { manufacturer: "Nikon", model: "F3", serial: "", camera_type: "35mm", supported_frame_sizes: [] },
+    });
+    await apply();
+    expect(byId("review-summary-cards")).toBeNull();
+    expect(byId("review-apply-button")).toBeNull();
+    expect(text("review-success-container")).toContain("All Done!3 photos have been successfully processed");
+    expect(byId("review-success-lens")).toBeNull();
+    expect(text("review-success-destination")).toBe("DESTINATIONModified in place");
+    expect(text("review-success-camera")).toBe("CAMERANikon F3Serial: ");
+    expect(document.querySelectorAll(".review-stack-card")).toHaveLength(3);
+    await waitFor(() => expect(host.calls()).toContain("record_preset_usage"));
+    await act(async () => {
+      fireEvent.click(screen.getByText("Open Folder"));
+    });
+    const opened = host.sent.find((m) => m.kind === "invoke" && m.cmd === "open_folder");
+    expect(opened).toMatchObject({ args: { path: "/roll" } });
+    fireEvent.click(screen.getByText("Finish & Start New Batch"));
+    expect(onComplete).toHaveBeenCalledTimes(1);
+  });
+
+  it("stacks eight of ten photos and tells the rest", async () => {
+    mount({ photos: Array.from({ length: 10 }, (_, i) => `/roll/${i}.jpg`) });
+    await apply();
+    expect(document.querySelectorAll(".review-stack-card")).toHaveLength(8);
+    expect(screen.getByText("+2 more photos")).toBeTruthy();
+    expect(text("review-success-container")).toContain("10 photos have been successfully processed");
+  });
+
+  it("shows the back end's text when a write fails and can be pressed again", async () => {
+    host.handle("write_metadata", (args) => {
+      if ((args.photoPaths as string[])[0] === "/roll/b.jpg") throw "ExifTool error for /roll/b.jpg: bad file";
+      return 1;
+    });
+    mount({ lensData: { mode: "single", singleLens: singleLens({ name: "L" }), availableLenses: [], lensAssignments: {} } });
+    await apply();
+    expect(text("review-error-box")).toBe("✕ ErrorExifTool error for /roll/b.jpg: bad file");
+    expect(byId("review-summary-cards")).not.toBeNull();
+    expect((byId("review-apply-button") as HTMLButtonElement).disabled).toBe(false);
+    expect(host.calls()).not.toContain("record_preset_usage");
+  });
+
+  it("tells how many photos of the multiple-lens mode could not be written", async () => {
+    host.handle("write_metadata", (args) => {
+      if ((args.photoPaths as string[])[0] !== "/roll/a.jpg") throw `ExifTool error for ${(args.photoPaths as string[])[0]}: bad file`;
+      return 1;
+    });
+    mount({ lensData: { mode: "multiple", availableLenses: [], lensAssignments: {} } });
+    await apply();
+    expect(text("review-success-container")).toContain("1 photo has been successfully processed");
+    expect(text("review-success-failures")).toBe("⚠ 2 photos could not be written" + "First error: ExifTool error for /roll/b.jpg: bad file");
+    expect(document.querySelectorAll(".review-stack-card")).toHaveLength(1);
+    expect(text("review-success-lens")).toBe("LENS0 lensesMultiple lenses");
+  });
+
+  it("opens the destination folder after a copy", async () => {
+    mount({ settings: { destinationType: "copy", destinationPath: "/out" } });
+    await apply();
+    await act(async () => {
+      fireEvent.click(screen.getByText("Open Folder"));
+    });
+    expect(host.sent.find((m) => m.kind === "invoke" && m.cmd === "open_folder")).toMatchObject({ args: { path: "/out" } });
+    expect(text("review-success-destination")).toBe("DESTINATIONCopied to new location");
+  });
+});
