@@ -89,4 +89,19 @@ describe("the page frame", () => {
     expect(await page.locator("#settings-modal-overlay").count()).toBe(0);
     await context.close();
   });
+
+  it("takes the installed Lato and asks the web-font service nothing", async () => {
+    server = await startServer();
+    const { page, context } = await openPage(browser, server);
+    const offMachine: string[] = [];
+    page.on("request", (request) => {
+      if (new URL(request.url()).hostname !== "127.0.0.1") offMachine.push(request.url());
+    });
+    await page.reload();
+    await page.locator("#photo-selection-step").waitFor();
+    await page.waitForTimeout(500);
+    expect(offMachine).toEqual([]);
+    expect(await page.evaluate(() => document.querySelectorAll("link[rel=stylesheet][href^=http]").length)).toBe(0);
+    await context.close();
+  });
 });
