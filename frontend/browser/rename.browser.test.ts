@@ -57,13 +57,15 @@ const center = async (target: Locator) => {
   return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
 };
 
-/** A drag as a hand makes it: press, a few small steps past the 8 px threshold, then on. */
-async function drag(page: Page, from: Locator, to: { x: number; y: number }) {
+/** A drag as a hand makes it: press, a few small steps past the 8 px threshold, then on;
+ * `before` looks at the page while the pointer is still held over the target. */
+async function drag(page: Page, from: Locator, to: { x: number; y: number }, before?: () => Promise<void>) {
   const start = await center(from);
   await page.mouse.move(start.x, start.y);
   await page.mouse.down();
   await page.mouse.move(start.x + 12, start.y + 4, { steps: 4 });
   await page.mouse.move(to.x, to.y, { steps: 12 });
+  await before?.();
   await page.mouse.up();
 }
 
@@ -89,8 +91,14 @@ describe("RodiVudivu in the tools view", () => {
     const chip = (tag: string) => page.locator(`.rodivudivu-chip[data-tag="${tag}"]`);
     const item = (label: string) => zone.locator(".rodivudivu-item", { hasText: label });
 
-    // Onto the COUNTER item: it lands before it.
-    await drag(page, chip("CAMERA_MODEL"), await center(item("[COUNTER]")));
+    // Onto the COUNTER item: the marker stands before it, and the chip lands there.
+    await drag(page, chip("CAMERA_MODEL"), await center(item("[COUNTER]")), async () => {
+      const order = await zone.locator(":scope > *").evaluateAll((els) => els.map((e) => e.className.split(" ")[0]));
+      expect(order).toEqual(["rodivudivu-insert-marker", "rodivudivu-item"]);
+      expect(await zone.getAttribute("class")).toContain("rodivudivu-drop-zone-over");
+      expect(await page.locator(".rodivudivu-overlay").innerText()).toBe("CAMERA MODEL");
+    });
+    expect(await page.locator(".rodivudivu-insert-marker").count()).toBe(0);
     expect(await patternLabels(page)).toEqual(["[CAMERA MODEL]", "[COUNTER]"]);
     // Onto the zone's free space: it lands last.
     const free = (await zone.boundingBox())!;
