@@ -8,6 +8,7 @@ import { ShellContext } from "../../shell/ShellContext";
 import { createFakeHost } from "../../testing/fakeHost";
 import type { PatternItem } from "../../wizard/records";
 import { RodiVudivu, type RodiVudivuProps } from "./RodiVudivu";
+import { PREVIEW_DELAY_MS } from "./useRenamePreview";
 
 function setup(props: RodiVudivuProps) {
   const fake = createFakeHost();
@@ -196,6 +197,17 @@ describe("RodiVudivu in the tools view", () => {
     expect(screen.getByText("Also update EXIF date metadata to match this date")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "Date of Scan" }));
     expect(screen.queryByText("Also update EXIF date metadata to match this date")).toBeNull();
+  });
+
+  it("asks the back end for the examples with the custom format as typed and no custom day", async () => {
+    const { fake } = setup(toolsProps({ droppedFiles: ["/s/a.jpg"] }));
+    await flush();
+    fireEvent.click(screen.getByRole("button", { name: /CUSTOM/ }));
+    await act(() => new Promise((r) => setTimeout(r, PREVIEW_DELAY_MS + 50)));
+    const asked = fake.sent.flatMap((m) => (m.kind === "invoke" && m.cmd === "generate_rename_preview" ? [m.args] : []));
+    expect(asked.at(-1)).toMatchObject({ photoPaths: ["/s/a.jpg"], dateFormat: "", dateValue: "file_creation", customDateValue: null });
+    // Changes in quick succession make one request.
+    expect(asked).toHaveLength(1);
   });
 
   it("marks the chips the photos lack and warns when the pattern uses one", async () => {
