@@ -1,10 +1,12 @@
-// The event map: every event the back end sends, with its payload.
+// The event map: every event the back end sends, with its payload. The program's own event
+// table (`grainledger-cli commands --events`) is checked against EVENT_KEYS and FILE_DROP_KEYS.
 import type {
   DownloadProgress,
   MenuActionEvent,
   PreviewReadyEvent,
   SyncAppliedEvent,
 } from "./records";
+import type { FileDrop } from "./platform";
 
 export interface EventMap {
   "menu-action": MenuActionEvent;
@@ -15,9 +17,16 @@ export interface EventMap {
 
 export type EventName = keyof EventMap;
 
-export const EVENT_NAMES: readonly EventName[] = [
-  "menu-action",
-  "preview-ready",
-  "update-download-progress",
-  "sync-applied",
-];
+/** Each event's payload keys in the program's order; none where the payload is not a record. */
+export const EVENT_KEYS = {
+  "menu-action": [],
+  "preview-ready": ["session", "path", "preview_path", "error", "done", "total"],
+  "update-download-progress": ["received", "total", "percent", "filename"],
+  "sync-applied": ["conflicts", "deleted", "pulled"],
+} as const satisfies { [K in EventName]: readonly (keyof Exclude<EventMap[K], string>)[] };
+
+export const EVENT_NAMES: readonly EventName[] = Object.keys(EVENT_KEYS) as EventName[];
+
+/** The shell's event for files dragged onto the window; transports turn it into drop messages. */
+export const FILE_DROP_EVENT = "file-drop";
+export const FILE_DROP_KEYS: readonly (keyof FileDrop)[] = ["kind", "paths"];

@@ -1,7 +1,7 @@
 // The transport inside the program's window: the shell installs window.grainledger before
 // the page's scripts run (invoke, listen, and its own operations under `shell`); answers and
 // events reach the page through it in the order the program produced them.
-import { EVENT_NAMES } from "./events";
+import { EVENT_NAMES, FILE_DROP_EVENT } from "./events";
 import type { HostMessage, PageMessage, ShellOp, Transport } from "./protocol";
 
 interface WindowShellApi {
@@ -20,9 +20,6 @@ export interface WindowApi {
   listen(event: string, handler: (event: { event: string; payload: unknown }) => void): () => void;
   shell: WindowShellApi;
 }
-
-/** The shell's event for files dragged onto the window. */
-export const FILE_DROP_EVENT = "file-drop";
 
 export function windowApi(win: unknown): WindowApi | undefined {
   const api = (win as { grainledger?: WindowApi }).grainledger;

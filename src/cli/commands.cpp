@@ -1,16 +1,15 @@
-// `grainledger-cli commands`: the program's command table, one JSON line per command.
+// `grainledger-cli commands`: the program's command table, one JSON line per command; with
+// `--events`, its event table instead, one JSON line per event.
 #include "cli/cli.h"
+#include "core/events.h"
 #include "core/json.h"
 #include "main/register_commands.h"
 
 namespace gl::cli {
 
-int run_commands(const std::vector<std::string>& args) {
-  Console console;
-  if (!args.empty()) {
-    console.err_line("usage: grainledger-cli commands");
-    return kUsageExit;
-  }
+namespace {
+
+void print_commands(Console& console) {
   CommandTable table;
   register_all_commands(table);
   for (const auto& name : table.names()) {
@@ -20,6 +19,31 @@ int run_commands(const std::vector<std::string>& args) {
     line["mode"] = entry->mode == Mode::kSync ? "sync" : "async";
     line["keys"] = entry->keys;
     console.out_line(json::write_compact(line));
+  }
+}
+
+void print_events(Console& console) {
+  for (const auto& event : events::all_events()) {
+    json::Ordered line = json::Ordered::object();
+    line["name"] = std::string(event.name);
+    json::Ordered keys = json::Ordered::array();
+    for (auto key : event.keys) keys.push_back(std::string(key));
+    line["keys"] = std::move(keys);
+    console.out_line(json::write_compact(line));
+  }
+}
+
+}  // namespace
+
+int run_commands(const std::vector<std::string>& args) {
+  Console console;
+  if (args.empty()) {
+    print_commands(console);
+  } else if (args.size() == 1 && args.front() == "--events") {
+    print_events(console);
+  } else {
+    console.err_line("usage: grainledger-cli commands [--events]");
+    return kUsageExit;
   }
   return 0;
 }

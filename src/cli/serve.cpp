@@ -292,7 +292,7 @@ class LoopbackServer {
       if (route == "test/dialog-answers" && body->is_array()) {
         hooks_.queue_answers(*body);
       } else if (route == "test/menu-action") {
-        host_.app().emit("menu-action", json::to_ordered(*body));
+        host_.app().emit(events::kMenuAction, events::MenuAction{json::to_ordered(*body)});
       } else if (route == "test/drop" && body->is_object()) {
         json::Ordered drop = json::Ordered::object();
         drop["type"] = "drop";

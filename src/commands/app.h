@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/events.h"
 #include "core/json.h"
 #include "core/shared.h"
 
@@ -42,6 +43,11 @@ class App {
 
   /// Sends an event to every listener of the page; failures are ignored.
   void emit(std::string_view name, const json::Ordered& payload) const;
+  /// The same for one event of the table, with its own payload record.
+  template <class Payload>
+  void emit(const events::Event<Payload>& event, const Payload& payload) const {
+    emit(event.name, events::payload_json(payload));
+  }
 
   /// Writes one debug-log line at `level` through the shared logger; skipped silently when
   /// the logger's mutex is poisoned or logging is off.

@@ -1,4 +1,4 @@
-// The menu bar table and the mapping of its item ids to "menu-action" payloads.
+// The menu bar table and the mapping of its item ids to menu event payloads.
 #include "main/menu.h"
 
 #include <string>
@@ -73,7 +73,8 @@ std::optional<json::Ordered> menu_action_payload(std::string_view id) {
 }
 
 void handle_menu_event(const App& app, std::string_view id) {
-  if (auto payload = menu_action_payload(id)) app.emit(kMenuActionEvent, *payload);
+  if (auto payload = menu_action_payload(id))
+    app.emit(events::kMenuAction, events::MenuAction{*payload});
 }
 
 }  // namespace gl::menu

@@ -257,44 +257,44 @@ void register_previews_commands(CommandTable& table) {
                 return fail(std::string(kTaskFailed) + e.what());
               }
             });
-  table.add("generate_previews", Mode::kAsync, kApp,
-            std::make_tuple(arg<std::vector<std::string>>("paths"), arg<std::uint32_t>("targetPx"),
-                            arg<std::string>("session")),
-            [](App& app, std::vector<std::string> paths, std::uint32_t px,
-               std::string session) -> Result<std::map<std::string, std::string>> {
-              const std::size_t n = paths.size();
-              log(app, "Generating " + std::to_string(n) + " previews at " + std::to_string(px) +
-                           "px (session " + session + ")");
-              auto task =
-                  app.runtime().spawn_blocking([&app, paths = std::move(paths), px, session, n] {
-                    const auto start = std::chrono::steady_clock::now();
-                    std::map<std::string, std::string> made;
-                    for (std::size_t i = 0; i < n; ++i) {
-                      const std::string& photo = paths[i];
-                      auto preview = preview_text(app, photo, px);
-                      PreviewReadyEvent event{session, photo, std::nullopt, std::nullopt, i + 1, n};
-                      if (preview) {
-                        made.insert_or_assign(photo, *preview);
-                        event.preview_path = *preview;
-                      } else {
-                        log(app, "Preview failed for " + photo + ": " + preview.error());
-                        event.error = preview.error();
-                      }
-                      app.emit(kPreviewReadyEvent, json::to_json(event));
-                    }
-                    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now() - start)
-                                        .count();
-                    log(app, "Generated " + std::to_string(made.size()) + "/" + std::to_string(n) +
-                                 " previews in " + std::to_string(ms) + " ms");
-                    return made;
-                  });
-              try {
-                return app.runtime().block_in_place([&] { return task.get(); });
-              } catch (const std::exception& e) {
-                return fail(std::string(kTaskFailed) + e.what());
-              }
-            });
+  table.add(
+      "generate_previews", Mode::kAsync, kApp,
+      std::make_tuple(arg<std::vector<std::string>>("paths"), arg<std::uint32_t>("targetPx"),
+                      arg<std::string>("session")),
+      [](App& app, std::vector<std::string> paths, std::uint32_t px,
+         std::string session) -> Result<std::map<std::string, std::string>> {
+        const std::size_t n = paths.size();
+        log(app, "Generating " + std::to_string(n) + " previews at " + std::to_string(px) +
+                     "px (session " + session + ")");
+        auto task = app.runtime().spawn_blocking([&app, paths = std::move(paths), px, session, n] {
+          const auto start = std::chrono::steady_clock::now();
+          std::map<std::string, std::string> made;
+          for (std::size_t i = 0; i < n; ++i) {
+            const std::string& photo = paths[i];
+            auto preview = preview_text(app, photo, px);
+            events::PreviewReady event{session, photo, std::nullopt, std::nullopt, i + 1, n};
+            if (preview) {
+              made.insert_or_assign(photo, *preview);
+              event.preview_path = *preview;
+            } else {
+              log(app, "Preview failed for " + photo + ": " + preview.error());
+              event.error = preview.error();
+            }
+            app.emit(events::kPreviewReady, event);
+          }
+          const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count();
+          log(app, "Generated " + std::to_string(made.size()) + "/" + std::to_string(n) +
+                       " previews in " + std::to_string(ms) + " ms");
+          return made;
+        });
+        try {
+          return app.runtime().block_in_place([&] { return task.get(); });
+        } catch (const std::exception& e) {
+          return fail(std::string(kTaskFailed) + e.what());
+        }
+      });
 }
 
 }  // namespace gl::previews

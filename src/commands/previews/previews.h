@@ -1,5 +1,5 @@
 // Previews: the cache commands and the generation of cached JPEG previews, one photo at a
-// time or as a batch that reports each photo by a "preview-ready" event.
+// time or as a batch that reports each photo by an event (events::kPreviewReady).
 #pragma once
 
 #include <cstdint>
@@ -14,19 +14,6 @@
 #include "core/result.h"
 
 namespace gl::previews {
-
-/// The name of the "preview-ready" event.
-inline constexpr const char* kPreviewReadyEvent = "preview-ready";
-
-/// The payload of "preview-ready": exactly one of preview_path and error is set.
-struct PreviewReadyEvent {
-  std::string session;
-  std::string path;
-  std::optional<std::string> preview_path;
-  std::optional<std::string> error;
-  std::uint64_t done = 0;
-  std::uint64_t total = 0;
-};
 
 /// The image tool the preview code runs where a Mac runs `sips`: beside the program, else
 /// along PATH.
@@ -54,16 +41,3 @@ void downscale_in_place(const App& app, const std::filesystem::path& file, std::
 void register_previews_commands(CommandTable& table);
 
 }  // namespace gl::previews
-
-template <>
-struct gl::json::Record<gl::previews::PreviewReadyEvent> {
-  static constexpr std::string_view kName = "PreviewReadyEvent";
-  static constexpr auto fields() {
-    using gl::previews::PreviewReadyEvent;
-    return std::make_tuple(
-        field("session", &PreviewReadyEvent::session), field("path", &PreviewReadyEvent::path),
-        field("preview_path", &PreviewReadyEvent::preview_path),
-        field("error", &PreviewReadyEvent::error), field("done", &PreviewReadyEvent::done),
-        field("total", &PreviewReadyEvent::total));
-  }
-};

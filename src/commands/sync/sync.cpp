@@ -244,11 +244,8 @@ Result<SyncSummary> run_sync(App& app, const account::Service& service) {
   summary.server_version = state.server_version;
   summary.last_sync = state.last_sync;
   if (changed) {
-    json::Ordered payload = json::Ordered::object();
-    payload["conflicts"] = summary.conflicts;
-    payload["deleted"] = summary.deleted_locally;
-    payload["pulled"] = summary.pulled;
-    app.emit(kSyncAppliedEvent, payload);
+    app.emit(events::kSyncApplied,
+             events::SyncApplied{summary.conflicts, summary.deleted_locally, summary.pulled});
   }
   log(app, done_text(summary));
   return summary;

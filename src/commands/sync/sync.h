@@ -14,8 +14,6 @@
 
 namespace gl::sync {
 
-inline constexpr const char* kSyncAppliedEvent = "sync-applied";
-
 struct SyncSummary {
   bool ok = true;
   std::uint64_t pulled = 0;
@@ -38,7 +36,7 @@ Result<bool> apply_remote(const storage::Storage& store, const std::filesystem::
 /// it. Stops answered as a summary with ok false: "Not signed in", "Signed out on the
 /// server", a refused pull or push. Errors: the poisoned-lock text, the transfer and
 /// unreadable-reply texts, a failure to gather the local documents, a failed state write.
-/// Emits "sync-applied" when local files changed.
+/// Emits events::kSyncApplied when local files changed.
 Result<SyncSummary> run_sync(App& app, const account::Service& service);
 
 /// Declares sync_now, get_sync_status and reset_sync_state.

@@ -98,7 +98,7 @@ class Progress {
   Progress(const App& app, std::string filename) : app_(app), filename_(std::move(filename)) {}
   void start(std::optional<std::uint64_t> total) { total_ = total; }
   void chunk(std::uint64_t received) {
-    DownloadProgress event{received, total_, std::nullopt, filename_};
+    events::DownloadProgress event{received, total_, std::nullopt, filename_};
     if (total_) {
       std::uint64_t total = std::max<std::uint64_t>(*total_, 1);
       // received * 100 / total without overflow for any size
@@ -108,11 +108,11 @@ class Progress {
       last_ = percent;
       event.percent = percent;
     }
-    app_.emit(kProgressEvent, json::to_json(event));
+    app_.emit(events::kUpdateDownloadProgress, event);
   }
   void finish(std::uint64_t received) {
-    app_.emit(kProgressEvent,
-              json::to_json(DownloadProgress{received, received, std::uint32_t{100}, filename_}));
+    app_.emit(events::kUpdateDownloadProgress,
+              events::DownloadProgress{received, received, std::uint32_t{100}, filename_});
   }
 
  private:

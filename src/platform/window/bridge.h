@@ -9,8 +9,8 @@
 //       e.g. "Command x not found" or "invalid args `photoPaths` for command `...`: ...".
 //   window.grainledger.listen(event, handler)  -> unlisten()
 //       Calls handler({ event, payload }) for every event of that name from the back end
-//       ("menu-action", "preview-ready", "update-download-progress", "sync-applied") and
-//       for the shell's "file-drop" event. Returns the function that removes the handler.
+//       (the event table, core/events.h, including the shell's own file drop). Returns the
+//       function that removes the handler.
 //   window.grainledger.shell.*                 -> the shell's own operations (not commands):
 //       openDialog({ title, defaultPath, multiple, directory, filters })
 //           -> Promise<null | string | string[]>   (an array when `multiple` is true)
@@ -27,8 +27,8 @@
 //                                           (asset://localhost/<percent-encoded path>)
 //   window.alert and window.confirm show native message and confirmation dialogs.
 //
-// "file-drop" payload: { kind: "enter" | "over" | "drop" | "leave", paths: [absolute paths] }
-// (paths only on "enter" and "drop"; WebKit's own handling of dropped files is off).
+// The file drop's payload: { kind: "enter" | "over" | "drop" | "leave", paths: [absolute
+// paths] } (paths only on "enter" and "drop"; WebKit's own handling of dropped files is off).
 //
 // Ordering: answers and events travel through one queue in the order they were produced, so
 // an answer never overtakes an event the back end emitted before it. Events sent while no
@@ -52,7 +52,6 @@ inline constexpr const char* kPageScheme = "grainledger";
 inline constexpr const char* kPageOrigin = "grainledger://localhost";
 /// Local image files: asset://localhost/<percent-encoded absolute path>
 inline constexpr const char* kAssetScheme = "asset";
-inline constexpr const char* kFileDropEvent = "file-drop";
 
 /// The script installed into the page's top frame before its own scripts: defines
 /// window.grainledger as described above.

@@ -579,10 +579,7 @@ void Shell::emit(std::string_view event, const json::Ordered& payload) {
 }
 
 void Shell::emit_file_drop(std::string_view kind, const std::vector<std::string>& paths) {
-  json::Ordered payload;
-  payload["kind"] = std::string(kind);
-  payload["paths"] = paths;
-  emit(kFileDropEvent, payload);
+  emit(events::kFileDrop, events::FileDrop{std::string(kind), paths});
 }
 
 Result<void> Shell::run() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/answer.h"
+#include "core/events.h"
 #include "core/json.h"
 #include "core/result.h"
 #include "platform/window/menu_model.h"
@@ -84,7 +85,11 @@ class Shell {
 
   /// Sends an event to the page's listeners; callable from any thread.
   void emit(std::string_view event, const json::Ordered& payload);
-  /// Reports a file drop to the page as a "file-drop" event.
+  template <class Payload>
+  void emit(const events::Event<Payload>& event, const Payload& payload) {
+    emit(event.name, events::payload_json(payload));
+  }
+  /// Reports a file drop to the page (events::kFileDrop).
   void emit_file_drop(std::string_view kind, const std::vector<std::string>& paths);
 
   _GtkWidget* window() const { return window_; }

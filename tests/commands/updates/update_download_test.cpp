@@ -58,12 +58,12 @@ class UpdateDownloadTest : public ::testing::Test {
     return call(table_, backend_.app, "download_update", json::write_compact(args));
   }
   std::filesystem::path downloads() const { return backend_.home.root() / "Downloads"; }
-  std::vector<DownloadProgress> events() {
+  std::vector<events::DownloadProgress> events() {
     std::lock_guard lock(backend_.events_mutex);
-    std::vector<DownloadProgress> out;
+    std::vector<events::DownloadProgress> out;
     for (const auto& event : backend_.events) {
       EXPECT_EQ(event.name, "update-download-progress");
-      auto progress = json::from_value<DownloadProgress>(json::to_sorted(event.payload));
+      auto progress = json::from_value<events::DownloadProgress>(json::to_sorted(event.payload));
       EXPECT_TRUE(progress.ok());
       if (progress) out.push_back(*progress);
     }
