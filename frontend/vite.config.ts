@@ -7,6 +7,7 @@ import { readdirSync, readFileSync, statSync } from "node:fs";
 import { basename, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { defineConfig, type Plugin } from "vite";
+import { buildStampDefines } from "./buildInfo";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
 
@@ -36,6 +37,7 @@ export default defineConfig({
   root: `${here}assets`,
   base: "./",
   plugins: [react(), iconInventory()],
+  define: buildStampDefines(here),
   publicDir: false,
   build: {
     outDir: `${here}dist`,

@@ -3,6 +3,7 @@
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from "react";
 import type { Platform } from "../bridge/platform";
 import type { UpdateCheckResult } from "../bridge/records";
+import { BuildStamp } from "../settings/BuildStamp";
 import { SettingsView } from "../settings/SettingsView";
 import { offersUpdate, UpdateNotice } from "../settings/UpdateNotice";
 import { ToolsView } from "../tools/ToolsView";
@@ -139,6 +140,7 @@ export function App({ platform, log: givenLog, events: givenEvents }: AppProps) 
   return (
     <ShellContext.Provider value={shell}>
       <div id="app-root" className="app-root">
+        <BuildStamp />
         <header id="app-header" className="app-header">
           <div id="app-logo" className="app-logo">
             <img src={icons.logo} alt="GrainLedger" />

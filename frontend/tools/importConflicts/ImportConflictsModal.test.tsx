@@ -33,7 +33,7 @@ describe("preset texts", () => {
     ["camera", { serial: "" }, []],
     ["film", { iso: "400", format: "120", film_stock_type: "color_negative" }, ["ISO: 400", "Format: 120", "Type: color_negative"]],
     ["lens", { focal_min: "50", focal_max: "50", aperture_max: "1.4", aperture_min: "16" }, ["Focal: 50mm", "Aperture: ƒ/1.4–ƒ/16"]],
-    ["lens", { manufacturer: "Zeiss", model: "Planar", focal_min: "24", focal_max: "70", aperture_max: "2.8", serial: "S1" }, ["Maker: Zeiss", "Model: Planar", "Focal: 24-70mm", "Aperture: ƒ/2.8", "Serial: S1"]],
+    ["lens", { manufacturer: "Zeiss", model: "Planar", focal_min: "24", focal_max: "70", aperture_max: "2.8", lens_serial: "S1" }, ["Maker: Zeiss", "Model: Planar", "Focal: 24-70mm", "Aperture: ƒ/2.8", "Serial: S1"]],
     ["lens", { focal_max: "70", aperture_min: "4" }, []],
   ])("%s %j details", (kind, preset, lines) => {
     expect(presetDetailLines(kind, preset)).toEqual(lines);

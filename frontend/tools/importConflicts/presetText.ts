@@ -57,8 +57,7 @@ export function presetDetailLines(kind: PresetKind, preset: Preset): string[] {
             ["Model: ", text(preset.model)],
             ["Focal: ", lensFocal(preset)],
             ["Aperture: ", lensAperture(preset)],
-            // Stored lens presets carry their serial as `serial`.
-            ["Serial: ", text(preset.serial) ?? text(preset.lens_serial)],
+            ["Serial: ", text(preset.lens_serial)],
           ];
   return lines.flatMap(([label, value]) => (value === undefined ? [] : [label + value]));
 }
