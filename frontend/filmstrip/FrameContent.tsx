@@ -1,5 +1,6 @@
 // What a frame's box shows: its thumbnail (inverted for negatives when asked), a placeholder
 // while it loads or when it has no preview, and the lens it carries.
+import { memo } from "react";
 import { lensIconAsset } from "../presets/presetIcons";
 import type { FilmstripLens } from "../wizard/records";
 import { lensIdentity } from "./assignments";
@@ -31,7 +32,8 @@ function Thumbnail({ url, invert, veiled }: { url: string; invert: boolean; veil
   );
 }
 
-export function FrameContent({ index, thumbnail, missing, lens, rollLenses, invert, look }: FrameContentProps) {
+// A click changes one frame; the others keep their props and are not drawn again.
+export const FrameContent = memo(function FrameContent({ index, thumbnail, missing, lens, rollLenses, invert, look }: FrameContentProps) {
   if (look === "tile") {
     return (
       <>
@@ -71,4 +73,4 @@ export function FrameContent({ index, thumbnail, missing, lens, rollLenses, inve
       )}
     </>
   );
-}
+});
