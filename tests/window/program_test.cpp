@@ -49,6 +49,9 @@ TEST(Program, ProbePageTalksToTheBackEndAndSetsTheTitle) {
     if (!titled) std::this_thread::sleep_for(50ms);
   }
   EXPECT_TRUE(titled) << window_list();
+  // The window manager's icon property holds the 32 x 32 image (xprop draws it as text).
+  const std::string icon = window_icon_property("GrainLedger Probe");
+  EXPECT_NE(icon.find("Icon (32 x 32):"), std::string::npos) << icon;
   EXPECT_TRUE(screenshot(output_dir() / "probe_window.png"));
 
   std::string expected_defaults;

@@ -165,4 +165,14 @@ std::string window_list() {
   return ran ? ran->stdout_text : "";
 }
 
+std::string window_icon_property(const std::string& title) {
+  auto xprop = process::find_executable("xprop");
+  if (!xprop) return "";
+  process::Command command;
+  command.program = *xprop;
+  command.args = {"-name", title, "_NET_WM_ICON"};
+  auto ran = process::run(command);
+  return ran ? ran->stdout_text : "";
+}
+
 }  // namespace gl::test

@@ -69,4 +69,8 @@ bool screenshot(const std::filesystem::path& png);
 /// The titles of the top-level windows on DISPLAY (`xwininfo -root -tree`).
 std::string window_list();
 
+/// What `xprop -name <title> _NET_WM_ICON` says of the window titled `title`; empty when
+/// xprop cannot be run.
+std::string window_icon_property(const std::string& title);
+
 }  // namespace gl::test

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/opener.h"
+#include "platform/window/app_icon.h"
 #include "platform/window/asset_rules.h"
 #include "platform/window/bridge.h"
 #include "platform/window/shell_ops.h"
@@ -419,6 +420,12 @@ void Shell::open_window() {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(window_, config_.window.label.c_str());
   gtk_window_set_title(GTK_WINDOW(window_), config_.window.title.c_str());
+  if (GdkPixbuf* icon = app_icon_pixbuf()) {
+    // The default too, so the native dialogs carry it as well.
+    gtk_window_set_default_icon(icon);
+    gtk_window_set_icon(GTK_WINDOW(window_), icon);
+    g_object_unref(icon);
+  }
   gtk_window_set_default_size(GTK_WINDOW(window_), config_.window.width, config_.window.height);
   GdkGeometry hints{};
   hints.min_width = config_.window.min_width;
