@@ -2,6 +2,7 @@
 // A vertical wheel turn scrolls it sideways.
 import { useEffect, type RefObject } from "react";
 import type { Frame } from "./photoList";
+import type { PreviewStore } from "./previewStore";
 import { StripFrame } from "./StripFrame";
 
 export const EDGE_WEBSITE = "GRAINLEDGER.APP";
@@ -9,8 +10,7 @@ export const EDGE_CREDIT = "GRAINLEDGER FILM METADATA";
 
 export interface FilmStripProps {
   frames: readonly Frame[];
-  urls: Readonly<Record<string, string>>;
-  missing: ReadonlySet<string>;
+  previews: PreviewStore;
   hovered: number | null;
   invert: boolean;
   scrollerRef: RefObject<HTMLDivElement | null>;
@@ -31,8 +31,7 @@ function EdgeRow({ texts, side }: { texts: string[]; side: "top" | "bottom" }) {
 
 export function FilmStrip({
   frames,
-  urls,
-  missing,
+  previews,
   hovered,
   invert,
   scrollerRef,
@@ -71,8 +70,7 @@ export function FilmStrip({
               index={index}
               id={frame.id}
               path={frame.path}
-              url={urls[frame.path]}
-              missing={missing.has(frame.path)}
+              previews={previews}
               hovered={hovered === index}
               invert={invert}
               last={index === frames.length - 1}

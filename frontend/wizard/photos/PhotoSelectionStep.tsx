@@ -25,7 +25,8 @@ import {
 } from "./photoList";
 import { collectScanDates, fileTimes } from "./scanDates";
 import { SortMenu } from "./SortMenu";
-import { usePreviewPass } from "./usePreviewPass";
+import type { PreviewStore } from "./previewStore";
+import { usePassProgress, usePreviewPass } from "./usePreviewPass";
 import "./PhotoSelectionStep.css";
 
 export interface PhotoSelectionStepProps {
@@ -186,8 +187,9 @@ export function PhotoSelectionStep({
 
   // Space opens the hovered frame large (or closes the view); Escape closes it. Keys typed
   // into a field are the field's.
-  const keyState = useRef({ lightbox, hovered, frames, urls: previews.urls });
-  keyState.current = { lightbox, hovered, frames, urls: previews.urls };
+  const keyState = useRef({ lightbox, hovered, frames });
+  keyState.current = { lightbox, hovered, frames };
+  const store = previews.store;
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const now = keyState.current;
@@ -204,7 +206,7 @@ export function PhotoSelectionStep({
       }
       if (now.hovered === null) return;
       const frame = now.frames[now.hovered];
-      const thumbnail = frame && now.urls[frame.path];
+      const thumbnail = frame && store.urlOf(frame.path);
       if (!thumbnail) return;
       const mine = ++lightboxOpening.current;
       setLightbox(thumbnail);
@@ -214,7 +216,7 @@ export function PhotoSelectionStep({
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [platform, closeLightbox]);
+  }, [platform, closeLightbox, store]);
 
   const onContinue = async () => {
     if (continuing.current) return;
@@ -253,8 +255,7 @@ export function PhotoSelectionStep({
           <>
             <FilmStrip
               frames={frames}
-              urls={previews.urls}
-              missing={previews.missing}
+              previews={previews.store}
               hovered={hovered}
               invert={invert}
               scrollerRef={scroller}
@@ -279,9 +280,7 @@ export function PhotoSelectionStep({
             <span id="photo-selection-count" className="photo-selection-count">
               {count} {plural(count, "frame")} loaded
             </span>
-            {previews.progress && (
-              <PreviewProgress done={previews.progress.done} total={previews.progress.total} />
-            )}
+            <PassPill store={previews.store} />
           </div>
           <div id="photo-selection-actions" className="photo-selection-actions">
             <button type="button" id="photo-selection-clear-button" className="btn btn-neutral" onClick={clearAll}>
@@ -301,4 +300,10 @@ export function PhotoSelectionStep({
       {lightbox && <Lightbox url={lightbox} invert={invert} onClose={closeLightbox} />}
     </div>
   );
+}
+
+/** The progress pill while a pass exists; it alone redraws as previews arrive. */
+function PassPill({ store }: { store: PreviewStore }) {
+  const progress = usePassProgress(store);
+  return progress && <PreviewProgress done={progress.done} total={progress.total} />;
 }

@@ -1,14 +1,16 @@
 // One frame of the film strip: its preview (or a placeholder), its number, and while hovered
-// the buttons that move or remove it. Memoised: a preview arriving redraws only its frame.
+// the buttons that move or remove it. Memoised, and subscribed to its own preview: a preview
+// arriving redraws only its frame.
 import { memo } from "react";
 import { fileNameOf } from "../paths";
+import type { PreviewStore } from "./previewStore";
+import { useFramePreview } from "./usePreviewPass";
 
 export interface StripFrameProps {
   index: number;
   id: number;
   path: string;
-  url: string | undefined;
-  missing: boolean;
+  previews: PreviewStore;
   hovered: boolean;
   invert: boolean;
   last: boolean;
@@ -26,8 +28,7 @@ export const StripFrame = memo(function StripFrame({
   index,
   id,
   path,
-  url,
-  missing,
+  previews,
   hovered,
   invert,
   last,
@@ -35,6 +36,7 @@ export const StripFrame = memo(function StripFrame({
   onMove,
   onRemove,
 }: StripFrameProps) {
+  const { url, missing } = useFramePreview(previews, path);
   let picture;
   if (url) {
     picture = (

@@ -1,22 +1,14 @@
 // The previews of the photo step's current list. Each new list starts a pass; callbacks of an
 // older pass (or of a pass ended by Clear All) change nothing.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
 import type { Platform } from "../../bridge/platform";
 import type { DebugLogClient } from "../../shell/debugLogClient";
 import { loadPreviews, THUMBNAIL_PX } from "../../shell/previews/previewsClient";
-
-export interface PreviewProgressCount {
-  done: number;
-  total: number;
-}
-
-const NOTHING_MISSING: ReadonlySet<string> = new Set();
+import { PreviewStore } from "./previewStore";
 
 export function usePreviewPass(platform: Platform, log: DebugLogClient) {
+  const [store] = useState(() => new PreviewStore());
   const pass = useRef({ n: 0 });
-  const [urls, setUrls] = useState<Readonly<Record<string, string>>>({});
-  const [missing, setMissing] = useState<ReadonlySet<string>>(NOTHING_MISSING);
-  const [progress, setProgress] = useState<PreviewProgressCount | null>(null);
 
   // Leaving the step ends its pass.
   useEffect(() => {
@@ -29,27 +21,32 @@ export function usePreviewPass(platform: Platform, log: DebugLogClient) {
   const start = useCallback(
     (paths: readonly string[]) => {
       const mine = ++pass.current.n;
-      setUrls({});
-      setMissing(NOTHING_MISSING);
-      setProgress({ done: 0, total: paths.length });
+      store.reset({ done: 0, total: paths.length });
       void loadPreviews(platform, paths, THUMBNAIL_PX, (path, entry, done, total) => {
         if (pass.current.n !== mine) return;
-        const url = entry.url;
-        if (url) setUrls((prev) => (prev[path] === url ? prev : { ...prev, [path]: url }));
-        else setMissing((prev) => (prev.has(path) ? prev : new Set(prev).add(path)));
+        store.report(path, entry.url, { done, total });
         if (entry.error) void log.debugLogInfo("PhotoSelection", `Preview issue for ${path}: ${entry.error}`);
-        setProgress({ done, total });
       });
     },
-    [platform, log],
+    [platform, log, store],
   );
 
   const end = useCallback(() => {
     pass.current.n += 1;
-    setUrls({});
-    setMissing(NOTHING_MISSING);
-    setProgress(null);
-  }, []);
+    store.reset(null);
+  }, [store]);
 
-  return { urls, missing, progress, start, end };
+  return { store, start, end };
+}
+
+/** The preview state of one frame. */
+export function useFramePreview(store: PreviewStore, path: string): { url: string | undefined; missing: boolean } {
+  const subscribe = useCallback((listener: () => void) => store.subscribePath(path, listener), [store, path]);
+  const url = useSyncExternalStore(subscribe, () => store.urlOf(path));
+  const missing = useSyncExternalStore(subscribe, () => store.isMissing(path));
+  return { url, missing };
+}
+
+export function usePassProgress(store: PreviewStore) {
+  return useSyncExternalStore(store.subscribeProgress, store.progress);
 }

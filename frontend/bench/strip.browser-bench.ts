@@ -1,0 +1,116 @@
+// Benchmark: 300 frames in the photo strip, "preview-ready" arriving one at a time. Figure:
+// the page's main-thread time per event (scripts, rendering, style, layout, paint), from
+// Chromium's own task accounting, less the same loop sending nothing. Goal: under 2 ms.
+import { mkdtempSync, readFileSync, rmSync } from "node:fs";
+import http from "node:http";
+import { tmpdir } from "node:os";
+import { extname, join, resolve } from "node:path";
+import react from "@vitejs/plugin-react";
+import { chromium, type CDPSession, type Page } from "playwright-core";
+import { build } from "vite";
+import { expect, it } from "vitest";
+import { CHROMIUM, CHROMIUM_ARGS } from "../browser/chromium";
+
+const COUNT = 300;
+const GOAL_MS = 2;
+const TYPES: Record<string, string> = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".png": "image/png" };
+
+const PARTS = ["ScriptDuration", "RecalcStyleDuration", "LayoutDuration"] as const;
+let parts: Record<string, number> = {};
+
+async function taskSeconds(cdp: CDPSession): Promise<number> {
+  const { metrics } = await cdp.send("Performance.getMetrics");
+  parts = Object.fromEntries(PARTS.map((name) => [name, metrics.find((m) => m.name === name)!.value]));
+  return metrics.find((m) => m.name === "TaskDuration")!.value;
+}
+
+/** Script, style and layout seconds since `from`. */
+const partsSince = (from: Record<string, number>) =>
+  PARTS.map((name) => `${name.replace("Duration", "")} ${((parts[name] - from[name]) * 1000).toFixed(0)} ms`).join(", ");
+
+/** Main-thread seconds spent over `COUNT` rounds of `round`, each waiting for a frame. */
+async function rounds(page: Page, cdp: CDPSession, send: boolean): Promise<number> {
+  const before = await taskSeconds(cdp);
+  const partsBefore = parts;
+  for (let done = 1; done <= COUNT; done++) {
+    await page.evaluate(
+      ([done, send]) => {
+        if (send) window.stripBench.sendPreview(done);
+        return new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+      },
+      [done, send] as const,
+    );
+  }
+  const spent = (await taskSeconds(cdp)) - before;
+  console.log(`  ${send ? "with events" : "idle loop"}: ${partsSince(partsBefore)}`);
+  return spent;
+}
+
+it(`page time per preview-ready event with ${COUNT} frames`, async () => {
+  const out = mkdtempSync(join(tmpdir(), "gl-strip-bench-"));
+  const home = mkdtempSync(join(tmpdir(), "gl-strip-home-"));
+  // The runner sets NODE_ENV to "test"; the page is measured as it ships.
+  const runnerEnv = process.env.NODE_ENV;
+  process.env.NODE_ENV = "production";
+  await build({
+    mode: "production",
+    root: resolve(__dirname, "strip"),
+    base: "./",
+    logLevel: "warn",
+    plugins: [react()],
+    build: { outDir: out, emptyOutDir: true },
+  });
+  process.env.NODE_ENV = runnerEnv;
+  const server = http.createServer((req, res) => {
+    const path = join(out, (req.url ?? "/").split("?")[0].replace(/^\/$/, "/index.html"));
+    let body: Buffer;
+    try {
+      body = readFileSync(path);
+    } catch {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { "content-type": TYPES[extname(path)] ?? "application/octet-stream" });
+    res.end(body);
+  });
+  await new Promise<void>((r) => server.listen(0, "127.0.0.1", r));
+  const port = (server.address() as { port: number }).port;
+  const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, env: { ...process.env, HOME: home } });
+  try {
+    const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+    await page.goto(`http://127.0.0.1:${port}/`);
+    await page.click("#photo-selection-dropzone");
+    await page.waitForFunction(() => window.stripBench.ready());
+    if (process.env.BENCH_CSS) await page.addStyleTag({ content: process.env.BENCH_CSS });
+    const cdp = await page.context().newCDPSession(page);
+    await cdp.send("Performance.enable");
+    if (process.env.BENCH_PROFILE) {
+      await cdp.send("Profiler.enable");
+      await cdp.send("Profiler.start");
+    }
+    const withEvents = await rounds(page, cdp, true);
+    if (process.env.BENCH_PROFILE) {
+      const { profile } = await cdp.send("Profiler.stop");
+      const self = new Map<string, number>();
+      const dt = new Map<number, number>();
+      profile.samples!.forEach((id, i) => dt.set(id, (dt.get(id) ?? 0) + (profile.timeDeltas![i] ?? 0)));
+      for (const node of profile.nodes) {
+        const key = `${node.callFrame.functionName || "(anon)"} ${node.callFrame.url.split("/").pop()}:${node.callFrame.lineNumber}`;
+        self.set(key, (self.get(key) ?? 0) + (dt.get(node.id) ?? 0));
+      }
+      console.log([...self].sort((a, b) => b[1] - a[1]).slice(0, 15).map(([k, v]) => `${(v / 1000).toFixed(0)}ms ${k}`).join("\n"));
+    }
+    expect(await page.evaluate(() => window.stripBench.frames())).toBe(COUNT);
+    const idle = await rounds(page, cdp, false);
+    const perEvent = ((withEvents - idle) / COUNT) * 1000;
+    console.log(
+      `strip: ${COUNT} frames, ${perEvent.toFixed(3)} ms page time per preview-ready event ` +
+        `(${(withEvents * 1000).toFixed(0)} ms with events, ${(idle * 1000).toFixed(0)} ms idle loop; goal < ${GOAL_MS} ms)`,
+    );
+  } finally {
+    await browser.close();
+    server.close();
+    rmSync(out, { recursive: true, force: true });
+    rmSync(home, { recursive: true, force: true });
+  }
+});

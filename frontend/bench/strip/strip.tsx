@@ -1,0 +1,61 @@
+// The photo step alone over an in-memory host, for the strip benchmark: 300 frames, and
+// "preview-ready" events sent one at a time on the benchmark's demand. File stats never
+// answer, so the scan-date pass waits and only the preview events reach the page.
+import { createRoot } from "react-dom/client";
+import "../../styles/index.css";
+import { createPlatform } from "../../bridge/platform";
+import { createDebugLogClient } from "../../shell/debugLogClient";
+import { createPageEvents } from "../../shell/pageEvents";
+import { ShellContext } from "../../shell/ShellContext";
+import { createFakeHost } from "../../testing/fakeHost";
+import { PhotoSelectionStep } from "../../wizard/photos/PhotoSelectionStep";
+
+const COUNT = 300;
+const host = createFakeHost();
+let session = "";
+host.handle("generate_previews", (args) => {
+  session = String(args.session);
+  return new Promise(() => {});
+});
+host.handle("get_file_stats", () => new Promise(() => {}));
+host.handle("debug_log_info", () => null);
+const paths = Array.from({ length: COUNT }, (_, i) => `/roll/frame-${String(i).padStart(3, "0")}.jpg`);
+host.handleShell("dialog_open", () => paths);
+
+// One small image for every preview, so decoding costs next to nothing.
+const canvas = document.createElement("canvas");
+canvas.width = 120;
+canvas.height = 80;
+const g = canvas.getContext("2d")!;
+g.fillStyle = "#c08040";
+g.fillRect(0, 0, 120, 80);
+const preview = canvas.toDataURL("image/png");
+
+const platform = createPlatform({ ...host.transport, assetUrl: () => preview });
+const shell = { platform, log: createDebugLogClient(platform), events: createPageEvents() };
+
+declare global {
+  interface Window {
+    stripBench: { ready: () => boolean; sendPreview: (done: number) => void; frames: () => number };
+  }
+}
+
+window.stripBench = {
+  ready: () => session !== "" && document.querySelectorAll(".photo-selection-frame").length === COUNT,
+  frames: () => document.querySelectorAll(".photo-selection-frame__image").length,
+  sendPreview: (done) =>
+    host.emit("preview-ready", {
+      session,
+      path: paths[done - 1],
+      preview_path: `/cache/${done}.jpg`,
+      error: null,
+      done,
+      total: COUNT,
+    }),
+};
+
+createRoot(document.getElementById("root")!).render(
+  <ShellContext.Provider value={shell}>
+    <PhotoSelectionStep onPhotosSelected={() => {}} droppedFiles={[]} onDroppedFilesConsumed={() => {}} />
+  </ShellContext.Provider>,
+);
