@@ -22,8 +22,12 @@ const lens = (name: string, focalMin = "50"): FilmstripLens => ({
 
 const KEY = "filmstrip-lens-assignments";
 
-function setup(lenses: FilmstripLens[], assignments: LensAssignments = {}) {
+function setup(lenses: FilmstripLens[], assignments: LensAssignments = {}, saveFailure?: string) {
   const fake = createFakeHost();
+  fake.handle("save_lens_preset", (args) => {
+    if (saveFailure) throw saveFailure;
+    return { ...(args.preset as object), id: "/presets/lens_saved.txt" };
+  });
   const asked: unknown[] = [];
   fake.handle("load_lens_presets", () => []);
   fake.handle("get_usage_store", () => EMPTY_USAGE_STORE);
@@ -109,5 +113,22 @@ describe("FilmstripPage", () => {
     await wait(600);
     expect(header()).toBe("GrainLedger • 0/2 assigned");
     expect(stored()).toEqual({});
+  });
+
+  it("shows a failed preset save as an error and still puts the typed lens on the roll", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    setup([], {}, "No space left on device");
+    await wait(0);
+    fireEvent.click(screen.getByRole("button", { name: "Add" }));
+    const form = document.getElementById("filmstrip-add-lens-form")!;
+    const field = (label: string) => form.querySelector(`[aria-label="${label}"]`)!;
+    fireEvent.change(field("Manufacturer"), { target: { value: "Pentax" } });
+    fireEvent.change(field("Focal length"), { target: { value: "50" } });
+    fireEvent.change(field("Widest aperture"), { target: { value: "1.4" } });
+    fireEvent.click(screen.getByRole("button", { name: "Save Lens" }));
+    await wait(0);
+    const alert = screen.getByRole("dialog", { name: "Error" });
+    expect(alert.textContent).toContain("Failed to save lens preset: No space left on device");
+    expect(screen.getByText("Pentax 50mm f/1.4", { selector: ".filmstrip-lens-card__name" })).toBeTruthy();
   });
 });
