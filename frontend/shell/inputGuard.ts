@@ -20,10 +20,18 @@ export function isTextField(element: Element): boolean {
   return element instanceof HTMLElement && element.isContentEditable;
 }
 
+/** A field offered to the system's password autofill names its purpose in `data-autofill`
+ * ("username", "current-password", "new-password"); completion stays off everywhere else. */
+function wanted(element: Element, name: string, value: string): string {
+  if (name !== "autocomplete") return value;
+  return element.getAttribute("data-autofill") ?? value;
+}
+
 export function guardField(element: Element): void {
   if (!isTextField(element)) return;
   for (const [name, value] of GUARDED) {
-    if (element.getAttribute(name) !== value) element.setAttribute(name, value);
+    const target = wanted(element, name, value);
+    if (element.getAttribute(name) !== target) element.setAttribute(name, target);
   }
 }
 

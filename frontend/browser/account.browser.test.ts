@@ -1,0 +1,185 @@
+// The account panel in Chromium against the real back end and an account service on
+// 127.0.0.1: the form's checks, sign-in, the service's refusal, the offline display, sync,
+// sign-out, and the notice of a session revoked elsewhere.
+import { readFileSync } from "node:fs";
+import http from "node:http";
+import { join } from "node:path";
+import type { Browser, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import {
+  invokeCli,
+  launchBrowser,
+  makeTempHome,
+  openPage,
+  readDebugLog,
+  screenshots,
+  startServer,
+  type Server,
+  type TempHome,
+} from "./harness";
+
+let browserHome: TempHome;
+let browser: Browser;
+let server: Server | null = null;
+let service: http.Server | null = null;
+
+beforeAll(async () => {
+  browserHome = makeTempHome();
+  browser = await launchBrowser(browserHome);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  browserHome?.remove();
+});
+
+afterEach(async () => {
+  await server?.stop();
+  server = null;
+  if (service) await new Promise((done) => service!.close(done));
+  service = null;
+});
+
+const USER = { id: 7, email: "ana@example.com", first_name: "Ana", last_name: "Nowak" };
+type Reply = { status: number; body: object };
+
+/** An account service whose answer to each path the test sets; it records request bodies. */
+async function accountService(home: TempHome, replies: Record<string, Reply>) {
+  const bodies: string[] = [];
+  service = http.createServer((req, res) => {
+    let body = "";
+    req.on("data", (chunk) => (body += chunk));
+    req.on("end", () => {
+      bodies.push(body);
+      const reply = replies[req.url ?? ""] ?? { status: 404, body: { success: false } };
+      res.writeHead(reply.status, { "Content-Type": "application/json" });
+      res.end(JSON.stringify(reply.body));
+    });
+  });
+  await new Promise<void>((done) => service!.listen(0, "127.0.0.1", done));
+  const { port } = service.address() as { port: number };
+  home.env.GRAINLEDGER_ACCOUNT_API_BASE = `http://127.0.0.1:${port}/api/account`;
+  return { replies, bodies };
+}
+
+const signedIn: Record<string, Reply> = {
+  "/api/account/login": { status: 200, body: { success: true, token: "T0K-secret", user: USER } },
+  "/api/account/register": { status: 200, body: { success: true, token: "T0K-new", user: USER, registered: true } },
+  "/api/account/session": { status: 200, body: { success: true, user: USER } },
+  "/api/account/logout": { status: 200, body: { success: true } },
+};
+
+async function openAccount(page: Page) {
+  await page.click("#app-settings-button");
+  await page.locator("#settings-account").waitFor();
+}
+
+async function fill(page: Page, label: string, value: string) {
+  await page.locator("#settings-account").getByLabel(label, { exact: true }).fill(value);
+}
+
+describe("the account panel", () => {
+  it("checks the form in order, signs in, syncs on demand and signs out", async () => {
+    const home = makeTempHome();
+    expect(await invokeCli(home, "enable_debug_logging")).toBe("null");
+    const account = await accountService(home, { ...signedIn });
+    server = await startServer(home);
+    const { page, context } = await openPage(browser, server);
+    await openAccount(page);
+    const panel = page.locator("#settings-account");
+    await panel.getByText("Not signed in.").waitFor();
+    await screenshots(page, "settings-account-signin");
+
+    await panel.getByRole("button", { name: "Sign in" }).click();
+    await panel.getByText("Enter your email and password.").waitFor();
+    await panel.getByRole("button", { name: "Create an account" }).click();
+    expect(await panel.getByText("Enter your email and password.").count()).toBe(0);
+    await fill(page, "Email", "ana@example.com");
+    await fill(page, "Password", "short");
+    await panel.getByRole("button", { name: "Create account" }).click();
+    await panel.getByText("Enter your first name.").waitFor();
+    await panel.getByRole("button", { name: "Sign in" }).click();
+    expect(await panel.getByLabel("Email", { exact: true }).inputValue()).toBe("ana@example.com");
+
+    await fill(page, "Password", "correct horse");
+    await page.keyboard.press("Enter");
+    await panel.getByText("Ana Nowak · ana@example.com").waitFor();
+    expect(await panel.innerText()).toMatch(/This device: linux \(x86_64\) \([0-9a-f-]+\)/);
+    await screenshots(page, "settings-account-signed-in");
+    // The password went to the service and nowhere else.
+    expect(account.bodies.some((b) => b.includes("correct horse"))).toBe(true);
+    expect(readDebugLog(home)).not.toContain("correct horse");
+    expect(readFileSync(join(home.dataDir, "account.json"), "utf8")).not.toContain("correct horse");
+
+    // No sync service runs: the panel says so.
+    await panel.getByRole("button", { name: "Sync now" }).click();
+    await page.locator(".modal-alert-error").getByText(/^Sync failed: Network error: /).waitFor();
+    await page.locator(".modal-alert-error").getByRole("button", { name: "OK" }).click();
+
+    // The service out of reach: the last known status.
+    account.replies["/api/account/session"] = { status: 503, body: {} };
+    service!.close();
+    await panel.getByRole("button", { name: "Refresh" }).click();
+    await panel.getByText("Offline: using last known status").waitFor();
+
+    await panel.getByRole("button", { name: "Sign out" }).click();
+    const confirm = page.locator(".modal-confirm");
+    expect(await confirm.locator(".modal-title").innerText()).toBe("Sign out of GrainLedger?");
+    await confirm.getByRole("button", { name: "Sign out" }).click();
+    await panel.getByText("Not signed in.").waitFor();
+    service = null;
+    await context.close();
+  });
+
+  it("shows the service's refusal in the form", async () => {
+    const home = makeTempHome();
+    await accountService(home, {
+      "/api/account/login": { status: 401, body: { success: false, message: "Wrong password", error_code: "BAD_CREDENTIALS" } },
+    });
+    server = await startServer(home);
+    const { page, context } = await openPage(browser, server);
+    await openAccount(page);
+    await fill(page, "Email", "ana@example.com");
+    await fill(page, "Password", "nope");
+    await page.locator("#settings-account").getByRole("button", { name: "Sign in" }).click();
+    await page.locator(".signin-error").getByText("Wrong password").waitFor();
+    // Sent once, the password is not kept in the form.
+    expect(await page.locator("#settings-account").getByLabel("Password", { exact: true }).inputValue()).toBe("");
+    await context.close();
+  });
+
+  it("creates an account", async () => {
+    const home = makeTempHome();
+    const account = await accountService(home, { ...signedIn });
+    server = await startServer(home);
+    const { page, context } = await openPage(browser, server);
+    await openAccount(page);
+    const panel = page.locator("#settings-account");
+    await panel.getByRole("button", { name: "Create an account" }).click();
+    await fill(page, "First name", "Ana");
+    await fill(page, "Last name", "Nowak");
+    await fill(page, "Email", "ana@example.com");
+    await fill(page, "Password", "long enough");
+    await fill(page, "Confirm password", "long enougH");
+    await panel.getByRole("button", { name: "Create account" }).click();
+    await panel.getByText("Passwords do not match.").waitFor();
+    await fill(page, "Confirm password", "long enough");
+    await panel.getByRole("button", { name: "Create account" }).click();
+    await panel.getByText("Ana Nowak · ana@example.com").waitFor();
+    const sent = JSON.parse(account.bodies.find((b) => b.includes("first_name") || b.includes("firstName")) ?? "{}");
+    expect(JSON.stringify(sent)).toContain("Ana");
+    await context.close();
+  });
+
+  it("shows why this device was signed out above the form", async () => {
+    const home = makeTempHome();
+    const account = await accountService(home, { ...signedIn });
+    expect(await invokeCli(home, "account_login", { email: "ana@example.com", password: "pw" })).toMatch(/"status":"ok"/);
+    account.replies["/api/account/session"] = { status: 401, body: { success: false, error_code: "TOKEN_REVOKED" } };
+    server = await startServer(home);
+    const { page, context } = await openPage(browser, server);
+    await openAccount(page);
+    await page.locator(".signin-notice").getByText("This device was signed out.").waitFor();
+    await context.close();
+  });
+});
