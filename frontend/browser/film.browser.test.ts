@@ -1,7 +1,7 @@
 // The film step in Chromium against the real back end: stored films picked, updated and saved
 // as new (checked in the preset files), a film typed and saved, the duplicate question on
 // Continue, the sidebar's search, chips and usage sections, and the film handed to the camera.
-import { readdirSync, readFileSync } from "node:fs";
+import { readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
@@ -250,6 +250,43 @@ describe("the film step", () => {
     await context.close();
   });
 
+  it("shows a failing save in the error dialog and stays on the step when Continue's save fails", async () => {
+    server = await startServer();
+    const home = server.home;
+    const { page, context } = await openFilmStep_(server);
+    // The presets folder becomes unusable under the running back end.
+    const dir = presetsDir(home);
+    renameSync(dir, `${dir}.away`);
+    writeFileSync(dir, "");
+    await field(page, "Manufacturer").fill("Kodak");
+    await field(page, "Film Name").fill("Gold");
+    await field(page, "ISO").fill("200");
+    await page.locator(".film-format-option", { hasText: "35mm" }).click();
+    await page.getByRole("button", { name: "Save Film" }).click();
+    const alert = page.locator(".modal-alert");
+    await alert.waitFor();
+    expect(await alert.locator(".modal-title").innerText()).toBe("Error");
+    expect(await alert.locator(".modal-message").innerText()).toMatch(/^Failed to save new preset: ./);
+    await alert.getByRole("button", { name: "OK" }).click();
+    expect(await page.locator(".modal-overlay").count()).toBe(0);
+
+    await field(page, "ISO").fill("400");
+    await page.getByRole("button", { name: "Save as New Film" }).click();
+    await page.locator("#film-continue-button").click();
+    await alert.waitFor();
+    expect(await alert.locator(".modal-message").innerText()).toMatch(/^Failed to save film preset: ./);
+    await alert.getByRole("button", { name: "OK" }).click();
+    expect(await page.locator("#film-manual-entry-form").count()).toBe(1);
+
+    // With the folder back, the same Continue saves and moves on.
+    rmSync(dir);
+    renameSync(`${dir}.away`, dir);
+    await page.locator("#film-continue-button").click();
+    await page.locator("#camera-step-root").waitFor();
+    expect(presetFiles(home)).toEqual(["film_Kodak_Gold_400_35mm.txt"]);
+    await context.close();
+  });
+
   it("filters by search, format and film type, and says why the list is empty", async () => {
     const home = makeTempHome();
     await saveFilm(home, { name: "Portra 400", manufacturer: "Kodak", film_name: "Portra", iso: "400", format: "35mm", film_stock_type: "Colour Negative (C-41)" });
@@ -289,6 +326,13 @@ describe("the film step", () => {
     await page.getByPlaceholder("Search films...").fill("");
     await page.locator("#film-type-filter-scroll-area").getByRole("button", { name: "Black & White (Standard)" }).click();
     expect(await cardNames(page)).toEqual(["HP5"]);
+
+    // A pin click moves the film under "Pinned" without loading it.
+    await page.locator("#film-type-filter-scroll-area").getByRole("button", { name: "All Types" }).click();
+    await card(page, "Portra 400").getByRole("button", { name: "Pin to top" }).click();
+    await eventually("the pinned section", async () => (await cardNames(page))[0] === "Portra 400");
+    expect(await page.locator("#film-preset-grid [role=separator]").first().getAttribute("aria-label")).toBe("Pinned");
+    expect(await field(page, "Manufacturer").inputValue()).toBe("");
 
     // The wide list lies over the form.
     await page.locator("#film-sidebar-expand-tab").click();
