@@ -9,7 +9,25 @@
 
 namespace gl {
 
+const std::string_view kNulInPathText = "file name contained an unexpected NUL byte";
+
 namespace detail {
+bool holds_nul(const json::Value& value) {
+  auto nul_in = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+  if (value.is_string()) return nul_in(value.get_ref<const std::string&>());
+  if (value.is_array()) {
+    for (const auto& item : value) {
+      if (holds_nul(item)) return true;
+    }
+  }
+  if (value.is_object()) {
+    for (const auto& [name, item] : value.items()) {
+      if (nul_in(name) || holds_nul(item)) return true;
+    }
+  }
+  return false;
+}
+
 std::string missing_key_text(std::string_view command, std::string_view key) {
   return "command " + std::string(command) + " missing required key " + std::string(key);
 }

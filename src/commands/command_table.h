@@ -27,14 +27,25 @@ enum class Mode { kSync, kAsync };
 enum Inject : unsigned { kNone = 0, kStorage = 1, kLogger = 2, kApp = 4 };
 
 /// One argument: its key and, through T, its reader. std::optional<T> is an optional argument.
+/// A path argument refuses every text inside it that holds a NUL byte before its command runs:
+/// the system calls would read the path only up to the NUL, a different file.
 template <class T>
 struct Arg {
   std::string_view key;
+  bool path = false;
 };
 template <class T>
 constexpr Arg<T> arg(std::string_view key) {
   return {key};
 }
+/// A path, a list of paths or a record of paths (every text inside counts as one).
+template <class T = std::string>
+constexpr Arg<T> path_arg(std::string_view key) {
+  return {key, true};
+}
+
+/// "file name contained an unexpected NUL byte": the reason a path argument is refused.
+extern const std::string_view kNulInPathText;
 
 namespace detail {
 template <class T>
@@ -45,10 +56,13 @@ struct IsOptionalArg<std::optional<T>> : std::true_type {};
 std::string missing_key_text(std::string_view command, std::string_view key);
 std::string invalid_args_text(std::string_view command, std::string_view key,
                               std::string_view reason);
+/// Whether any text in `value` (a key or a string, at any depth) holds a NUL byte.
+bool holds_nul(const json::Value& value);
 
 /// Decodes one argument; a failure is the whole "invalid args …" text.
 template <class T>
-Result<T> decode_arg(std::string_view command, std::string_view key, const json::Value& args) {
+Result<T> decode_arg(std::string_view command, std::string_view key, bool path,
+                     const json::Value& args) {
   auto found = args.is_object() ? args.find(key) : args.end();
   if (!args.is_object() || found == args.end()) {
     if constexpr (IsOptionalArg<T>::value) {
@@ -57,6 +71,7 @@ Result<T> decode_arg(std::string_view command, std::string_view key, const json:
       return fail(invalid_args_text(command, key, missing_key_text(command, key)));
     }
   }
+  if (path && holds_nul(*found)) return fail(invalid_args_text(command, key, kNulInPathText));
   auto decoded = json::from_value<T>(*found);
   if (!decoded) return fail(invalid_args_text(command, key, decoded.error()));
   return std::move(decoded).value();
@@ -86,7 +101,8 @@ Answer decode_and_call(std::string_view command, const std::tuple<Arg<Args>...>&
   (
       [&] {
         if (failure) return;
-        auto decoded = decode_arg<Args>(command, std::get<I>(keys).key, args);
+        auto decoded =
+            decode_arg<Args>(command, std::get<I>(keys).key, std::get<I>(keys).path, args);
         if (!decoded) {
           failure = decoded.failure();
           return;

@@ -46,12 +46,21 @@ Result<void> create_recursively(const std::filesystem::path& path) {
   return fail(os_error_text(error));
 }
 
-Result<void> write_all(int fd, std::string_view bytes) {
+// The text of a failed write of `shown`: a full disk or quota names the file it stopped, since
+// the same text could come from any of the files a command writes.
+std::string write_error_text(int error, const std::filesystem::path& shown) {
+  if (error == ENOSPC || error == EDQUOT) {
+    return os_error_text(error) + ": " + shown.string();
+  }
+  return os_error_text(error);
+}
+
+Result<void> write_all(int fd, std::string_view bytes, const std::filesystem::path& shown) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return fail(last_os_error_text());
+      return fail(write_error_text(errno, shown));
     }
     bytes.remove_prefix(static_cast<size_t>(written));
   }
@@ -59,8 +68,8 @@ Result<void> write_all(int fd, std::string_view bytes) {
 }
 
 // Closes `fd` and reports a failed close (which may carry a delayed write error).
-Result<void> close_checked(int fd) {
-  if (::close(fd) != 0 && errno != EINTR) return fail(last_os_error_text());
+Result<void> close_checked(int fd, const std::filesystem::path& shown) {
+  if (::close(fd) != 0 && errno != EINTR) return fail(write_error_text(errno, shown));
   return ok();
 }
 
@@ -68,12 +77,52 @@ Result<void> close_checked(int fd) {
 
 Result<void> create_dir_all(const std::filesystem::path& path) { return create_recursively(path); }
 
-Result<std::string> read_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::string not_regular_text(const std::filesystem::path& path) {
+  return "Not a regular file: " + path.string();
+}
+
+std::string too_large_text(const std::filesystem::path& path) {
+  return "File is too large to read: " + path.string();
+}
+
+Result<int> open_for_reading(const std::filesystem::path& path) {
+  // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one forever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return fail(last_os_error_text());
+  return fd;
+}
+
+Result<void> require_regular(int fd, const std::filesystem::path& path) {
+  struct stat info;
+  if (::fstat(fd, &info) != 0) return fail(last_os_error_text());
+  if (S_ISDIR(info.st_mode)) return fail(os_error_text(EISDIR));
+  if (!S_ISREG(info.st_mode)) return fail(not_regular_text(path));
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return ok();
+}
+
+Result<int> open_regular(const std::filesystem::path& path) {
+  auto fd = open_for_reading(path);
+  if (!fd) return fd;
+  if (auto regular = require_regular(*fd, path); !regular) {
+    ::close(*fd);
+    return regular.failure();
+  }
+  return fd;
+}
+
+Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t limit) {
+  auto opened = open_regular(path);
+  if (!opened) return opened.failure();
+  const int fd = *opened;
   std::string bytes;
   struct stat info;
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+  if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+    if (static_cast<std::uint64_t>(info.st_size) > limit) {
+      ::close(fd);
+      return fail(too_large_text(path));
+    }
     bytes.reserve(static_cast<size_t>(info.st_size));
   }
   char buffer[65536];
@@ -86,6 +135,11 @@ Result<std::string> read_file(const std::filesystem::path& path) {
       ::close(fd);
       return fail(os_error_text(error));
     }
+    // A file that grows while it is read (or a file system that reports no size) stops here.
+    if (bytes.size() + static_cast<size_t>(got) > limit) {
+      ::close(fd);
+      return fail(too_large_text(path));
+    }
     bytes.append(buffer, static_cast<size_t>(got));
   }
   ::close(fd);
@@ -95,12 +149,12 @@ Result<std::string> read_file(const std::filesystem::path& path) {
 Result<void> write_file(const std::filesystem::path& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return fail(last_os_error_text());
-  auto written = write_all(fd, bytes);
+  auto written = write_all(fd, bytes, path);
   if (!written) {
     ::close(fd);
     return written;
   }
-  return close_checked(fd);
+  return close_checked(fd, path);
 }
 
 namespace {
@@ -119,24 +173,25 @@ Result<int> create_fresh(const std::filesystem::path& temporary, unsigned mode) 
   return fd;
 }
 
+// `shown` is the file the write is for (the target), named in a full-disk text.
 Result<void> write_fresh(const std::filesystem::path& temporary, std::string_view bytes,
-                         unsigned mode, bool sync) {
+                         unsigned mode, bool sync, const std::filesystem::path& shown) {
   auto fd = create_fresh(temporary, mode);
   if (!fd) return fd.failure();
   auto discard = [&](Failure failure) -> Result<void> {
     ::unlink(temporary.c_str());
     return failure;
   };
-  if (auto written = write_all(*fd, bytes); !written) {
+  if (auto written = write_all(*fd, bytes, shown); !written) {
     ::close(*fd);
     return discard(written.failure());
   }
   if (sync && ::fsync(*fd) != 0) {
     const int error = errno;
     ::close(*fd);
-    return discard(fail(os_error_text(error)));
+    return discard(fail(write_error_text(error, shown)));
   }
-  if (auto closed = close_checked(*fd); !closed) return discard(closed.failure());
+  if (auto closed = close_checked(*fd, shown); !closed) return discard(closed.failure());
   return ok();
 }
 
@@ -145,7 +200,13 @@ Result<void> write_fresh(const std::filesystem::path& temporary, std::string_vie
 Result<void> write_atomic(const std::filesystem::path& target,
                           const std::filesystem::path& temporary, std::string_view bytes,
                           unsigned mode) {
-  if (auto written = write_fresh(temporary, bytes, mode, true); !written) return written;
+  // Renaming over a device node would put a plain file in its place (/dev/null, say).
+  struct stat info;
+  if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (S_ISDIR(info.st_mode)) return fail(os_error_text(EISDIR));
+    return fail(not_regular_text(target));
+  }
+  if (auto written = write_fresh(temporary, bytes, mode, true, target); !written) return written;
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     const Failure failure = fail(last_os_error_text());
     ::unlink(temporary.c_str());
@@ -154,9 +215,10 @@ Result<void> write_atomic(const std::filesystem::path& target,
   return ok();
 }
 
-Result<void> write_unsynced(const std::filesystem::path& temporary, std::string_view bytes,
+Result<void> write_unsynced(const std::filesystem::path& target,
+                            const std::filesystem::path& temporary, std::string_view bytes,
                             unsigned mode) {
-  return write_fresh(temporary, bytes, mode, false);
+  return write_fresh(temporary, bytes, mode, false, target);
 }
 
 Result<void> sync_file_system(const std::filesystem::path& folder) {
@@ -171,13 +233,52 @@ Result<void> sync_file_system(const std::filesystem::path& folder) {
   return ok();
 }
 
+std::filesystem::path temporary_beside(const std::filesystem::path& target) {
+  static std::atomic<unsigned> counter{0};
+  constexpr std::size_t kNameMax = 255;
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  const std::string tag = "." + std::to_string(::getpid()) + "-" + std::to_string(stamp) + "-" +
+                          std::to_string(counter.fetch_add(1)) + ".tmp";
+  std::string name = target.filename().string();
+  const std::size_t room = kNameMax - 1 - tag.size();
+  if (name.size() > room) {
+    std::size_t cut = room;
+    // Back up over UTF-8 continuation bytes so that no character is cut in half.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return target.parent_path() / ("." + name + tag);
+}
+
+std::optional<long> temporary_owner(std::string_view name) {
+  constexpr std::string_view kSuffix = ".tmp";
+  if (!name.starts_with('.') || !name.ends_with(kSuffix)) return std::nullopt;
+  name.remove_suffix(kSuffix.size());
+  const std::size_t dot = name.rfind('.');
+  if (dot == 0 || dot == std::string_view::npos) return std::nullopt;
+  const std::string_view tag = name.substr(dot + 1);
+  // {pid}-{stamp}-{serial}; earlier versions wrote {pid} and {pid}-{serial} alone.
+  long pid = 0;
+  int runs = 0;
+  bool in_run = false;
+  for (char c : tag) {
+    if (c >= '0' && c <= '9') {
+      if (runs == 0 && pid < 100000000) pid = pid * 10 + (c - '0');
+      in_run = true;
+    } else if (c == '-' && in_run) {
+      ++runs;
+      in_run = false;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!in_run || runs > 2) return std::nullopt;
+  return pid;
+}
+
 Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
                           unsigned mode) {
-  static std::atomic<unsigned> counter{0};
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  std::string name = "." + target.filename().string() + "." + std::to_string(::getpid()) + "-" +
-                     std::to_string(stamp) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp";
-  return write_atomic(target, target.parent_path() / name, bytes, mode);
+  return write_atomic(target, temporary_beside(target), bytes, mode);
 }
 
 }  // namespace gl::fs

@@ -1,7 +1,9 @@
 // File-system helpers with the OS error texts of os_error.h; never a library exception text.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,29 +15,70 @@ namespace gl::fs {
 /// An existing folder is success; a file in the way gives "File exists (os error 17)".
 Result<void> create_dir_all(const std::filesystem::path& path);
 
-/// Reads a whole file. Error: the OS text of the failed open or read.
-Result<std::string> read_file(const std::filesystem::path& path);
+/// The most read_file takes in: far above any text, state or preset file of the program, so
+/// that only something that is not such a file stops at it.
+constexpr std::uint64_t kMaxReadBytes = 64ull << 20;
 
-/// Creates or truncates `path` and writes `bytes` in place. Error: the OS text.
+/// Opens `path` for reading, following links, without waiting: a FIFO without a writer opens
+/// at once instead of blocking the caller forever. Pass the descriptor to require_regular
+/// before reading. The caller closes it. Error: the OS text.
+Result<int> open_for_reading(const std::filesystem::path& path);
+
+/// Checks that `fd` (of `path`) is a regular file and makes it blocking again. Errors:
+/// "Is a directory (os error 21)" for a folder (what reading it would say), not_regular_text
+/// for a FIFO, device or socket. The descriptor stays open either way.
+Result<void> require_regular(int fd, const std::filesystem::path& path);
+
+/// open_for_reading and require_regular in one: a regular file open for reading, or the
+/// error of either (nothing is left open then).
+Result<int> open_regular(const std::filesystem::path& path);
+
+/// "Not a regular file: {path}"
+std::string not_regular_text(const std::filesystem::path& path);
+
+/// "File is too large to read: {path}"
+std::string too_large_text(const std::filesystem::path& path);
+
+/// Reads a whole regular file (open_regular) of at most `limit` bytes. Errors: those of
+/// open_regular, the OS text of a failed read, too_large_text(path) past `limit`.
+Result<std::string> read_file(const std::filesystem::path& path,
+                              std::uint64_t limit = kMaxReadBytes);
+
+/// Creates or truncates `path` and writes `bytes` in place. Error: the OS text; a full disk
+/// (or quota) adds ": {path}" to it, and so do the writers below.
 Result<void> write_file(const std::filesystem::path& path, std::string_view bytes);
 
 /// Writes `bytes` to `temporary` (created fresh: a leftover is removed first, never followed
 /// through a link, created with `mode`), syncs it and renames it over `target`. On failure the
-/// temporary file is removed and `target` is untouched. Error: the OS text.
+/// temporary file is removed and `target` is untouched. A `target` that is there but is not a
+/// regular file (a FIFO, a device, a link to one) is refused with not_regular_text and never
+/// replaced; a folder gives "Is a directory (os error 21)". Error: the OS text.
 Result<void> write_atomic(const std::filesystem::path& target,
                           const std::filesystem::path& temporary, std::string_view bytes,
                           unsigned mode = 0644);
 
 /// The first half of write_atomic for a batch: writes `bytes` to `temporary`, created fresh
 /// as write_atomic creates it, without syncing. On failure nothing is left at `temporary`.
-Result<void> write_unsynced(const std::filesystem::path& temporary, std::string_view bytes,
+/// A full disk's text names `target`, the file the temporary one is for.
+Result<void> write_unsynced(const std::filesystem::path& target,
+                            const std::filesystem::path& temporary, std::string_view bytes,
                             unsigned mode = 0644);
 
 /// Flushes every file of the file system holding `folder` to the disk (syncfs(2)): one flush
 /// for a batch of write_unsynced files before they are renamed into place. Error: the OS text.
 Result<void> sync_file_system(const std::filesystem::path& folder);
 
-/// write_atomic with a unique hidden temporary name beside `target`.
+/// A name no other write uses, beside `target`, for a temporary file of this process:
+/// ".{name}.{pid}-{stamp}-{serial}.tmp", where {name} is the target's name shortened at a
+/// character boundary so that the whole stays within 255 bytes: any target name that fits
+/// gets a temporary name that fits too.
+std::filesystem::path temporary_beside(const std::filesystem::path& target);
+
+/// The process id a name of temporary_beside's form carries (or of the earlier forms
+/// ".{name}.{pid}.tmp" and ".{name}.{pid}-{serial}.tmp"); none for any other name.
+std::optional<long> temporary_owner(std::string_view name);
+
+/// write_atomic with a unique hidden temporary name beside `target` (temporary_beside).
 Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
                           unsigned mode = 0644);
 

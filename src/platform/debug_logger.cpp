@@ -54,7 +54,9 @@ bool read_switch(const std::filesystem::path& config_path) {
 
 // One open-append-close per line, so each line is on disk as soon as the caller goes on.
 void append_line(const std::filesystem::path& log_path, const std::string& line) {
-  int fd = ::open(log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // O_NONBLOCK: a FIFO in the log's place without a reader must not stop the caller.
+  int fd = ::open(log_path.c_str(),
+                  O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
   if (fd < 0) return;
   ssize_t written = ::write(fd, line.data(), line.size());
   (void)written;  // a lost line is not reported
@@ -102,13 +104,15 @@ Result<void> DebugLogger::set_enabled(bool enabled) {
     enabled_ = false;
   }
   std::string text = json::write_pretty(json::to_json(DebugConfig{enabled}));
-  if (auto written = fs::write_file(config_path_, text); !written)
+  if (auto written = fs::replace_file(config_path_, text); !written)
     return fail(kWriteConfigText + written.error());
   return ok();
 }
 
 Result<std::string> DebugLogger::get_logs() const {
-  auto text = fs::read_file(log_path_);
+  // A log grows for as long as logging stays on: its cap is a larger one than a state file's.
+  constexpr std::uint64_t kMaxLogBytes = 4 * fs::kMaxReadBytes;
+  auto text = fs::read_file(log_path_, kMaxLogBytes);
   if (!text) return text.failure();
   if (!text::is_valid_utf8(*text)) return fail(kNotUtf8Text);
   return text;

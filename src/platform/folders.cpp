@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "core/fs.h"
 
 namespace gl::platform {
 namespace {
@@ -50,7 +52,10 @@ std::optional<std::filesystem::path> user_dir_value(std::string_view raw,
 std::optional<std::filesystem::path> configured_download_dir(const std::filesystem::path& home) {
   auto config = config_dir();
   if (!config) return std::nullopt;
-  std::ifstream file(*config / kUserDirsFile);
+  // Read as a regular file only: a FIFO put there would hold the caller forever.
+  auto bytes = fs::read_file(*config / kUserDirsFile);
+  if (!bytes) return std::nullopt;
+  std::istringstream file(*bytes);
   std::optional<std::filesystem::path> found;
   std::string line;
   while (std::getline(file, line)) {

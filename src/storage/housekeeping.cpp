@@ -1,8 +1,11 @@
-// The start-up tidying pass: legacy files of older versions, old-style file names and old
-// icon paths in preset files.
+// The start-up tidying pass: temporary files of cut-short writes, legacy files of older
+// versions, old-style file names and old icon paths in preset files.
 #include <locale.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -194,7 +197,25 @@ Rewrite rewrite_icons(std::string_view text, PresetKind kind) {
 Result<void> copy_contents(const stdfs::path& from, const stdfs::path& to) {
   auto bytes = fs::read_file(from);
   if (!bytes) return bytes.failure();
-  return fs::write_file(to, *bytes);
+  return fs::replace_file(to, *bytes);
+}
+
+// Temporary files of writes that a crash or a kill cut short: only files of the writer's own
+// name form, only when the process that wrote them is gone (a second running copy of the
+// program may be writing its own right now). Nothing is reported: they were never presets.
+void remove_stale_temporaries(const stdfs::path& folder) {
+  auto names = list_folder(folder);
+  if (!names) return;
+  const long self = static_cast<long>(::getpid());
+  for (const std::string& name : *names) {
+    const auto owner = fs::temporary_owner(name);
+    if (!owner || *owner == self) continue;
+    if (*owner > 0 && (::kill(static_cast<pid_t>(*owner), 0) == 0 || errno == EPERM)) continue;
+    const stdfs::path path = folder / name;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) continue;
+    ::unlink(path.c_str());
+  }
 }
 
 }  // namespace
@@ -202,6 +223,8 @@ Result<void> copy_contents(const stdfs::path& from, const stdfs::path& to) {
 Result<std::vector<std::string>> Storage::migrate_presets() const {
   std::vector<std::string> notes;
   const stdfs::path presets = presets_dir();
+  remove_stale_temporaries(presets);
+  remove_stale_temporaries(app_data_dir());
 
   const stdfs::path camera_list = presets / kLegacyCameraList;
   if (entry_exists(camera_list)) {

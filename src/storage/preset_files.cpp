@@ -2,6 +2,7 @@
 // and reading a folder of files back into records.
 #include <unistd.h>
 
+#include <cerrno>
 #include <map>
 #include <optional>
 
@@ -17,6 +18,9 @@ namespace gl::storage {
 namespace {
 
 namespace stdfs = std::filesystem;
+
+// NAME_MAX of the file systems the presets folder lives on.
+constexpr std::size_t kMaxFileNameBytes = 255;
 
 // The components of a path with repeated separators, inner "." and a trailing separator
 // dropped; ".." is kept, so a path that climbs out and back in is a different path.
@@ -127,21 +131,30 @@ Result<void> save_list(const Storage& store, PresetKind kind, const std::vector<
     Target target;
     stdfs::path temporary;
   };
+  // Every file name is known before any file is written: a name the file system cannot
+  // hold stops the list before it has changed anything.
   Entries entries;
-  std::vector<Pending> pending;
-  std::optional<Failure> stopped;
-  const std::string batch = "." + std::to_string(::getpid()) + "-";
+  std::vector<Target> targets;
   for (const T& preset : presets) {
     Target target = target_path(store, kind, preset.id, preset.name, entries);
-    stdfs::path temporary =
-        target.file.parent_path() /
-        ("." + target.file.filename().native() + batch + std::to_string(pending.size()) + ".tmp");
-    if (auto written = fs::write_unsynced(temporary, preset_file_text(preset)); !written) {
-      stopped = written.failure();
-      break;
+    if (target.file.filename().native().size() > kMaxFileNameBytes) {
+      return fail(os_error_text(ENAMETOOLONG));
     }
     entries.plan(target.file, true);
     if (moves(target)) entries.plan(*target.old, false);
+    targets.push_back(std::move(target));
+  }
+  std::vector<Pending> pending;
+  std::optional<Failure> stopped;
+  for (std::size_t i = 0; i < presets.size(); ++i) {
+    const T& preset = presets[i];
+    Target target = std::move(targets[i]);
+    stdfs::path temporary = fs::temporary_beside(target.file);
+    if (auto written = fs::write_unsynced(target.file, temporary, preset_file_text(preset));
+        !written) {
+      stopped = written.failure();
+      break;
+    }
     pending.push_back({std::move(target), std::move(temporary)});
   }
   auto discard_from = [&](std::size_t first) {

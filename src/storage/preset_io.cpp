@@ -37,9 +37,7 @@ std::optional<std::vector<std::string>> list_folder(const stdfs::path& folder) {
 }
 
 Result<void> write_preset_bytes(const stdfs::path& path, std::string_view bytes) {
-  const stdfs::path temporary = path.parent_path() / ("." + path.filename().native() + "." +
-                                                      std::to_string(::getpid()) + ".tmp");
-  return fs::write_atomic(path, temporary, bytes);
+  return fs::replace_file(path, bytes);
 }
 
 }  // namespace gl::storage

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -186,11 +187,11 @@ TEST_F(FsTest, WriteAtomicFailureLeavesTargetAndNoTemporary) {
 TEST_F(FsTest, UnsyncedWritesAndTheFileSystemSync) {
   put(at("victim"), "must stay");
   stdfs::create_symlink(at("victim"), at("linked.tmp"));
-  ASSERT_TRUE(write_unsynced(at("linked.tmp"), "fresh", 0600).ok());
+  ASSERT_TRUE(write_unsynced(at("linked"), at("linked.tmp"), "fresh", 0600).ok());
   EXPECT_EQ(slurp(at("linked.tmp")), "fresh");
   EXPECT_EQ(mode_of(at("linked.tmp")) & 0077u, 0u);
   EXPECT_EQ(slurp(at("victim")), "must stay");
-  EXPECT_ERROR_TEXT(write_unsynced(at("gone/x.tmp"), "x"),
+  EXPECT_ERROR_TEXT(write_unsynced(at("gone/x"), at("gone/x.tmp"), "x"),
                     "No such file or directory (os error 2)");
 
   EXPECT_TRUE(sync_file_system(at("")).ok());
@@ -210,6 +211,93 @@ TEST_F(FsTest, ReplaceFileLeavesOnlyTheTarget) {
   EXPECT_EQ(names, std::vector<std::string>{"usage.json"});
   EXPECT_ERROR_TEXT(replace_file(at("gone/usage.json"), "x"),
                     "No such file or directory (os error 2)");
+}
+
+class FsRegularTest : public FsTest {};
+
+TEST_F(FsRegularTest, OnlyRegularFilesAreReadAndNothingWaitsOnAFifo) {
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+  stdfs::create_symlink("/dev/zero", at("zero"));
+  stdfs::create_directories(at("folder"));
+  put(at("plain"), "text");
+  struct Case {
+    const char* name;
+    std::string error;  // empty: read whole
+  };
+  const Case cases[] = {
+      {"plain", ""},
+      {"fifo", "Not a regular file: " + at("fifo").string()},
+      {"zero", "Not a regular file: " + at("zero").string()},
+      {"folder", "Is a directory (os error 21)"},
+      {"missing", "No such file or directory (os error 2)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto read = read_file(at(c.name));
+    if (c.error.empty()) {
+      ASSERT_TRUE(read.ok()) << read.error();
+      EXPECT_EQ(*read, "text");
+    } else {
+      EXPECT_ERROR_TEXT(read, c.error);
+      EXPECT_ERROR_TEXT(open_regular(at(c.name)), c.error);
+    }
+  }
+}
+
+TEST_F(FsRegularTest, ReadingStopsAtTheLimit) {
+  put(at("big"), std::string(4097, 'x'));
+  EXPECT_ERROR_TEXT(read_file(at("big"), 4096), "File is too large to read: " + at("big").string());
+  ASSERT_TRUE(read_file(at("big"), 4097).ok());
+}
+
+TEST_F(FsRegularTest, AtomicWritesNeverReplaceADeviceOrAFifo) {
+  ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
+  stdfs::create_symlink("/dev/null", at("null"));
+  EXPECT_ERROR_TEXT(replace_file(at("fifo"), "x"), "Not a regular file: " + at("fifo").string());
+  EXPECT_ERROR_TEXT(replace_file(at("null"), "x"), "Not a regular file: " + at("null").string());
+  EXPECT_TRUE(stdfs::is_fifo(at("fifo")));
+  EXPECT_TRUE(stdfs::is_symlink(at("null")));
+  EXPECT_EQ(std::distance(stdfs::directory_iterator(at("")), {}), 2);
+}
+
+TEST_F(FsRegularTest, TemporaryNamesFitBesideAnyNameThatFits) {
+  for (std::size_t length : {1u, 200u, 230u, 255u}) {
+    SCOPED_TRACE(length);
+    // Two-byte characters, so that a cut could fall inside one.
+    std::string name;
+    while (name.size() + 2 <= length) name += "\xC3\xA9";
+    if (name.size() < length) name += "x";
+    const stdfs::path target = at(name);
+    const stdfs::path temporary = temporary_beside(target);
+    EXPECT_LE(temporary.filename().native().size(), 255u);
+    EXPECT_EQ(temporary.parent_path(), target.parent_path());
+    EXPECT_EQ(temporary_owner(temporary.filename().native()), static_cast<long>(::getpid()));
+    ASSERT_TRUE(replace_file(target, "saved").ok());
+    EXPECT_EQ(slurp(target), "saved");
+    stdfs::remove(target);
+  }
+  EXPECT_NE(temporary_beside(at("a")), temporary_beside(at("a")));
+}
+
+TEST_F(FsRegularTest, TheOwnerOfATemporaryName) {
+  struct Case {
+    const char* name;
+    std::optional<long> owner;
+  };
+  const Case cases[] = {
+      {".film_x.txt.4242-17-3.tmp", 4242},
+      {".film_x.txt.4242-3.tmp", 4242},  // the batch form of earlier versions
+      {".film_x.txt.4242.tmp", 4242},    // the single-file form of earlier versions
+      {".custom_config.json.7-1-0.tmp", 7},
+      {"film_x.txt.4242.tmp", std::nullopt},  // not hidden
+      {".film_x.txt.tmp", std::nullopt},
+      {".film_x.txt.42a.tmp", std::nullopt},
+      {".film_x.txt.1-2-3-4.tmp", std::nullopt},
+      {".film_x.txt.-1.tmp", std::nullopt},
+      {".4242.tmp", std::nullopt},
+      {".film_x.txt.4242.part", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(temporary_owner(c.name), c.owner) << c.name;
 }
 
 }  // namespace

@@ -310,6 +310,10 @@ Result<void> write_archive(const std::string& target, std::string_view bytes) {
   if (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
     return fail(kCreateFileText + os_error_text(EISDIR));
   }
+  // Renaming over a FIFO or a device node would put the archive in its place (/dev/null).
+  if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return fail(kCreateFileText + fs::not_regular_text(target));
+  }
   const std::filesystem::path path(target);
   const std::filesystem::path temporary =
       path.parent_path() /
@@ -420,17 +424,15 @@ Result<BackupPreview> preview_archive(App& app, const std::string& path) {
 
 void register_backup_commands(CommandTable& table) {
   table.add("export_backup", Mode::kSync, kStorage,
-            std::make_tuple(arg<std::string>("path"), arg<BackupExportOptions>("options")),
-            export_archive);
-  table.add("preview_backup", Mode::kSync, kStorage, std::make_tuple(arg<std::string>("path")),
+            std::make_tuple(path_arg("path"), arg<BackupExportOptions>("options")), export_archive);
+  table.add("preview_backup", Mode::kSync, kStorage, std::make_tuple(path_arg("path")),
             preview_archive);
-  table.add(
-      "import_backup_with_decisions", Mode::kSync, kStorage,
-      std::make_tuple(arg<std::string>("path"), arg<std::vector<BackupDecision>>("decisions")),
-      [](App& app, std::string path, std::vector<BackupDecision> decisions) {
-        return import_archive(app, path, decisions);
-      });
-  table.add("import_backup", Mode::kSync, kStorage, std::make_tuple(arg<std::string>("path")),
+  table.add("import_backup_with_decisions", Mode::kSync, kStorage,
+            std::make_tuple(path_arg("path"), arg<std::vector<BackupDecision>>("decisions")),
+            [](App& app, std::string path, std::vector<BackupDecision> decisions) {
+              return import_archive(app, path, decisions);
+            });
+  table.add("import_backup", Mode::kSync, kStorage, std::make_tuple(path_arg("path")),
             [](App& app, std::string path) { return import_archive(app, path, {}); });
 }
 

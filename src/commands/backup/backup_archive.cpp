@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "core/fs.h"
 #include "core/os_error.h"
 #include "storage/text_lines.h"
 
@@ -239,8 +240,9 @@ std::string ZipWriter::finish() && {
 }
 
 Result<ParsedBackup> parse_backup(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(kOpenFailedText + last_os_error_text());
+  auto opened = fs::open_regular(path);
+  if (!opened) return fail(kOpenFailedText + opened.error());
+  const int fd = *opened;
   auto a = new_reader();
   const int status = archive_read_open_fd(a.get(), fd, 65536);
   auto parsed = parse_opened(a.get(), status);

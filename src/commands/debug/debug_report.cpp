@@ -1,6 +1,8 @@
 // Assembling and writing a debug report.
 #include "commands/debug/debug_report.h"
 
+#include <sys/stat.h>
+
 #include "core/fs.h"
 #include "core/text.h"
 #include "core/time.h"
@@ -42,11 +44,17 @@ Result<std::string> write_debug_report(const DebugLogger& logger, std::string_vi
   if (!data) return fail(kNoDataDirText);
   auto reports_dir = *data / kAppDataFolder / kReportsFolder;
   if (auto made = fs::create_dir_all(reports_dir); !made) return made.failure();
-  auto path = reports_dir /
-              (kReportPrefix + time::format_utc(time::now(), kReportNameTime) + kReportSuffix);
+  // A second report in the same second takes the first free name beside the first one
+  // ("…_2.txt", "…_3.txt"): the logger's mutex, held by the caller, keeps two from racing.
+  const std::string stem = kReportPrefix + time::format_utc(time::now(), kReportNameTime);
+  auto path = reports_dir / (stem + kReportSuffix);
+  struct stat info;
+  for (unsigned n = 2; ::lstat(path.c_str(), &info) == 0; ++n) {
+    path = reports_dir / (stem + "_" + std::to_string(n) + kReportSuffix);
+  }
   std::string text =
       report_text(generated, log_path, description, logs ? std::string_view(*logs) : kNoLogsText);
-  if (auto written = fs::write_file(path, text); !written) return written.failure();
+  if (auto written = fs::replace_file(path, text); !written) return written.failure();
   return text::to_utf8_lossy(path.native());
 }
 

@@ -25,6 +25,7 @@ constexpr const char* kCreateFileFailed = "Failed to create output file: ";
 constexpr const char* kOutputIsInput = "Output path is the input file: ";
 constexpr const char* kConversionFailed = "DNG conversion failed: ";
 constexpr const char* kInvalidName = "Invalid input filename: ";
+constexpr const char* kEmptyInput = "File is empty: ";
 constexpr const char* kDngExtension = ".dng";
 
 void log(SharedLogger& logger, const char* level, const std::string& message) {
@@ -50,6 +51,18 @@ std::optional<std::string> file_stem(const std::string& path) {
   return name.stem().string();
 }
 
+// A regular file with something in it. Errors: the OS text (a missing input, a folder),
+// "Not a regular file: {path}", "File is empty: {path}".
+Result<void> check_input(const std::string& input) {
+  auto opened = fs::open_regular(input);
+  if (!opened) return opened.failure();
+  struct stat info;
+  const bool empty = ::fstat(*opened, &info) == 0 && info.st_size == 0;
+  ::close(*opened);
+  if (empty) return fail(kEmptyInput + input);
+  return ok();
+}
+
 }  // namespace
 
 Result<std::string> convert_to_dng_impl(const std::string& input, const std::string& output,
@@ -61,13 +74,30 @@ Result<std::string> convert_to_dng_impl(const std::string& input, const std::str
     }
   }
   if (same_file(input, output)) return fail(kOutputIsInput + output);
-  const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // The input is checked before anything is written: a FIFO would block the decoder forever,
+  // and an empty file or a folder has a plainer reason than the decoder's "Input/output error".
+  if (auto checked = check_input(input); !checked) return fail(kConversionFailed + checked.error());
+  struct stat info;
+  if (::stat(output.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return fail(kCreateFileFailed +
+                (S_ISDIR(info.st_mode) ? os_error_text(EISDIR) : fs::not_regular_text(output)));
+  }
+  // Written beside the output and renamed over it when whole: a failed conversion leaves an
+  // earlier file at the output as it was, and no partial one.
+  const stdfs::path temporary = fs::temporary_beside(output);
+  const int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return fail(kCreateFileFailed + last_os_error_text());
 
   log(logger, kInfo, "Converting " + input + " to DNG with LibRaw");
   auto converted = write_dng_from_raw(input, fd);
-  ::close(fd);
+  if (converted && ::fsync(fd) != 0) converted = fail(last_os_error_text());
+  if (::close(fd) != 0 && converted) converted = fail(last_os_error_text());
+  if (converted && ::rename(temporary.c_str(), output.c_str()) != 0) {
+    converted = fail(last_os_error_text());
+  }
   if (!converted) {
+    ::unlink(temporary.c_str());
     std::string text = kConversionFailed + converted.error();
     log(logger, kError, text);
     return fail(std::move(text));
@@ -110,14 +140,14 @@ Result<std::vector<std::string>> convert_multiple_to_dng_impl(
 
 void register_dng_commands(CommandTable& table) {
   table.add("convert_to_dng", Mode::kAsync, kApp | kLogger,
-            std::make_tuple(arg<std::string>("inputPath"), arg<std::string>("outputPath")),
+            std::make_tuple(path_arg("inputPath"), path_arg("outputPath")),
             [](App& app, std::string input, std::string output) -> Result<std::string> {
               log(app.logger(), kInfo, "Converting " + input + " to DNG: " + output);
               return convert_to_dng_impl(input, output, app.logger());
             });
   table.add(
       "convert_multiple_to_dng", Mode::kAsync, kApp | kLogger,
-      std::make_tuple(arg<std::vector<std::string>>("inputPaths"), arg<std::string>("outputDir")),
+      std::make_tuple(path_arg<std::vector<std::string>>("inputPaths"), path_arg("outputDir")),
       [](App& app, std::vector<std::string> inputs, std::string output_dir) {
         return convert_multiple_to_dng_impl(inputs, output_dir, app.logger());
       });

@@ -20,6 +20,7 @@
 
 #include "commands/app.h"
 #include "commands/dng/lossless_jpeg.h"
+#include "core/fs.h"
 #include "core/os_error.h"
 
 namespace gl::dng {
@@ -30,6 +31,7 @@ constexpr const char* kLayoutUnsupported = "Unsupported colour filter layout";
 constexpr const char* kNoRawData = "The raw file holds no image data";
 constexpr const char* kWriteFailed = "Failed to write DNG: ";
 constexpr const char* kOutputName = "output.dng";
+constexpr const char* kTruncatedInput = "File is truncated or unreadable: ";
 
 constexpr std::uint16_t kPhotometricCfa = 32803;
 constexpr std::uint16_t kPhotometricLinearRaw = 34892;
@@ -532,16 +534,22 @@ void ignore_data_error(void*, const char*, int) {}
 Result<void> write_dng_from_raw(const std::string& input, int output_fd) {
   auto raw = std::make_unique<LibRaw>();
   raw->set_dataerror_handler(ignore_data_error, nullptr);
+  // LibRaw says only "Input/output error" for a file it cannot open or read to the end; the
+  // system says why it cannot be opened, and a file that opens has ended too soon.
+  auto io_failure = [&input]() -> Failure {
+    auto opened = fs::open_regular(input);
+    if (!opened) return fail(opened.error());
+    ::close(*opened);
+    return fail(kTruncatedInput + input);
+  };
   if (int code = raw->open_file(input.c_str()); code != LIBRAW_SUCCESS) {
-    // LibRaw says only "Input/output error" for a file it cannot open; the system says why.
-    if (code == LIBRAW_IO_ERROR) {
-      const int fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) return fail(last_os_error_text());
-      ::close(fd);
-    }
+    if (code == LIBRAW_IO_ERROR) return io_failure();
     return fail(decoder_text(code));
   }
-  if (int code = raw->unpack(); code != LIBRAW_SUCCESS) return fail(decoder_text(code));
+  if (int code = raw->unpack(); code != LIBRAW_SUCCESS) {
+    if (code == LIBRAW_IO_ERROR) return io_failure();
+    return fail(decoder_text(code));
+  }
   auto described = describe(*raw);
   if (!described) return described.failure();
   return write_dng(*described, output_fd);

@@ -97,28 +97,47 @@ Result<void> copy_contents(int in, int out) {
   }
 }
 
-// Answers the whole failure text: the same-file refusal, or "Failed to copy file: …".
+// Answers the whole failure text: the same-file refusal, or "Failed to copy file: …". The copy
+// is written beside the destination and renamed over it once whole, so a failure (a full
+// disk, a source that cannot be read to its end) leaves an earlier file there as it was.
 Result<void> copy_onto(const std::string& source, const std::string& destination) {
   auto copy_failed = [] { return fail(kCopyFailed + last_os_error_text()); };
-  Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) return copy_failed();
+  auto opened = fs::open_for_reading(source);
+  if (!opened) return fail(kCopyFailed + opened.error());
+  Fd in(*opened);
+  if (auto regular = fs::require_regular(in.get(), source); !regular) {
+    return fail(kCopyFailed + regular.error());
+  }
   struct stat from;
   if (::fstat(in.get(), &from) != 0) return copy_failed();
-  if (S_ISDIR(from.st_mode)) return fail(kCopyFailed + os_error_text(EISDIR));
 
-  // Opening with O_TRUNC would empty the source when both name one file, so the check comes
-  // before the destination is opened.
   struct stat to;
-  if (stat_following(destination, to) && to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
-    return fail(kSameFile + destination);
+  if (stat_following(destination, to)) {
+    if (to.st_dev == from.st_dev && to.st_ino == from.st_ino) return fail(kSameFile + destination);
+    if (S_ISDIR(to.st_mode)) return fail(kCopyFailed + os_error_text(EISDIR));
+    if (!S_ISREG(to.st_mode)) return fail(kCopyFailed + fs::not_regular_text(destination));
   }
-  Fd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  const stdfs::path temporary = fs::temporary_beside(destination);
+  Fd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
   if (out.get() < 0) return copy_failed();
-  if (auto copied = copy_contents(in.get(), out.get()); !copied) {
-    return fail(kCopyFailed + copied.error());
+  auto discard = [&](std::string reason) -> Result<void> {
+    ::close(out.release());
+    ::unlink(temporary.c_str());
+    return fail(kCopyFailed + reason);
+  };
+  if (auto copied = copy_contents(in.get(), out.get()); !copied) return discard(copied.error());
+  if (::fchmod(out.get(), from.st_mode & 07777) != 0) return discard(last_os_error_text());
+  if (::fsync(out.get()) != 0) return discard(last_os_error_text());
+  if (::close(out.release()) != 0) {
+    const std::string reason = last_os_error_text();
+    ::unlink(temporary.c_str());
+    return fail(kCopyFailed + reason);
   }
-  if (::fchmod(out.get(), from.st_mode & 07777) != 0) return copy_failed();
-  if (::close(out.release()) != 0) return copy_failed();
+  if (::rename(temporary.c_str(), destination.c_str()) != 0) {
+    const std::string reason = last_os_error_text();
+    ::unlink(temporary.c_str());
+    return fail(kCopyFailed + reason);
+  }
   return ok();
 }
 
@@ -182,19 +201,19 @@ Result<std::string> load_image_path(const std::string& path) {
 
 void register_files_commands(CommandTable& table) {
   table.add("copy_file", Mode::kAsync, kNone,
-            std::make_tuple(arg<std::string>("source"), arg<std::string>("destination")),
+            std::make_tuple(path_arg("source"), path_arg("destination")),
             [](App&, std::string source, std::string destination) {
               return copy_file(source, destination);
             });
-  table.add("delete_file", Mode::kAsync, kNone, std::make_tuple(arg<std::string>("path")),
+  table.add("delete_file", Mode::kAsync, kNone, std::make_tuple(path_arg("path")),
             [](App&, std::string path) { return delete_file(path); });
-  table.add("file_exists", Mode::kAsync, kNone, std::make_tuple(arg<std::string>("path")),
+  table.add("file_exists", Mode::kAsync, kNone, std::make_tuple(path_arg("path")),
             [](App&, std::string path) -> Result<bool> { return file_exists(path); });
-  table.add("open_folder", Mode::kAsync, kNone, std::make_tuple(arg<std::string>("path")),
+  table.add("open_folder", Mode::kAsync, kNone, std::make_tuple(path_arg("path")),
             [](App&, std::string path) { return open_folder(path); });
-  table.add("get_file_stats", Mode::kSync, kNone, std::make_tuple(arg<std::string>("path")),
+  table.add("get_file_stats", Mode::kSync, kNone, std::make_tuple(path_arg("path")),
             [](App&, std::string path) { return get_file_stats(path); });
-  table.add("load_image_path", Mode::kSync, kNone, std::make_tuple(arg<std::string>("path")),
+  table.add("load_image_path", Mode::kSync, kNone, std::make_tuple(path_arg("path")),
             [](App&, std::string path) { return load_image_path(path); });
 }
 

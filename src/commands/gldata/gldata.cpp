@@ -156,11 +156,10 @@ Result<std::string> import_gldata(const std::string& gldata_path,
 }
 
 void register_gldata_commands(CommandTable& table) {
-  table.add(std::string(kValidateCommand), Mode::kAsync, kNone,
-            std::make_tuple(arg<std::string>(kPathKey)),
+  table.add(std::string(kValidateCommand), Mode::kAsync, kNone, std::make_tuple(path_arg(kPathKey)),
             [](App&, std::string path) { return validate_gldata(path); });
   table.add(std::string(kImportCommand), Mode::kAsync, kApp,
-            std::make_tuple(arg<std::string>(kPathKey), arg<std::vector<std::string>>(kPhotosKey)),
+            std::make_tuple(path_arg(kPathKey), path_arg<std::vector<std::string>>(kPhotosKey)),
             [](App& app, std::string path, std::vector<std::string> photos) {
               LocateExifTool locate = [&app] { return exiftool::ensure_exiftool_impl(app); };
               return import_gldata(path, photos, locate);

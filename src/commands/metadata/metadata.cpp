@@ -2,6 +2,8 @@
 // photo with fixed argument lists; and calculate_35mm_equivalent.
 #include "commands/metadata/metadata.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +14,7 @@
 
 #include "commands/exiftool/exiftool.h"
 #include "commands/metadata/photo_path.h"
+#include "core/fs.h"
 #include "platform/debug_logger.h"
 
 namespace gl::metadata {
@@ -218,6 +221,16 @@ std::string perf(const std::string& label, Clock::time_point since) {
   return label + " took " + std::to_string(ms) + "ms";
 }
 
+// ExifTool given a folder tags every image inside it, and given a FIFO it waits forever: only
+// a regular file (or a path that is not there, which ExifTool reports itself) goes to it.
+Result<void> check_photo(const std::filesystem::path& photo) {
+  struct stat info;
+  if (::stat(photo.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return fail(fs::not_regular_text(exiftool::path_text(photo)));
+  }
+  return ok();
+}
+
 void write_stderr_line(const std::string& text) {
   const std::string line = text + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
@@ -283,6 +296,10 @@ Result<std::uint64_t> write_metadata(App& app, const std::vector<std::string>& p
                              : raw      ? kRawNote
                                         : kClearNote}});
 
+    if (auto regular = check_photo(photo); !regular) {
+      log_lines(app, {{kError, regular.error()}});
+      return regular.failure();
+    }
     std::vector<std::string> args =
         dates_only ? std::vector<std::string>(std::begin(kLeading), std::begin(kLeading) + 2)
                    : clears(raw);
@@ -324,6 +341,10 @@ Result<std::uint64_t> clear_all_metadata(App& app, const std::vector<std::string
   for (const auto& page_path : photo_paths) {
     const auto photo = resolve_photo_path(page_path);
     const std::string shown = exiftool::path_text(photo);
+    if (auto regular = check_photo(photo); !regular) {
+      write_stderr_line(regular.error());
+      continue;
+    }
     auto args = clear_all_args(photo);
     auto output = tool->run(args);
     if (!output) return fail(kStartFailedFor + shown + ": " + output.error());
@@ -346,6 +367,7 @@ Result<std::uint64_t> clear_grainledger_metadata(App& app,
   std::uint64_t cleared = 0;
   for (const auto& page_path : photo_paths) {
     const auto photo = resolve_photo_path(page_path);
+    if (!check_photo(photo)) continue;
     auto output = tool->run(clear_grainledger_args(include_iso, include_lens, photo));
     if (!output) return fail(kStartFailed + output.error());
     if (output->ok()) ++cleared;
@@ -415,7 +437,7 @@ std::int32_t calculate_35mm_equivalent(double focal_length, const std::string& f
 
 void register_metadata_commands(CommandTable& table) {
   table.add("write_metadata", Mode::kAsync, kLogger | kApp,
-            std::make_tuple(arg<std::vector<std::string>>("photoPaths"),
+            std::make_tuple(path_arg<std::vector<std::string>>("photoPaths"),
                             arg<PhotoMetadata>("metadata"), arg<std::optional<bool>>("datesOnly")),
             [](App& app, std::vector<std::string> paths, PhotoMetadata record,
                std::optional<bool> dates_only) {
@@ -423,10 +445,10 @@ void register_metadata_commands(CommandTable& table) {
             });
   table.add(
       "clear_all_metadata", Mode::kAsync, kApp,
-      std::make_tuple(arg<std::vector<std::string>>("photoPaths")),
+      std::make_tuple(path_arg<std::vector<std::string>>("photoPaths")),
       [](App& app, std::vector<std::string> paths) { return clear_all_metadata(app, paths); });
   table.add("clear_grainledger_metadata", Mode::kAsync, kApp,
-            std::make_tuple(arg<std::vector<std::string>>("photoPaths"),
+            std::make_tuple(path_arg<std::vector<std::string>>("photoPaths"),
                             arg<std::optional<bool>>("includeIso"),
                             arg<std::optional<bool>>("includeLens")),
             [](App& app, std::vector<std::string> paths, std::optional<bool> iso,

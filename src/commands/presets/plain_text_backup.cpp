@@ -148,8 +148,13 @@ bool closes_item(std::string_view line) {
 
 // Reads the file whole, telling a failed open from a failed read.
 Result<std::string> read_backup_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(kOpenFailedText + last_os_error_text());
+  auto opened = fs::open_for_reading(path);
+  if (!opened) return fail(kOpenFailedText + opened.error());
+  const int fd = *opened;
+  if (auto regular = fs::require_regular(fd, path); !regular) {
+    ::close(fd);
+    return fail(kReadFailedText + regular.error());
+  }
   std::string bytes;
   char buffer[65536];
   for (;;) {
@@ -160,6 +165,10 @@ Result<std::string> read_backup_file(const std::string& path) {
       const std::string reason = last_os_error_text();
       ::close(fd);
       return fail(kReadFailedText + reason);
+    }
+    if (bytes.size() + static_cast<size_t>(got) > fs::kMaxReadBytes) {
+      ::close(fd);
+      return fail(kReadFailedText + fs::too_large_text(path));
     }
     bytes.append(buffer, static_cast<size_t>(got));
   }
@@ -224,20 +233,20 @@ Result<ImportedPresets> read_plain_text_backup(std::string_view text) {
 }
 
 void register_plain_text_commands(CommandTable& table) {
-  table.add("export_all_presets", Mode::kSync, kStorage, std::make_tuple(arg<std::string>("path")),
+  table.add("export_all_presets", Mode::kSync, kStorage, std::make_tuple(path_arg("path")),
             [](App& app, std::string path) -> Result<void> {
               auto guard = app.storage().lock();
               if (!guard) return guard.failure();
               const storage::Storage& store = **guard;
               const std::string text = plain_text_backup(store.load_cameras(), store.load_films(),
                                                          store.load_lenses(), time::now());
-              if (auto written = fs::write_file(path, text); !written) {
+              if (auto written = fs::replace_file(path, text); !written) {
                 return fail(kWriteFailedText + written.error());
               }
               return ok();
             });
   table.add(
-      "import_presets", Mode::kSync, kStorage, std::make_tuple(arg<std::string>("path")),
+      "import_presets", Mode::kSync, kStorage, std::make_tuple(path_arg("path")),
       [](App& app, std::string path) -> Result<PresetImportSummary> {
         auto bytes = read_backup_file(path);
         if (!bytes) return bytes.failure();

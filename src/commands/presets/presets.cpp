@@ -100,7 +100,7 @@ void add_kind(CommandTable& table, const char* load_name, const char* save_name,
               return with_store(
                   app, [&](const Storage& store) { return save_preset(store, std::move(preset)); });
             });
-  table.add(delete_name, Mode::kSync, kStorage, std::make_tuple(arg<std::string>("id")),
+  table.add(delete_name, Mode::kSync, kStorage, std::make_tuple(path_arg("id")),
             [](App& app, std::string id) -> Result<void> {
               return with_store(app,
                                 [&](const Storage& store) { return delete_preset(store, id); });

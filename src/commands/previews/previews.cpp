@@ -114,8 +114,9 @@ Result<void> convert_with_tool(const App& app, const stdfs::path& photo, const s
 // The decoder step in this process.
 Result<void> convert_in_process(const stdfs::path& photo, const stdfs::path& partial,
                                 std::uint32_t px) {
-  const int in = ::open(photo.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return fail(kOpenFailed + last_os_error_text());
+  auto opened = fs::open_regular(photo);
+  if (!opened) return fail(kOpenFailed + opened.error());
+  const int in = *opened;
   auto jpeg = shrink_to_jpeg(in, px, kQuality);
   ::close(in);
   if (!jpeg) return jpeg.failure();
@@ -212,6 +213,12 @@ void downscale_in_place(const App& app, const stdfs::path& file, std::uint32_t t
 Result<stdfs::path> generate_preview_impl(const App& app, const std::string& photo,
                                           std::uint32_t target_px) {
   if (!present(photo)) return fail(kMissing + photo);
+  // A FIFO would hold every producer (and this thread) forever, a device would never end.
+  if (auto regular = fs::open_regular(photo); !regular) {
+    return fail(regular.error());
+  } else {
+    ::close(*regular);
+  }
   auto folder = cache_dir(app);
   if (!folder) return folder.failure();
   struct stat info;
@@ -247,7 +254,7 @@ void register_previews_commands(CommandTable& table) {
   table.add("clear_preview_cache", Mode::kSync, kApp, std::make_tuple(),
             [](App& app) { return clear_preview_cache(app); });
   table.add("get_preview", Mode::kAsync, kApp,
-            std::make_tuple(arg<std::string>("path"), arg<std::uint32_t>("targetPx")),
+            std::make_tuple(path_arg("path"), arg<std::uint32_t>("targetPx")),
             [](App& app, std::string path, std::uint32_t px) -> Result<std::string> {
               auto task = app.runtime().spawn_blocking(
                   [&app, path, px] { return preview_text(app, path, px); });
@@ -259,7 +266,7 @@ void register_previews_commands(CommandTable& table) {
             });
   table.add(
       "generate_previews", Mode::kAsync, kApp,
-      std::make_tuple(arg<std::vector<std::string>>("paths"), arg<std::uint32_t>("targetPx"),
+      std::make_tuple(path_arg<std::vector<std::string>>("paths"), arg<std::uint32_t>("targetPx"),
                       arg<std::string>("session")),
       [](App& app, std::vector<std::string> paths, std::uint32_t px,
          std::string session) -> Result<std::map<std::string, std::string>> {

@@ -2,6 +2,8 @@
 // apply_file_rename.
 #include "commands/rename/rename.h"
 
+#include <sys/stat.h>
+
 #include <iostream>
 #include <limits>
 #include <utility>
@@ -10,6 +12,7 @@
 #include "commands/metadata/metadata.h"
 #include "commands/rename/rename_commands.h"
 #include "commands/rename/rename_internal.h"
+#include "core/fs.h"
 #include "core/runtime.h"
 
 namespace gl::rename {
@@ -28,6 +31,11 @@ Result<PhotoMetadata> extract_metadata(const std::string& photo_path, App& app) 
   auto program = exiftool::ensure_exiftool_impl(app);
   if (!program) return fail("ExifTool not found: " + program.error());
   const std::filesystem::path resolved = metadata::resolve_photo_path(photo_path);
+  // ExifTool would wait forever on a FIFO and read every image of a folder.
+  struct stat info;
+  if (::stat(resolved.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return fail(fs::not_regular_text(resolved));
+  }
   // The task gives its worker to others while ExifTool runs.
   auto run = app.runtime().block_in_place(
       [&] { return exiftool::run(*program, metadata_arguments(resolved.string())); });
@@ -78,7 +86,7 @@ Result<std::vector<RenamePreview>> generate_rename_preview(
 void register_rename_commands(CommandTable& table) {
   table.add(
       std::string(kPreviewCommand), Mode::kAsync, kApp,
-      std::make_tuple(arg<std::vector<std::string>>("photoPaths"),
+      std::make_tuple(path_arg<std::vector<std::string>>("photoPaths"),
                       arg<std::vector<PatternItem>>("pattern"),
                       arg<std::uint32_t>("counterPadding"), arg<std::string>("dateFormat"),
                       arg<bool>("replaceDashes"), arg<std::string>("dateValue"),
@@ -94,7 +102,7 @@ void register_rename_commands(CommandTable& table) {
         return generate_rename_preview(paths, options, date, read, PreviewEnvironment{});
       });
   table.add(std::string(kExtractCommand), Mode::kAsync, kApp,
-            std::make_tuple(arg<std::vector<std::string>>("photoPaths")),
+            std::make_tuple(path_arg<std::vector<std::string>>("photoPaths")),
             [](App& app, std::vector<std::string> paths) {
               MetadataReader read = [&app](const std::string& path) {
                 return extract_metadata(path, app);
@@ -102,7 +110,7 @@ void register_rename_commands(CommandTable& table) {
               return Result<std::vector<PhotoMetadata>>(extract_photo_metadata(paths, read));
             });
   table.add(std::string(kApplyCommand), Mode::kAsync, kNone,
-            std::make_tuple(arg<std::vector<RenamePreview>>("renamePairs")),
+            std::make_tuple(path_arg<std::vector<RenamePreview>>("renamePairs")),
             [](App&, std::vector<RenamePreview> pairs) { return apply_file_rename(pairs); });
 }
 

@@ -81,7 +81,7 @@ Result<bool> apply_file(const stdfs::path& path, const RemoteDoc& doc) {
   if (doc.deleted || !doc.payload) return false;  // sync never deletes these files
   auto content = unwrap_file(*doc.payload);
   if (!content) return false;
-  auto written = fs::write_file(path, *content);
+  auto written = fs::replace_file(path, *content);
   if (!written) return written.failure();
   return true;
 }

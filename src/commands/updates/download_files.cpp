@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/fs.h"
 #include "core/os_error.h"
 #include "platform/folders.h"
 
@@ -125,8 +126,9 @@ std::string safe_filename(std::string_view name) {
 }
 
 Result<std::string> sha256_of_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(os_error_text(errno));
+  auto opened = fs::open_regular(path);
+  if (!opened) return opened.failure();
+  const int fd = *opened;
   std::unique_ptr<int, Closer> file(new int(fd));
   Sha256 digest;
   std::vector<char> block(kHashBlock);

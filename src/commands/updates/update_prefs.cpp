@@ -56,7 +56,7 @@ UpdatePrefs read_prefs(const std::filesystem::path& path) {
 
 Result<void> write_prefs(const std::filesystem::path& path, const UpdatePrefs& prefs) {
   if (auto made = fs::create_dir_all(path.parent_path()); !made) return made;
-  return fs::write_file(path, json::write_pretty(json::to_json(prefs)));
+  return fs::replace_file(path, json::write_pretty(json::to_json(prefs)));
 }
 
 void decorate_prefs(UpdatePrefs& prefs) { prefs.effective_channel = prefs.channel; }

@@ -64,17 +64,18 @@ void register_online_commands(CommandTable& table) {
             std::make_tuple(arg<std::optional<bool>>("force")),
             // `force` changes nothing: every call asks the service.
             [](App& app, std::optional<bool>) { return check_for_updates(app); });
-  table.add("download_update", Mode::kAsync, kApp,
-            std::make_tuple(arg<std::string>("url"), arg<std::optional<std::string>>("filename"),
-                            arg<std::optional<std::string>>("sha256")),
-            [](App& app, std::string url, std::optional<std::string> filename,
-               std::optional<std::string> sha256) {
-              return download_update(app, url, filename, sha256);
-            });
+  table.add(
+      "download_update", Mode::kAsync, kApp,
+      std::make_tuple(arg<std::string>("url"), path_arg<std::optional<std::string>>("filename"),
+                      arg<std::optional<std::string>>("sha256")),
+      [](App& app, std::string url, std::optional<std::string> filename,
+         std::optional<std::string> sha256) {
+        return download_update(app, url, filename, sha256);
+      });
 }
 
 void register_file_commands(CommandTable& table) {
-  table.add("open_update_file", Mode::kSync, kNone, std::make_tuple(arg<std::string>("path")),
+  table.add("open_update_file", Mode::kSync, kNone, std::make_tuple(path_arg("path")),
             [](App&, std::string path) -> Result<void> {
               auto inside = ensure_in_downloads(path);
               if (!inside) return inside.failure();
@@ -82,7 +83,7 @@ void register_file_commands(CommandTable& table) {
                 return fail(kOpenFailedText + opened.error());
               return ok();
             });
-  table.add("reveal_update_file", Mode::kSync, kNone, std::make_tuple(arg<std::string>("path")),
+  table.add("reveal_update_file", Mode::kSync, kNone, std::make_tuple(path_arg("path")),
             [](App&, std::string path) -> Result<void> {
               auto inside = ensure_in_downloads(path);
               if (!inside) return inside.failure();

@@ -219,15 +219,22 @@ TEST_F(DebugCommandsTest, ReportsBundleTheDescriptionAndTheLog) {
   EXPECT_EQ(read(report),
             head + "Previews stay grey\n\nDebug Logs:\n-----------\nNo logs available\n");
 
-  // With a log, in the same second: the file is replaced, and the report logs nothing.
+  // With a log, in the same second: both reports stay, the second under the next free name,
+  // and the report logs nothing.
   switch_on_with_empty_log();
   ASSERT_EQ(run("debug_log", R"({"message":"one"})"), "ok null");
   std::string log = read(log_file());
+  const std::string second = (reports_dir() / "debug_report_20260301_090405_2.txt").string();
   EXPECT_EQ(run("generate_debug_report", R"({"userDescription":"Zwei\nZeilen"})"),
-            "ok " + json::write_compact(json::Value(report)));
-  EXPECT_EQ(read(report), head + "Zwei\nZeilen\n\nDebug Logs:\n-----------\n" + log + "\n");
+            "ok " + json::write_compact(json::Value(second)));
+  EXPECT_EQ(read(second), head + "Zwei\nZeilen\n\nDebug Logs:\n-----------\n" + log + "\n");
+  EXPECT_EQ(read(report),
+            head + "Previews stay grey\n\nDebug Logs:\n-----------\nNo logs available\n");
   EXPECT_EQ(read(log_file()), log);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(reports_dir()), {}), 1);
+  EXPECT_EQ(run("generate_debug_report", R"({"userDescription":"third"})"),
+            "ok " + json::write_compact(json::Value(
+                        (reports_dir() / "debug_report_20260301_090405_3.txt").string())));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(reports_dir()), {}), 3);
 }
 
 TEST_F(DebugCommandsTest, ReportsFailWithTheSystemText) {

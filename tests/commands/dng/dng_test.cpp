@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <libraw/libraw.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 
 #include <algorithm>
@@ -326,6 +327,12 @@ TEST_F(DngTest, FailureTexts) {
   ASSERT_OK(fs::write_file(dir_ / "plain", "a file where a folder should be"));
   ASSERT_OK(fs::write_file(dir_ / "old.dng", "an older conversion"));
   stdfs::create_directories(dir_ / "folder.dng");
+  stdfs::create_directories(dir_ / "folder.nef");
+  ASSERT_OK(fs::write_file(dir_ / "empty.nef", ""));
+  const std::string whole = read(input);
+  ASSERT_OK(fs::write_file(dir_ / "cut.dng", whole.substr(0, whole.size() * 8 / 10)));
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.nef").c_str(), 0600), 0);
+  stdfs::create_symlink("/dev/zero", dir_ / "zero.nef");
   const std::string d = dir_.string();
   struct Case {
     std::string input, output, expected;
@@ -339,14 +346,28 @@ TEST_F(DngTest, FailureTexts) {
        "Failed to create output directory: File exists (os error 17)"},
       {input.string(), d + "/folder.dng",
        "Failed to create output file: Is a directory (os error 21)"},
+      {d + "/folder.nef", d + "/old.dng", "DNG conversion failed: Is a directory (os error 21)"},
+      {d + "/empty.nef", d + "/old.dng",
+       "DNG conversion failed: File is empty: " + d + "/empty.nef"},
+      {d + "/cut.dng", d + "/old.dng",
+       "DNG conversion failed: File is truncated or unreadable: " + d + "/cut.dng"},
+      {d + "/fifo.nef", d + "/old.dng",
+       "DNG conversion failed: Not a regular file: " + d + "/fifo.nef"},
+      {d + "/zero.nef", d + "/old.dng",
+       "DNG conversion failed: Not a regular file: " + d + "/zero.nef"},
+      {input.string(), "/dev/null", "Failed to create output file: Not a regular file: /dev/null"},
   };
   for (const auto& c : cases) {
     EXPECT_ERROR_TEXT(convert_to_dng_impl(c.input, c.output, backend_.logger), c.expected)
         << c.input;
   }
-  // A failed conversion leaves the output truncated, not removed.
-  EXPECT_TRUE(stdfs::exists(dir_ / "old.dng"));
-  EXPECT_EQ(stdfs::file_size(dir_ / "old.dng"), 0u);
+  // A failed conversion leaves an earlier output whole and no temporary file beside it.
+  EXPECT_EQ(read(dir_ / "old.dng"), "an older conversion");
+  EXPECT_FALSE(stdfs::exists(dir_ / "m.dng"));
+  for (const auto& entry : stdfs::directory_iterator(dir_)) {
+    EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
+  }
+  EXPECT_TRUE(stdfs::is_character_file("/dev/null"));
 }
 
 TEST_F(DngTest, AnOutputThatIsTheInputIsRefusedAndTheInputKept) {
