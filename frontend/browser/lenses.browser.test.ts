@@ -18,6 +18,7 @@ import {
   invokeCli,
   launchBrowser,
   makeTempHome,
+  openPage,
   screenshots,
   startServer,
   type Server,
@@ -554,5 +555,46 @@ describe("the per-frame lens page", () => {
     await rollLens(page, "Pentax 50mm f/1.4").waitFor();
     await page.getByRole("button", { name: "My Lenses" }).click();
     await page.locator("#filmstrip-drawer-preset-list").getByText("No saved lenses").waitFor();
+  });
+});
+
+describe("the lenses step in the wizard", () => {
+  it("is reached with the roll's film and camera, and comes back with its per-frame work", async () => {
+    const home = makeTempHome();
+    const photos = makeRoll(home, ["60x40", "40x60"]);
+    server = await startServer(home);
+    const { page } = await openPage(browser, server);
+    await page.locator("#photo-selection-step").waitFor();
+    await server.hook("dialog-answers", [photos]);
+    await page.click("#photo-selection-dropzone");
+    await page.click("#photo-selection-continue-button");
+    await page.click("#method-button-manual");
+    await page.fill("#film-manufacturer-input", "Ilford");
+    await page.fill("#film-name-input", "HP5");
+    await page.fill("#film-iso-input", "400");
+    await page.locator(".film-format-option").first().click();
+    await page.click("#film-continue-button");
+    await page.fill("#camera-manufacturer-input", "Nikon");
+    await page.fill("#camera-model-input", "F3");
+    await page.click("#camera-continue-button");
+    await page.locator("#lenses-step-root").waitFor();
+
+    await page.click("#lenses-mode-multiple-button");
+    await eventually("the film's label", async () =>
+      /^Ilford HP5 • 400 ISO • .+ • 0\/2 assigned$/.test(await header(page).innerText()),
+    );
+    await page.locator("#filmstrip-add-lens-button").click();
+    await formField(page, "Manufacturer").fill("Nikon");
+    await formField(page, "Focal length").fill("50");
+    await formField(page, "Widest aperture").fill("1.4");
+    await page.locator("#filmstrip-add-update-lens-submit").click();
+    await frame(page, 1).click();
+    await page.getByRole("button", { name: "Continue →" }).click();
+    await page.locator("#destination-settings-root").waitFor();
+
+    await page.click("#destination-back-button");
+    await page.locator("#filmstrip-page-root").waitFor();
+    await eventually("the kept assignment", async () => (await header(page).innerText()).endsWith("1/2 assigned"));
+    await rollLens(page, "Nikon 50mm f/1.4").waitFor();
   });
 });
