@@ -381,6 +381,9 @@ describe("the per-frame lens page", () => {
     await page.locator("#filmstrip-drawer-preset-list .filmstrip-drawer__card", { hasText: "Nikon Nikkor 50mm f/1.8" }).click();
     await page.locator("#filmstrip-drawer-preset-list").getByText("✓ All lenses in use").waitFor();
     await screenshots(page, "filmstrip-drawer");
+    await page.click("#filmstrip-drawer-expand-tab");
+    await screenshots(page, "filmstrip-drawer-expanded");
+    await page.click("#filmstrip-drawer-expand-tab");
     await page.locator("#filmstrip-add-lens-button").click();
     expect(await page.locator("#filmstrip-lens-drawer.is-open").count()).toBe(0);
     await formField(page, "Manufacturer").fill("Canon");
