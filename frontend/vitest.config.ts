@@ -10,5 +10,7 @@ export default defineConfig({
     environment: "jsdom",
     include: ["{bridge,shell,wizard,presets,filmstrip,tools,settings}/**/*.test.{ts,tsx}"],
     setupFiles: ["./test-setup.ts"],
+    // Screens render in jsdom; on a loaded two-core machine one test may take seconds.
+    testTimeout: 20_000,
   },
 });
