@@ -2,80 +2,13 @@
 // mounted alone, on a page of its own under the server's address, with the records of a roll
 // of real photos made in the test's folder, and used as a user would. The tags are read back
 // with `exiftool -j`; targets and copies are checked on disk.
-import react from "@vitejs/plugin-react";
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { extname, join, resolve } from "node:path";
+import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import type { Browser, BrowserContext, Page } from "playwright-core";
-import { build } from "vite";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { eventually, invokeCli, launchBrowser, makeTempHome, readDebugLog, screenshots, startServer, type Server, type TempHome } from "./harness";
-
-const FRONTEND = resolve(__dirname, "..");
-// Inside the front end, so that the page's own packages resolve; ignored by git.
-const PAGE_DIR = join(FRONTEND, "node_modules", ".gl-review-page");
-
-const ENTRY = `
-import { createElement as h, useState } from "react";
-import { createRoot } from "react-dom/client";
-import "${FRONTEND}/styles/index.css";
-import { connectPlatform } from "${FRONTEND}/bridge";
-import { createDebugLogClient } from "${FRONTEND}/shell/debugLogClient";
-import { createPageEvents } from "${FRONTEND}/shell/pageEvents";
-import { ShellContext } from "${FRONTEND}/shell/ShellContext";
-import { ReviewStep } from "${FRONTEND}/wizard/review/ReviewStep";
-
-const roll = JSON.parse(decodeURIComponent(location.hash.slice(1)));
-const platform = connectPlatform();
-const shell = { platform, log: createDebugLogClient(platform), events: createPageEvents() };
-
-function Harness() {
-  const [left, setLeft] = useState(null);
-  if (left) return h("div", { id: "left-step" }, left);
-  return h(ReviewStep, {
-    ...roll,
-    onBack: () => setLeft("back"),
-    onComplete: () => setLeft("finished"),
-    transitionDirection: "forward",
-    animateBottomNav: false,
-  });
-}
-
-createRoot(document.getElementById("root")).render(
-  h(ShellContext.Provider, { value: shell },
-    h("div", { id: "app-root", className: "app-root", style: { height: "100vh" } },
-      h("main", { id: "app-main-content" }, h(Harness)))),
-);
-`;
-
-const TYPES: Record<string, string> = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".svg": "image/svg+xml",
-  ".png": "image/png",
-};
-
-async function buildPage(): Promise<string> {
-  const src = join(PAGE_DIR, "src");
-  rmSync(PAGE_DIR, { recursive: true, force: true });
-  mkdirSync(src, { recursive: true });
-  writeFileSync(join(src, "entry.ts"), ENTRY);
-  writeFileSync(
-    join(src, "index.html"),
-    '<!doctype html><html><head><meta charset="utf-8"></head><body><div id="root"></div><script type="module" src="./entry.ts"></script></body></html>',
-  );
-  const out = join(PAGE_DIR, "dist");
-  await build({
-    configFile: false,
-    root: src,
-    base: "./",
-    logLevel: "silent",
-    plugins: [react()],
-    build: { outDir: out, emptyOutDir: true, assetsInlineLimit: 0, rollupOptions: { input: join(src, "index.html") } },
-  });
-  return out;
-}
+import { buildReviewPage, openReviewStep, type PageOptions } from "./reviewPage";
 
 let browserHome: TempHome;
 let browser: Browser;
@@ -85,7 +18,7 @@ let context: BrowserContext | null = null;
 
 beforeAll(async () => {
   browserHome = makeTempHome();
-  [browser, pageDir] = await Promise.all([launchBrowser(browserHome), buildPage()]);
+  [browser, pageDir] = await Promise.all([launchBrowser(browserHome), buildReviewPage()]);
 });
 
 afterAll(async () => {
@@ -117,32 +50,10 @@ async function start(options: { slowExifTool?: boolean; debugLog?: boolean } = {
   return startServer(home);
 }
 
-interface PageOptions {
-  /** The page's clock stands still at this local time. */
-  fixedTime?: Date;
-  viewport?: { width: number; height: number };
-}
-
 async function openStep(server: Server, roll: object, options: PageOptions = {}): Promise<Page> {
-  context = await browser.newContext({ locale: "en-GB", timezoneId: "UTC", viewport: options.viewport ?? { width: 1280, height: 860 } });
-  await context.route(
-    (url) => url.hostname !== "127.0.0.1",
-    (route) => route.abort("blockedbyclient"),
-  );
-  const prefix = `${server.url.replace(/\/?$/, "/")}review-page/`;
-  await context.route(
-    (url) => url.href.startsWith(prefix),
-    (route) => {
-      const rest = new URL(route.request().url()).pathname.slice(new URL(prefix).pathname.length) || "index.html";
-      const file = join(pageDir, rest);
-      route.fulfill({ status: 200, contentType: TYPES[extname(file)] ?? "application/octet-stream", body: readFileSync(file) });
-    },
-  );
-  const page = await context.newPage();
-  if (options.fixedTime) await page.clock.setFixedTime(options.fixedTime);
-  await page.goto(`${prefix}index.html#${encodeURIComponent(JSON.stringify(roll))}`);
-  await page.locator("#review-step-root").waitFor();
-  return page;
+  const opened = await openReviewStep(browser, server, pageDir, roll, options);
+  context = opened.context;
+  return opened.page;
 }
 
 /** Real photos: JPEGs and TIFFs drawn by ImageMagick; any other name gets bytes no tool reads. */
