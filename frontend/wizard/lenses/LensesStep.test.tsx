@@ -28,7 +28,7 @@ const stored = (fields: Partial<LensPreset>): LensPreset => ({
   ...fields,
 });
 
-function setup(presets: LensPreset[], initialData: LensData | null = null) {
+function setup(presets: LensPreset[], initialData: LensData | null = null, failure?: string) {
   const fake = createFakeHost();
   const saved: LensPreset[] = [];
   fake.handle("load_lens_presets", () => presets);
@@ -37,6 +37,7 @@ function setup(presets: LensPreset[], initialData: LensData | null = null) {
   fake.handle("generate_previews", () => ({}));
   fake.handle("save_lens_preset", (args) => {
     const preset = args.preset as LensPreset;
+    if (failure) throw failure;
     saved.push(preset);
     return { ...preset, id: preset.id.startsWith("/") ? preset.id : `/presets/lens_${preset.name}.txt` };
   });
@@ -152,5 +153,40 @@ describe("LensesStep", () => {
     expect(document.getElementById("filmstrip-page-root")).toBeTruthy();
     expect(screen.getByText(/2\/2 assigned$/)).toBeTruthy();
     expect(JSON.parse(window.localStorage.getItem("filmstrip-lens-assignments")!)["1"].name).toBe("Canon 50mm f/1.8");
+  });
+
+  it("updates a loaded preset under its id and icon; a preset it saved is later updated in its own file", async () => {
+    const { saved } = setup([stored({ id: "/presets/lens_Old.txt", name: "Old", lens_name: "Old", manufacturer: "Leica", model: "Summicron", focal_min: "35", aperture_max: "2", icon: "lenses/tlr.svg" })]);
+    fireEvent.click(screen.getByText("Single Lens", { selector: ".lenses-mode-card__title" }));
+    await flush();
+    fireEvent.click(screen.getByText("Old", { selector: ".lens-sidebar-card__title" }));
+    type("Serial (optional)", "42");
+    fireEvent.click(screen.getByRole("button", { name: "Update Lens Preset" }));
+    await flush();
+    expect(saved[0]).toMatchObject({ id: "/presets/lens_Old.txt", name: "Old", icon: "lenses/tlr.svg", lens_serial: "42", focal_max: "35" });
+
+    // A new preset from the box, loaded again and updated: the stored file's id goes out.
+    type("Serial (optional)", "43");
+    fireEvent.click(screen.getByRole("button", { name: "Save as New Lens" }));
+    fireEvent.change(screen.getByPlaceholderText("Lens name"), { target: { value: "Second" } });
+    fireEvent.click(screen.getByRole("button", { name: "Save Lens" }));
+    await flush();
+    expect(saved[1].id).toMatch(/^lens_\d+$/);
+    fireEvent.click(screen.getByText("Second", { selector: ".lens-sidebar-card__title" }));
+    type("Serial (optional)", "44");
+    fireEvent.click(screen.getByRole("button", { name: "Update Lens Preset" }));
+    await flush();
+    expect(saved[2]).toMatchObject({ id: "/presets/lens_Second.txt", lens_serial: "44" });
+  });
+
+  it("shows a failed update in the error alert", async () => {
+    setup([stored({ name: "Old", lens_name: "Old", manufacturer: "Leica" })], null, "disk full");
+    fireEvent.click(screen.getByText("Single Lens", { selector: ".lenses-mode-card__title" }));
+    await flush();
+    fireEvent.click(screen.getByText("Old", { selector: ".lens-sidebar-card__title" }));
+    type("Serial (optional)", "42");
+    fireEvent.click(screen.getByRole("button", { name: "Update Lens Preset" }));
+    await flush();
+    expect(screen.getByRole("dialog", { name: "Error" }).textContent).toContain("Failed to update lens preset: disk full");
   });
 });
