@@ -9,7 +9,7 @@ import { extname, join, resolve } from "node:path";
 import type { Browser, Locator, Page } from "playwright-core";
 import { build } from "vite";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, makeTempHome, screenshots, startServer, type Server, type TempHome } from "./harness";
+import { launchBrowser, makeTempHome, openPage, screenshots, startServer, type Server, type TempHome } from "./harness";
 
 const FRONTEND = resolve(__dirname, "..");
 // Inside the front end, so that the page's own packages resolve; ignored by git.
@@ -276,6 +276,67 @@ describe("the destination step", () => {
       useExistingFilenames: false,
     });
     expect(record.filenamePattern.map((p: { value: string }) => p.value)).toEqual(["FILM_NAME", "SPACE", "COUNTER"]);
+    await context.close();
+  });
+
+  it("is reached through the wizard and shows every choice again after the review step", async () => {
+    server = await startServer();
+    const photos = jpegRoll(server.home.root, ["w1.jpg", "w2.jpg"]);
+    const { page, context } = await openPage(browser, server);
+    await page.locator("#photo-selection-step").waitFor();
+    await server.hook("dialog-answers", [photos]);
+    await page.click("#photo-selection-dropzone");
+    await page.locator("#photo-selection-count").getByText("2 frames loaded").waitFor();
+    await page.click("#photo-selection-continue-button");
+    await page.click("#method-button-manual");
+    const film = page.locator("#film-manual-entry-form");
+    await film.getByLabel("Manufacturer", { exact: true }).fill("Ilford");
+    await film.getByLabel("Film Name", { exact: true }).fill("HP5 Plus");
+    await film.getByLabel("ISO", { exact: true }).fill("400");
+    await page.locator(".film-format-option", { hasText: "35mm" }).click();
+    await page.click("#film-continue-button");
+    const camera = page.locator("#camera-manual-entry-form");
+    await camera.getByLabel("Manufacturer", { exact: true }).fill("Leica");
+    await camera.getByLabel("Model", { exact: true }).fill("M6");
+    await page.click("#camera-continue-button");
+    await page.getByRole("button", { name: "Continue Without Lens Data →" }).click();
+
+    await page.locator("#destination-settings-root").waitFor();
+    expect(await page.locator("#destination-settings-header").innerText()).toContain(
+      "Configure how your 2 photos will be processed and where they'll be saved.",
+    );
+    await page.getByRole("button", { name: "CAMERA MODEL", exact: true }).click();
+    await page.getByRole("button", { name: "FILM NAME", exact: true }).click();
+    expect(await page.locator(".rodivudivu-example").allInnerTexts()).toEqual([
+      "001Leica M6Ilford HP5 Plus.jpg",
+      "002Leica M6Ilford HP5 Plus.jpg",
+      "003Leica M6Ilford HP5 Plus.jpg",
+    ]);
+    await page.getByRole("button", { name: /Create Copies/ }).click();
+    const out = join(server.home.root, "copies");
+    await server.hook("dialog-answers", [out]);
+    await page.getByRole("button", { name: "Choose Folder" }).click();
+    await page.locator("#destination-folder").getByText(out).waitFor();
+    await page.getByRole("button", { name: "Custom Date", exact: true }).click();
+    await page.locator("#rodivudivu-custom-date-input").fill("2024-02-29");
+    await page.getByRole("button", { name: "DDMMYY 171025", exact: true }).click();
+    await page.locator("#destination-settings-content").evaluate((el) => el.scrollTo(0, 0));
+    await screenshots(page, "destination-in-wizard");
+
+    await page.getByRole("button", { name: "Continue to Review →" }).click();
+    await page.locator("#review-step-root").waitFor();
+    await page.click("#review-back-button");
+    await page.locator("#destination-settings-root").waitFor();
+    expect(await page.getByRole("button", { name: /Create Copies/ }).getAttribute("aria-pressed")).toBe("true");
+    expect(await page.locator("#destination-folder").innerText()).toBe(out);
+    expect(await page.locator("#rodivudivu-pattern-zone .rodivudivu-item-label").allInnerTexts()).toEqual([
+      "[COUNTER]",
+      "[CAMERA MODEL]",
+      "[FILM NAME]",
+    ]);
+    expect(await page.getByRole("button", { name: "Custom Date", exact: true }).getAttribute("aria-pressed")).toBe("true");
+    expect(await page.locator("#rodivudivu-custom-date-input").inputValue()).toBe("2024-02-29");
+    expect(await page.getByRole("button", { name: "DDMMYY 171025", exact: true }).getAttribute("aria-pressed")).toBe("true");
     await context.close();
   });
 });
