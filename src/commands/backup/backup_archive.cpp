@@ -120,8 +120,11 @@ Result<ParsedBackup> parse_opened(archive* a, int open_status) {
     }
     const char* raw_name = archive_entry_pathname(entry);
     const std::string name = raw_name ? raw_name : "";
-    // The first entry of a name counts; others are never opened.
+    // The first entry of a name counts; others are never opened. An entry that is not a
+    // regular file (a link named like the configuration, say) counts as absent, as if the
+    // archive held nothing of that name: its "contents" are a link's target text.
     if (!is_known(name) || entries.count(name)) continue;
+    if (archive_entry_filetype(entry) != AE_IFREG) continue;
     entries.emplace(name, read_entry(a, entry));
   }
 

@@ -172,6 +172,12 @@ Result<std::filesystem::path> download_and_install(const Places& places) {
   auto done = unpack_tar_gz(download, dir, &unpacked);
   if (!done) {
     std::filesystem::remove(download, ignored);
+    // What this archive began to unpack goes with it: a refused archive leaves no half tree.
+    for (const std::string& name : unpacked) {
+      if (name != kLibFolder && name != kDownloadFile && name != kScriptName) {
+        std::filesystem::remove_all(dir / name, ignored);
+      }
+    }
     return done.failure();
   }
 

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +24,8 @@ namespace gl::exiftool {
 namespace {
 
 constexpr const char* kUnsafeEntry = "Unsafe entry in the ExifTool archive: ";
+constexpr const char* kTooManyEntries = "The ExifTool archive holds too many entries";
+constexpr const char* kTooLarge = "The ExifTool archive unpacks to more than the allowed size";
 
 class Fd {
  public:
@@ -78,7 +82,7 @@ Result<Fd> open_folder(int parent, const std::string& name, const std::string& e
 }
 
 Result<void> write_entry(archive* reader, int folder, const std::string& name, mode_t mode,
-                         const std::string& entry_name) {
+                         const std::string& entry_name, std::uint64_t& allowance) {
   // O_NOFOLLOW: an existing link in the file's place is never written through.
   const int fd = ::openat(folder, name.c_str(),
                           O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
@@ -94,6 +98,9 @@ Result<void> write_entry(archive* reader, int folder, const std::string& name, m
     const int status = archive_read_data_block(reader, &block, &size, &offset);
     if (status == ARCHIVE_EOF) break;
     if (status != ARCHIVE_OK) return fail(archive_error_string(reader));
+    // Counted by where the block ends, so that a sparse entry cannot claim space by offset.
+    const std::uint64_t end = static_cast<std::uint64_t>(offset) + size;
+    if (offset < 0 || end > allowance) return fail(kTooLarge);
     if (::lseek(fd, offset, SEEK_SET) < 0) return fail(last_os_error_text());
     const char* data = static_cast<const char*>(block);
     while (size > 0) {
@@ -106,6 +113,8 @@ Result<void> write_entry(archive* reader, int folder, const std::string& name, m
       size -= static_cast<size_t>(written);
     }
   }
+  struct stat info;
+  if (::fstat(fd, &info) == 0) allowance -= std::min<std::uint64_t>(allowance, info.st_size);
   // The archive's permission bits, not the umask's leftovers (the script must stay executable).
   if (::fchmod(fd, mode & 0777) != 0) return fail(last_os_error_text());
   return ok();
@@ -115,7 +124,9 @@ Result<void> write_entry(archive* reader, int folder, const std::string& name, m
 
 Result<void> unpack_tar_gz(const std::filesystem::path& archive_path,
                            const std::filesystem::path& destination,
-                           std::set<std::string>* top_level) {
+                           std::set<std::string>* top_level, const TarLimits& limits) {
+  std::uint64_t allowance = limits.max_total_bytes;
+  std::size_t entries = 0;
   std::unique_ptr<archive, decltype(&archive_read_free)> reader(archive_read_new(),
                                                                 archive_read_free);
   archive_read_support_filter_gzip(reader.get());
@@ -134,6 +145,7 @@ Result<void> unpack_tar_gz(const std::filesystem::path& archive_path,
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
       return fail(archive_error_string(reader.get()));
     }
+    if (++entries > limits.max_entries) return fail(kTooManyEntries);
     const char* raw_name = archive_entry_pathname(entry);
     const std::string name = raw_name ? raw_name : "";
     const mode_t type = archive_entry_filetype(entry);
@@ -157,8 +169,8 @@ Result<void> unpack_tar_gz(const std::filesystem::path& archive_path,
       folder = std::move(next).value();
     }
     if (is_dir) continue;
-    auto written =
-        write_entry(reader.get(), folder.get(), parts->back(), archive_entry_perm(entry), name);
+    auto written = write_entry(reader.get(), folder.get(), parts->back(), archive_entry_perm(entry),
+                               name, allowance);
     if (!written) return written;
   }
   return ok();

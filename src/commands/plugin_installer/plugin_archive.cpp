@@ -38,8 +38,9 @@ std::string archive_text(archive* a) {
   return text ? text : "unknown archive error";
 }
 
-bool is_safe_component(std::string_view part) {
-  if (part.empty() || part == "." || part == "..") return false;
+// A name part that could mean something else on another system (a backslash, a control
+// character) is never unpacked.
+bool is_plain_component(std::string_view part) {
   for (unsigned char c : part) {
     if (c < 0x20 || c == 0x7F || c == '\\') return false;
   }
@@ -88,15 +89,28 @@ std::optional<std::string> plugin_relative_name(std::string_view entry_name) {
   if (rest.empty()) return std::string();
   if (rest.front() != '/') return std::nullopt;  // "GrainLedger_LR_Plugin.lrdevpluginX/…"
   rest.remove_prefix(1);
-  if (!rest.empty() && rest.back() == '/') rest.remove_suffix(1);  // a folder entry
-  if (rest.empty()) return std::string();
+  // "." and empty parts stay where they are, ".." goes back one part: what stays inside the
+  // plug-in folder is unpacked where it leads, what would lead above it is skipped.
+  std::vector<std::string_view> parts;
   for (std::string_view left = rest;;) {
-    auto slash = left.find('/');
-    if (!is_safe_component(left.substr(0, slash))) return std::nullopt;
+    const auto slash = left.find('/');
+    const std::string_view part = left.substr(0, slash);
+    if (!is_plain_component(part)) return std::nullopt;
+    if (part == "..") {
+      if (parts.empty()) return std::nullopt;
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
     if (slash == std::string_view::npos) break;
     left.remove_prefix(slash + 1);
   }
-  return std::string(rest);
+  std::string kept;
+  for (std::string_view part : parts) {
+    if (!kept.empty()) kept += '/';
+    kept += part;
+  }
+  return kept;
 }
 
 Result<void> unpack_plugin_archive(const std::filesystem::path& archive_path,

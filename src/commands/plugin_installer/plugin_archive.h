@@ -21,8 +21,9 @@ struct UnpackLimits {
 };
 
 /// The part of `entry_name` below the plug-in folder ("Info.lua", "lib/x.lua", "" for the
-/// folder itself), or nothing when the name lies outside it or is not safe: absolute, holding
-/// NUL, a backslash or a control character, or with an empty, "." or ".." component.
+/// folder itself) with "." and empty parts dropped and each ".." taking back the part before
+/// it, or nothing when the name lies outside the folder, would lead above it through "..",
+/// or holds a backslash or a control character (NUL included).
 std::optional<std::string> plugin_relative_name(std::string_view entry_name);
 
 /// Unpacks the plug-in folder's entries of the ZIP archive at `archive` into `destination`

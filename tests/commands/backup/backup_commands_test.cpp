@@ -16,10 +16,11 @@ constexpr const char* kPoisoned = "error poisoned lock: another task failed insi
 // One entry of a hand-built archive: its stored bytes under a given method.
 struct RawEntry {
   std::string name;
-  std::string content;       // uncompressed
-  std::uint16_t method = 0;  // 0 stored, 8 deflate, 12 bzip2, 93 zstd
-  std::string packed{};      // the stored bytes for methods other than 0
-  std::uint16_t flags = 0;   // bit 0: encrypted
+  std::string content;                // uncompressed
+  std::uint16_t method = 0;           // 0 stored, 8 deflate, 12 bzip2, 93 zstd
+  std::string packed{};               // the stored bytes for methods other than 0
+  std::uint16_t flags = 0;            // bit 0: encrypted
+  std::uint32_t unix_mode = 0100644;  // 0120777: a symbolic link whose target is `content`
 };
 
 void put16(std::string& out, std::uint16_t v) {
@@ -63,7 +64,7 @@ std::string build_zip(const std::vector<RawEntry>& entries) {
     put16(central, e.name.size());
     put32(central, 0);
     put32(central, 0);
-    put32(central, 0100644u << 16);
+    put32(central, e.unix_mode << 16);
     put32(central, offset);
     central += e.name;
   }
@@ -302,6 +303,29 @@ TEST_F(BackupCommandsTest, Bzip2AndZstdEntriesAreRead) {
             R"("lenses_skipped":0,"config_restored":true,"invalid":[]})");
   EXPECT_EQ(read(app_data_dir() / "custom_config.json"), config);
   EXPECT_EQ(run_ok("load_film_presets").size(), 1u);
+}
+
+TEST_F(BackupCommandsTest, EntriesThatAreNotRegularFilesCountAsAbsent) {
+  ASSERT_EQ(run("save_custom_config", R"({"config":"{\"mine\":true}"})"), "ok null");
+  const std::string films = "[" + film_json("Portra") + "]";
+  struct Case {
+    const char* name;
+    std::uint32_t mode;
+  };
+  // A link named like the configuration once wiped the user's configuration to empty.
+  const Case cases[] = {{"symbolic link", 0120777}, {"folder", 040755}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = zip_file({{"manifest.json", kManifest},
+                                {"presets/films.json", films, 0, {}, 0, c.mode},
+                                {"config/custom_config.json", "/etc/passwd", 0, {}, 0, c.mode}});
+    EXPECT_EQ(with_path("import_backup", path),
+              R"(ok {"cameras_added":0,"cameras_replaced":0,"cameras_skipped":0,"films_added":0,)"
+              R"("films_replaced":0,"films_skipped":0,"lenses_added":0,"lenses_replaced":0,)"
+              R"("lenses_skipped":0,"config_restored":false,"invalid":[]})");
+    EXPECT_EQ(read(app_data_dir() / "custom_config.json"), "{\"mine\":true}");
+  }
+  EXPECT_EQ(run_ok("load_film_presets").size(), 0u);
 }
 
 TEST_F(BackupCommandsTest, AnEntryLargerThanTheCapIsRefused) {

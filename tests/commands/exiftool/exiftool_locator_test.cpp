@@ -296,6 +296,59 @@ TEST_F(LocatorTest, UnpackingNeverWritesThroughAnExistingLink) {
   EXPECT_EQ(read(outside / "victim"), "safe\n");
 }
 
+TEST_F(LocatorTest, ARefusedArchiveAnswersItsErrorAndLeavesNoHalfTree) {
+  // A cap met half-way (here an unsafe entry after good ones) takes what it unpacked with it.
+  std::vector<TarEntry> entries = good_release();
+  entries.push_back({"Image-ExifTool-99.0/lib/../../../outside", TarEntry::kFile, "x"});
+  serve_release(entries);
+  write(install() / "keep.txt", "earlier\n");
+  EXPECT_ERROR_TEXT(
+      locate_exiftool(places_),
+      "Unsafe entry in the ExifTool archive: Image-ExifTool-99.0/lib/../../../outside");
+  EXPECT_FALSE(fs::exists(install() / "Image-ExifTool-99.0"));
+  EXPECT_FALSE(fs::exists(install() / "exiftool.tar.gz"));
+  EXPECT_FALSE(fs::exists(install() / "exiftool"));
+  EXPECT_EQ(read(install() / "keep.txt"), "earlier\n");
+}
+
+TEST(TarLimitsTest, EntryCountAndUnpackedBytesAreCapped) {
+  testing::IsolatedHome home;
+  const fs::path out = home.root() / "out";
+  fs::create_directories(out);
+  const fs::path archive = home.root() / "a.tar.gz";
+  // Small archives that unpack to much: zeros compress about a thousand to one.
+  write(archive, testing::make_tar_gz({{"r/a", TarEntry::kFile, std::string(600, '\0')},
+                                       {"r/b", TarEntry::kFile, std::string(600, '\0')},
+                                       {"r/c", TarEntry::kFile, "c"}}));
+  struct Case {
+    const char* name;
+    TarLimits limits;
+    const char* error;  // nullptr: unpacks
+  };
+  const Case cases[] = {
+      {"within both", {3, 1201}, nullptr},
+      {"one entry too many", {2, 1 << 20}, "The ExifTool archive holds too many entries"},
+      {"one byte too many",
+       {3, 1200},
+       "The ExifTool archive unpacks to more than the allowed size"},
+      {"the first file alone too large",
+       {3, 599},
+       "The ExifTool archive unpacks to more than the allowed size"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(out / "r");
+    std::set<std::string> top;
+    auto unpacked = unpack_tar_gz(archive, out, &top, c.limits);
+    if (c.error) {
+      EXPECT_ERROR_TEXT(unpacked, c.error);
+    } else {
+      ASSERT_OK(unpacked);
+      EXPECT_EQ(read(out / "r" / "c"), "c");
+    }
+  }
+}
+
 TEST(CopyDirRecursiveTest, CopiesFilesAndModesButNoLinks) {
   testing::IsolatedHome home;
   const fs::path source = home.root() / "src";

@@ -50,8 +50,13 @@ TEST(PluginRelativeNameTest, KeepsOnlySafeNamesInsideThePluginFolder) {
       {"GrainLedger_LR_Plugin.lrdevplugin/lib/a b.lua", "lib/a b.lua"},
       {"GrainLedger_LR_Plugin.lrdevplugin/../evil.lua", nullptr},
       {"GrainLedger_LR_Plugin.lrdevplugin/lib/../../evil.lua", nullptr},
-      {"GrainLedger_LR_Plugin.lrdevplugin/./Info.lua", nullptr},
-      {"GrainLedger_LR_Plugin.lrdevplugin//Info.lua", nullptr},
+      {"GrainLedger_LR_Plugin.lrdevplugin/./Info.lua", "Info.lua"},
+      {"GrainLedger_LR_Plugin.lrdevplugin//Info.lua", "Info.lua"},
+      {"GrainLedger_LR_Plugin.lrdevplugin/x/../y.lua", "y.lua"},
+      {"GrainLedger_LR_Plugin.lrdevplugin/lib/./x/../a.lua", "lib/a.lua"},
+      {"GrainLedger_LR_Plugin.lrdevplugin/lib/..", ""},
+      {"GrainLedger_LR_Plugin.lrdevplugin/lib/../..", nullptr},
+      {"GrainLedger_LR_Plugin.lrdevplugin/x/../../GrainLedger_LR_Plugin.lrdevplugin/a", nullptr},
       {"GrainLedger_LR_Plugin.lrdevplugin/a\\..\\..\\x", nullptr},
       {"GrainLedger_LR_Plugin.lrdevpluginX/Info.lua", nullptr},
       {"../GrainLedger_LR_Plugin.lrdevplugin/Info.lua", nullptr},
@@ -99,8 +104,10 @@ TEST_F(PluginArchiveTest, SkipsTraversalAbsoluteOutsideAndLinkEntries) {
       {"Beside.lua", "x"},
       {"GrainLedger_LR_Plugin.lrdevplugin/link", "/etc/passwd", ZipMethod::kStored, S_IFLNK | 0777},
       {"GrainLedger_LR_Plugin.lrdevplugin/Info.lua", kInfo},
+      {"GrainLedger_LR_Plugin.lrdevplugin/lib/../Inside.lua", "inside"},
   }));
   EXPECT_EQ(read(out() / "Info.lua"), kInfo);
+  EXPECT_EQ(read(out() / "Inside.lua"), "inside");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(out() / "link")));
   for (auto it = std::filesystem::recursive_directory_iterator(env_.root());
        it != std::filesystem::recursive_directory_iterator(); ++it) {
