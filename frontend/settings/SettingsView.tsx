@@ -11,6 +11,7 @@ import { ALERT_TITLES, type AlertType } from "../tools/alerts";
 import { ToolIcons } from "../tools/toolIcons";
 import { AboutTab } from "./about/AboutTab";
 import { CameraSettingsTab } from "./camera/CameraSettingsTab";
+import { startDiagnosticsReads } from "./diagnostics/diagnosticsState";
 import { DiagnosticsTab } from "./diagnostics/DiagnosticsTab";
 import { FilmSettingsTab } from "./film/FilmSettingsTab";
 import { GeneralTab } from "./general/GeneralTab";
@@ -59,6 +60,7 @@ export function SettingsView({ notice, onSignedIn }: SettingsViewProps) {
 
   useEffect(() => {
     void reloadConfig();
+    startDiagnosticsReads(platform, viewState);
     void (async () => {
       try {
         viewState.set(APP_VERSION_KEY, await platform.invoke("get_app_version", {}));

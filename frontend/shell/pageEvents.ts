@@ -16,6 +16,8 @@ export type PageEventName = keyof PageEventMap;
 
 /** Delay that lets a screen mounted by the same action start listening first. */
 export const PAGE_EVENT_DELAY_MS = 100;
+const PAGE_EVENT_RETRY_MS = 50;
+const PAGE_EVENT_RETRIES = 40;
 
 type Detail<K extends PageEventName> = PageEventMap[K] extends undefined ? [] : [PageEventMap[K]];
 
@@ -33,9 +35,16 @@ export function createPageEvents(
   const emit = (name: PageEventName, detail: unknown) => {
     for (const handler of [...(handlers.get(name) ?? [])]) handler(detail);
   };
+  // A screen mounted by the same action may not listen yet when the delay ends on a busy
+  // machine: look again for a while before the event is given up.
+  const deliverWhenHeard = (name: PageEventName, detail: unknown, triesLeft: number) => {
+    if ((handlers.get(name)?.size ?? 0) > 0 || triesLeft === 0) emit(name, detail);
+    else schedule(() => deliverWhenHeard(name, detail, triesLeft - 1), PAGE_EVENT_RETRY_MS);
+  };
   return {
     emit: (name, ...detail) => emit(name, detail[0]),
-    emitLater: (name, ...detail) => schedule(() => emit(name, detail[0]), PAGE_EVENT_DELAY_MS),
+    emitLater: (name, ...detail) =>
+      schedule(() => deliverWhenHeard(name, detail[0], PAGE_EVENT_RETRIES), PAGE_EVENT_DELAY_MS),
     on: (name, handler) => {
       const set = handlers.get(name) ?? new Set();
       handlers.set(name, set);

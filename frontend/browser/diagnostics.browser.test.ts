@@ -1,0 +1,114 @@
+// The Diagnostics and About tabs in Chromium against the real back end: the debug switch and
+// log, a debug report, ExifTool found or missing, and the preview cache emptied.
+import { execFileSync } from "node:child_process";
+import { existsSync, mkdirSync } from "node:fs";
+import { join } from "node:path";
+import type { Browser, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { invokeCli, launchBrowser, makeTempHome, openPage, screenshots, startServer, type Server, type TempHome } from "./harness";
+
+let browserHome: TempHome;
+let browser: Browser;
+let server: Server | null = null;
+
+beforeAll(async () => {
+  browserHome = makeTempHome();
+  browser = await launchBrowser(browserHome);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  browserHome?.remove();
+});
+
+afterEach(async () => {
+  await server?.stop();
+  server = null;
+});
+
+async function openTab(page: Page, name: string) {
+  await page.click("#app-settings-button");
+  await page.getByRole("tab", { name }).click();
+}
+
+const alert = (page: Page) => page.locator(".modal-alert");
+
+describe("the Diagnostics tab", () => {
+  it("switches debug logging, shows and clears the log, and writes a report", async () => {
+    server = await startServer();
+    const { page, context } = await openPage(browser, server);
+    await openTab(page, "Diagnostics");
+    await page.getByText("Debug logging is disabled").waitFor();
+    await page.getByRole("button", { name: "Enable" }).click();
+    await page.getByText("Debug logging is enabled").waitFor();
+    await page.getByText("Status: Available").waitFor();
+    await screenshots(page, "settings-diagnostics");
+
+    const logArea = page.getByLabel("Debug log");
+    await page.getByRole("button", { name: "Clear" }).first().click();
+    await page.locator(".modal-confirm").getByRole("button", { name: "Clear" }).click();
+    await alert(page).getByText("Debug logs cleared successfully!").waitFor();
+    await alert(page).getByRole("button", { name: "OK" }).click();
+    expect(await logArea.inputValue()).toMatch(/Debug logs cleared: Cleared by user from Settings\n?$/);
+
+    await page.getByRole("button", { name: "Generate Report" }).click();
+    await alert(page).getByText("Please enter a description of the issue").waitFor();
+    await alert(page).getByRole("button", { name: "OK" }).click();
+    await page.getByLabel("Issue Description").fill("  Previews stay grey  ");
+    await page.getByRole("button", { name: "Generate Report" }).click();
+    const done = alert(page).getByText(/^Debug report generated successfully at: /);
+    await done.waitFor();
+    const path = (await done.innerText()).replace("Debug report generated successfully at: ", "");
+    expect(existsSync(path)).toBe(true);
+    expect(await page.getByLabel("Issue Description").inputValue()).toBe("");
+    await context.close();
+  });
+
+  it("offers to install ExifTool when none is found, and says why it failed", async () => {
+    const home = makeTempHome();
+    // Nothing on PATH, and the release address a closed port: no ExifTool to be had.
+    const emptyPath = join(home.root, "empty-bin");
+    mkdirSync(emptyPath);
+    home.env.PATH = emptyPath;
+    server = await startServer(home);
+    const { page, context } = await openPage(browser, server);
+    await openTab(page, "Diagnostics");
+    await page.getByText("Status: Not installed").waitFor();
+    await page.getByText("ExifTool is required for metadata operations.").waitFor();
+    await page.getByText("Path: Not found").waitFor();
+    await page.getByRole("button", { name: "Install" }).click();
+    await alert(page).getByText(/^Failed to install ExifTool: /).waitFor();
+    await context.close();
+  });
+
+  it("empties the preview cache and counts what it removed", async () => {
+    const home = makeTempHome();
+    const photo = join(home.root, "frame.jpg");
+    execFileSync("convert", ["-size", "64x48", "xc:gray", photo]);
+    server = await startServer(home);
+    expect(await invokeCli(home, "get_preview", { path: photo, targetPx: 800 })).toMatch(/\.jpg/);
+    const { page, context } = await openPage(browser, server);
+    await openTab(page, "Diagnostics");
+    const card = page.locator(".settings-card", { hasText: "Preview Cache" });
+    await card.getByText("Previews: 1").waitFor();
+    await card.getByRole("button", { name: "Clear" }).click();
+    await alert(page).getByText(/^Removed 1 preview \(.+\)\.$/).waitFor();
+    await alert(page).getByRole("button", { name: "OK" }).click();
+    await card.getByText("Previews: 0").waitFor();
+    expect(await card.getByRole("button", { name: "Clear" }).isDisabled()).toBe(true);
+    await context.close();
+  });
+});
+
+describe("the About tab", () => {
+  it("names the version, the libraries and opens the maker's pages", async () => {
+    server = await startServer();
+    const { page, context } = await openPage(browser, server);
+    await openTab(page, "About");
+    await page.getByText("Version 0.1.0").waitFor();
+    await screenshots(page, "settings-about");
+    await page.getByRole("link", { name: "grainledger.app/documentation" }).click();
+    await expect.poll(() => server!.record<string[]>("opened-urls")).toContain("https://grainledger.app/documentation");
+    await context.close();
+  });
+});
