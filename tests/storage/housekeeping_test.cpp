@@ -1,8 +1,16 @@
 // The start-up tidying pass: each kind of change with its exact note, and a quiet second run.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
+#include "commands/presets/plain_text_backup.h"
+#include "core/time.h"
+#include "models/film.h"
 #include "storage/storage.h"
 #include "storage/store_sandbox.h"
 
@@ -193,6 +201,81 @@ TEST_F(Housekeeping, WithoutAPresetsFolderOnlyTheLegacySteps) {
   stdfs::remove_all(presets());
   write(home() / "GrainLedger" / "custom_config.json", "x");
   EXPECT_EQ(run(), Notes{"moved custom_config.json next to the presets"});
+}
+
+TEST_F(Housekeeping, TemporariesOfWritesThatWereCutShortAreRemoved) {
+  // A process id that is surely not running: past the kernel's largest.
+  const std::string gone = "9999999";
+  const std::string alive = std::to_string(::getppid());
+  struct Case {
+    std::string name;
+    bool in_presets;
+    bool stays;
+  };
+  const Case cases[] = {
+      {".film_Portra.txt." + gone + ".tmp", true, false},
+      {".film_Portra.txt." + gone + "-12.tmp", true, false},
+      {".lens_x.txt." + gone + "-17-3.tmp", true, false},
+      {".custom_config.json." + gone + "-17-3.tmp", false, false},
+      {".film_Portra.txt." + alive + "-1-2.tmp", true, true},  // a running program's write
+      {"film_Portra.txt", true, true},
+      {".film_Portra.txt.tmp", true, true},
+      {"notes." + gone + ".tmp", true, true},
+      {".archive.glbackup." + gone + ".part", false, true},
+  };
+  for (const Case& c : cases) {
+    test::write_file((c.in_presets ? presets() : app_dir()) / c.name, "x");
+  }
+  // Only files: a folder of the same form stays.
+  stdfs::create_directories(presets() / (".folder." + gone + ".tmp"));
+  EXPECT_EQ(run(), Notes{});
+  for (const Case& c : cases) {
+    EXPECT_EQ(stdfs::exists((c.in_presets ? presets() : app_dir()) / c.name), c.stays) << c.name;
+  }
+  EXPECT_TRUE(stdfs::is_directory(presets() / (".folder." + gone + ".tmp")));
+}
+
+TEST_F(Housekeeping, AnImportKilledMidWayLeavesNoTemporaryAfterTheNextStart) {
+  // An import large enough to be caught writing: the killed process leaves its temporaries.
+  std::vector<models::FilmPreset> films;
+  for (int i = 0; i < 20000; ++i) {
+    films.push_back(models::FilmPreset::create("Kodak", "Portra " + std::to_string(i), std::nullopt,
+                                               "400", "135"));
+  }
+  const stdfs::path list = root() / "presets.txt";
+  test::write_file(list, presets::plain_text_backup({}, films, {}, time::now()));
+  const std::string args = R"({"path":")" + list.string() + R"("})";
+  const std::string cli = std::string(GL_BINARY_DIR) + "/grainledger-cli";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl(cli.c_str(), cli.c_str(), "invoke", "import_presets", args.c_str(), nullptr);
+    ::_exit(127);
+  }
+  auto temporaries = [&] {
+    std::size_t count = 0;
+    for (const auto& entry : stdfs::directory_iterator(presets())) {
+      if (entry.path().filename().string().ends_with(".tmp")) ++count;
+    }
+    return count;
+  };
+  // Killed as soon as it has temporaries on disk (or once it has ended, which fails below).
+  int status = 0;
+  for (int waited = 0; waited < 20000 && temporaries() == 0; ++waited) {
+    if (::waitpid(child, &status, WNOHANG) == child) break;
+    ::usleep(1000);
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the import ended before it could be killed";
+  ASSERT_GT(temporaries(), 0u);
+
+  run();
+  EXPECT_EQ(temporaries(), 0u);
+  // Whatever the import had renamed into place is whole.
+  for (const models::FilmPreset& film : store().load_films()) {
+    EXPECT_EQ(film.manufacturer, "Kodak") << film.id;
+  }
 }
 
 }  // namespace

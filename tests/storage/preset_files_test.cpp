@@ -7,6 +7,7 @@
 #include "models/uuid.h"
 #include "storage/storage.h"
 #include "storage/store_sandbox.h"
+#include "support/expect.h"
 
 namespace gl::storage {
 namespace {
@@ -314,6 +315,42 @@ TEST_F(PresetFiles, CreationTimeStandsInForMissingStamps) {
   EXPECT_LE(lenses[0].created, time::now());
   EXPECT_EQ(lenses[0].modified, lenses[0].created);
   EXPECT_EQ(lenses[0].name, "Plain");
+}
+
+TEST_F(PresetFiles, EveryNameThatFitsSavesAndAListChecksAllNamesFirst) {
+  // "film_" + slug + ".txt" with a slug of 246 bytes is 255 bytes, the longest file name.
+  Storage s = store();
+  struct Case {
+    std::string name;
+    bool fits;
+  };
+  const Case cases[] = {
+      {std::string(230, 'a'), true},
+      {std::string(246, 'b'), true},
+      {std::string(123, 'c') + std::string(123, 'd'), true},
+      {std::string(247, 'e'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.size());
+    auto saved = s.save_film_txt(film(c.name));
+    if (c.fits) {
+      ASSERT_TRUE(saved.ok()) << saved.error();
+      EXPECT_EQ(*saved, in_presets("film_" + c.name + ".txt"));
+    } else {
+      EXPECT_ERROR_TEXT(saved, "File name too long (os error 36)");
+    }
+  }
+  EXPECT_EQ(preset_names().size(), 3u);
+
+  // One name that cannot be a file name stops the whole list before anything is written.
+  for (const auto& name : preset_names()) stdfs::remove(presets() / name);
+  EXPECT_ERROR_TEXT(s.save_films({film("First"), film(std::string(246, 'f')),
+                                  film(std::string(300, 'g')), film("Last")}),
+                    "File name too long (os error 36)");
+  EXPECT_TRUE(preset_names().empty());
+  ASSERT_TRUE(s.save_films({film("First"), film(std::string(246, 'f'))}).ok());
+  EXPECT_EQ(preset_names(),
+            (std::vector<std::string>{"film_First.txt", "film_" + std::string(246, 'f') + ".txt"}));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -158,6 +160,28 @@ TEST_F(FilesTest, CopyFileKeepsPermissionBitsAndLargeContents) {
   struct stat info;
   ASSERT_EQ(::stat((dir() / "out/big.raw").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(FilesTest, AFailedCopyKeepsTheEarlierTargetAndLeavesNoPartialFile) {
+  write(dir() / "scan.tif", std::string(1 << 20, 's'));
+  write(dir() / "roll" / "frame.jpg", "the earlier copy");
+  {
+    // A file size limit stops the copy part-way, as a full disk would (the full-disk test
+    // does it on a real tmpfs when it may mount one).
+    const auto old_signal = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit;
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit limit = old_limit;
+    limit.rlim_cur = 200 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_EQ(
+        text_of(copy_file((dir() / "scan.tif").string(), (dir() / "roll" / "frame.jpg").string())),
+        "Failed to copy file: File too large (os error 27)");
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    ::signal(SIGXFSZ, old_signal);
+  }
+  EXPECT_EQ(read(dir() / "roll" / "frame.jpg"), "the earlier copy");
+  EXPECT_EQ(std::distance(stdfs::directory_iterator(dir() / "roll"), {}), 1);
 }
 
 TEST_F(FilesTest, PermissionsAsAnUnprivilegedUser) {
