@@ -6,6 +6,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -22,6 +23,15 @@ namespace {
 
 constexpr const char* kUriList = "text/uri-list";
 constexpr const char* kMalformedMessage = "Malformed message from the page";
+
+// A DRM render node ("/dev/dri/renderD128" and so on) is what hardware GL needs.
+bool has_gpu_render_node() {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  }
+  return false;
+}
 
 std::string answer_message(long long id, const Answer& answer) {
   json::Ordered message;
@@ -407,6 +417,12 @@ void Shell::open_window() {
   webkit_settings_set_enable_developer_extras(settings, config_.developer_tools);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  // Without a GPU render node (a virtual display, a VM) the web view's GL compositing runs on
+  // software GL, and its first frame of the page takes seconds to reach the window; drawing
+  // without compositing shows the page at once and loses nothing that hardware would give.
+  if (!has_gpu_render_node()) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
 
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&Internals::on_decide_policy), this);
   g_signal_connect(web_view_, "create", G_CALLBACK(&Internals::on_create), this);
