@@ -82,8 +82,8 @@ it(`scan-date pass over ${PHOTOS} photos against one batch of bare get_file_stat
         },
         120_000,
       );
-      const start = lines.find((l) => l.includes(`Loading scan dates for ${PHOTOS} photos`))!;
-      const end = lines.find((l) => l.includes(collected))!;
+      const start = lines!.find((l) => l.includes(`Loading scan dates for ${PHOTOS} photos`))!;
+      const end = lines!.find((l) => l.includes(collected))!;
       passes.push(stamp(end) - stamp(start));
     }
     await context.close();
@@ -136,8 +136,8 @@ it("the debug logs viewer opening a 20 MB debug.log", async () => {
         button.click();
         for (;;) {
           await new Promise((r) => requestAnimationFrame(r));
-          const area = document.getElementById("debug-logs-modal-text") as HTMLTextAreaElement | null;
-          if (area && area.value.length >= size - 1024 * 1024) break;
+          const view = document.getElementById("debug-logs-modal-text");
+          if (view && (view.textContent?.length ?? 0) >= size - 1024 * 1024) break;
         }
         // The frame that paints the text.
         await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));

@@ -1,3 +1,4 @@
+/* global process, console, performance */
 // Benchmark: the program's window under Xvfb, from start to the photo step painted, against
 // the same window showing an empty page. "Painted" is the first screen grab that shows the
 // page's violet (the photo step's import area; the empty page is that colour throughout).

@@ -43,13 +43,14 @@ describe("the debug logs viewer", () => {
 
     await page.click("#app-diagnostics-button");
     const area = page.locator("#debug-logs-modal-text");
-    await expect.poll(() => area.inputValue()).toContain("Application initialization completed successfully");
+    const shown = () => area.textContent().then((t) => t ?? "");
+    await expect.poll(() => shown()).toContain("Application initialization completed successfully");
     await screenshots(page, "debuglogs-viewer");
 
     await invokeCli(home, "debug_log_info", { component: "Probe", info: "written after opening" });
-    expect(await area.inputValue()).not.toContain("written after opening");
+    expect(await shown()).not.toContain("written after opening");
     await page.getByRole("button", { name: "Refresh" }).click();
-    await expect.poll(() => area.inputValue()).toContain("[Probe] written after opening");
+    await expect.poll(() => shown()).toContain("[Probe] written after opening");
 
     // A click in the text keeps the viewer; cancelling the question keeps the log.
     await area.click();
@@ -59,9 +60,9 @@ describe("the debug logs viewer", () => {
 
     await page.getByRole("button", { name: "Clear Logs" }).click();
     await page.locator(".modal-confirm").getByRole("button", { name: "Clear", exact: true }).click();
-    await expect.poll(() => area.inputValue()).not.toContain("written after opening");
+    await expect.poll(() => shown()).not.toContain("written after opening");
     expect(readDebugLog(home)).toMatch(/^\[[^\]]+\] Debug logs cleared: Cleared from debug logs modal\n/);
-    expect(await area.inputValue()).toContain("Debug logs cleared: Cleared from debug logs modal");
+    expect(await shown()).toContain("Debug logs cleared: Cleared from debug logs modal");
 
     await page.getByRole("button", { name: "Close" }).click();
     expect(await page.locator("#debug-logs-modal-overlay").count()).toBe(0);

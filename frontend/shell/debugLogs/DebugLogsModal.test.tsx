@@ -26,7 +26,13 @@ beforeEach(() => {
 
 afterEach(() => vi.restoreAllMocks());
 
-const text = () => (document.getElementById("debug-logs-modal-text") as HTMLTextAreaElement | null)?.value;
+/** The log as shown: its blocks of lines, newline-joined as a copy would give them. */
+const text = () => {
+  const view = document.getElementById("debug-logs-modal-text");
+  if (!view) return undefined;
+  const chunks = [...view.querySelectorAll("pre")].map((p) => p.textContent);
+  return chunks.length ? `${chunks.join("\n")}\n` : "";
+};
 const click = (el: Element) => act(async () => void fireEvent.click(el));
 
 async function openViewer() {
@@ -82,10 +88,10 @@ describe("the debug logs viewer", () => {
       render(<App platform={createPlatform(host.transport)} />);
     });
     await click(document.getElementById("app-diagnostics-button")!);
-    const area = document.getElementById("debug-logs-modal-text") as HTMLTextAreaElement;
-    expect(area.value).toBe("");
-    expect(area.placeholder).toBe("Debug logs will appear here when debug mode is enabled...");
-    expect(area.readOnly).toBe(true);
+    const area = document.getElementById("debug-logs-modal-text")!;
+    expect(text()).toBe("");
+    expect(area.textContent).toBe("Debug logs will appear here when debug mode is enabled...");
+    expect(area.getAttribute("aria-readonly")).toBe("true");
     await click(area);
     expect(document.getElementById("debug-logs-modal-overlay")).not.toBeNull();
     await click(document.getElementById("debug-logs-modal-overlay")!);

@@ -1,10 +1,11 @@
 // The overlay in which the user reads the back end's debug log. App owns the open flag and
 // the text; this view reads again, and clears after asking.
-import { useState } from "react";
+import { useMemo, useState, type KeyboardEvent } from "react";
 import { errorText } from "../../bridge/platform";
 import { ConfirmModal } from "../dialogs/Modal";
 import { useShell } from "../ShellContext";
 import "./DebugLogsModal.css";
+import { logChunks } from "./logChunks";
 
 export interface DebugLogsModalProps {
   isOpen: boolean;
@@ -16,6 +17,51 @@ export interface DebugLogsModalProps {
 }
 
 export const CLEARED_FROM_VIEWER = "Cleared from debug logs modal";
+export const DEBUG_LOG_PLACEHOLDER = "Debug logs will appear here when debug mode is enabled...";
+const LINE_HEIGHT_PX = 16;
+
+/** The log as read-only text in blocks of lines; blocks out of view are not laid out, so a
+ * log of many megabytes opens at once. Text only: nothing in the log is read as markup. */
+function LogText({ text }: { text: string }) {
+  const chunks = useMemo(() => logChunks(text), [text]);
+  // Select-all takes the log, not the whole page.
+  const selectLog = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.key.toLowerCase() !== "a" || !(event.ctrlKey || event.metaKey)) return;
+    event.preventDefault();
+    const range = document.createRange();
+    range.selectNodeContents(event.currentTarget);
+    const selection = window.getSelection();
+    selection?.removeAllRanges();
+    selection?.addRange(range);
+  };
+  return (
+    <div
+      id="debug-logs-modal-text"
+      className="debug-logs-modal-text"
+      role="textbox"
+      aria-readonly="true"
+      aria-multiline="true"
+      aria-label="Debug log"
+      aria-placeholder={DEBUG_LOG_PLACEHOLDER}
+      tabIndex={0}
+      onKeyDown={selectLog}
+    >
+      {chunks.length === 0 ? (
+        <span className="debug-logs-modal-text__placeholder">{DEBUG_LOG_PLACEHOLDER}</span>
+      ) : (
+        chunks.map((chunk, i) => (
+          <pre
+            key={i}
+            className="debug-logs-modal-text__chunk"
+            style={{ containIntrinsicBlockSize: `auto ${chunk.lines * LINE_HEIGHT_PX}px` }}
+          >
+            {chunk.text}
+          </pre>
+        ))
+      )}
+    </div>
+  );
+}
 
 export function DebugLogsModal({ isOpen, onClose, text, reload }: DebugLogsModalProps) {
   const { platform } = useShell();
@@ -63,14 +109,7 @@ export function DebugLogsModal({ isOpen, onClose, text, reload }: DebugLogsModal
                   Clear Logs
                 </button>
               </div>
-              <textarea
-                id="debug-logs-modal-text"
-                className="debug-logs-modal-text"
-                readOnly
-                value={text}
-                placeholder="Debug logs will appear here when debug mode is enabled..."
-                aria-label="Debug log"
-              />
+              <LogText text={text} />
             </div>
           </div>
         </div>
