@@ -35,6 +35,7 @@ export function ReviewStep(props: ReviewStepProps) {
   const invert = useInvertFlag();
   const progressBox = useRef<HTMLDivElement>(null);
   const errorBox = useRef<HTMLDivElement>(null);
+  const content = useRef<HTMLDivElement>(null);
 
   const loadLabels = useCallback(() => {
     labels.current ??= getCurrentConfig(platform).then(
@@ -100,6 +101,10 @@ export function ReviewStep(props: ReviewStepProps) {
   useEffect(() => {
     if (batch.isProcessing) progressBox.current?.scrollIntoView?.({ block: "nearest", behavior: "smooth" });
   }, [batch.isProcessing]);
+  // The success screen takes the summary's place: it is shown from its top.
+  useEffect(() => {
+    if (batch.isComplete) content.current?.scrollTo?.({ top: 0 });
+  }, [batch.isComplete]);
   useEffect(() => {
     if (batch.batchError !== null) errorBox.current?.scrollIntoView?.({ block: "nearest", behavior: "smooth" });
   }, [batch.batchError]);
@@ -118,7 +123,7 @@ export function ReviewStep(props: ReviewStepProps) {
           </p>
         </div>
       </div>
-      <div id="review-step-content" className={`review-step-content ${entry}`}>
+      <div id="review-step-content" ref={content} className={`review-step-content ${entry}`}>
         <div id="review-step-content-inner" className="review-step-content-inner">
           {!isComplete && (
             <SummaryCards
