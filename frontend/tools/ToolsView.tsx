@@ -9,7 +9,7 @@ import { EraseMetadata } from "./erase/EraseMetadata";
 import { FilmManager } from "./films/FilmManager";
 import { LensManager } from "./lenses/LensManager";
 import { LightroomPluginPanel } from "./plugin/LightroomPluginPanel";
-import { RenameTab } from "./RenameTab";
+import { RodiVudivu } from "./rename/RodiVudivu";
 import { tabForMenuName, TOOLS_TABS, type ToolsTab } from "./toolsTabs";
 import "./ToolsView.css";
 
@@ -62,7 +62,13 @@ export function ToolsView({ onBack, droppedFiles, onDroppedFilesConsumed }: Tool
       case "metadata":
         return <EraseMetadata photos={erasePhotos} setPhotos={setErasePhotos} />;
       case "rename":
-        return <RenameTab droppedFiles={droppedFiles} onDroppedFilesConsumed={onDroppedFilesConsumed} />;
+        return (
+          <RodiVudivu
+            droppedFiles={droppedFiles}
+            onDroppedFilesConsumed={onDroppedFilesConsumed}
+            hideUseExistingFilenames
+          />
+        );
       case "plugin":
         return <LightroomPluginPanel onShowAlert={showAlert} />;
     }
