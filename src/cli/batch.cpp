@@ -16,6 +16,9 @@ constexpr const char* kNotObjectText = "Batch line must be a JSON object";
 constexpr const char* kNoCommandText = "Batch line needs \"cmd\" as a text";
 constexpr const char* kBadArgsText = "\"args\" must be a JSON object";
 constexpr const char* kBadWaitText = "\"wait\" must be true or false";
+// The same cap as a request body of `serve`: a line without end must not fill the memory.
+constexpr std::size_t kMaxLine = 16 * 1024 * 1024;
+constexpr const char* kLongLineText = "the line is longer than 16 MiB";
 
 struct Call {
   std::string cmd;
@@ -58,6 +61,29 @@ Result<Call> read_call(const std::string& text, json::Value& cmd) {
 bool is_blank(const std::string& text) {
   return text.find_first_not_of(" \t\r") == std::string::npos;
 }
+enum class LineRead { kLine, kTooLong, kEnd };
+
+// One line without its line feed; a line past kMaxLine is read to its end and dropped.
+LineRead read_line(std::istream& in, std::string& text) {
+  text.clear();
+  std::streambuf* source = in.rdbuf();
+  bool any = false, too_long = false;
+  for (int c = source->sbumpc(); c != std::char_traits<char>::eof(); c = source->sbumpc()) {
+    any = true;
+    if (c == '\n') return too_long ? LineRead::kTooLong : LineRead::kLine;
+    if (too_long) continue;
+    if (text.size() == kMaxLine) {
+      too_long = true;
+      text.clear();
+      text.shrink_to_fit();
+      continue;
+    }
+    text.push_back(static_cast<char>(c));
+  }
+  if (!any) return LineRead::kEnd;
+  return too_long ? LineRead::kTooLong : LineRead::kLine;
+}
+
 }  // namespace
 
 int run_batch(const std::vector<std::string>& args) {
@@ -73,7 +99,12 @@ int run_batch(const std::vector<std::string>& args) {
   std::atomic<unsigned> outstanding = 0;
   bool refused_line = false;
   std::string text;
-  while (std::getline(std::cin, text)) {
+  for (LineRead read; (read = read_line(std::cin, text)) != LineRead::kEnd;) {
+    if (read == LineRead::kTooLong) {
+      console.out_line(answer_line(json::Value(), fail(std::string(kBadLineText) + kLongLineText)));
+      refused_line = true;
+      continue;
+    }
     if (!text.empty() && text.back() == '\r') text.pop_back();
     if (is_blank(text)) continue;
     json::Value cmd;  // null until the line names its command

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "cli/cli.h"
+#include "core/fs.h"
 #include "core/json.h"
 #include "platform/page_assets.h"
 
@@ -33,7 +34,12 @@ constexpr const char* kNoDialogsText = "Native dialogs are not available in the 
 constexpr const char* kNoLinksText = "The loopback server opens no links";
 constexpr const char* kRefusedLinkText = "Refusing to open this link";
 constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
+constexpr std::uint64_t kMaxAsset = 1ull << 30;
 constexpr auto kKeepAlive = std::chrono::seconds(10);
+// Each open event stream holds one worker: streams are capped below the workers, so that
+// calls are always answered however many pages (or reloads) hold a stream open.
+constexpr std::size_t kMaxStreams = 16;
+constexpr std::size_t kWorkers = kMaxStreams + 16;
 
 // The extensions of photos and previews: the only local files the asset route serves.
 constexpr std::string_view kImageExtensions[] = {".jpg", ".jpeg", ".tif", ".tiff", ".png", ".dng",
@@ -96,6 +102,15 @@ class Hub {
     subscriber->messages.push_back(R"({"type":"hello"})");
     subscribers_.push_back(subscriber);
     return subscriber;
+  }
+
+  /// Subscribes unless kMaxStreams streams are open already (then none).
+  std::shared_ptr<Subscriber> try_subscribe() {
+    {
+      std::lock_guard lock(mutex_);
+      if (subscribers_.size() >= kMaxStreams) return nullptr;
+    }
+    return subscribe();
   }
 
   void unsubscribe(const std::shared_ptr<Subscriber>& subscriber) {
@@ -213,6 +228,7 @@ class LoopbackServer {
       : host_(host), hub_(hub), hooks_(hooks), token_(std::move(token)) {}
 
   int bind() {
+    server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     server_.set_payload_max_length(kMaxBody);
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       return guard(req, res) ? httplib::Server::HandlerResponse::Unhandled
@@ -233,14 +249,19 @@ class LoopbackServer {
   bool guard(const httplib::Request& req, httplib::Response& res) {
     auto port = std::to_string(port_);
     auto host = req.get_header_value("Host");
-    if (host != std::string(kHost) + ":" + port && host != "localhost:" + port) {
+    // A second Host or Origin line could make a proxy and this check read different ones.
+    if (req.get_header_value_count("Host") != 1 ||
+        (host != std::string(kHost) + ":" + port && host != "localhost:" + port)) {
       refuse(res, 403, "Forbidden host");
       return false;
     }
     if (req.has_header("Origin")) {
       auto origin = req.get_header_value("Origin");
-      if (origin != "http://" + std::string(kHost) + ":" + port &&
-          origin != "http://localhost:" + port) {
+      // An empty Origin is refused too (the header parser may drop an empty line first,
+      // which leaves a request without Origin, as from a tool that is not a browser).
+      if (req.get_header_value_count("Origin") != 1 || origin.empty() ||
+          (origin != "http://" + std::string(kHost) + ":" + port &&
+           origin != "http://localhost:" + port)) {
         refuse(res, 403, "Forbidden origin");
         return false;
       }
@@ -351,19 +372,21 @@ class LoopbackServer {
   void asset(const httplib::Request& req, httplib::Response& res) {
     auto path = req.get_param_value("path");
     std::error_code error;
-    if (path.empty() || path.front() != '/' || !is_image_path(path)) {
+    // A NUL would end the path for the system ("/etc/passwd%00.jpg" names /etc/passwd).
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos ||
+        !is_image_path(path)) {
       return refuse(res, 403, "Forbidden file");
     }
     if (!std::filesystem::is_regular_file(path, error)) return refuse(res, 404, "File not found");
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    if (!file && !file.eof()) return refuse(res, 500, "File cannot be read");
-    res.set_content(bytes.str(), page::mime_type_for(lower(path)));
+    // Read as a regular file only, capped like a request body is.
+    auto bytes = fs::read_file(path, kMaxAsset);
+    if (!bytes) return refuse(res, 500, "File cannot be read");
+    res.set_content(std::move(bytes).value(), page::mime_type_for(lower(path)));
   }
 
   void stream(httplib::Response& res) {
-    auto subscriber = hub_.subscribe();
+    auto subscriber = hub_.try_subscribe();
+    if (!subscriber) return refuse(res, 429, "Too many event streams");
     Hub& hub = hub_;
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(

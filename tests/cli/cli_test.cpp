@@ -202,4 +202,15 @@ TEST_F(CliTest, BatchAnswersLinesItCannotReadAndGoesOn) {
   EXPECT_EQ(lines[5], R"({"cmd":"get_app_version","ok":"0.1.0"})");
 }
 
+TEST_F(CliTest, BatchRefusesALineLongerThanARequestBodyMayBe) {
+  const std::string endless =
+      R"({"cmd":"debug_log","args":{"message":")" + std::string(17 << 20, 'x') + "\"}}\n";
+  CliRun run = cli({"batch"}, endless + "{\"cmd\":\"get_app_version\"}\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(lines_of(run.out),
+            (std::vector<std::string>{
+                R"({"cmd":null,"error":"Invalid batch line: the line is longer than 16 MiB"})",
+                R"({"cmd":"get_app_version","ok":"0.1.0"})"}));
+}
+
 }  // namespace

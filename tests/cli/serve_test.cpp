@@ -1,0 +1,153 @@
+// `grainledger-cli serve` as a browser would meet it, over raw sockets so that every header
+// is exactly as written: the header checks, the asset route's refusals and open event streams
+// that never use up the server.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/isolated_home.h"
+#include "support/test_files.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kCli = std::string(GL_BINARY_DIR) + "/grainledger-cli";
+
+// The first line of what the server sends back within `seconds` ("" when nothing came).
+std::string status_line(int fd, int seconds = 5) {
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (got.find("\r\n") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  return got.substr(0, got.find("\r\n"));
+}
+
+class ServeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_adddup2(&files, out[1], 1);
+    posix_spawn_file_actions_addclose(&files, out[0]);
+    char* argv[] = {const_cast<char*>(kCli.c_str()), const_cast<char*>("serve"), nullptr};
+    ASSERT_EQ(posix_spawn(&pid_, kCli.c_str(), &files, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&files);
+    ::close(out[1]);
+    FILE* printed = ::fdopen(out[0], "r");
+    char line[256] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, printed), nullptr);
+    std::fclose(printed);
+    std::smatch m;
+    const std::string url(line);
+    ASSERT_TRUE(std::regex_search(url, m, std::regex(R"(http://127\.0\.0\.1:(\d+)/([0-9a-f]+)/)")))
+        << url;
+    port_ = std::stoi(m[1].str());
+    token_ = m[2].str();
+  }
+  void TearDown() override {
+    for (int fd : open_) ::close(fd);
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      ::waitpid(pid_, &status, 0);
+    }
+  }
+
+  // A connection that stays open until the end of the test.
+  int connect_to_server() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    open_.push_back(fd);
+    return fd;
+  }
+
+  // Sends `headers` (each line without its CR LF) for a GET of `route` and answers the status.
+  std::string get(const std::string& route, const std::vector<std::string>& headers) {
+    const int fd = connect_to_server();
+    std::string request = "GET /" + token_ + "/" + route + " HTTP/1.1\r\n";
+    for (const auto& header : headers) request += header + "\r\n";
+    request += "\r\n";
+    EXPECT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    return status_line(fd);
+  }
+
+  std::string host() const { return "Host: 127.0.0.1:" + std::to_string(port_); }
+  std::string origin() const { return "Origin: http://127.0.0.1:" + std::to_string(port_); }
+
+  gl::testing::IsolatedHome home_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+  std::string token_;
+  std::vector<int> open_;
+};
+
+TEST_F(ServeTest, OneHostAndAtMostOneNonEmptyOriginAreAccepted) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> headers;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"the page's own", {host(), origin()}, "HTTP/1.1 200 OK"},
+      {"no Origin", {host()}, "HTTP/1.1 200 OK"},
+      {"a second Host", {host(), "Host: evil.example"}, "HTTP/1.1 403 Forbidden"},
+      {"the same Host twice", {host(), host()}, "HTTP/1.1 403 Forbidden"},
+      {"a second Origin",
+       {host(), origin(), "Origin: http://evil.example"},
+       "HTTP/1.1 403 Forbidden"},
+      {"a null Origin", {host(), "Origin: null"}, "HTTP/1.1 403 Forbidden"},
+      {"no Host", {}, "HTTP/1.1 403 Forbidden"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(get("", c.headers), c.status) << c.name;
+}
+
+TEST_F(ServeTest, TheAssetRouteServesOnlyWholeImagePaths) {
+  gl::test::write_file(home_.root() / "secret.txt", "not a photo");
+  gl::test::write_file(home_.root() / "frame.jpg", "a photo");
+  const std::string root = home_.root().string();
+  EXPECT_EQ(get("asset?path=" + root + "/frame.jpg", {host()}), "HTTP/1.1 200 OK");
+  EXPECT_EQ(get("asset?path=" + root + "/secret.txt%00.jpg", {host()}), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(get("asset?path=" + root + "/secret.txt", {host()}), "HTTP/1.1 403 Forbidden");
+}
+
+TEST_F(ServeTest, OpenEventStreamsNeverStopTheServerAnswering) {
+  // More streams than the server has workers for, each left open as a stalled page would.
+  int refused = 0;
+  for (int i = 0; i < 24; ++i) {
+    const std::string status = get("events", {host()});
+    if (status == "HTTP/1.1 429 Too Many Requests") {
+      ++refused;
+    } else {
+      EXPECT_EQ(status, "HTTP/1.1 200 OK") << i;
+    }
+  }
+  EXPECT_EQ(refused, 24 - 16);
+  EXPECT_EQ(get("", {host()}), "HTTP/1.1 200 OK");
+}
+
+}  // namespace
