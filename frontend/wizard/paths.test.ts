@@ -12,7 +12,9 @@ import { isProprietaryRaw, PROPRIETARY_RAW_EXTENSIONS } from "./rawFormats";
 
 describe("splitPath", () => {
   it.each([
-    ["C:\\Scans\\roll.tif", { directory: "C:/Scans", filename: "roll.tif", usesWindowsSeparators: true }],
+    // "\\" is part of a file name here, never a separator.
+    ["/scans/a\\b.tif", { directory: "/scans", filename: "a\\b.tif", usesWindowsSeparators: false }],
+    ["C:\\Scans\\roll.tif", { directory: "", filename: "C:\\Scans\\roll.tif", usesWindowsSeparators: false }],
     ["/r/a b/IMG 1.jpg", { directory: "/r/a b", filename: "IMG 1.jpg", usesWindowsSeparators: false }],
     ["photo.jpg", { directory: "", filename: "photo.jpg", usesWindowsSeparators: false }],
     ["/scan.jpg", { directory: "", filename: "scan.jpg", usesWindowsSeparators: false }],
@@ -34,7 +36,7 @@ describe("joining", () => {
   it.each([
     ["/Volumes/Out/", "a.jpg", "/Volumes/Out/a.jpg"],
     ["/Volumes/Out", "a.jpg", "/Volumes/Out/a.jpg"],
-    ["D:\\Out\\", "a.jpg", "D:\\Out\\a.jpg"],
+    ["/out/x\\", "a.jpg", "/out/x\\/a.jpg"],
     ["", "a.jpg", "a.jpg"],
   ])("joinFolderPath(%s, %s) is %s", (dir, name, expected) => {
     expect(joinFolderPath(dir, name)).toBe(expected);

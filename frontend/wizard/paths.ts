@@ -1,19 +1,19 @@
 // Taking photo paths apart and putting target paths together, for the names the wizard
-// shows and the files the batch writes. Paths with "\" keep that separator style.
+// shows and the files the batch writes. On this system "/" is the only separator: "\" is an
+// ordinary character of a file name and never splits one.
 
 export interface SplitPath {
-  /** The folder, with "/" separators; "" when the path has none. */
+  /** The folder; "" when the path has none. */
   directory: string;
   filename: string;
+  /** Always false here: kept so that callers pass the style on unchanged. */
   usesWindowsSeparators: boolean;
 }
 
 export function splitPath(path: string): SplitPath {
-  const usesWindowsSeparators = path.includes("\\");
-  const normal = path.replaceAll("\\", "/");
-  const cut = normal.lastIndexOf("/");
-  if (cut < 0) return { directory: "", filename: normal, usesWindowsSeparators };
-  return { directory: normal.slice(0, cut), filename: normal.slice(cut + 1), usesWindowsSeparators };
+  const cut = path.lastIndexOf("/");
+  if (cut < 0) return { directory: "", filename: path, usesWindowsSeparators: false };
+  return { directory: path.slice(0, cut), filename: path.slice(cut + 1), usesWindowsSeparators: false };
 }
 
 export function joinPath(directory: string, name: string, useWindowsSeparators: boolean): string {
@@ -29,11 +29,8 @@ export function fileNameOf(path: string): string {
 /** `name` in `directory`, with exactly one separator between them. */
 export function joinFolderPath(directory: string, name: string): string {
   if (!directory) return name;
-  const windows = directory.includes("\\");
-  let folder = directory.replaceAll("\\", "/");
-  if (folder.endsWith("/")) folder = folder.slice(0, -1);
-  const joined = `${folder}/${name}`;
-  return windows ? joined.replaceAll("/", "\\") : joined;
+  const folder = directory.endsWith("/") ? directory.slice(0, -1) : directory;
+  return `${folder}/${name}`;
 }
 
 /** The camera's name for people: the model alone when it already starts with the make. */

@@ -24,7 +24,7 @@ describe("batchTargets", () => {
     ["a camera-raw photo in place", ["/r/IMG_1.CR2", "/r/scan.DNG"], {}, ["/r/IMG_1.dng", "/r/scan.DNG"]],
     ["to a folder with a trailing slash", ["/r/IMG_2.jpg"], { destinationType: "copy", destinationPath: "/Volumes/Out/" }, ["/Volumes/Out/IMG_2.jpg"]],
     ["to a folder under a pattern", ["/r/a.CR2", "/r/b.tif"], { destinationType: "copy", destinationPath: "/out", filenamePattern: counterOnly, useExistingFilenames: false }, ["/out/001.dng", "/out/002.tif"]],
-    ["Windows separators kept", ["C:\\Scans\\a.jpg"], { filenamePattern: counterOnly, useExistingFilenames: false }, ["C:\\Scans\\001.jpg"]],
+    ["a backslash is part of a file name", ["/r/a\\b.jpg"], { filenamePattern: counterOnly, useExistingFilenames: false }, ["/r/001.jpg"]],
     ["no extension", ["/r/scan"], {}, ["/r/scan.jpg"]],
     ["a photo at the top of the file system", ["/scan.jpg"], { filenamePattern: counterOnly, useExistingFilenames: false }, ["/001.jpg"]],
   ])("%s", (_what, photos, settings, expected) => {
