@@ -9,6 +9,7 @@ import {
   makeTempHome,
   openPage,
   readDebugLog,
+  screenshots,
   startServer,
   type Server,
   type TempHome,
@@ -52,6 +53,7 @@ describe("the wizard in a browser", () => {
       "How would you like to add metadata to your 3 photos?",
     );
     expect(await page.locator("#progress-step-2-indicator").getAttribute("class")).toContain("active");
+    await screenshots(page, "method-step");
 
     await page.click("#method-back-button");
     await page.locator("#photo-selection-step").waitFor();

@@ -1,5 +1,6 @@
 // Step 2: how the roll's metadata comes in. Only manual entry is offered so far.
 import { icons } from "../../shell/icons";
+import "./MethodStep.css";
 
 export interface MethodStepProps {
   photoCount: number;
