@@ -1,0 +1,232 @@
+// The lens preset manager in Chromium against the real back end: primes and zooms added,
+// re-iconed, edited, renamed and deleted as files in the temporary home, and a .gllenses
+// archive exported and imported into another home with a conflict decided in the dialog.
+import { mkdirSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import type { Browser, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { invokeCli, launchBrowser, makeTempHome, openPage, screenshots, startServer, type Server, type TempHome } from "./harness";
+import { archiveEntries, archiveJson, card, openManager, presetFields, presetFiles, takeAlert } from "./managersSupport";
+
+let browserHome: TempHome;
+let browser: Browser;
+const servers: Server[] = [];
+
+beforeAll(async () => {
+  browserHome = makeTempHome();
+  browser = await launchBrowser(browserHome);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  browserHome?.remove();
+});
+
+afterEach(async () => {
+  await Promise.all(servers.splice(0).map((s) => s.stop()));
+});
+
+async function serve(): Promise<Server> {
+  const server = await startServer();
+  servers.push(server);
+  return server;
+}
+
+interface Typed {
+  make: string;
+  model?: string;
+  min: string;
+  max?: string;
+  widest: string;
+  atLong?: string;
+}
+
+async function fill(page: Page, lens: Typed) {
+  await page.getByLabel("Manufacturer *").fill(lens.make);
+  await page.getByLabel("Model").fill(lens.model ?? "");
+  await page.getByLabel("Min Focal Length (mm) *").fill(lens.min);
+  if (lens.max) await page.getByLabel("Max Focal Length (mm)").fill(lens.max);
+  await page.getByLabel("Max Aperture (f/) *").fill(lens.widest);
+  if (lens.atLong) await page.getByLabel("Min Aperture (f/)").fill(lens.atLong);
+}
+
+const fieldsOf = (server: Server) => Object.values(presetFiles(server, "lens")).map(presetFields);
+const iconOf = (page: Page, name: string) => card(page, name).locator(".preset-card-icon-image").getAttribute("src");
+
+describe("Lens manager", () => {
+  it("adds primes and zooms, refuses a repeat, re-icons, edits, renames and deletes lens files", async () => {
+    const server = await serve();
+    const { page, context } = await openPage(browser, server);
+    await openManager(page, "Lenses");
+    await page.getByText("No lenses saved yet. Add one above to get started!").waitFor();
+    await page.getByText("Enter lens details...").waitFor();
+
+    await page.getByRole("button", { name: "+ Add Lens" }).click();
+    expect(await takeAlert(page, "Warning")).toBe("Please fill in Manufacturer, Min Focal Length, and Max Aperture");
+
+    // A prime: the disabled maximum follows the minimum; the model loses the maker's name.
+    await fill(page, { make: "Sigma", model: "Sigma 85mm Art", min: "85", widest: "1.4" });
+    expect(await page.getByLabel("Max Focal Length (mm)").inputValue()).toBe("85");
+    // Keystrokes that make no number are ignored.
+    await page.getByLabel("Max Aperture (f/) *").pressSequentially("x");
+    expect(await page.getByLabel("Max Aperture (f/) *").inputValue()).toBe("1.4");
+    expect(await page.locator(".lens-manager__summary").innerText()).toBe("85mm · ƒ/1.4");
+    await page.getByRole("button", { name: "+ Add Sigma 85mm Art 85mm ƒ/1.4" }).click();
+    await card(page, "Sigma 85mm Art 85mm ƒ/1.4").waitFor();
+    expect(fieldsOf(server)).toEqual([
+      expect.objectContaining({ "Lens Name": "Sigma 85mm Art 85mm ƒ/1.4", Manufacturer: "Sigma", Model: "85mm Art", "Focal Length Max": "85", Icon: "lenses/lens-small.svg" }),
+    ]);
+
+    // A zoom.
+    await page.getByLabel("Zoom lens").check();
+    await fill(page, { make: "Tamron", min: "28", max: "75", widest: "3.5", atLong: "5.6" });
+    expect(await page.locator(".lens-manager__summary").innerText()).toBe("28–75mm · ƒ/3.5–ƒ/5.6");
+    await page.getByRole("button", { name: "+ Add Tamron 28-75mm ƒ/3.5-5.6" }).click();
+    await card(page, "Tamron 28-75mm ƒ/3.5-5.6").waitFor();
+    expect(await card(page, "Tamron 28-75mm ƒ/3.5-5.6").locator(".preset-card-subtitle").innerText()).toBe("28mm • ƒ/3.5");
+
+    // The same name, focal lengths and aperture is a repeat.
+    await page.getByLabel("Zoom lens").uncheck();
+    await fill(page, { make: "Sigma", model: "85mm Art", min: "85", widest: "1.4" });
+    await page.getByRole("button", { name: "+ Add Sigma 85mm Art 85mm ƒ/1.4" }).click();
+    expect(await takeAlert(page, "Warning")).toBe(
+      'A preset for this lens already exists ("Sigma 85mm Art 85mm ƒ/1.4"). Select it and choose Edit to change it.',
+    );
+    await screenshots(page, "managers-lenses-form");
+
+    // A card's icon is stored at once.
+    const sigma = "Sigma 85mm Art 85mm ƒ/1.4";
+    await card(page, sigma).locator(".preset-card-icon").click();
+    await page.getByText("Select Lens Icon").waitFor();
+    await screenshots(page, "managers-lenses-icon-picker");
+    await page.getByRole("button", { name: "tlr.svg" }).click();
+    await expect.poll(() => fieldsOf(server).find((f) => f.Manufacturer === "Sigma")?.Icon).toBe("lenses/tlr.svg");
+    expect(await iconOf(page, sigma)).toContain("tlr");
+    expect(await card(page, sigma).getAttribute("aria-pressed")).toBe("false");
+
+    // An icon change that cannot be stored is shown, and the card keeps the stored icon.
+    const sigmaFile = Object.keys(presetFiles(server, "lens")).find((n) => n.toLowerCase().includes("sigma"))!;
+    const sigmaPath = join(server.home.dataDir, "presets", sigmaFile);
+    rmSync(sigmaPath);
+    mkdirSync(join(sigmaPath, "inside"), { recursive: true });
+    await card(page, sigma).locator(".preset-card-icon").click();
+    await page.getByRole("button", { name: "lens-wide.svg" }).click();
+    expect(await takeAlert(page, "Error")).toMatch(/^Failed to update lens icon: ./);
+    expect(await iconOf(page, sigma)).toContain("tlr");
+
+    // A delete that fails, shown after the question closed.
+    await card(page, sigma).click();
+    await card(page, sigma).getByRole("button", { name: "Delete" }).click();
+    expect(await page.locator(".modal-confirm .modal-message").innerText()).toBe(`Delete lens "${sigma}"?`);
+    await page.locator(".modal-confirm").getByRole("button", { name: "Confirm" }).click();
+    expect(await takeAlert(page, "Error")).toMatch(/^Failed to delete lens: ./);
+    rmSync(sigmaPath, { recursive: true });
+
+    // Edit and rename: Escape goes back to the composed name, Enter keeps the typed one.
+    const tamron = "Tamron 28-75mm ƒ/3.5-5.6";
+    await card(page, tamron).click();
+    await card(page, tamron).getByRole("button", { name: "Edit" }).click();
+    await page.getByText("Edit lens preset").waitFor();
+    expect(await page.getByLabel("Zoom lens").isChecked()).toBe(true);
+    await page.getByLabel("Serial").fill("A036");
+    await page.getByTitle("Click to rename preset").click();
+    await page.getByLabel("Preset name").fill("Nope");
+    await page.getByLabel("Preset name").press("Escape");
+    expect(await page.getByTitle("Click to rename preset").innerText()).toBe(tamron);
+    await page.getByTitle("Click to rename preset").click();
+    await page.getByLabel("Preset name").fill("Travel zoom");
+    await page.getByLabel("Preset name").press("Enter");
+    await screenshots(page, "managers-lenses-editing");
+    await page.getByRole("button", { name: "Update Travel zoom" }).click();
+    await card(page, "Travel zoom").waitFor();
+    expect(fieldsOf(server)).toEqual([
+      expect.objectContaining({ "Lens Name": "Travel zoom", "Lens Serial": "A036", "Focal Length Max": "75", "Aperture Min": "5.6" }),
+    ]);
+
+    await card(page, "Travel zoom").click();
+    await card(page, "Travel zoom").getByRole("button", { name: "Delete" }).click();
+    await page.locator(".modal-confirm").getByRole("button", { name: "Confirm" }).click();
+    expect(await takeAlert(page, "Success")).toBe("Lens deleted successfully");
+    expect(fieldsOf(server)).toEqual([]);
+    await context.close();
+  });
+
+  it("lists 85.5mm under Standard and filters by type and class", async () => {
+    const server = await serve();
+    const stored = (name: string, min: string, max: string | null) => ({
+      id: name, name, lens_name: name, manufacturer: "X", model: null, focal_min: min, focal_max: max,
+      focal_length_35mm: null, aperture_max: "2", aperture_min: null, lens_serial: null, icon: null,
+      created: "2024-01-01T00:00:00Z", modified: "2024-01-01T00:00:00Z",
+    });
+    await invokeCli(server.home, "save_lens_preset", { preset: stored("Odd 85.5", "85.5", null) });
+    await invokeCli(server.home, "save_lens_preset", { preset: stored("Tele 135", "135", null) });
+    await invokeCli(server.home, "save_lens_preset", { preset: stored("Zoom 24-70", "24", "70") });
+    const { page, context } = await openPage(browser, server);
+    await openManager(page, "Lenses");
+    await page.getByRole("button", { name: "Standard (35-85mm)" }).click();
+    expect(await page.locator(".preset-card-title").allInnerTexts()).toEqual(["Odd 85.5"]);
+    await page.getByRole("button", { name: "Telephoto (> 85mm)" }).click();
+    expect(await page.locator(".preset-card-title").allInnerTexts()).toEqual(["Odd 85.5", "Tele 135"]);
+    await page.getByRole("button", { name: "Zoom", exact: true }).click();
+    await page.getByText("No lenses match your search.").waitFor();
+    await page.getByRole("button", { name: "Clear Filters" }).click();
+    expect(await page.locator(".preset-card-title").allInnerTexts()).toHaveLength(3);
+    await screenshots(page, "managers-lenses-list");
+    await context.close();
+  });
+
+  it("exports a .gllenses archive and imports it into another home with one conflict skipped", async () => {
+    const source = await serve();
+    const { page, context } = await openPage(browser, source);
+    await openManager(page, "Lenses");
+    await fill(page, { make: "Nikon", min: "50", widest: "1.4" });
+    await page.getByRole("button", { name: "+ Add Nikon 50mm ƒ/1.4" }).click();
+    await card(page, "Nikon 50mm ƒ/1.4").waitFor();
+    await fill(page, { make: "Leica", model: "Summicron", min: "35", widest: "2" });
+    await page.getByRole("button", { name: "+ Add Leica Summicron 35mm ƒ/2" }).click();
+    await card(page, "Leica Summicron 35mm ƒ/2").waitFor();
+
+    const archive = join(source.home.root, "lenses.gllenses");
+    await source.hook("dialog-answers", [archive]);
+    await page.getByRole("button", { name: "Export lenses" }).click();
+    expect(await takeAlert(page, "Success")).toBe("Exported 2 lens presets.");
+    expect(archiveEntries(archive)).toEqual(["manifest.json", "presets/lenses.json"]);
+    expect((archiveJson(archive, "presets/lenses.json") as { lens_name: string }[]).map((l) => l.lens_name).sort()).toEqual([
+      "Leica Summicron 35mm ƒ/2",
+      "Nikon 50mm ƒ/1.4",
+    ]);
+    await context.close();
+
+    const target = await serve();
+    await invokeCli(target.home, "save_lens_preset", {
+      preset: {
+        id: "1", name: "Nikon 50mm ƒ/1.4", lens_name: "Nikon 50mm ƒ/1.4", manufacturer: "Nikon", model: null, focal_min: "50",
+        focal_max: "50", focal_length_35mm: null, aperture_max: "1.4", aperture_min: null, lens_serial: "777", icon: null,
+        created: "2024-01-01T00:00:00Z", modified: "2024-01-01T00:00:00Z",
+      },
+    });
+    const second = await openPage(browser, target);
+    await openManager(second.page, "Lenses");
+    await card(second.page, "Nikon 50mm ƒ/1.4").waitFor();
+    await target.hook("dialog-answers", [archive]);
+    await second.page.getByRole("button", { name: "Import lenses" }).click();
+    const dialog = second.page.locator(".modal-import-conflicts");
+    await dialog.getByText("1 conflict(s) need a decision.").waitFor();
+    expect(await dialog.locator(".import-conflict-column__detail").allInnerTexts()).toEqual([
+      "Maker: Nikon",
+      "Focal: 50mm",
+      "Aperture: ƒ/1.4",
+      "Maker: Nikon",
+      "Focal: 50mm",
+      "Aperture: ƒ/1.4",
+      "Serial: 777",
+    ]);
+    await screenshots(second.page, "managers-lenses-conflicts");
+    await dialog.getByRole("button", { name: "Apply Import" }).click();
+    expect(await takeAlert(second.page, "Success")).toBe("Lens import complete. Added: 1 • Replaced: 0 • Skipped: 1");
+    await card(second.page, "Leica Summicron 35mm ƒ/2").waitFor();
+    const nikon = fieldsOf(target).filter((f) => f.Manufacturer === "Nikon");
+    expect(nikon.map((f) => f["Lens Serial"])).toEqual(["777"]);
+    await second.context.close();
+  });
+});
