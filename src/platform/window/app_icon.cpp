@@ -5,7 +5,7 @@
 namespace gl::window {
 
 const std::array<std::uint8_t, kAppIconSize * kAppIconSize * 4>& app_icon_rgba() {
-  static constexpr std::array<std::uint8_t, kAppIconSize * kAppIconSize * 4> kPixels = {
+  static constexpr std::array<std::uint8_t, kAppIconSize* kAppIconSize* 4> kPixels = {
 #include "platform/window/app_icon_pixels.inc"
   };
   return kPixels;

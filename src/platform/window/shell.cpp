@@ -421,7 +421,8 @@ void Shell::open_window() {
   // software GL, and its first frame of the page takes seconds to reach the window; drawing
   // without compositing shows the page at once and loses nothing that hardware would give.
   if (!has_gpu_render_node()) {
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
 
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(&Internals::on_decide_policy), this);
