@@ -1,11 +1,40 @@
-// Stand-in until this part of the settings lands.
-import { NotAvailable } from "../../shell/NotAvailable";
+// The Film Settings tab: the built-in film types and formats beside the user's own, one
+// sub-tab each.
+import { ToolIcons } from "../../tools/toolIcons";
+import type { FilmSubTab } from "../settingsTabs";
+import { FILM_SUB_TAB_TEXTS } from "./filmEntries";
+import { FilmOptionsPanel } from "./FilmOptionsPanel";
+import "./FilmSettingsTab.css";
 
 export interface FilmSettingsTabProps {
-  subTab: "film-types" | "film-formats";
-  onSubTab: (subTab: "film-types" | "film-formats") => void;
+  subTab: FilmSubTab;
+  onSubTab: (subTab: FilmSubTab) => void;
 }
 
-export function FilmSettingsTab(_props: FilmSettingsTabProps) {
-  return <NotAvailable id="settings-film-not-available" title="Film Settings" />;
+const SUB_TABS: readonly FilmSubTab[] = ["film-types", "film-formats"];
+
+export function FilmSettingsTab({ subTab, onSubTab }: FilmSettingsTabProps) {
+  return (
+    <div id="settings-film">
+      <div className="settings-tab-header">
+        <img src={ToolIcons.film} alt="" className="settings-tab-header__icon" />
+        <h2 className="settings-tab-header__title">Film Settings</h2>
+      </div>
+      <div className="settings-film-tabs" role="tablist" aria-label="Film Settings">
+        {SUB_TABS.map((id) => (
+          <button
+            key={id}
+            type="button"
+            role="tab"
+            aria-selected={subTab === id}
+            className={`settings-film-tab${subTab === id ? " settings-film-tab--active" : ""}`}
+            onClick={() => onSubTab(id)}
+          >
+            {FILM_SUB_TAB_TEXTS[id].caption}
+          </button>
+        ))}
+      </div>
+      <FilmOptionsPanel key={subTab} subTab={subTab} />
+    </div>
+  );
 }

@@ -1,0 +1,241 @@
+// The Film Settings tab in Chromium against the real back end: the user's film types and
+// film formats added, refused, edited and removed, each change checked in custom_config.json.
+import { mkdirSync, readFileSync, rmSync } from "node:fs";
+import { join } from "node:path";
+import type { Browser, Locator, Page } from "playwright-core";
+import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import {
+  eventually,
+  invokeCli,
+  launchBrowser,
+  makeTempHome,
+  openPage,
+  screenshots,
+  startServer,
+  type Server,
+  type TempHome,
+} from "./harness";
+
+let browserHome: TempHome;
+let browser: Browser;
+let server: Server | null = null;
+
+beforeAll(async () => {
+  browserHome = makeTempHome();
+  browser = await launchBrowser(browserHome);
+});
+
+afterAll(async () => {
+  await browser?.close();
+  browserHome?.remove();
+});
+
+afterEach(async () => {
+  await server?.stop();
+  server = null;
+});
+
+const configPath = (home: TempHome) => join(home.dataDir, "custom_config.json");
+const storedText = (home: TempHome) => readFileSync(configPath(home), "utf8");
+const stored = (home: TempHome) => JSON.parse(storedText(home));
+
+async function seed(home: TempHome, document: object) {
+  expect(await invokeCli(home, "save_custom_config", { config: JSON.stringify(document) })).toBe("null");
+}
+
+async function openFilmSettings(page: Page, subTab: "Film Types" | "Film Formats") {
+  await page.click("#app-settings-button");
+  await page.locator("#settings-view").waitFor();
+  await page.getByRole("tab", { name: "Film Settings" }).click();
+  await page.getByRole("tab", { name: subTab }).click();
+  await page.getByRole("tab", { name: subTab, selected: true }).waitFor();
+}
+
+/** The alert titled `title` says `message`; it is then closed. */
+async function expectAlert(page: Page, title: string, message: string) {
+  const alert = page.getByRole("dialog", { name: title });
+  await alert.getByText(message, { exact: true }).waitFor();
+  await alert.getByRole("button", { name: "OK" }).click();
+  await alert.waitFor({ state: "detached" });
+}
+
+const customSection = (page: Page, heading: string) => page.getByRole("region", { name: heading });
+const row = (section: Locator, label: string) =>
+  section.getByRole("listitem").filter({ has: section.page().getByText(label, { exact: true }) });
+
+describe("the film types sub-tab", () => {
+  it("adds, refuses, edits and removes the user's film types", async () => {
+    server = await startServer();
+    const { home } = server;
+    const { page, context } = await openPage(browser, server);
+    await openFilmSettings(page, "Film Types");
+    const builtIn = page.getByRole("region", { name: "Default Film Types" });
+    await row(builtIn, "Infrared B&W").getByText("Default").waitFor();
+    expect(await builtIn.getByRole("listitem").count()).toBe(8);
+    const custom = customSection(page, "User Custom Film Types");
+    await custom
+      .getByText('No custom film types added yet. Use the "Add" button above to create custom film types.')
+      .waitFor();
+    const field = page.getByPlaceholder("Label (e.g., Custom Type)");
+
+    // A blank label is refused before anything is written.
+    await field.fill("   ");
+    await page.getByRole("button", { name: "Add", exact: true }).click();
+    await expectAlert(page, "Warning", "Please enter a label");
+
+    await field.fill(" Portra Push ");
+    await page.getByRole("button", { name: "Add", exact: true }).click();
+    await row(custom, "Portra Push").waitFor();
+    expect(stored(home)).toMatchObject({
+      customFilmTypes: [{ value: "Portra Push", label: "Portra Push" }],
+      customFilmFormats: [],
+      customFrameSizeConfig: { userCustom: {} },
+    });
+    expect(await field.inputValue()).toBe("");
+
+    // A built-in value is no new type; the typed text stays for another try.
+    const before = storedText(home);
+    await field.fill("Infrared B&W");
+    await page.getByRole("button", { name: "Add", exact: true }).click();
+    await expectAlert(page, "Error", "Failed to add film type. It may already exist.");
+    expect(await field.inputValue()).toBe("Infrared B&W");
+    expect(storedText(home)).toBe(before);
+
+    // Both sub-tabs share the one add field's text.
+    await page.getByRole("tab", { name: "Film Formats" }).click();
+    expect(await page.getByPlaceholder("Label (e.g., Custom Format)").inputValue()).toBe("Infrared B&W");
+    await page.getByRole("tab", { name: "Film Types" }).click();
+    await field.fill("");
+    await screenshots(page, "settings-film-types");
+
+    await row(custom, "Portra Push").getByRole("button", { name: "Edit" }).click();
+    const value = custom.getByPlaceholder("Value");
+    const label = custom.getByPlaceholder("Label");
+    expect([await value.inputValue(), await label.inputValue()]).toEqual(["Portra Push", "Portra Push"]);
+    // Cancel leaves things as they were.
+    await label.fill("Not kept");
+    await custom.getByRole("button", { name: "Cancel" }).click();
+    await row(custom, "Portra Push").getByRole("button", { name: "Edit" }).click();
+    expect(await label.inputValue()).toBe("Portra Push");
+    await value.fill("portra_push");
+    await label.fill("Portra 800 Push");
+    await custom.getByRole("button", { name: "Save" }).click();
+    await row(custom, "Portra 800 Push").getByRole("button", { name: "Edit" }).waitFor();
+    expect(stored(home).customFilmTypes).toEqual([{ value: "portra_push", label: "Portra 800 Push" }]);
+
+    // The question can be declined; confirmed, the type goes.
+    await row(custom, "Portra 800 Push").getByRole("button", { name: "Remove" }).click();
+    const question = page.getByRole("dialog", { name: "Remove Film Type" });
+    await question.getByText("Are you sure you want to remove this film type?").waitFor();
+    await question.getByRole("button", { name: "Cancel" }).click();
+    expect(stored(home).customFilmTypes).toHaveLength(1);
+    await row(custom, "Portra 800 Push").getByRole("button", { name: "Remove" }).click();
+    await question.getByRole("button", { name: "Remove" }).click();
+    await expectAlert(page, "Success", "Film type removed successfully!");
+    expect(stored(home).customFilmTypes).toEqual([]);
+    await custom.getByText(/^No custom film types added yet\./).waitFor();
+    await context.close();
+  });
+
+  it("keeps a failed save in edit mode and reports a failed remove", async () => {
+    const home = makeTempHome();
+    await seed(home, {
+      customFilmTypes: [{ value: "Delta Push", label: "Delta Push" }],
+      customFilmFormats: [],
+      customFrameSizeConfig: { userCustom: {}, lastModified: "2026-01-01T00:00:00.000Z" },
+      lastModified: "2026-01-01T00:00:00.000Z",
+    });
+    server = await startServer(home);
+    const { page, context, consoleLines } = await openPage(browser, server);
+    await openFilmSettings(page, "Film Types");
+    const custom = customSection(page, "User Custom Film Types");
+    await row(custom, "Delta Push").getByRole("button", { name: "Edit" }).click();
+    await custom.getByPlaceholder("Label").fill("Delta 3200 Push");
+    // A folder in the file's place: the document can be neither read nor written.
+    rmSync(configPath(home));
+    mkdirSync(configPath(home));
+    await custom.getByRole("button", { name: "Save" }).click();
+    await expectAlert(page, "Error", "Failed to update film type. It may already exist.");
+    expect(await custom.getByPlaceholder("Label").inputValue()).toBe("Delta 3200 Push");
+    expect(consoleLines.some((line) => line.startsWith("Failed to update film type:"))).toBe(true);
+    await custom.getByRole("button", { name: "Cancel" }).click();
+
+    await row(custom, "Delta Push").getByRole("button", { name: "Remove" }).click();
+    await page.getByRole("dialog", { name: "Remove Film Type" }).getByRole("button", { name: "Remove" }).click();
+    await expectAlert(page, "Error", "Failed to remove film type.");
+    expect(consoleLines.some((line) => line.startsWith("Failed to remove film type:"))).toBe(true);
+    await context.close();
+  });
+});
+
+describe("the film formats sub-tab", () => {
+  it("derives a format's value from its label, refuses labels without one, and resets the icon on save", async () => {
+    const home = makeTempHome();
+    await seed(home, {
+      customFilmTypes: [],
+      customFilmFormats: [
+        { value: "35mm", label: "Shadow of 35mm", icon: "film.svg" },
+        { value: "xpan", label: "XPan", icon: "films/35mm.svg" },
+      ],
+      customFrameSizeConfig: { userCustom: {}, lastModified: "2026-01-01T00:00:00.000Z" },
+      lastModified: "2026-01-01T00:00:00.000Z",
+      syncNote: "kept",
+    });
+    server = await startServer(home);
+    const { page, context } = await openPage(browser, server);
+    await page.locator("#photo-selection-step").waitFor();
+    await server.hook("menu-action", "film_formats");
+    await page.getByRole("tab", { name: "Film Formats", selected: true }).waitFor();
+    const builtIn = page.getByRole("region", { name: "Default Film Formats" });
+    await row(builtIn, "110 Film").getByText("Default").waitFor();
+    const custom = customSection(page, "User Custom Film Formats");
+    await row(custom, "XPan").waitFor();
+    // A stored format with a built-in value is not the user's to edit.
+    expect(await custom.getByText("Shadow of 35mm").count()).toBe(0);
+    const field = page.getByPlaceholder("Label (e.g., Custom Format)");
+    const add = page.getByRole("button", { name: "Add", exact: true });
+
+    const before = storedText(home);
+    for (const text of ["", "×", "!!!"]) {
+      await field.fill(text);
+      await add.click();
+      await expectAlert(page, "Warning", "Please enter a label");
+    }
+    await field.fill("35mm");
+    await add.click();
+    await expectAlert(page, "Error", "Failed to add film format. It may already exist.");
+    expect(storedText(home)).toBe(before);
+
+    await field.fill(" Portra Push ");
+    await add.click();
+    await row(custom, "Portra Push").waitFor();
+    const afterAdd = stored(home);
+    expect(afterAdd.customFilmFormats.at(-1)).toEqual({ value: "_portra_push_", label: "Portra Push", icon: "film.svg" });
+    expect(afterAdd.syncNote).toBe("kept");
+
+    await row(custom, "XPan").getByRole("button", { name: "Edit" }).click();
+    expect(await custom.getByPlaceholder("Value").inputValue()).toBe("xpan");
+    // The user's list is at the foot of the tab: shown scrolled there, from the smaller
+    // window up, where the larger one keeps it at the foot.
+    await page.setViewportSize({ width: 900, height: 700 });
+    await page.locator(".settings-tab-content").evaluate((element) => (element.scrollTop = element.scrollHeight));
+    await screenshots(page, "settings-film-formats");
+    await custom.getByPlaceholder("Label").fill("XPan Panorama");
+    await custom.getByRole("button", { name: "Save" }).click();
+    await row(custom, "XPan Panorama").getByRole("button", { name: "Edit" }).waitFor();
+    expect(stored(home).customFilmFormats).toEqual([
+      { value: "35mm", label: "Shadow of 35mm", icon: "film.svg" },
+      { value: "xpan", label: "XPan Panorama", icon: "film.svg" },
+      { value: "_portra_push_", label: "Portra Push", icon: "film.svg" },
+    ]);
+
+    await row(custom, "Portra Push").getByRole("button", { name: "Remove" }).click();
+    const question = page.getByRole("dialog", { name: "Remove Film Format" });
+    await question.getByText("Are you sure you want to remove this film format?").waitFor();
+    await question.getByRole("button", { name: "Remove" }).click();
+    await expectAlert(page, "Success", "Film format removed successfully!");
+    await eventually("the format gone from the file", () => stored(home).customFilmFormats.length === 2);
+    expect(await custom.getByText("Portra Push").count()).toBe(0);
+    await context.close();
+  });
+});
