@@ -1,7 +1,7 @@
 // The lens preset manager in Chromium against the real back end: primes and zooms added,
 // re-iconed, edited, renamed and deleted as files in the temporary home, and a .gllenses
 // archive exported and imported into another home with a conflict decided in the dialog.
-import { mkdirSync, rmSync } from "node:fs";
+import { mkdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
@@ -172,6 +172,16 @@ describe("Lens manager", () => {
     await page.getByRole("button", { name: "Clear Filters" }).click();
     expect(await page.locator(".preset-card-title").allInnerTexts()).toHaveLength(3);
     await screenshots(page, "managers-lenses-list");
+
+    // The pin shows only on a hovered or focused card, yet takes a click at once.
+    const pin = card(page, "Tele 135").getByRole("button", { name: "Pin to top" });
+    expect(await pin.evaluate((el) => getComputedStyle(el).opacity)).toBe("0");
+    await pin.click({ force: true });
+    await page.getByRole("separator", { name: "Pinned" }).waitFor();
+    expect(await page.locator(".preset-card-title").first().innerText()).toBe("Tele 135");
+    expect(await card(page, "Tele 135").getAttribute("aria-pressed")).toBe("false");
+    const usage = JSON.parse(readFileSync(join(server.home.dataDir, "usage.json"), "utf8"));
+    expect(usage.pinned.lens).toEqual(["tele 135|135||2"]);
     await context.close();
   });
 
