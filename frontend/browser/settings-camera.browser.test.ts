@@ -183,3 +183,22 @@ describe("the camera settings tab", () => {
     await context.close();
   });
 });
+
+describe("the user's frame sizes elsewhere", () => {
+  it("are offered by the camera manager once added here", async () => {
+    server = await startServer();
+    const { page, context } = await openPage(browser, server);
+    await page.click("#progress-tools-button");
+    await page.getByRole("tab", { name: "Cameras" }).click();
+    await openSettings(page);
+    await openCameraSettings(page);
+    await addIn(page, "35mm", "XPAN");
+    await row(block(page, "35mm"), "XPAN").waitFor();
+    // Closing the settings tells the managers to read the configuration again.
+    await page.click("#settings-modal-close-button");
+    await page.locator(".film-format-button", { hasText: "35mm" }).click();
+    await page.locator(".frame-size-button", { hasText: "Full Frame" }).waitFor();
+    await page.locator(".frame-size-button", { hasText: "XPAN" }).waitFor();
+    await context.close();
+  });
+});

@@ -239,3 +239,31 @@ describe("the film formats sub-tab", () => {
     await context.close();
   });
 });
+
+describe("the user's film types and formats elsewhere", () => {
+  it("are offered by the film manager once added here", async () => {
+    server = await startServer();
+    const { page, context } = await openPage(browser, server);
+    await page.click("#progress-tools-button");
+    await page.getByRole("tab", { name: "Films" }).click();
+    await openFilmSettings(page, "Film Types");
+    await page.getByPlaceholder("Label (e.g., Custom Type)").fill("Portra Push");
+    await page.getByRole("button", { name: "Add", exact: true }).click();
+    await row(customSection(page, "User Custom Film Types"), "Portra Push").waitFor();
+    await page.getByRole("tab", { name: "Film Formats" }).click();
+    await page.getByPlaceholder("Label (e.g., Custom Format)").fill("Half Roll");
+    await page.getByRole("button", { name: "Add", exact: true }).click();
+    await row(customSection(page, "User Custom Film Formats"), "Half Roll").waitFor();
+    await page.click("#settings-modal-close-button");
+
+    for (const [field, label] of [
+      ["film-type", "Portra Push"],
+      ["format", "Half Roll"],
+    ] as const) {
+      await page.locator(`.film-manager__dropdown[data-field="${field}"] .custom-dropdown__button`).click();
+      await page.getByRole("option", { name: label, exact: true }).waitFor();
+      await page.keyboard.press("Escape");
+    }
+    await context.close();
+  });
+});
