@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <regex>
 #include <system_error>
 #include <vector>
 
@@ -54,6 +55,30 @@ std::string trimmed(const std::string& text) {
   if (first == std::string::npos) return "";
   const auto last = text.find_last_not_of(" \t\r\n\f\v");
   return text.substr(first, last - first + 1);
+}
+
+// The tool's standard error without the libraries' own warnings ("(process:4242):
+// VIPS-WARNING **: 07:11:24.053: …", up to the blank line that ends each): they carry a
+// process id and a time, and repeat what the tool's error line already says.
+std::string without_library_warnings(const std::string& text) {
+  static const std::regex kWarning(R"(^\([^)]*:[0-9]+\): [A-Za-z0-9_-]+-[A-Z]+ \*\*: )");
+  std::string kept;
+  bool in_warning = false;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (std::regex_search(line, kWarning)) {
+      in_warning = true;
+    } else if (trimmed(line).empty()) {
+      in_warning = false;
+    } else if (!in_warning) {
+      kept += (kept.empty() ? "" : "\n") + line;
+    }
+  }
+  return kept;
 }
 
 bool is_raw(const std::string& photo) {
@@ -107,7 +132,7 @@ Result<void> convert_with_tool(const App& app, const stdfs::path& photo, const s
   auto run = process::run(command);
   if (!run) return fail(kToolStartFailed + run.error());
   if (run->success() && present(partial)) return ok();
-  const std::string err = trimmed(run->stderr_text);
+  const std::string err = trimmed(without_library_warnings(run->stderr_text));
   return fail(err.empty() ? trimmed(run->stdout_text) : err);
 }
 

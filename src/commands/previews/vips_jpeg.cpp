@@ -10,7 +10,9 @@
 #include <unistd.h>
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace gl::previews {
 namespace {
@@ -68,13 +70,29 @@ Result<void> load_vips() {
   return ok();
 }
 
-// libvips' error buffer, trimmed, and cleared for the next operation.
+// libvips' error buffer, each distinct line once (it often records one fault two or three
+// times, once per layer it passed), and cleared for the next operation.
 std::string take_error() {
-  std::string text = vips.vips_error_buffer();
+  const std::string buffer = vips.vips_error_buffer();
   vips.vips_error_clear();
-  const auto first = text.find_first_not_of(" \t\r\n");
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return first == std::string::npos ? "unknown error" : text.substr(first, last - first + 1);
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= buffer.size()) {
+    std::size_t end = buffer.find('\n', start);
+    if (end == std::string::npos) end = buffer.size();
+    std::string line = buffer.substr(start, end - start);
+    const auto first = line.find_first_not_of(" \t\r");
+    const auto last = line.find_last_not_of(" \t\r");
+    if (first != std::string::npos) {
+      line = line.substr(first, last - first + 1);
+      if (std::find(lines.begin(), lines.end(), line) == lines.end()) lines.push_back(line);
+    }
+    start = end + 1;
+  }
+  if (lines.empty()) return "unknown error";
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
 }
 
 // Owns one reference of a GObject.

@@ -268,6 +268,17 @@ TEST_F(PreviewsTest, ACorruptFileFailsThroughEveryProducer) {
                     "File does not exist: " + (photos_ / "none.jpg").string());
 }
 
+TEST_F(PreviewsTest, ATruncatedJpegSaysWhatFailedOnceWithoutTheLibrarysWarnings) {
+  // A JPEG that starts well and stops: the decoder warns (with the process id and the time
+  // in each line) and records its error more than once.
+  ASSERT_OK(fs::write_file(photos_ / "cut.jpg", std::string("\xff\xd8\xff\xe0garbage")));
+  auto preview = generate_preview_impl(backend_.app, (photos_ / "cut.jpg").string(), 300);
+  ASSERT_FALSE(preview.ok());
+  const std::string undecoded = "Failed to decode image: VipsJpeg: Premature end of JPEG file";
+  EXPECT_EQ(preview.error(), "sips: Error: " + (photos_ / "cut.jpg").string() + ": " + undecoded +
+                                 "; image: " + undecoded);
+}
+
 TEST_F(PreviewsTest, ARawFileGivesItsEmbeddedPreview) {
   auto exiftool = process::find_executable("exiftool");
   if (!exiftool) GTEST_SKIP() << "exiftool is not installed";
