@@ -96,6 +96,21 @@ describe("Erase Metadata", () => {
     await context.close();
   });
 
+  it("opens on the tab a menu item names, and keeps a drop on another tab until Erase is opened", async () => {
+    server = await startServer();
+    const [photo] = taggedPhotos(server.home, ["waiting.jpg"]);
+    const { page, context } = await openPage(browser, server);
+    await page.locator("#photo-selection-step").waitFor();
+    await server.hook("menu-action", { action: "tools", tab: "lenses" });
+    await page.getByRole("tab", { name: "Lenses", selected: true }).waitFor();
+    await server.hook("drop", { kind: "drop", paths: [photo] });
+    await page.getByRole("tab", { name: "Cameras" }).click();
+    await page.getByRole("tab", { name: "Erase Metadata" }).click();
+    await page.getByText("1 photo selected").waitFor();
+    expect(await page.locator(".erase-metadata__list li").allInnerTexts()).toEqual(["waiting.jpg"]);
+    await context.close();
+  });
+
   it("says how many of how many were cleared and keeps the one that was not", async () => {
     server = await startServer();
     const [good] = taggedPhotos(server.home, ["good.jpg"]);
