@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,12 +34,23 @@ using SharedLogger = Shared<debug::DebugLogger>;
 /// the loopback server, the command-line tool); must be safe to call from any thread.
 using EventSink = std::function<void(std::string_view name, const json::Ordered& payload)>;
 
+/// The shared objects a command is declared for in the command table. A handler's handle
+/// reaches the store only with kStorage or kApp, the logger only with kLogger or kApp.
+enum Inject : unsigned { kNone = 0, kStorage = 1, kLogger = 2, kApp = 4 };
+
 class App {
  public:
   App(SharedStorage& storage, SharedLogger& logger, Runtime& runtime, EventSink sink);
 
-  SharedStorage& storage() const { return storage_; }
-  SharedLogger& logger() const { return logger_; }
+  /// This handle as the command `command` gets it: only the shared objects of `inject`. It
+  /// lives as long as this handle, as handlers may keep it for work that outlives the call.
+  App& granted_to(std::string_view command, unsigned inject) const;
+
+  /// The store and the logger; reaching one the command is not declared for is a
+  /// programming error (std::logic_error, which the dispatcher answers as the command's
+  /// failure).
+  SharedStorage& storage() const;
+  SharedLogger& logger() const;
   Runtime& runtime() const { return runtime_; }
 
   /// Sends an event to every listener of the page; failures are ignored.
@@ -66,7 +78,11 @@ class App {
   SharedStorage& storage_;
   SharedLogger& logger_;
   Runtime& runtime_;
-  EventSink sink_;
+  std::shared_ptr<const EventSink> sink_;
+  unsigned granted_ = kStorage | kLogger | kApp;
+  std::string command_;
+  struct Grants;
+  std::shared_ptr<Grants> grants_;
 };
 
 }  // namespace gl

@@ -73,14 +73,15 @@ bool CommandTable::dispatch(App& app, std::string_view name, json::Value args,
                             Responder respond) const {
   const Entry* entry = find(name);
   if (!entry) return false;
+  App& granted = app.granted_to(entry->name, entry->inject);
   if (entry->mode == Mode::kSync) {
-    respond(run_guarded(*entry, app, args));
+    respond(run_guarded(*entry, granted, args));
     return true;
   }
   // The worker decodes the arguments; the caller decodes nothing.
   auto shared_args = std::make_shared<json::Value>(std::move(args));
-  app.runtime().spawn([entry, &app, shared_args, respond = std::move(respond)] {
-    respond(run_guarded(*entry, app, *shared_args));
+  app.runtime().spawn([entry, &granted, shared_args, respond = std::move(respond)] {
+    respond(run_guarded(*entry, granted, *shared_args));
   });
   return true;
 }

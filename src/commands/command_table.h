@@ -23,9 +23,6 @@ namespace gl {
 
 enum class Mode { kSync, kAsync };
 
-/// The shared objects a command is given (for the table listing; handlers reach them via App).
-enum Inject : unsigned { kNone = 0, kStorage = 1, kLogger = 2, kApp = 4 };
-
 /// One argument: its key and, through T, its reader. std::optional<T> is an optional argument.
 /// A path argument refuses every text inside it that holds a NUL byte before its command runs:
 /// the system calls would read the path only up to the NUL, a different file.

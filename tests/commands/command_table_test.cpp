@@ -373,5 +373,34 @@ TEST(CommandTableDeclarationTest, ListsNamesKeysAndModes) {
   EXPECT_EQ(command_not_found_text("nope"), "Command nope not found");
 }
 
+TEST(CommandTableDeclarationTest, AHandlerReachesOnlyTheObjectsItIsDeclaredFor) {
+  struct Case {
+    unsigned inject;
+    const char* store;
+    const char* logger;
+  };
+  const Case cases[] = {
+      {kNone, "error command c failed: command c is not declared for the store",
+       "error command c failed: command c is not declared for the logger"},
+      {kStorage, "ok null", "error command c failed: command c is not declared for the logger"},
+      {kLogger, "error command c failed: command c is not declared for the store", "ok null"},
+      {kApp, "ok null", "ok null"},
+  };
+  for (const auto& c : cases) {
+    Backend backend;
+    CommandTable store_table, logger_table;
+    store_table.add("c", Mode::kSync, c.inject, std::make_tuple(), [](App& app) -> Result<void> {
+      app.storage().lock();
+      return ok();
+    });
+    logger_table.add("c", Mode::kAsync, c.inject, std::make_tuple(), [](App& app) -> Result<void> {
+      app.logger().lock();
+      return ok();
+    });
+    EXPECT_EQ(call(store_table, backend.app, "c", "{}"), c.store) << c.inject;
+    EXPECT_EQ(call(logger_table, backend.app, "c", "{}"), c.logger) << c.inject;
+  }
+}
+
 }  // namespace
 }  // namespace gl

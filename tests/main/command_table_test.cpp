@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -128,12 +127,11 @@ TEST(ProgramCommandTableTest, EveryRegisteredCommandMatchesItsRow) {
   CommandTable table;
   register_all_commands(table);
   std::set<std::string> listed;
-  std::vector<std::string> missing;
   for (const auto& row : rows()) {
     listed.insert(row.name);
     const auto* entry = table.find(row.name);
     if (!entry) {
-      missing.push_back(row.name);
+      ADD_FAILURE() << row.name << " is in the command list but not registered";
       continue;
     }
     EXPECT_EQ(entry->name, row.name);
@@ -143,13 +141,6 @@ TEST(ProgramCommandTableTest, EveryRegisteredCommandMatchesItsRow) {
   }
   for (const auto& name : table.names())
     EXPECT_TRUE(listed.count(name)) << name << " is registered but not in the command list";
-  std::cout << "registered " << (rows().size() - missing.size()) << " of " << rows().size()
-            << " commands";
-  if (!missing.empty()) {
-    std::cout << "; not registered yet:";
-    for (const auto& name : missing) std::cout << " " << name;
-  }
-  std::cout << std::endl;
 }
 
 }  // namespace
