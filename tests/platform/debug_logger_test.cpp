@@ -3,6 +3,7 @@
 #include "platform/debug_logger.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <map>
@@ -15,6 +16,7 @@
 #include "core/text.h"
 #include "core/time.h"
 #include "platform/folders.h"
+#include "support/expect.h"
 #include "support/isolated_home.h"
 
 namespace gl::debug {
@@ -98,6 +100,22 @@ TEST_F(DebugLoggerTest, TheSwitchFileDecidesOnlyWhenItIsWholeAndRight) {
     EXPECT_EQ(open().enabled(), c.enabled) << c.content;
     EXPECT_EQ(read(switch_file()), c.content) << "the switch file is left untouched";
   }
+}
+
+TEST_F(DebugLoggerTest, ASwitchFileOrLogThatIsNotAFileNeitherBlocksNorReadsForever) {
+  // At start-up a linked /dev/zero once read without end, and a FIFO waited for a writer.
+  std::filesystem::create_directories(home_.app_data_dir() / "logs");
+  std::filesystem::create_symlink("/dev/zero", switch_file());
+  ASSERT_EQ(::mkfifo(log_file().c_str(), 0600), 0);
+  DebugLogger logger = open();
+  EXPECT_FALSE(logger.enabled());
+  // The switch is never put in the device's place.
+  EXPECT_ERROR_TEXT(logger.set_enabled(true),
+                    "Failed to write debug config: Not a regular file: " + switch_file().string());
+  logger.log("lost: nobody reads the FIFO");
+  EXPECT_ERROR_TEXT(logger.get_logs(), "Not a regular file: " + log_file().string());
+  EXPECT_TRUE(std::filesystem::is_symlink(switch_file()));
+  EXPECT_TRUE(std::filesystem::is_fifo(log_file()));
 }
 
 TEST_F(DebugLoggerTest, SwitchingWritesItsLinesAndStoresTheSwitch) {
