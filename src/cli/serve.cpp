@@ -22,6 +22,7 @@
 #include "cli/cli.h"
 #include "core/fs.h"
 #include "core/json.h"
+#include "core/text.h"
 #include "platform/page_assets.h"
 
 namespace gl::cli {
@@ -65,25 +66,18 @@ bool same_secret(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 bool is_image_path(const std::string& path) {
   auto dot = path.rfind('.');
   if (dot == std::string::npos) return false;
-  auto extension = lower(path.substr(dot));
+  auto extension = text::ascii_lower(path.substr(dot));
   return std::find(std::begin(kImageExtensions), std::end(kImageExtensions), extension) !=
          std::end(kImageExtensions);
 }
 
 bool is_openable_link(const std::string& url) {
-  auto text = lower(url);
+  auto lowered = text::ascii_lower(url);
   for (std::string_view scheme : {"http://", "https://", "mailto:", "tel:"}) {
-    if (text.rfind(scheme, 0) == 0) return true;
+    if (lowered.rfind(scheme, 0) == 0) return true;
   }
   return false;
 }
@@ -381,7 +375,7 @@ class LoopbackServer {
     // Read as a regular file only, capped like a request body is.
     auto bytes = fs::read_file(path, kMaxAsset);
     if (!bytes) return refuse(res, 500, "File cannot be read");
-    res.set_content(std::move(bytes).value(), page::mime_type_for(lower(path)));
+    res.set_content(std::move(bytes).value(), page::mime_type_for(text::ascii_lower(path)));
   }
 
   void stream(httplib::Response& res) {

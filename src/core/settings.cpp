@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "core/text.h"
+
 namespace gl::settings {
 namespace {
 
@@ -25,13 +27,6 @@ constexpr const char* kWebFontOrigin = "https://fonts.googleapis.com";
 std::string from_env(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
   return value && *value ? value : fallback;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
 }
 
 bool is_decimal_octet(std::string_view part) {
@@ -80,7 +75,7 @@ std::string web_font_origin() { return from_env("GRAINLEDGER_WEB_FONT_ORIGIN", k
 bool is_allowed_service_url(const std::string& url) {
   const size_t scheme_end = url.find("://");
   if (scheme_end == std::string::npos) return false;
-  const std::string scheme = lower(std::string_view(url).substr(0, scheme_end));
+  const std::string scheme = text::ascii_lower(std::string_view(url).substr(0, scheme_end));
   if (scheme != "https" && scheme != "http") return false;
 
   std::string_view authority = std::string_view(url).substr(scheme_end + 3);
@@ -108,7 +103,7 @@ bool is_allowed_service_url(const std::string& url) {
   }
   if (host.empty()) return false;
   if (scheme == "https") return true;
-  const std::string name = lower(host);
+  const std::string name = text::ascii_lower(host);
   return name == "localhost" || name == "[::1]" || is_loopback_ipv4(name);
 }
 

@@ -89,6 +89,16 @@ void each_code_point(std::string_view text, F visit) {
 
 }  // namespace
 
+bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
 std::string trim_white_space(std::string_view text) {
   size_t first = text.size();
   size_t last = 0;

@@ -16,6 +16,12 @@ bool is_valid_utf8(std::string_view bytes);
 /// `bytes` with each maximal ill-formed subsequence replaced by U+FFFD.
 std::string to_utf8_lossy(std::string_view bytes);
 
+/// True for a code point with the Unicode White_Space property.
+bool is_white_space(char32_t c);
+
+/// `text` with A to Z lower-cased and every other byte as it is.
+std::string ascii_lower(std::string_view text);
+
 /// `text` without Unicode white space at either end. Bytes that are not UTF-8 are kept.
 std::string trim_white_space(std::string_view text);
 

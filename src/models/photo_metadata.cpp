@@ -7,17 +7,12 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/text.h"
+
 namespace gl::models {
 namespace {
 
 constexpr const char* kSoftware = "GrainLedger v1.0";
-
-// Unicode White_Space.
-bool is_white_space(gunichar c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
 
 // Code points of valid UTF-8 text (JSON strings always are).
 std::vector<gunichar> code_points(std::string_view text) {
@@ -44,8 +39,8 @@ std::string encode(gunichar c) {
 std::string trimmed(std::string_view text) {
   const auto points = code_points(text);
   size_t begin = 0, end = points.size();
-  while (begin < end && is_white_space(points[begin])) ++begin;
-  while (end > begin && is_white_space(points[end - 1])) --end;
+  while (begin < end && text::is_white_space(points[begin])) ++begin;
+  while (end > begin && text::is_white_space(points[end - 1])) --end;
   std::string out;
   for (size_t i = begin; i < end; ++i) out += encode(points[i]);
   return out;
@@ -84,7 +79,7 @@ std::string source_type(std::string_view format) {
   std::string word;
   bool first = true;
   for (gunichar c : code_points(spaced)) {
-    if (is_white_space(c)) {
+    if (text::is_white_space(c)) {
       if (!word.empty()) words.push_back(std::move(word));
       word.clear();
       first = true;

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "core/settings.h"
+#include "core/text.h"
 
 namespace gl::http {
 namespace {
@@ -21,13 +22,6 @@ namespace {
 constexpr int kMaxRedirects = 10;
 constexpr const char* kLoopbackHosts = "localhost,127.0.0.1,::1";
 constexpr UChar kReplacement = 0xFFFD;
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
 
 std::string_view trim(std::string_view text) {
   const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
@@ -244,7 +238,7 @@ std::string converter_name(std::optional<std::string_view> content_type) {
   if (!content_type) return "UTF-8";
   auto charset = charset_of(*content_type);
   if (!charset) return "UTF-8";
-  const std::string label = lower(trim(*charset));
+  const std::string label = text::ascii_lower(trim(*charset));
   if (label == "utf-8" || label == "utf8" || label == "unicode-1-1-utf-8") return "UTF-8";
   if (is_windows_1252_label(label)) return "windows-1252";
   if (label == "utf-16" || label == "utf-16le") return "UTF-16LE";
@@ -295,9 +289,9 @@ std::string convert(std::string_view bytes, const std::string& name) {
 }  // namespace
 
 std::optional<std::string> Head::header(std::string_view name) const {
-  const std::string wanted = lower(name);
+  const std::string wanted = text::ascii_lower(name);
   for (const auto& header : headers) {
-    if (lower(header.name) == wanted) return header.value;
+    if (text::ascii_lower(header.name) == wanted) return header.value;
   }
   return std::nullopt;
 }
@@ -334,7 +328,8 @@ std::optional<std::string> charset_of(std::string_view content_type) {
     const std::string_view parameter = content_type.substr(
         start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
     const size_t equals = parameter.find('=');
-    if (equals != std::string_view::npos && lower(trim(parameter.substr(0, equals))) == "charset") {
+    if (equals != std::string_view::npos &&
+        text::ascii_lower(trim(parameter.substr(0, equals))) == "charset") {
       std::string_view value = trim(parameter.substr(equals + 1));
       if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
         value = value.substr(1, value.size() - 2);

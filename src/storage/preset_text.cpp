@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/text.h"
 #include "storage/preset_kind.h"
 #include "storage/stamps.h"
 #include "storage/text_lines.h"
@@ -122,14 +123,6 @@ void finish(Reading<T>& reading, const std::filesystem::path& path) {
   reading.preset.id = utf8_lossy(path.native());
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 std::vector<std::string> split_frame_sizes(std::string_view value) {
   std::vector<std::string> sizes;
   std::size_t start = 0;
@@ -201,7 +194,7 @@ const std::vector<LineRule<models::CameraPreset>>& camera_rules() {
        }},
       {kBacks,
        [](CameraReading& r, std::string_view v) {
-         const std::string lower = ascii_lower(v);
+         const std::string lower = text::ascii_lower(v);
          r.preset.interchangeable_backs = false;
          for (std::string_view truthy : kTruthy) {
            if (lower == truthy) r.preset.interchangeable_backs = true;

@@ -3,16 +3,12 @@
 
 #include <cstdint>
 
+#include "core/text.h"
+
 namespace gl::storage {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
-bool is_space_code_point(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
 
 // Length of the well-formed UTF-8 sequence at `at` (with its code point), or 0 when the
 // bytes there are ill-formed; `bad` is then the number of bytes to replace by one U+FFFD.
@@ -78,7 +74,7 @@ std::string_view trim_space(std::string_view text) {
     char32_t code;
     std::size_t bad;
     std::size_t length = decode_at(text, begin, code, bad);
-    if (length == 0 || !is_space_code_point(code)) break;
+    if (length == 0 || !text::is_white_space(code)) break;
     begin += length;
   }
   std::size_t end = text.size();
@@ -89,7 +85,7 @@ std::string_view trim_space(std::string_view text) {
     char32_t code;
     std::size_t bad;
     std::size_t length = decode_at(text, start, code, bad);
-    if (length != end - start || !is_space_code_point(code)) break;
+    if (length != end - start || !text::is_white_space(code)) break;
     end = start;
   }
   return text.substr(begin, end - begin);

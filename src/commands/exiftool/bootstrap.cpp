@@ -86,12 +86,6 @@ bool is_sha256_hex(const std::string& text) {
                                           [](unsigned char c) { return std::isxdigit(c) != 0; });
 }
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
 struct Release {
   std::string download_url;
   std::string sha256;
@@ -111,7 +105,7 @@ Result<Release> look_up_release() {
       !is_sha256_hex(checksum->get<std::string>())) {
     return fail(kNoChecksum);
   }
-  return Release{url->get<std::string>(), lower(checksum->get<std::string>())};
+  return Release{url->get<std::string>(), text::ascii_lower(checksum->get<std::string>())};
 }
 
 // The folder of this archive's release that holds both the script and its library.

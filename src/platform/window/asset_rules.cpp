@@ -3,6 +3,8 @@
 
 #include <system_error>
 
+#include "core/text.h"
+
 namespace gl::window {
 
 namespace {
@@ -28,12 +30,6 @@ constexpr ImageType kImageTypes[] = {
 };
 
 constexpr std::string_view kOpenablePrefixes[] = {"http://", "https://", "mailto:", "tel:"};
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return out;
-}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -75,7 +71,7 @@ std::optional<std::filesystem::path> asset_path_from_uri(std::string_view uri) {
 }
 
 std::optional<std::string> asset_content_type(const std::filesystem::path& path) {
-  const std::string extension = lower(path.extension().string());
+  const std::string extension = text::ascii_lower(path.extension().string());
   for (const auto& entry : kImageTypes) {
     if (extension == entry.extension) return std::string(entry.type);
   }
@@ -108,7 +104,7 @@ std::string content_security_policy(std::string_view font_origin) {
 }
 
 bool is_openable_url(std::string_view url) {
-  const std::string lowered = lower(url.substr(0, 8));
+  const std::string lowered = text::ascii_lower(url.substr(0, 8));
   for (auto prefix : kOpenablePrefixes) {
     if (lowered.substr(0, prefix.size()) == prefix && url.size() > prefix.size()) return true;
   }
