@@ -142,7 +142,7 @@ describe("the camera step", () => {
     await panel(page).getByRole("button", { name: "Update Camera Preset" }).click();
     await eventually("the updated file", () => presetFile(home, "camera_Elph.txt").includes("Format: 35mm"));
     expect(presetFile(home, "camera_Elph.txt")).toContain("Supported Frame Sizes: 24x36, 18x24");
-    expect(await panel(page).count()).toBe(0);
+    await expect.poll(() => panel(page).count()).toBe(0);
 
     // Save as New: the composed name, renewed by every edit while the field shows.
     await field(page, "Model").fill("Elph II");

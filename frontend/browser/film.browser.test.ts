@@ -119,7 +119,7 @@ describe("the film step", () => {
 
     await actions.getByRole("button", { name: "Update Film Preset" }).click();
     await eventually("the updated preset file", () => presetFile(home, "film_Portra_400.txt").includes("ISO: 800"));
-    expect(await actions.count()).toBe(0);
+    await expect.poll(() => actions.count()).toBe(0);
     expect(presetFiles(home)).toEqual(["film_HP5_Plus.txt", "film_Portra_400.txt", "film_Velvia_50.txt"]);
 
     // Save as New: the name is the whole suggestion; a name typed by hand lasts until the next change.
@@ -240,6 +240,8 @@ describe("the film step", () => {
     await page.locator(".film-format-option", { hasText: "35mm" }).click();
     await page.getByRole("button", { name: "Save Film" }).click();
     await eventually("the first file", () => presetFiles(home).length === 1);
+    // The page takes the stored film once the answer is in, not when the file appears.
+    await page.locator("#film-preset-grid .wizard-sidebar-card--selected").waitFor();
     await field(page, "ISO").fill("1600");
     await page.getByRole("button", { name: "Save as New Film" }).click();
     expect(await page.getByPlaceholder("Film name").inputValue()).toBe("Kodak Tri-X 1600 35mm");
