@@ -79,12 +79,12 @@ describe("the photo step", () => {
     // c one step left: the order becomes the user's own.
     await hoverFrame(page, 3);
     await page.getByRole("button", { name: "Move left" }).click();
-    expect(await fileNames(page)).toEqual(["a.jpg", "b.jpg", "c.jpg", "broken.nef"]);
-    expect(await page.locator("#photo-selection-sort-button").innerText()).toBe("Custom Order");
+    await expect.poll(() => fileNames(page)).toEqual(["a.jpg", "b.jpg", "c.jpg", "broken.nef"]);
+    await expect.poll(() => page.locator("#photo-selection-sort-button").innerText()).toBe("Custom Order");
     await page.click("#photo-selection-sort-button");
     expect(await page.getByRole("option").allInnerTexts()).toContain("Custom Order");
     await page.getByRole("option", { name: "Filename (Z-A)" }).click();
-    expect(await fileNames(page)).toEqual(["c.jpg", "broken.nef", "b.jpg", "a.jpg"]);
+    await expect.poll(() => fileNames(page)).toEqual(["c.jpg", "broken.nef", "b.jpg", "a.jpg"]);
     await page.click("#photo-selection-sort-button");
     expect(await page.getByRole("option").allInnerTexts()).not.toContain("Custom Order");
     await page.mouse.click(5, 5); // a press outside closes the menu
@@ -94,8 +94,8 @@ describe("the photo step", () => {
     await hoverFrame(page, 0);
     expect(await page.getByRole("button", { name: "Move left" }).isDisabled()).toBe(true);
     await page.getByRole("button", { name: "Remove" }).click();
-    expect(await fileNames(page)).toEqual(["broken.nef", "b.jpg", "a.jpg"]);
-    expect(await page.locator("#photo-selection-sort-button").innerText()).toBe("Custom Order");
+    await expect.poll(() => fileNames(page)).toEqual(["broken.nef", "b.jpg", "a.jpg"]);
+    await expect.poll(() => page.locator("#photo-selection-sort-button").innerText()).toBe("Custom Order");
     expect(await page.locator("#photo-selection-continue-button").innerText()).toBe("Continue with 3 Frames →");
 
     // Space over the raw frame without a preview opens nothing; over a JPEG it opens the large one.
@@ -138,7 +138,7 @@ describe("the photo step", () => {
     await expect.poll(() => fileNames(page)).toEqual(["x2.jpg", "x3.jpg", "x1.jpg"]);
     await chooseMode(page, "Date Modified (Newest First)");
     await expect.poll(() => fileNames(page)).toEqual(["x1.jpg", "x3.jpg", "x2.jpg"]);
-    expect(await page.locator("#photo-selection-sort-button").innerText()).toBe("Date Modified (Newest First)");
+    await expect.poll(() => page.locator("#photo-selection-sort-button").innerText()).toBe("Date Modified (Newest First)");
     await context.close();
   });
 
