@@ -8,6 +8,7 @@
 
 #include "core/json.h"
 #include "core/json_record.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -134,4 +135,13 @@ BENCHMARK(BM_ParseNlohmann)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  gl::bench::RatioReporter reporter({
+      {"parse/nlohmann", "BM_ParseOurs", "BM_ParseNlohmann", "<= 1"},
+      {"bind records/nlohmann parse", "BM_BindRecordsOurs", "BM_ParseNlohmann", "<= 1"},
+  });
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
