@@ -16,7 +16,6 @@ namespace gl::debug {
 
 namespace {
 constexpr const char* kNoDataDirText = "Failed to get local data directory";
-constexpr const char* kAppDataFolder = "GrainLedger";
 constexpr const char* kLogsFolder = "logs";
 constexpr const char* kLogFile = "debug.log";
 constexpr const char* kConfigFile = "debug_config.json";
@@ -73,7 +72,7 @@ DebugLogger::DebugLogger(std::filesystem::path log_path, std::filesystem::path c
 Result<DebugLogger> DebugLogger::create() {
   auto data = platform::data_dir();
   if (!data) return fail(kNoDataDirText);
-  auto app_data_dir = *data / kAppDataFolder;
+  auto app_data_dir = *data / platform::kAppDataFolder;
   auto logs_dir = app_data_dir / kLogsFolder;
   if (auto made = fs::create_dir_all(logs_dir); !made) return made.failure();
   auto config_path = app_data_dir / kConfigFile;

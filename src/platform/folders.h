@@ -6,6 +6,9 @@
 
 namespace gl::platform {
 
+/// The program's own folder under the per-user data folder (presets, logs, reports).
+inline constexpr const char* kAppDataFolder = "GrainLedger";
+
 std::optional<std::filesystem::path> home_dir();    // $HOME
 std::optional<std::filesystem::path> data_dir();    // $XDG_DATA_HOME or ~/.local/share
 std::optional<std::filesystem::path> cache_dir();   // $XDG_CACHE_HOME or ~/.cache

@@ -8,13 +8,12 @@ namespace gl::storage {
 
 namespace {
 constexpr const char* kNoDataDirText = "Failed to get local data directory";
-constexpr const char* kAppDataFolder = "GrainLedger";
 }  // namespace
 
 Result<Storage> Storage::create() {
   auto data = platform::data_dir();
   if (!data) return fail(kNoDataDirText);
-  Storage store(*data / kAppDataFolder);
+  Storage store(*data / platform::kAppDataFolder);
   if (auto made = fs::create_dir_all(store.app_data_dir()); !made) return made.failure();
   if (auto made = fs::create_dir_all(store.presets_dir()); !made) return made.failure();
   return store;
