@@ -2,18 +2,15 @@
 // elsewhere; here the step is mounted alone, on a page of its own under the server's address,
 // with the wizard's records of a roll, and used as a user would: the RAW notice, the builder
 // with a dragged chip, the copy folder, the frame dates editor, and the record handed over.
-import react from "@vitejs/plugin-react";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { extname, join, resolve } from "node:path";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
 import type { Browser, Locator, Page } from "playwright-core";
-import { build } from "vite";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import { launchBrowser, makeTempHome, openPage, screenshots, startServer, type Server, type TempHome } from "./harness";
+import { buildStepPage, routeStepPage } from "./stepPage";
 
 const FRONTEND = resolve(__dirname, "..");
-// Inside the front end, so that the page's own packages resolve; ignored by git.
-const PAGE_DIR = join(FRONTEND, "node_modules", ".gl-destination-page");
 
 const ENTRY = `
 import { createElement as h, useState } from "react";
@@ -47,35 +44,6 @@ createRoot(document.getElementById("root")).render(
 );
 `;
 
-const TYPES: Record<string, string> = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".svg": "image/svg+xml",
-  ".png": "image/png",
-};
-
-async function buildPage(): Promise<string> {
-  const src = join(PAGE_DIR, "src");
-  rmSync(PAGE_DIR, { recursive: true, force: true });
-  mkdirSync(src, { recursive: true });
-  writeFileSync(join(src, "entry.ts"), ENTRY);
-  writeFileSync(
-    join(src, "index.html"),
-    '<!doctype html><html><head><meta charset="utf-8"></head><body><div id="root"></div><script type="module" src="./entry.ts"></script></body></html>',
-  );
-  const out = join(PAGE_DIR, "dist");
-  await build({
-    configFile: false,
-    root: src,
-    base: "./",
-    logLevel: "silent",
-    plugins: [react()],
-    build: { outDir: out, emptyOutDir: true, assetsInlineLimit: 0, rollupOptions: { input: join(src, "index.html") } },
-  });
-  return out;
-}
-
 let browserHome: TempHome;
 let browser: Browser;
 let pageDir: string;
@@ -83,7 +51,7 @@ let server: Server | null = null;
 
 beforeAll(async () => {
   browserHome = makeTempHome();
-  [browser, pageDir] = await Promise.all([launchBrowser(browserHome), buildPage()]);
+  [browser, pageDir] = await Promise.all([launchBrowser(browserHome), buildStepPage("destination", ENTRY)]);
 });
 
 afterAll(async () => {
@@ -114,21 +82,9 @@ const ROLL_RECORDS = {
 async function openStep(server: Server, roll: Roll, context?: Awaited<ReturnType<Browser["newContext"]>>) {
   const ctx =
     context ?? (await browser.newContext({ locale: "en-GB", timezoneId: "UTC", viewport: { width: 1280, height: 860 } }));
-  await ctx.route(
-    (url) => url.hostname !== "127.0.0.1",
-    (route) => route.abort("blockedbyclient"),
-  );
-  const prefix = `${server.url.replace(/\/?$/, "/")}destination-page/`;
-  await ctx.route(
-    (url) => url.href.startsWith(prefix),
-    (route) => {
-      const rest = new URL(route.request().url()).pathname.slice(new URL(prefix).pathname.length) || "index.html";
-      const file = join(pageDir, rest);
-      route.fulfill({ status: 200, contentType: TYPES[extname(file)] ?? "application/octet-stream", body: readFileSync(file) });
-    },
-  );
+  const address = await routeStepPage(ctx, server, "destination", pageDir, roll);
   const page = await ctx.newPage();
-  await page.goto(`${prefix}index.html#${encodeURIComponent(JSON.stringify(roll))}`);
+  await page.goto(address);
   await page.locator("#destination-settings-root, #raw-notice-open").first().waitFor();
   return { page, context: ctx };
 }

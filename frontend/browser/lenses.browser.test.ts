@@ -6,12 +6,10 @@
 // per-frame page on a roll of real tiny JPEGs: roll lenses from My Lenses and from the form,
 // frames assigned by clicks, filters, Clear All through the native question, the stored
 // assignments, and roll lens presets saved and updated in their files.
-import react from "@vitejs/plugin-react";
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { extname, join, resolve } from "node:path";
+import { join, resolve } from "node:path";
 import type { Browser, Page } from "playwright-core";
-import { build } from "vite";
 import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
 import {
   eventually,
@@ -24,10 +22,9 @@ import {
   type Server,
   type TempHome,
 } from "./harness";
+import { buildStepPage, routeStepPage } from "./stepPage";
 
 const FRONTEND = resolve(__dirname, "..");
-// Inside the front end, so that the page's own packages resolve; ignored by git.
-const PAGE_DIR = join(FRONTEND, "node_modules", ".gl-lenses-page");
 
 // The wizard around the step: a hand-over shows the record, and "Return" brings the step back
 // with it, as going back from the destination step does.
@@ -74,35 +71,6 @@ createRoot(document.getElementById("root")).render(
 );
 `;
 
-const TYPES: Record<string, string> = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".svg": "image/svg+xml",
-  ".png": "image/png",
-};
-
-async function buildPage(): Promise<string> {
-  const src = join(PAGE_DIR, "src");
-  rmSync(PAGE_DIR, { recursive: true, force: true });
-  mkdirSync(src, { recursive: true });
-  writeFileSync(join(src, "entry.ts"), ENTRY);
-  writeFileSync(
-    join(src, "index.html"),
-    '<!doctype html><html><head><meta charset="utf-8"></head><body><div id="root"></div><script type="module" src="./entry.ts"></script></body></html>',
-  );
-  const out = join(PAGE_DIR, "dist");
-  await build({
-    configFile: false,
-    root: src,
-    base: "./",
-    logLevel: "silent",
-    plugins: [react()],
-    build: { outDir: out, emptyOutDir: true, assetsInlineLimit: 0, rollupOptions: { input: join(src, "index.html") } },
-  });
-  return out;
-}
-
 let browserHome: TempHome;
 let browser: Browser;
 let pageDir: string;
@@ -110,7 +78,7 @@ let server: Server | null = null;
 
 beforeAll(async () => {
   browserHome = makeTempHome();
-  [browser, pageDir] = await Promise.all([launchBrowser(browserHome), buildPage()]);
+  [browser, pageDir] = await Promise.all([launchBrowser(browserHome), buildStepPage("lenses", ENTRY)]);
 });
 
 afterAll(async () => {
@@ -132,22 +100,10 @@ const ROLL_RECORDS = {
  * page before the step is shown. */
 async function openStep(srv: Server, photos: string[], before?: () => void): Promise<Page> {
   const context = await browser.newContext({ locale: "en-US", timezoneId: "UTC", viewport: { width: 1280, height: 860 } });
-  await context.route(
-    (url) => url.hostname !== "127.0.0.1",
-    (route) => route.abort("blockedbyclient"),
-  );
-  const prefix = `${srv.url.replace(/\/?$/, "/")}lenses-page/`;
-  await context.route(
-    (url) => url.href.startsWith(prefix),
-    (route) => {
-      const rest = new URL(route.request().url()).pathname.slice(new URL(prefix).pathname.length) || "index.html";
-      const file = join(pageDir, rest);
-      route.fulfill({ status: 200, contentType: TYPES[extname(file)] ?? "application/octet-stream", body: readFileSync(file) });
-    },
-  );
+  const address = await routeStepPage(context, srv, "lenses", pageDir, { photos, ...ROLL_RECORDS });
   if (before) await context.addInitScript(before);
   const page = await context.newPage();
-  await page.goto(`${prefix}index.html#${encodeURIComponent(JSON.stringify({ photos, ...ROLL_RECORDS }))}`);
+  await page.goto(address);
   await page.locator("#lenses-step-root").waitFor();
   return page;
 }

@@ -1,15 +1,11 @@
 // The review step alone on a page of its own under a test server's address, with the records
 // of a roll as the wizard hands them over; for the review step's browser tests and benchmark.
-import react from "@vitejs/plugin-react";
-import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { extname, join, resolve } from "node:path";
+import { resolve } from "node:path";
 import type { Browser, BrowserContext, Page } from "playwright-core";
-import { build } from "vite";
 import type { Server } from "./harness";
+import { buildStepPage, routeStepPage } from "./stepPage";
 
 const FRONTEND = resolve(__dirname, "..");
-// Inside the front end, so that the page's own packages resolve; ignored by git.
-const PAGE_DIR = join(FRONTEND, "node_modules", ".gl-review-page");
 
 const ENTRY = `
 import { createElement as h, useState } from "react";
@@ -44,34 +40,9 @@ createRoot(document.getElementById("root")).render(
 );
 `;
 
-const TYPES: Record<string, string> = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".svg": "image/svg+xml",
-  ".png": "image/png",
-};
-
 /** Builds the page once; its folder. */
-export async function buildReviewPage(): Promise<string> {
-  const src = join(PAGE_DIR, "src");
-  rmSync(PAGE_DIR, { recursive: true, force: true });
-  mkdirSync(src, { recursive: true });
-  writeFileSync(join(src, "entry.ts"), ENTRY);
-  writeFileSync(
-    join(src, "index.html"),
-    '<!doctype html><html><head><meta charset="utf-8"></head><body><div id="root"></div><script type="module" src="./entry.ts"></script></body></html>',
-  );
-  const out = join(PAGE_DIR, "dist");
-  await build({
-    configFile: false,
-    root: src,
-    base: "./",
-    logLevel: "silent",
-    plugins: [react()],
-    build: { outDir: out, emptyOutDir: true, assetsInlineLimit: 0, rollupOptions: { input: join(src, "index.html") } },
-  });
-  return out;
+export function buildReviewPage(): Promise<string> {
+  return buildStepPage("review", ENTRY);
 }
 
 export interface PageOptions {
@@ -89,22 +60,10 @@ export async function openReviewStep(
   options: PageOptions = {},
 ): Promise<{ context: BrowserContext; page: Page }> {
   const context = await browser.newContext({ locale: "en-GB", timezoneId: "UTC", viewport: options.viewport ?? { width: 1280, height: 860 } });
-  await context.route(
-    (url) => url.hostname !== "127.0.0.1",
-    (route) => route.abort("blockedbyclient"),
-  );
-  const prefix = `${server.url.replace(/\/?$/, "/")}review-page/`;
-  await context.route(
-    (url) => url.href.startsWith(prefix),
-    (route) => {
-      const rest = new URL(route.request().url()).pathname.slice(new URL(prefix).pathname.length) || "index.html";
-      const file = join(pageDir, rest);
-      route.fulfill({ status: 200, contentType: TYPES[extname(file)] ?? "application/octet-stream", body: readFileSync(file) });
-    },
-  );
+  const address = await routeStepPage(context, server, "review", pageDir, roll);
   const page = await context.newPage();
   if (options.fixedTime) await page.clock.setFixedTime(options.fixedTime);
-  await page.goto(`${prefix}index.html#${encodeURIComponent(JSON.stringify(roll))}`);
+  await page.goto(address);
   await page.locator("#review-step-root").waitFor();
   return { context, page };
 }
