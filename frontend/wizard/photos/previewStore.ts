@@ -9,10 +9,20 @@ export interface PassProgress {
 
 type Listener = () => void;
 
+/** Runs `publish` before the next paint; at once where the page has no frames to wait for. */
+type FrameScheduler = (publish: () => void) => void;
+
+const nextFrame: FrameScheduler = (publish) =>
+  typeof requestAnimationFrame === "function" ? void requestAnimationFrame(publish) : publish();
+
 export class PreviewStore {
   private urls = new Map<string, string>();
   private missing = new Set<string>();
   private progressValue: PassProgress | null = null;
+  private pendingProgress: PassProgress | null = null;
+  private publishScheduled = false;
+
+  constructor(private readonly schedule: FrameScheduler = nextFrame) {}
   private byPath = new Map<string, Set<Listener>>();
   private progressListeners = new Set<Listener>();
 
@@ -55,10 +65,25 @@ export class PreviewStore {
       this.missing.add(path);
       this.notifyPath(path);
     }
-    this.setProgress(progress);
+    // Previews of a long roll arrive faster than the screen paints: the pill shows the count
+    // once per frame, and the finished pass at once.
+    if (progress.done >= progress.total) {
+      this.setProgress(progress);
+      return;
+    }
+    this.pendingProgress = progress;
+    if (this.publishScheduled) return;
+    this.publishScheduled = true;
+    this.schedule(() => {
+      this.publishScheduled = false;
+      const pending = this.pendingProgress;
+      this.pendingProgress = null;
+      if (pending) this.setProgress(pending);
+    });
   }
 
   private setProgress(progress: PassProgress | null): void {
+    this.pendingProgress = null;
     const now = this.progressValue;
     if (now === progress || (now && progress && now.done === progress.done && now.total === progress.total)) return;
     this.progressValue = progress;
