@@ -3,11 +3,11 @@
 import { useCallback, useEffect, useMemo, useState } from "react";
 import { getCurrentConfig, type CurrentConfig } from "../presets/configStore";
 import { loadFrameSizeConfig, type FrameSizeCache } from "../presets/frameSizeConfig";
+import { useAlert } from "../shell/dialogs/alerts";
 import { AlertModal } from "../shell/dialogs/Modal";
 import { icons } from "../shell/icons";
 import { usePageEvent } from "../shell/pageEvents";
 import { useShell } from "../shell/ShellContext";
-import { ALERT_TITLES, type AlertType } from "../tools/alerts";
 import { ToolIcons } from "../tools/toolIcons";
 import { AboutTab } from "./about/AboutTab";
 import { CameraSettingsTab } from "./camera/CameraSettingsTab";
@@ -35,12 +35,6 @@ const TAB_ICONS: Readonly<Record<SettingsTab, string | null>> = {
   about: null,
 };
 
-interface AlertState {
-  open: boolean;
-  message: string;
-  type: AlertType;
-}
-
 export function SettingsView({ notice, onSignedIn }: SettingsViewProps) {
   const { platform } = useShell();
   const viewState = useMemo(createViewState, []);
@@ -48,7 +42,7 @@ export function SettingsView({ notice, onSignedIn }: SettingsViewProps) {
   const [loading, setLoading] = useState(true);
   const [tab, setTab] = useState<SettingsTab>("general");
   const [filmSubTab, setFilmSubTab] = useState<FilmSubTab>("film-types");
-  const [alert, setAlert] = useState<AlertState>({ open: false, message: "", type: "info" });
+  const { showAlert, props: alert } = useAlert();
 
   const reloadConfig = useCallback(async () => {
     setLoading(true);
@@ -81,10 +75,6 @@ export function SettingsView({ notice, onSignedIn }: SettingsViewProps) {
     setTab(choice.tab);
     if (choice.filmSubTab) setFilmSubTab(choice.filmSubTab);
   });
-
-  const showAlert = useCallback((message: string, type: AlertType = "info") => {
-    setAlert({ open: true, message, type });
-  }, []);
 
   const frame = useMemo<SettingsFrame | null>(
     () => (loaded ? { ...loaded, reloadConfig, showAlert } : null),
@@ -146,13 +136,7 @@ export function SettingsView({ notice, onSignedIn }: SettingsViewProps) {
           </div>
         </SettingsContext.Provider>
       )}
-      <AlertModal
-        isOpen={alert.open}
-        onClose={() => setAlert({ open: false, message: "", type: "info" })}
-        title={ALERT_TITLES[alert.type]}
-        message={alert.message}
-        type={alert.type}
-      />
+      <AlertModal {...alert} />
     </ViewStateContext.Provider>
   );
 }

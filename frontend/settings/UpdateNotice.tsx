@@ -3,6 +3,7 @@
 import { useState } from "react";
 import { errorText } from "../bridge/platform";
 import type { UpdateCheckResult } from "../bridge/records";
+import { ExternalLink } from "../shell/ExternalLink";
 import { useShell } from "../shell/ShellContext";
 import { downloadUpdate, formatReleaseDate, formatReleaseSize, openUpdateFile, revealUpdateFile } from "./updateClient";
 import "./UpdateNotice.css";
@@ -144,15 +145,7 @@ export function UpdateNotice({ result, onDismiss, onSkip }: UpdateNoticeProps) {
           {latest.notes}
           {latest.notes_url && (
             <p className="update-banner__notes-link">
-              <a
-                href={latest.notes_url}
-                onClick={(event) => {
-                  event.preventDefault();
-                  void platform.openUrl(latest.notes_url!).catch(() => {});
-                }}
-              >
-                Full release notes
-              </a>
+              <ExternalLink url={latest.notes_url}>Full release notes</ExternalLink>
             </p>
           )}
         </div>

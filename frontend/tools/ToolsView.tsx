@@ -1,9 +1,9 @@
 // The "Tools & Presets" view: six tabs, one panel at a time, the drop routing to the tabs that
 // take photos, and the one alert the panels share.
-import { useCallback, useEffect, useState } from "react";
+import { useEffect, useState } from "react";
+import { useAlert } from "../shell/dialogs/alerts";
 import { AlertModal } from "../shell/dialogs/Modal";
 import { usePageEvent } from "../shell/pageEvents";
-import { ALERT_TITLES, type AlertType, type ShowAlert } from "./alerts";
 import { CameraManager } from "./cameras/CameraManager";
 import { EraseMetadata } from "./erase/EraseMetadata";
 import { FilmManager } from "./films/FilmManager";
@@ -21,18 +21,10 @@ export interface ToolsViewProps {
   onDroppedFilesConsumed: () => void;
 }
 
-interface AlertState {
-  open: boolean;
-  message: string;
-  type: AlertType;
-}
-
-const CLOSED: AlertState = { open: false, message: "", type: "info" };
-
 export function ToolsView({ onBack, droppedFiles, onDroppedFilesConsumed }: ToolsViewProps) {
   const [tab, setTab] = useState<ToolsTab>("cameras");
   const [erasePhotos, setErasePhotos] = useState<string[]>([]);
-  const [alert, setAlert] = useState<AlertState>(CLOSED);
+  const { showAlert, props: alert } = useAlert();
 
   usePageEvent("selectToolsTab", (name) => {
     const chosen = tabForMenuName(name);
@@ -46,10 +38,6 @@ export function ToolsView({ onBack, droppedFiles, onDroppedFilesConsumed }: Tool
       onDroppedFilesConsumed();
     }
   }, [tab, droppedFiles, onDroppedFilesConsumed]);
-
-  const showAlert = useCallback<ShowAlert>((message, type = "info") => {
-    setAlert({ open: true, message, type });
-  }, []);
 
   const panel = () => {
     switch (tab) {
@@ -103,13 +91,7 @@ export function ToolsView({ onBack, droppedFiles, onDroppedFilesConsumed }: Tool
       <div id="tools-content" className="tools-content" role="tabpanel">
         {panel()}
       </div>
-      <AlertModal
-        isOpen={alert.open}
-        onClose={() => setAlert(CLOSED)}
-        title={ALERT_TITLES[alert.type]}
-        message={alert.message}
-        type={alert.type}
-      />
+      <AlertModal {...alert} />
     </div>
   );
 }

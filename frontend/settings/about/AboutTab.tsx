@@ -1,7 +1,7 @@
 // About: what GrainLedger is, the libraries it stands on, and where to find help.
 import { icons } from "../../shell/icons";
 import { pageSettings } from "../../shell/pageSettings";
-import { useShell } from "../../shell/ShellContext";
+import { ExternalLink } from "../../shell/ExternalLink";
 import { APP_VERSION_KEY, useViewState } from "../viewState";
 import "./AboutTab.css";
 
@@ -20,18 +20,10 @@ const FEATURES = [
 const withoutScheme = (url: string) => url.replace(/^https?:\/\//, "");
 
 function Link({ url, text }: { url: string; text: string }) {
-  const { platform } = useShell();
   return (
-    <a
-      className="about-link"
-      href={url}
-      onClick={(event) => {
-        event.preventDefault();
-        void platform.openUrl(url).catch(() => {});
-      }}
-    >
+    <ExternalLink url={url} className="about-link">
       {text}
-    </a>
+    </ExternalLink>
   );
 }
 

@@ -4,6 +4,7 @@ import { useContext, useState } from "react";
 import { errorText } from "../../bridge/platform";
 import type { PreviewCacheInfo } from "../../bridge/records";
 import { ConfirmModal } from "../../shell/dialogs/Modal";
+import { ExternalLink } from "../../shell/ExternalLink";
 import { icons } from "../../shell/icons";
 import { formatBytes } from "../../shell/previews/formatBytes";
 import { clearPreviewCache } from "../../shell/previews/previewsClient";
@@ -119,7 +120,6 @@ export function DiagnosticsTab() {
     }
   };
 
-  const openLink = (url: string) => void platform.openUrl(url).catch(() => {});
   const lastModified = config.lastModified ? new Date(config.lastModified) : null;
 
   return (
@@ -263,15 +263,7 @@ export function DiagnosticsTab() {
             <br />
             Click &quot;Install&quot; to automatically download and install ExifTool for your platform, or install it
             manually from{" "}
-            <a
-              href={EXIFTOOL_HOME}
-              onClick={(event) => {
-                event.preventDefault();
-                openLink(EXIFTOOL_HOME);
-              }}
-            >
-              exiftool.org
-            </a>
+            <ExternalLink url={EXIFTOOL_HOME}>exiftool.org</ExternalLink>
             .
           </div>
         )}

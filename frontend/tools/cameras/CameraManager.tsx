@@ -15,7 +15,7 @@ import { useUsageStore } from "../../presets/useUsageStore";
 import { Modal } from "../../shell/dialogs/Modal";
 import { usePageEvent } from "../../shell/pageEvents";
 import { useShell } from "../../shell/ShellContext";
-import type { ShowAlert } from "../alerts";
+import type { ShowAlert } from "../../shell/dialogs/alerts";
 import { ImportConflictsModal } from "../importConflicts/ImportConflictsModal";
 import { EditableName } from "../managers/EditableName";
 import { ManageHeader } from "../managers/ManageHeader";

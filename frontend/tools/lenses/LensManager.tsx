@@ -12,7 +12,7 @@ import { useUsageStore } from "../../presets/useUsageStore";
 import type { FilterGroupData } from "../../presets/FilterGroup";
 import { ConfirmModal } from "../../shell/dialogs/Modal";
 import { useShell } from "../../shell/ShellContext";
-import type { ShowAlert } from "../alerts";
+import type { ShowAlert } from "../../shell/dialogs/alerts";
 import { ImportConflictsModal } from "../importConflicts/ImportConflictsModal";
 import { EditableName } from "../managers/EditableName";
 import { IconPicker } from "../managers/IconPicker";

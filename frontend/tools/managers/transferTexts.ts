@@ -8,7 +8,7 @@ import type {
   BackupPreview,
   PresetKind,
 } from "../../bridge/records";
-import type { AlertType } from "../alerts";
+import type { AlertType } from "../../shell/dialogs/alerts";
 import { PRESET_FILE_EXTENSIONS } from "../toolIcons";
 
 export type TransferSection = keyof typeof PRESET_FILE_EXTENSIONS;

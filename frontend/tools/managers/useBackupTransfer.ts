@@ -5,7 +5,7 @@ import { useState } from "react";
 import { errorText } from "../../bridge/platform";
 import type { BackupDecision, BackupPreview } from "../../bridge/records";
 import { useShell } from "../../shell/ShellContext";
-import type { ShowAlert } from "../alerts";
+import type { ShowAlert } from "../../shell/dialogs/alerts";
 import {
   chosenPath,
   exportDialog,

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useState } from "react";
 import { errorText } from "../../bridge/platform";
 import { ConfirmModal } from "../../shell/dialogs/Modal";
 import { useShell } from "../../shell/ShellContext";
-import type { ShowAlert } from "../alerts";
+import type { ShowAlert } from "../../shell/dialogs/alerts";
 import { ToolIcons } from "../toolIcons";
 import "./LightroomPluginPanel.css";
 
