@@ -7,10 +7,10 @@
 #include <string>
 #include <thread>
 
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 #include "window/x_display.h"
 
-namespace gl::test {
+namespace gl::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -21,7 +21,7 @@ const std::filesystem::path kCli = GL_CLI_PATH;
 TEST(PageWindow, TheEmbeddedPageStartsUpInTheWindow) {
   XDisplay display;
   if (!display.available()) GTEST_SKIP() << "no X display could be started (Xvfb)";
-  TempEnv env;
+  TempHome env;
   // Every service address points at a closed loopback port.
   ScopedEnv updates("GRAINLEDGER_UPDATE_CHECK_URL", "http://127.0.0.1:9/api/updates/check");
   ScopedEnv account("GRAINLEDGER_ACCOUNT_API_BASE", "http://127.0.0.1:9/api/account");
@@ -53,4 +53,4 @@ TEST(PageWindow, TheEmbeddedPageStartsUpInTheWindow) {
 }
 
 }  // namespace
-}  // namespace gl::test
+}  // namespace gl::testing

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "support/isolated_home.h"
+#include "support/temp_home.h"
 
 extern char** environ;
 
@@ -42,7 +42,7 @@ class CliTest : public ::testing::Test {
  protected:
   // Runs the tool with `args`, `input` on standard input, in this test's home.
   CliRun cli(std::vector<std::string> args, const std::string& input = "") {
-    auto in = home_.root() / "stdin", out = home_.root() / "stdout", err = home_.root() / "stderr";
+    auto in = home_.home() / "stdin", out = home_.home() / "stdout", err = home_.home() / "stderr";
     std::ofstream(in, std::ios::binary) << input;
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
@@ -66,7 +66,7 @@ class CliTest : public ::testing::Test {
     return run;
   }
 
-  gl::testing::IsolatedHome home_;
+  gl::testing::TempHome home_;
 };
 
 struct InvokeCase {
@@ -95,8 +95,8 @@ TEST_F(CliTest, InvokePrintsTheAnswerOrTheErrorText) {
     EXPECT_EQ(run.out, c.out) << c.args[1];
     EXPECT_EQ(run.err, "") << c.args[1];
   }
-  EXPECT_TRUE(std::filesystem::is_directory(home_.app_data_dir() / "presets"));
-  EXPECT_TRUE(std::filesystem::is_directory(home_.app_data_dir() / "logs"));
+  EXPECT_TRUE(std::filesystem::is_directory(home_.app_data() / "presets"));
+  EXPECT_TRUE(std::filesystem::is_directory(home_.app_data() / "logs"));
 }
 
 TEST_F(CliTest, InvokeRefusesACommandLineItCannotRead) {
@@ -118,16 +118,16 @@ TEST_F(CliTest, InvokeRefusesACommandLineItCannotRead) {
 }
 
 TEST_F(CliTest, StartUpFailuresStopWithStatus101) {
-  std::ofstream(home_.root() / "file") << "not a folder";
-  home_.set("XDG_DATA_HOME", home_.root() / "file");
+  std::ofstream(home_.home() / "file") << "not a folder";
+  home_.set("XDG_DATA_HOME", home_.home() / "file");
   CliRun run = cli({"invoke", "get_app_version"});
   EXPECT_EQ(run.status, 101);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "Failed to initialize storage: File exists (os error 17)\n");
 
-  home_.set("XDG_DATA_HOME", home_.data_dir());
-  std::filesystem::create_directories(home_.app_data_dir());
-  std::ofstream(home_.app_data_dir() / "logs") << "in the way";
+  home_.set("XDG_DATA_HOME", home_.data());
+  std::filesystem::create_directories(home_.app_data());
+  std::ofstream(home_.app_data() / "logs") << "in the way";
   run = cli({"batch"}, "{\"cmd\":\"get_app_version\"}\n");
   EXPECT_EQ(run.status, 101);
   EXPECT_EQ(run.out, "");
@@ -157,7 +157,7 @@ TEST_F(CliTest, BatchAnswersEveryLineInOneProcess) {
           R"({"cmd":"is_debug_enabled","ok":true})",
           R"({"cmd":"get_app_version","ok":"0.1.0"})",
       }));
-  std::string log = read(home_.app_data_dir() / "logs" / "debug.log");
+  std::string log = read(home_.app_data() / "logs" / "debug.log");
   EXPECT_NE(log.find("] Debug logging enabled\n"), std::string::npos) << log;
   EXPECT_NE(log.find("] [INFO] [App] ready\n"), std::string::npos) << log;
 }
@@ -176,7 +176,7 @@ TEST_F(CliTest, BatchLetsCallsWithoutWaitingRunOnAndAnswersThemAll) {
   for (const auto& line : lines) {
     if (line.find("generate_debug_report") == std::string::npos) continue;
     EXPECT_EQ(line.rfind(R"({"cmd":"generate_debug_report","ok":")" +
-                             (home_.app_data_dir() / "debug_reports" / "debug_report_").string(),
+                             (home_.app_data() / "debug_reports" / "debug_report_").string(),
                          0),
               0u)
         << line;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "support/isolated_home.h"
+#include "support/temp_home.h"
 #include "support/test_files.h"
 
 extern char** environ;
@@ -99,7 +99,7 @@ class ServeTest : public ::testing::Test {
   std::string host() const { return "Host: 127.0.0.1:" + std::to_string(port_); }
   std::string origin() const { return "Origin: http://127.0.0.1:" + std::to_string(port_); }
 
-  gl::testing::IsolatedHome home_;
+  gl::testing::TempHome home_;
   pid_t pid_ = -1;
   int port_ = 0;
   std::string token_;
@@ -127,9 +127,9 @@ TEST_F(ServeTest, OneHostAndAtMostOneNonEmptyOriginAreAccepted) {
 }
 
 TEST_F(ServeTest, TheAssetRouteServesOnlyWholeImagePaths) {
-  gl::test::write_file(home_.root() / "secret.txt", "not a photo");
-  gl::test::write_file(home_.root() / "frame.jpg", "a photo");
-  const std::string root = home_.root().string();
+  gl::testing::write_file(home_.home() / "secret.txt", "not a photo");
+  gl::testing::write_file(home_.home() / "frame.jpg", "a photo");
+  const std::string root = home_.home().string();
   EXPECT_EQ(get("asset?path=" + root + "/frame.jpg", {host()}), "HTTP/1.1 200 OK");
   EXPECT_EQ(get("asset?path=" + root + "/secret.txt%00.jpg", {host()}), "HTTP/1.1 403 Forbidden");
   EXPECT_EQ(get("asset?path=" + root + "/secret.txt", {host()}), "HTTP/1.1 403 Forbidden");

@@ -154,7 +154,7 @@ TEST_F(DispatchConcurrencyTest, LogLinesAreSkippedOnceTheLoggerIsPoisoned) {
     ASSERT_TRUE((*logger)->set_enabled(true).ok());
   }
   backend_.app.log("INFO", "before");
-  auto log_path = backend_.home.app_data_dir() / "logs" / "debug.log";
+  auto log_path = backend_.home.app_data() / "logs" / "debug.log";
   auto size_before = std::filesystem::file_size(log_path);
   EXPECT_EQ(call(table_, backend_.app, "fault_in_logger").rfind("error ", 0), 0u);
   backend_.app.log("INFO", "after");  // skipped silently
@@ -175,8 +175,8 @@ TEST_F(DispatchConcurrencyTest, EmitReachesTheSinkAndAFailingSinkIsIgnored) {
 }
 
 TEST_F(DispatchConcurrencyTest, FoldersFollowThePerUserFolders) {
-  EXPECT_EQ(backend_.app.bundle_data_dir(), backend_.home.data_dir() / "com.grainledger.desktop");
-  EXPECT_EQ(backend_.app.app_cache_dir(), backend_.home.cache_dir() / "com.grainledger.desktop");
+  EXPECT_EQ(backend_.app.bundle_data_dir(), backend_.home.data() / "com.grainledger.desktop");
+  EXPECT_EQ(backend_.app.app_cache_dir(), backend_.home.cache() / "com.grainledger.desktop");
   auto resources = backend_.app.resource_dir();
   EXPECT_TRUE(std::filesystem::is_directory(resources)) << resources;
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "support/expect.h"
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
 namespace gl::fs {
 namespace {
@@ -48,7 +48,7 @@ class FsTest : public ::testing::Test {
  protected:
   stdfs::path at(const std::string& relative) const { return env_.root() / "work" / relative; }
   void SetUp() override { stdfs::create_directories(env_.root() / "work"); }
-  test::TempEnv env_;
+  testing::TempHome env_;
 };
 
 TEST_F(FsTest, CreateDirAllMakesTreesAndNamesAFileInTheWay) {

@@ -6,7 +6,7 @@
 
 #include "core/json.h"
 #include "support/expect.h"
-#include "support/isolated_home.h"
+#include "support/temp_home.h"
 
 namespace gl::json {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 using namespace std::string_literals;
 
 class JsonParseTest : public ::testing::Test {
-  gl::testing::IsolatedHome home_;
+  gl::testing::TempHome home_;
 };
 
 struct SyntaxCase {
@@ -23,7 +23,7 @@ struct SyntaxCase {
 };
 
 class JsonSyntaxErrorTest : public ::testing::TestWithParam<SyntaxCase> {
-  gl::testing::IsolatedHome home_;
+  gl::testing::TempHome home_;
 };
 
 TEST_P(JsonSyntaxErrorTest, RefusesWithTextAndPosition) {
@@ -137,7 +137,7 @@ struct NumberCase {
 };
 
 class JsonNumberTest : public ::testing::TestWithParam<NumberCase> {
-  gl::testing::IsolatedHome home_;
+  gl::testing::TempHome home_;
 };
 
 TEST_P(JsonNumberTest, ReadsKindAndValue) {
@@ -177,7 +177,7 @@ struct FoundCase {
 };
 
 class JsonFoundTextTest : public ::testing::TestWithParam<FoundCase> {
-  gl::testing::IsolatedHome home_;
+  gl::testing::TempHome home_;
 };
 
 TEST_P(JsonFoundTextTest, NamesTheValue) {

@@ -10,7 +10,7 @@
 
 #include "core/json.h"
 #include "support/expect.h"
-#include "support/isolated_home.h"
+#include "support/temp_home.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ void expect_read(const Result<T>& result, const Case& c) {
 }
 
 class PointTextTest : public ::testing::TestWithParam<Case> {
-  gl::testing::IsolatedHome home_;
+  gl::testing::TempHome home_;
 };
 TEST_P(PointTextTest, ReadsOrRefuses) {
   expect_read(from_text<Point>(GetParam().text), GetParam());
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
     }));
 
 class PointValueTest : public ::testing::TestWithParam<Case> {
-  gl::testing::IsolatedHome home_;
+  gl::testing::TempHome home_;
 };
 TEST_P(PointValueTest, ReadsOrRefuses) {
   auto value = parse(GetParam().text);
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
     }));
 
 class NumsTextTest : public ::testing::TestWithParam<Case> {
-  gl::testing::IsolatedHome home_;
+  gl::testing::TempHome home_;
 };
 TEST_P(NumsTextTest, HonoursBounds) { expect_read(from_text<Nums>(GetParam().text), GetParam()); }
 
@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
     }));
 
 class NumsValueTest : public ::testing::TestWithParam<Case> {
-  gl::testing::IsolatedHome home_;
+  gl::testing::TempHome home_;
 };
 TEST_P(NumsValueTest, HonoursBounds) {
   auto value = parse(GetParam().text);
@@ -339,7 +339,7 @@ INSTANTIATE_TEST_SUITE_P(
     }));
 
 class OuterTextTest : public ::testing::TestWithParam<Case> {
-  gl::testing::IsolatedHome home_;
+  gl::testing::TempHome home_;
 };
 TEST_P(OuterTextTest, ReadsNestedRecordsAndLists) {
   expect_read(from_text<Outer>(GetParam().text), GetParam());
@@ -375,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
     }));
 
 class ListTextTest : public ::testing::TestWithParam<Case> {
-  gl::testing::IsolatedHome home_;
+  gl::testing::TempHome home_;
 };
 TEST_P(ListTextTest, ReadsOrRefuses) {
   expect_read(from_text<std::vector<std::string>>(GetParam().text), GetParam());
@@ -390,7 +390,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ListTextTest,
                          }));
 
 class JsonRecordTest : public ::testing::Test {
-  gl::testing::IsolatedHome home_;
+  gl::testing::TempHome home_;
 };
 
 TEST_F(JsonRecordTest, ObjectAndArrayFormsReadTheSameRecord) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/json.h"
-#include "support/isolated_home.h"
+#include "support/temp_home.h"
 
 namespace gl::json {
 namespace {
@@ -14,7 +14,7 @@ namespace {
 using namespace std::string_literals;
 
 class JsonWriterTest : public ::testing::Test {
-  gl::testing::IsolatedHome home_;
+  gl::testing::TempHome home_;
 };
 
 TEST_F(JsonWriterTest, CompactHasNoWhitespace) {
@@ -68,7 +68,7 @@ struct StringCase {
 };
 
 class JsonStringWriteTest : public ::testing::TestWithParam<StringCase> {
-  gl::testing::IsolatedHome home_;
+  gl::testing::TempHome home_;
 };
 
 TEST_P(JsonStringWriteTest, EscapesOnlyWhatMustBe) {
@@ -99,7 +99,7 @@ struct NumberCase {
 };
 
 class JsonNumberWriteTest : public ::testing::TestWithParam<NumberCase> {
-  gl::testing::IsolatedHome home_;
+  gl::testing::TempHome home_;
 };
 
 TEST_P(JsonNumberWriteTest, WritesShortestRoundTripForm) {

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "support/expect.h"
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
 namespace gl::process {
 namespace {
@@ -41,7 +41,7 @@ std::string slurp(const std::filesystem::path& path) {
 
 class ProcessTest : public ::testing::Test {
  protected:
-  test::TempEnv env_;
+  testing::TempHome env_;
 };
 
 TEST_F(ProcessTest, ReportsExitCodesSignalsAndBothStreams) {
@@ -147,18 +147,18 @@ TEST_F(ProcessTest, FindsExecutablesAlongAbsolutePathEntriesOnly) {
   const auto first = env_.root() / "first";
   const auto second = env_.root() / "second";
   const auto relative = env_.root() / "relative";
-  test::write_script(second, "gl-tool", "exit 0");
-  test::write_script(first, "gl-tool", "exit 0");
-  test::write_script(relative, "gl-only-relative", "exit 0");
+  testing::write_script(second, "gl-tool", "exit 0");
+  testing::write_script(first, "gl-tool", "exit 0");
+  testing::write_script(relative, "gl-only-relative", "exit 0");
   std::filesystem::create_directories(first / "gl-folder");
   std::filesystem::create_directories(second);
   std::ofstream(first / "gl-plain") << "not executable";
-  test::write_script(second, "gl-plain", "exit 0");
-  test::write_script(second, "gl-folder", "exit 0");
+  testing::write_script(second, "gl-plain", "exit 0");
+  testing::write_script(second, "gl-folder", "exit 0");
 
   const auto old_cwd = std::filesystem::current_path();
   std::filesystem::current_path(env_.root());
-  test::ScopedEnv path("PATH", "relative::" + first.string() + ":" + second.string());
+  testing::ScopedEnv path("PATH", "relative::" + first.string() + ":" + second.string());
   struct Case {
     const char* name;
     std::optional<std::filesystem::path> found;
@@ -178,7 +178,7 @@ TEST_F(ProcessTest, FindsExecutablesAlongAbsolutePathEntriesOnly) {
 
 TEST_F(ProcessTest, LooksUpAlongThePathGivenToTheChild) {
   const auto bin = env_.root() / "bin";
-  test::write_script(bin, "gl-greet", "printf hello");
+  testing::write_script(bin, "gl-greet", "printf hello");
   Command command{"gl-greet", {}, {}, {{"PATH", bin.string()}}, {}};
   EXPECT_EQ(run_with_deadline(command).stdout_text, "hello");
 }

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
 namespace gl::settings {
 namespace {
@@ -32,16 +32,16 @@ TEST(Settings, DefaultsAreHttpsAndEachVariableOverridesItsOwn) {
   };
   for (const auto& s : settings) {
     {
-      test::ScopedEnv unset(s.variable, std::nullopt);
+      testing::ScopedEnv unset(s.variable, std::nullopt);
       EXPECT_EQ(s.read(), s.fallback) << s.variable;
       EXPECT_TRUE(is_allowed_service_url(s.read())) << s.variable;
     }
     {
-      test::ScopedEnv blank(s.variable, "");
+      testing::ScopedEnv blank(s.variable, "");
       EXPECT_EQ(s.read(), s.fallback) << s.variable << " set but empty";
     }
     {
-      test::ScopedEnv fake(s.variable, "http://127.0.0.1:8123/fake");
+      testing::ScopedEnv fake(s.variable, "http://127.0.0.1:8123/fake");
       EXPECT_EQ(s.read(), "http://127.0.0.1:8123/fake") << s.variable;
       for (const auto& other : settings) {
         if (other.variable != s.variable) {

@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "support/expect.h"
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
 namespace gl::time {
 namespace {
@@ -166,7 +166,7 @@ class LocalTime : public ::testing::Test {
     zone_.emplace("TZ", zone);
     ::tzset();
   }
-  std::optional<test::ScopedEnv> zone_{std::in_place, "TZ", "Europe/Berlin"};
+  std::optional<testing::ScopedEnv> zone_{std::in_place, "TZ", "Europe/Berlin"};
 };
 
 TEST_F(LocalTime, WritesTheOffsetOfEachInstant) {

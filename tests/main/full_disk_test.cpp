@@ -27,14 +27,14 @@ class FullDisk : public ::testing::Test {
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "mounting a 2 MiB tmpfs needs root";
     // Over the data folder, so the store and the log write on it too.
-    const stdfs::path mount_point = backend_.home.data_dir();
+    const stdfs::path mount_point = backend_.home.data();
     stdfs::create_directories(mount_point);
     if (::mount("tmpfs", mount_point.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=2m") != 0) {
       GTEST_SKIP() << "could not mount a tmpfs: " << std::strerror(errno);
     }
     mounted_ = mount_point;
-    stdfs::create_directories(backend_.home.app_data_dir() / "presets");
-    stdfs::create_directories(backend_.home.app_data_dir() / "logs");
+    stdfs::create_directories(backend_.home.app_data() / "presets");
+    stdfs::create_directories(backend_.home.app_data() / "logs");
     register_all_commands(table_);
   }
   void TearDown() override {
@@ -64,14 +64,14 @@ class FullDisk : public ::testing::Test {
 
 TEST_F(FullDisk, EarlierFilesStayWholeAndNoPartialFileIsLeft) {
   const stdfs::path roll = mounted_ / "roll";
-  test::write_file(roll / "frame.jpg", "the earlier copy");
-  const stdfs::path source = backend_.home.root() / "scan.tif";
-  test::write_file(source, std::string(3 << 20, 's'));  // larger than the whole disk
+  testing::write_file(roll / "frame.jpg", "the earlier copy");
+  const stdfs::path source = backend_.home.home() / "scan.tif";
+  testing::write_file(source, std::string(3 << 20, 's'));  // larger than the whole disk
   EXPECT_EQ(run("copy_file", R"({"source":)" + quoted(source) + R"(,"destination":)" +
                                  quoted(roll / "frame.jpg") + "}"),
             "error Failed to copy file: No space left on device (os error 28)");
-  EXPECT_EQ(test::read_file(roll / "frame.jpg"), "the earlier copy");
-  EXPECT_EQ(test::names_in(roll), std::vector<std::string>{"frame.jpg"});
+  EXPECT_EQ(testing::read_file(roll / "frame.jpg"), "the earlier copy");
+  EXPECT_EQ(testing::names_in(roll), std::vector<std::string>{"frame.jpg"});
 
   // The store and the export, with room for the first files only.
   const std::string film = R"({"preset":{"id":"new","name":"Portra","manufacturer":"Kodak",)"
@@ -81,10 +81,10 @@ TEST_F(FullDisk, EarlierFilesStayWholeAndNoPartialFileIsLeft) {
   ASSERT_TRUE(run("save_film_preset", film).starts_with("ok "));
   ASSERT_EQ(run("save_custom_config", R"({"config":"{\"mine\":true}"})"), "ok null");
   const stdfs::path exported = roll / "presets.txt";
-  test::write_file(exported, "the earlier export");
-  const stdfs::path presets = backend_.home.app_data_dir() / "presets";
-  const auto stored = test::names_in(presets);
-  const std::string stored_text = test::read_file(presets / stored.front());
+  testing::write_file(exported, "the earlier export");
+  const stdfs::path presets = backend_.home.app_data() / "presets";
+  const auto stored = testing::names_in(presets);
+  const std::string stored_text = testing::read_file(presets / stored.front());
   fill_up();
 
   struct Case {
@@ -99,7 +99,7 @@ TEST_F(FullDisk, EarlierFilesStayWholeAndNoPartialFileIsLeft) {
       {"save_film_preset", film, "error " + full + (presets / "film_Portra_2.txt").string()},
       {"save_custom_config", R"({"config":"{\"new\":true}"})",
        "error Failed to write config file: " + full +
-           (backend_.home.app_data_dir() / "custom_config.json").string()},
+           (backend_.home.app_data() / "custom_config.json").string()},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -108,15 +108,14 @@ TEST_F(FullDisk, EarlierFilesStayWholeAndNoPartialFileIsLeft) {
   EXPECT_TRUE(run("generate_debug_report", R"({"userDescription":"disk full"})")
                   .starts_with("error " + full));
 
-  EXPECT_EQ(test::read_file(exported), "the earlier export");
-  EXPECT_EQ(test::names_in(roll), (std::vector<std::string>{"frame.jpg", "presets.txt"}));
-  EXPECT_EQ(test::names_in(presets), stored);
-  EXPECT_EQ(test::read_file(presets / stored.front()), stored_text);
-  EXPECT_EQ(test::read_file(backend_.home.app_data_dir() / "custom_config.json"),
-            "{\"mine\":true}");
-  const stdfs::path reports = backend_.home.app_data_dir() / "debug_reports";
+  EXPECT_EQ(testing::read_file(exported), "the earlier export");
+  EXPECT_EQ(testing::names_in(roll), (std::vector<std::string>{"frame.jpg", "presets.txt"}));
+  EXPECT_EQ(testing::names_in(presets), stored);
+  EXPECT_EQ(testing::read_file(presets / stored.front()), stored_text);
+  EXPECT_EQ(testing::read_file(backend_.home.app_data() / "custom_config.json"), "{\"mine\":true}");
+  const stdfs::path reports = backend_.home.app_data() / "debug_reports";
   if (stdfs::exists(reports)) {
-    EXPECT_TRUE(test::names_in(reports).empty());
+    EXPECT_TRUE(testing::names_in(reports).empty());
   }
 }
 

@@ -52,8 +52,8 @@ class PathArguments : public ::testing::Test {
   void SetUp() override {
     register_all_commands(table_);
     stdfs::create_directories(dir_);
-    test::write_file(dir_ / "a.jpg", "keep me");
-    test::write_file(dir_ / "folder.jpg" / "inside.jpg", "an image inside the folder");
+    testing::write_file(dir_ / "a.jpg", "keep me");
+    testing::write_file(dir_ / "folder.jpg" / "inside.jpg", "an image inside the folder");
     ASSERT_EQ(::mkfifo((dir_ / "fifo.jpg").c_str(), 0600), 0);
     stdfs::create_symlink("/dev/zero", dir_ / "zero.jpg");
     // The program's own folders and ExifTool's configuration exist before the snapshot, as
@@ -87,7 +87,7 @@ class PathArguments : public ::testing::Test {
 
   testing::Backend backend_;
   CommandTable table_;
-  stdfs::path dir_ = backend_.home.root() / "photos";
+  stdfs::path dir_ = backend_.home.home() / "photos";
 };
 
 struct Case {
@@ -142,7 +142,7 @@ const Case kNulCases[] = {
 TEST_F(PathArguments, ANulByteIsRefusedBeforeAnythingIsTouched) {
   // The system calls would read "…/a.jpg" and stop at the NUL: the file that must stay.
   const std::string nul = dir_.string() + "/a.jpg\\u0000.keep";
-  const auto before = snapshot(backend_.home.root());
+  const auto before = snapshot(backend_.home.home());
   for (const Case& c : kNulCases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.key);
     const std::string args = fill(c.args, {{"p", nul}, {"dir", dir_.string()}});
@@ -150,8 +150,8 @@ TEST_F(PathArguments, ANulByteIsRefusedBeforeAnythingIsTouched) {
                                                  "` for command `" + c.command +
                                                  "`: file name contained an unexpected NUL byte");
   }
-  EXPECT_EQ(snapshot(backend_.home.root()), before);
-  EXPECT_EQ(test::read_file(dir_ / "a.jpg"), "keep me");
+  EXPECT_EQ(snapshot(backend_.home.home()), before);
+  EXPECT_EQ(testing::read_file(dir_ / "a.jpg"), "keep me");
 }
 
 TEST_F(PathArguments, EveryPathArgumentOfTheTableIsInTheNulCases) {
@@ -212,7 +212,7 @@ TEST_F(PathArguments, WhatIsNotARegularFileIsRefusedWithinASecond) {
       {"link to /dev/zero", d + "/zero.jpg", "Not a regular file: " + d + "/zero.jpg", "/dev/zero"},
       {"folder", d + "/folder.jpg", "Is a directory (os error 21)", d + "/folder.jpg"},
   };
-  const auto before = snapshot(backend_.home.root());
+  const auto before = snapshot(backend_.home.home());
   for (const Kind& kind : kinds) {
     for (const Refusal& c : kRefusals) {
       SCOPED_TRACE(std::string(kind.name) + ": " + c.command + " " + c.args);
@@ -221,7 +221,7 @@ TEST_F(PathArguments, WhatIsNotARegularFileIsRefusedWithinASecond) {
       EXPECT_EQ(call_briefly(c.command, fill(c.args, values)), fill(c.expected, values));
     }
   }
-  EXPECT_EQ(snapshot(backend_.home.root()), before);
+  EXPECT_EQ(snapshot(backend_.home.home()), before);
   EXPECT_TRUE(stdfs::is_character_file("/dev/zero"));
 }
 

@@ -13,7 +13,7 @@
 #include "main/menu.h"
 #include "main/startup_tasks.h"
 #include "support/dispatch_harness.h"
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
 namespace gl {
 namespace {
@@ -21,14 +21,14 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(Defaults, TwelveWritesInOrderWithFiveArguments) {
-  test::TempEnv env;
+  testing::TempHome env;
   const auto bin = env.root() / "bin";
   std::filesystem::create_directories(bin);
-  test::write_script(
+  testing::write_script(
       bin, "defaults",
       "printf '%s|' \"$@\" >> \"$HOME/defaults.log\"; echo >> \"$HOME/defaults.log\"; "
       "exit 3");
-  test::PathPrepend path(bin);
+  testing::PathPrepend path(bin);
 
   startup::write_defaults();
   startup::write_defaults();
@@ -46,8 +46,8 @@ TEST(Defaults, TwelveWritesInOrderWithFiveArguments) {
 }
 
 TEST(Defaults, AMissingProgramIsIgnored) {
-  test::TempEnv env;
-  test::ScopedEnv path("PATH", (env.root() / "empty").string());
+  testing::TempHome env;
+  testing::ScopedEnv path("PATH", (env.root() / "empty").string());
   startup::write_defaults();  // returns, nothing to see
 }
 

@@ -17,7 +17,7 @@
 #include "core/time.h"
 #include "platform/folders.h"
 #include "support/expect.h"
-#include "support/isolated_home.h"
+#include "support/temp_home.h"
 
 namespace gl::debug {
 namespace {
@@ -55,15 +55,15 @@ class DebugLoggerTest : public ::testing::Test {
     if (!logger) throw std::runtime_error(logger.error());
     return std::move(logger).value();
   }
-  std::filesystem::path log_file() const { return home_.app_data_dir() / "logs" / "debug.log"; }
-  std::filesystem::path switch_file() const { return home_.app_data_dir() / "debug_config.json"; }
+  std::filesystem::path log_file() const { return home_.app_data() / "logs" / "debug.log"; }
+  std::filesystem::path switch_file() const { return home_.app_data() / "debug_config.json"; }
 
-  testing::IsolatedHome home_;
+  testing::TempHome home_;
 };
 
 TEST_F(DebugLoggerTest, OpeningMakesTheLogsFolderButNoLogFile) {
   DebugLogger logger = open();
-  EXPECT_TRUE(std::filesystem::is_directory(home_.app_data_dir() / "logs"));
+  EXPECT_TRUE(std::filesystem::is_directory(home_.app_data() / "logs"));
   EXPECT_EQ(logger.log_path(), log_file());
   EXPECT_EQ(logger.config_path(), switch_file());
   EXPECT_EQ(logger.get_log_path(), log_file().string());
@@ -104,7 +104,7 @@ TEST_F(DebugLoggerTest, TheSwitchFileDecidesOnlyWhenItIsWholeAndRight) {
 
 TEST_F(DebugLoggerTest, ASwitchFileOrLogThatIsNotAFileNeitherBlocksNorReadsForever) {
   // At start-up a linked /dev/zero once read without end, and a FIFO waited for a writer.
-  std::filesystem::create_directories(home_.app_data_dir() / "logs");
+  std::filesystem::create_directories(home_.app_data() / "logs");
   std::filesystem::create_symlink("/dev/zero", switch_file());
   ASSERT_EQ(::mkfifo(log_file().c_str(), 0600), 0);
   DebugLogger logger = open();
@@ -167,7 +167,7 @@ TEST_F(DebugLoggerTest, ALogThatIsNotUtf8IsRefused) {
 TEST_F(DebugLoggerTest, LinesAreLostSilentlyWhenTheFolderIsGone) {
   DebugLogger logger = open();
   ASSERT_TRUE(logger.set_enabled(true).ok());
-  std::filesystem::remove_all(home_.app_data_dir() / "logs");
+  std::filesystem::remove_all(home_.app_data() / "logs");
   EXPECT_NO_THROW(logger.log("lost"));
   EXPECT_NO_THROW(logger.log_with_level("WARN", "lost"));
   EXPECT_FALSE(std::filesystem::exists(log_file()));
@@ -184,7 +184,7 @@ TEST_F(DebugLoggerTest, AnUnwritableSwitchFileKeepsTheNewStateForTheRun) {
 }
 
 TEST_F(DebugLoggerTest, OpeningFailsWhenTheLogsFolderCannotBeMade) {
-  write(home_.app_data_dir() / "logs", "a file in the way");
+  write(home_.app_data() / "logs", "a file in the way");
   EXPECT_EQ(DebugLogger::create().error(), "File exists (os error 17)");
 }
 
@@ -196,10 +196,10 @@ TEST_F(DebugLoggerTest, OpeningFailsWithoutAPerUserDataFolder) {
 }
 
 TEST_F(DebugLoggerTest, ALogPathThatIsNotUtf8IsShownWithReplacements) {
-  home_.set("XDG_DATA_HOME", home_.root() / "d\xff");
+  home_.set("XDG_DATA_HOME", home_.home() / "d\xff");
   DebugLogger logger = open();
   EXPECT_EQ(logger.get_log_path(),
-            (home_.root() / "d\xEF\xBF\xBD" / "GrainLedger" / "logs" / "debug.log").string());
+            (home_.home() / "d\xEF\xBF\xBD" / "GrainLedger" / "logs" / "debug.log").string());
 }
 
 TEST_F(DebugLoggerTest, EightThreadsLeaveOnlyWholeLines) {

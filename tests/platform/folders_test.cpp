@@ -5,7 +5,7 @@
 
 #include <fstream>
 
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
 namespace gl::platform {
 namespace {
@@ -15,7 +15,7 @@ class FoldersTest : public ::testing::Test {
   void write_user_dirs(const std::string& text) {
     std::ofstream(env_.config() / "user-dirs.dirs") << text;
   }
-  test::TempEnv env_;
+  testing::TempHome env_;
 };
 
 TEST_F(FoldersTest, XdgVariablesOnlyCountWhenAbsolute) {
@@ -31,13 +31,13 @@ TEST_F(FoldersTest, XdgVariablesOnlyCountWhenAbsolute) {
   };
   for (const auto& c : cases) {
     {
-      test::ScopedEnv set(c.variable, "/srv/elsewhere");
+      testing::ScopedEnv set(c.variable, "/srv/elsewhere");
       EXPECT_EQ(c.read(), std::filesystem::path("/srv/elsewhere")) << c.variable;
     }
     for (const std::optional<std::string>& ignored :
          {std::optional<std::string>(), std::optional<std::string>(""),
           std::optional<std::string>("relative/dir")}) {
-      test::ScopedEnv set(c.variable, ignored);
+      testing::ScopedEnv set(c.variable, ignored);
       EXPECT_EQ(c.read(), env_.home() / c.below_home)
           << c.variable << "=" << ignored.value_or("(unset)");
     }
@@ -79,18 +79,18 @@ TEST_F(FoldersTest, UserDirsIsReadFromTheConfigFolder) {
   const auto other = env_.root() / "other-config";
   std::filesystem::create_directories(other);
   std::ofstream(other / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/From Other\"\n";
-  test::ScopedEnv config("XDG_CONFIG_HOME", other.string());
+  testing::ScopedEnv config("XDG_CONFIG_HOME", other.string());
   EXPECT_EQ(downloads_dir(), env_.home() / "From Other");
 }
 
 TEST_F(FoldersTest, TempDirFollowsTmpdir) {
   EXPECT_EQ(temp_dir(), env_.tmp());
-  test::ScopedEnv unset("TMPDIR", std::nullopt);
+  testing::ScopedEnv unset("TMPDIR", std::nullopt);
   EXPECT_EQ(temp_dir(), std::filesystem::path("/tmp"));
 }
 
 TEST_F(FoldersTest, WithoutHomeTheAccountDatabaseAnswers) {
-  test::ScopedEnv unset("HOME", std::nullopt);
+  testing::ScopedEnv unset("HOME", std::nullopt);
   auto home = home_dir();
   ASSERT_TRUE(home.has_value());
   EXPECT_TRUE(home->is_absolute());

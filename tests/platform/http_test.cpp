@@ -9,7 +9,7 @@
 
 #include "support/expect.h"
 #include "support/fake_service.h"
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
 namespace gl::http {
 namespace {
@@ -20,8 +20,8 @@ using namespace std::chrono_literals;
 
 class HttpTest : public ::testing::Test {
  protected:
-  gl::test::TempEnv env_;
-  gl::test::ScopedEnv no_ca_{kCaFileVariable, std::nullopt};
+  gl::testing::TempHome env_;
+  gl::testing::ScopedEnv no_ca_{kCaFileVariable, std::nullopt};
 };
 
 Request post(const std::string& url, std::string body = "{}") {
@@ -105,7 +105,7 @@ TEST_F(HttpTest, TlsNeedsATrustedCertificate) {
   ASSERT_FALSE(untrusted.ok());
   EXPECT_NE(untrusted.error().find("certificate"), std::string::npos) << untrusted.error();
 
-  gl::test::ScopedEnv trust(kCaFileVariable, service.ca_file().string());
+  gl::testing::ScopedEnv trust(kCaFileVariable, service.ca_file().string());
   auto trusted = send(post(service.url("/x")));
   ASSERT_OK(trusted);
   EXPECT_EQ(trusted->body, "secure");

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "support/expect.h"
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
 namespace gl::platform {
 namespace {
@@ -30,7 +30,7 @@ class OpenerTest : public ::testing::Test {
   void SetUp() override { stdfs::create_directories(bin_); }
 
   void fake(const char* name, int status = 0) {
-    test::write_script(bin_, name, recorder(env_.root(), name, status));
+    testing::write_script(bin_, name, recorder(env_.root(), name, status));
   }
 
   // The recorded argument lines of a fake, waiting for the detached child to write them.
@@ -51,9 +51,9 @@ class OpenerTest : public ::testing::Test {
     stdfs::remove(env_.root() / (std::string(name) + ".done"));
   }
 
-  test::TempEnv env_;
+  testing::TempHome env_;
   stdfs::path bin_ = env_.root() / "bin";
-  test::PathPrepend path_{bin_};
+  testing::PathPrepend path_{bin_};
 };
 
 TEST_F(OpenerTest, OpensPathsMadeAbsolute) {
@@ -97,7 +97,7 @@ TEST_F(OpenerTest, OpensOnlyWebMailAndPhoneLinks) {
 }
 
 TEST_F(OpenerTest, MissingOpenerIsAStartFailure) {
-  test::ScopedEnv only_fakes("PATH", bin_.string());
+  testing::ScopedEnv only_fakes("PATH", bin_.string());
   EXPECT_ERROR_TEXT(open_path("/tmp"), "No such file or directory (os error 2)");
   EXPECT_ERROR_TEXT(open_url("https://grainledger.app"), "No such file or directory (os error 2)");
   EXPECT_ERROR_TEXT(reveal_path("/tmp/x"), "No such file or directory (os error 2)");
@@ -135,7 +135,7 @@ TEST_F(OpenerTest, RevealFallsBackToTheFolder) {
     forget("xdg-open");
     if (c.has_bus) fake("gdbus", c.bus_status);
     fake("xdg-open");
-    test::ScopedEnv only_fakes("PATH", bin_.string());
+    testing::ScopedEnv only_fakes("PATH", bin_.string());
     ASSERT_TRUE(reveal_path(env_.home() / "photo.jpg").ok()) << c.name;
     EXPECT_EQ(args_of("xdg-open"), std::vector<std::string>{env_.home().string()}) << c.name;
   }

@@ -224,7 +224,7 @@ TEST_F(Housekeeping, TemporariesOfWritesThatWereCutShortAreRemoved) {
       {".archive.glbackup." + gone + ".part", false, true},
   };
   for (const Case& c : cases) {
-    test::write_file((c.in_presets ? presets() : app_dir()) / c.name, "x");
+    testing::write_file((c.in_presets ? presets() : app_dir()) / c.name, "x");
   }
   // Only files: a folder of the same form stays.
   stdfs::create_directories(presets() / (".folder." + gone + ".tmp"));
@@ -243,7 +243,7 @@ TEST_F(Housekeeping, AnImportKilledMidWayLeavesNoTemporaryAfterTheNextStart) {
                                                "400", "135"));
   }
   const stdfs::path list = root() / "presets.txt";
-  test::write_file(list, presets::plain_text_backup({}, films, {}, time::now()));
+  testing::write_file(list, presets::plain_text_backup({}, films, {}, time::now()));
   const std::string args = R"({"path":")" + list.string() + R"("})";
   const std::string cli = std::string(GL_BINARY_DIR) + "/grainledger-cli";
   const pid_t child = ::fork();

@@ -5,18 +5,18 @@
 
 #include "platform/folders.h"
 #include "storage/storage.h"
-#include "support/isolated_home.h"
+#include "support/temp_home.h"
 
 namespace gl::storage {
 namespace {
 
 TEST(StorageOpenTest, MakesTheAppDataDirectoryAndPresets) {
-  testing::IsolatedHome home;
+  testing::TempHome home;
   auto store = Storage::create();
   ASSERT_TRUE(store.ok()) << store.error();
-  EXPECT_EQ(store->app_data_dir(), home.app_data_dir());
-  EXPECT_EQ(store->presets_dir(), home.app_data_dir() / "presets");
-  EXPECT_TRUE(std::filesystem::is_directory(home.app_data_dir() / "presets"));
+  EXPECT_EQ(store->app_data_dir(), home.app_data());
+  EXPECT_EQ(store->presets_dir(), home.app_data() / "presets");
+  EXPECT_TRUE(std::filesystem::is_directory(home.app_data() / "presets"));
   EXPECT_TRUE(Storage::create().ok()) << "opening again finds everything in place";
 }
 
@@ -30,9 +30,9 @@ TEST(StorageOpenTest, FailsWithTheSystemText) {
       {"GrainLedger/presets", "File exists (os error 17)"},
   };
   for (const auto& c : cases) {
-    testing::IsolatedHome home;
-    std::filesystem::create_directories((home.data_dir() / c.in_the_way).parent_path());
-    std::ofstream(home.data_dir() / c.in_the_way) << "x";
+    testing::TempHome home;
+    std::filesystem::create_directories((home.data() / c.in_the_way).parent_path());
+    std::ofstream(home.data() / c.in_the_way) << "x";
     auto store = Storage::create();
     ASSERT_FALSE(store.ok()) << c.in_the_way;
     EXPECT_EQ(store.error(), c.error) << c.in_the_way;
@@ -40,7 +40,7 @@ TEST(StorageOpenTest, FailsWithTheSystemText) {
 }
 
 TEST(StorageOpenTest, FailsWithoutAPerUserDataFolder) {
-  testing::IsolatedHome home;
+  testing::TempHome home;
   home.set("XDG_DATA_HOME", std::nullopt);
   home.set("HOME", std::nullopt);
   if (platform::data_dir()) GTEST_SKIP() << "the platform still finds a data folder";

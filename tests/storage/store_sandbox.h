@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "support/isolated_home.h"
+#include "support/temp_home.h"
 #include "support/test_files.h"
 
 namespace gl::testing {
@@ -20,8 +20,8 @@ namespace gl::testing {
 class StoreSandbox : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = std::make_unique<IsolatedHome>();
-    std::filesystem::create_directories(home_->data_dir());
+    home_ = std::make_unique<TempHome>();
+    std::filesystem::create_directories(home_->data());
     set_zone("UTC");
   }
   void TearDown() override {
@@ -35,21 +35,21 @@ class StoreSandbox : public ::testing::Test {
     ::tzset();
   }
 
-  const std::filesystem::path& root() const { return home_->root(); }
-  const std::filesystem::path& home() const { return home_->root(); }
-  std::filesystem::path data_home() const { return home_->data_dir(); }
+  std::filesystem::path root() const { return home_->home(); }
+  std::filesystem::path home() const { return home_->home(); }
+  std::filesystem::path data_home() const { return home_->data(); }
 
   static void write(const std::filesystem::path& path, const std::string& bytes) {
-    test::write_file(path, bytes);
+    testing::write_file(path, bytes);
   }
-  static std::string read(const std::filesystem::path& path) { return test::read_file(path); }
+  static std::string read(const std::filesystem::path& path) { return testing::read_file(path); }
   /// File names of a folder, sorted.
   static std::vector<std::string> names_in(const std::filesystem::path& folder) {
-    return test::names_in(folder);
+    return testing::names_in(folder);
   }
 
  private:
-  std::unique_ptr<IsolatedHome> home_;
+  std::unique_ptr<TempHome> home_;
 };
 
 }  // namespace gl::testing

@@ -16,7 +16,7 @@
 #include "core/runtime.h"
 #include "platform/debug_logger.h"
 #include "storage/storage.h"
-#include "support/isolated_home.h"
+#include "support/temp_home.h"
 
 namespace gl::testing {
 
@@ -33,8 +33,8 @@ struct Backend {
     json::Ordered payload;
   };
 
-  IsolatedHome home;
-  SharedStorage storage{storage::Storage(home.app_data_dir())};
+  TempHome home;
+  SharedStorage storage{storage::Storage(home.app_data())};
   SharedLogger logger{open_logger()};
   std::mutex events_mutex;
   std::vector<Event> events;

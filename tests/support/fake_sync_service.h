@@ -3,7 +3,7 @@
 // and answering a conflict with the service's document otherwise.
 //
 //   gl::testing::FakeSyncService sync;
-//   gl::test::ScopedEnv base("GRAINLEDGER_SYNC_API_BASE", sync.base());
+//   gl::testing::ScopedEnv base("GRAINLEDGER_SYNC_API_BASE", sync.base());
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace gl::test {
+namespace gl::testing {
 
 /// Writes `bytes` to `path`, making its folders.
 inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
@@ -35,4 +35,4 @@ inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
   return names;
 }
 
-}  // namespace gl::test
+}  // namespace gl::testing

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "main/startup.h"
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 #include "window/x_display.h"
 
-namespace gl::test {
+namespace gl::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -19,14 +19,14 @@ using namespace std::chrono_literals;
 const std::filesystem::path kProgram = GL_PROGRAM_PATH;
 const std::filesystem::path kProbePage = std::string(GL_WINDOW_TESTS_DIR) + "/pages/probe";
 
-std::filesystem::path debug_log(const TempEnv& env) {
+std::filesystem::path debug_log(const TempHome& env) {
   return env.data() / "GrainLedger" / "logs" / "debug.log";
 }
 
 TEST(Program, ProbePageTalksToTheBackEndAndSetsTheTitle) {
   XDisplay display;
   if (!display.available()) GTEST_SKIP() << "no X display could be started (Xvfb)";
-  TempEnv env;
+  TempHome env;
   const auto bin = env.root() / "bin";
   std::filesystem::create_directories(bin);
   write_script(bin, "defaults",
@@ -64,19 +64,19 @@ TEST(Program, ProbePageTalksToTheBackEndAndSetsTheTitle) {
 
 struct StopCase {
   const char* name;
-  void (*arrange)(const TempEnv& env);
+  void (*arrange)(const TempHome& env);
   const char* expected_stderr;
 };
 
 const StopCase kStopCases[] = {
     {"data folder is a file",
-     [](const TempEnv& env) {
+     [](const TempHome& env) {
        std::filesystem::remove_all(env.data());
        std::ofstream(env.data()) << "not a folder";
      },
      "Failed to initialize storage: File exists (os error 17)\n"},
     {"logs folder is a file",
-     [](const TempEnv& env) {
+     [](const TempHome& env) {
        std::filesystem::create_directories(env.data() / "GrainLedger");
        std::ofstream(env.data() / "GrainLedger" / "logs") << "not a folder";
      },
@@ -90,7 +90,7 @@ class ProgramStops : public ::testing::TestWithParam<StopCase> {};
 TEST_P(ProgramStops, WithExitStatus101AndNoWindow) {
   XDisplay display;
   if (!display.available()) GTEST_SKIP() << "no X display could be started (Xvfb)";
-  TempEnv env;
+  TempHome env;
   GetParam().arrange(env);
   ScopedEnv page("GRAINLEDGER_PAGE_DIR", kProbePage.string());
   Child program(kProgram, {}, env.root() / "out.txt", env.root() / "err.txt");
@@ -109,4 +109,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, ProgramStops, ::testing::ValuesIn(kStopCases),
                          });
 
 }  // namespace
-}  // namespace gl::test
+}  // namespace gl::testing

@@ -9,7 +9,7 @@
 #include "platform/window/asset_rules.h"
 #include "platform/window/page_source.h"
 #include "platform/window/shell.h"
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
 namespace gl::window {
 namespace {
@@ -43,7 +43,7 @@ TEST(PageServing, FollowsTheTableThenFallsBackToIndex) {
 }
 
 TEST(PageServing, FolderSourceNeverLeavesItsFolder) {
-  test::TempEnv env;
+  testing::TempHome env;
   const auto dir = env.root() / "page";
   std::filesystem::create_directories(dir / "assets");
   std::ofstream(dir / "index.html") << "<p>index</p>";
@@ -98,7 +98,7 @@ TEST(AssetScheme, DecodesOnlyLocalhostPaths) {
 }
 
 TEST(AssetScheme, ServesImagesOnly) {
-  test::TempEnv env;
+  testing::TempHome env;
   const auto dir = env.root() / "scans";
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "frame 01.JPG") << "jpeg";

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 #include "window/x_display.h"
 
-namespace gl::test {
+namespace gl::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -40,7 +40,7 @@ std::string line_after(const std::string& log, const std::string& key) {
 TEST(ShellProbe, BridgeMenuAssetsOpenerAndQuit) {
   XDisplay display;
   if (!display.available()) GTEST_SKIP() << "no X display could be started (Xvfb)";
-  TempEnv env;
+  TempHome env;
   const auto fixtures = env.root() / "fixtures";
   write_fixtures(fixtures);
   ScopedEnv page("GRAINLEDGER_PAGE_DIR", kShellPage.string());
@@ -89,4 +89,4 @@ TEST(ShellProbe, BridgeMenuAssetsOpenerAndQuit) {
 }
 
 }  // namespace
-}  // namespace gl::test
+}  // namespace gl::testing

@@ -13,7 +13,7 @@
 
 #include "core/process.h"
 
-namespace gl::test {
+namespace gl::testing {
 
 namespace {
 
@@ -175,4 +175,4 @@ std::string window_icon_property(const std::string& title) {
   return ran ? ran->stdout_text : "";
 }
 
-}  // namespace gl::test
+}  // namespace gl::testing

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
-namespace gl::test {
+namespace gl::testing {
 
 /// Starts Xvfb on a display number it picks itself and points DISPLAY at it until the end of
 /// the test. available() is false when no server could be started (then tests skip).
@@ -73,4 +73,4 @@ std::string window_list();
 /// xprop cannot be run.
 std::string window_icon_property(const std::string& title);
 
-}  // namespace gl::test
+}  // namespace gl::testing

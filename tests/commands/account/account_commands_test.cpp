@@ -12,7 +12,7 @@
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
 #include "support/fake_service.h"
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
 namespace gl::account {
 namespace {
@@ -39,7 +39,7 @@ class AccountCommandsTest : public ::testing::Test {
   std::string call(const std::string& name, const std::string& args = "{}") {
     return gl::testing::call(table_, backend_.app, name, args);
   }
-  stdfs::path file() const { return backend_.home.app_data_dir() / "account.json"; }
+  stdfs::path file() const { return backend_.home.app_data() / "account.json"; }
   std::string file_text() const {
     auto text = fs::read_file(file());
     return text ? text.value() : "<none>";
@@ -69,7 +69,7 @@ class AccountCommandsTest : public ::testing::Test {
   gl::testing::Backend backend_;
   CommandTable table_;
   FakeService service_;
-  gl::test::ScopedEnv base_{"GRAINLEDGER_ACCOUNT_API_BASE", service_.url(kBase)};
+  gl::testing::ScopedEnv base_{"GRAINLEDGER_ACCOUNT_API_BASE", service_.url(kBase)};
 };
 
 TEST_F(AccountCommandsTest, SignInSendsTheTrimmedAddressTheTypedPasswordAndTheDevice) {
@@ -135,7 +135,7 @@ TEST_F(AccountCommandsTest, RegistrationSendsTheNamesToRegister) {
   EXPECT_EQ(body["first_name"], "Zoë");
   EXPECT_EQ(body["last_name"], "Kim");
   EXPECT_EQ(body.size(), 9u);
-  EXPECT_EQ(load_local_session(backend_.home.app_data_dir())->sync_version, 0u);
+  EXPECT_EQ(load_local_session(backend_.home.app_data())->sync_version, 0u);
 }
 
 TEST_F(AccountCommandsTest, SignInRepliesThatStoreNothing) {
@@ -190,13 +190,13 @@ TEST_F(AccountCommandsTest, TransferFailuresFailTheSignIn) {
 TEST_F(AccountCommandsTest, AnUntrustedCertificateIsANetworkError) {
   FakeService tls({.tls = true});
   tls.reply("POST", "/api/account/login", {.body = R"({"success":true,"token":"t"})"});
-  gl::test::ScopedEnv base("GRAINLEDGER_ACCOUNT_API_BASE", tls.url(kBase));
+  gl::testing::ScopedEnv base("GRAINLEDGER_ACCOUNT_API_BASE", tls.url(kBase));
   const std::string answer = call("account_login", R"({"email":"a@b.c","password":"x"})");
   EXPECT_EQ(answer.rfind("error Network error: ", 0), 0u) << answer;
   EXPECT_NE(answer.find("certificate"), std::string::npos) << answer;
   EXPECT_FALSE(stdfs::exists(file()));
 
-  gl::test::ScopedEnv trust(http::kCaFileVariable, tls.ca_file().string());
+  gl::testing::ScopedEnv trust(http::kCaFileVariable, tls.ca_file().string());
   EXPECT_EQ(call("account_login", R"({"email":"a@b.c","password":"x"})").substr(0, 18),
             R"(ok {"status":"ok",)");
 }
@@ -288,7 +288,7 @@ TEST_F(AccountCommandsTest, SessionCheckAnswers) {
     const std::string before = file_text();
     service_.reply("POST", "/api/account/session", {.status = c.status, .body = c.body});
     EXPECT_EQ(call("account_session_check"), "ok " + c.answer) << c.name;
-    auto after = load_local_session(backend_.home.app_data_dir());
+    auto after = load_local_session(backend_.home.app_data());
     EXPECT_EQ(after.has_value(), c.file_kept) << c.name;
     if (after && c.file_kept) {
       EXPECT_EQ(after->sync_version, c.sync_version) << c.name;
@@ -395,7 +395,7 @@ TEST_F(AccountCommandsTest, ACheckInFlightNeverOverwritesANewerSignIn) {
             R"(ok {"status":"ok",)");
   const std::string answer = check.get();
   EXPECT_EQ(answer.rfind(R"(ok {"signed_in":true,"offline":false,"session":)", 0), 0u) << answer;
-  EXPECT_EQ(session_token(backend_.home.app_data_dir()), "new-token");
+  EXPECT_EQ(session_token(backend_.home.app_data()), "new-token");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "core/fs.h"
 #include "support/expect.h"
-#include "support/isolated_home.h"
+#include "support/temp_home.h"
 
 namespace gl::account {
 namespace {
@@ -54,11 +54,11 @@ unsigned mode_of(const stdfs::path& path) {
 class SessionStoreTest : public ::testing::Test {
  protected:
   void SetUp() override { stdfs::create_directories(dir()); }
-  stdfs::path dir() const { return home_.app_data_dir(); }
+  stdfs::path dir() const { return home_.app_data(); }
   stdfs::path file() const { return dir() / "account.json"; }
   void write(const std::string& text) { ASSERT_OK(fs::write_file(file(), text)); }
 
-  gl::testing::IsolatedHome home_;
+  gl::testing::TempHome home_;
 };
 
 TEST_F(SessionStoreTest, ReadsWhatTheRulesAllowAndNothingElse) {
@@ -130,13 +130,13 @@ TEST_F(SessionStoreTest, SavesTheKeysInOrderPrivatelyAndWithoutLeftovers) {
 }
 
 TEST_F(SessionStoreTest, CreatesTheFolderWhenMissing) {
-  const auto nested = home_.root() / "fresh" / "GrainLedger" / "account.json";
+  const auto nested = home_.home() / "fresh" / "GrainLedger" / "account.json";
   ASSERT_OK(save_session(nested, sample_session()));
   EXPECT_EQ(mode_of(nested), 0600u);
 }
 
 TEST_F(SessionStoreTest, ALeftoverLinkIsReplacedNotFollowed) {
-  const auto victim = home_.root() / "victim.txt";
+  const auto victim = home_.home() / "victim.txt";
   ASSERT_OK(fs::write_file(victim, "keep me"));
   ::chmod(victim.c_str(), 0644);
   ASSERT_EQ(::symlink(victim.c_str(), (dir() / "account.json.tmp").c_str()), 0);
@@ -156,8 +156,8 @@ TEST_F(SessionStoreTest, AFailedSaveAnswersTheSystemTextAndKeepsThePreviousFile)
   EXPECT_ERROR_TEXT(save_session(file(), changed), "File exists (os error 17)");
   EXPECT_EQ(fs::read_file(file()).value(), kSampleText);
 
-  ASSERT_OK(fs::write_file(home_.root() / "plain", "x"));
-  EXPECT_ERROR_TEXT(save_session(home_.root() / "plain" / "account.json", changed),
+  ASSERT_OK(fs::write_file(home_.home() / "plain", "x"));
+  EXPECT_ERROR_TEXT(save_session(home_.home() / "plain" / "account.json", changed),
                     "File exists (os error 17)");
 }
 

@@ -45,12 +45,8 @@ class DebugCommandsTest : public ::testing::Test {
   std::string run(const std::string& name, const std::string& args = "{}") {
     return call(table_, backend_.app, name, args);
   }
-  std::filesystem::path log_file() const {
-    return backend_.home.app_data_dir() / "logs" / "debug.log";
-  }
-  std::filesystem::path reports_dir() const {
-    return backend_.home.app_data_dir() / "debug_reports";
-  }
+  std::filesystem::path log_file() const { return backend_.home.app_data() / "logs" / "debug.log"; }
+  std::filesystem::path reports_dir() const { return backend_.home.app_data() / "debug_reports"; }
   void switch_on_with_empty_log() {
     ASSERT_EQ(run("enable_debug_logging"), "ok null");
     ASSERT_EQ(run("clear_debug_logs"), "ok null");
@@ -132,7 +128,7 @@ TEST_F(DebugCommandsTest, ClearingFailsWithTheSystemTextAndWritesNothing) {
 }
 
 TEST_F(DebugCommandsTest, SwitchingOnAndOff) {
-  auto switch_file = backend_.home.app_data_dir() / "debug_config.json";
+  auto switch_file = backend_.home.app_data() / "debug_config.json";
   EXPECT_EQ(run("is_debug_enabled"), "ok false");
   EXPECT_EQ(run("enable_debug_logging"), "ok null");
   EXPECT_EQ(run("is_debug_enabled"), "ok true");

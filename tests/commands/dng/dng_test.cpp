@@ -127,7 +127,7 @@ class DngTest : public ::testing::Test {
   }
 
   testing::Backend backend_;
-  stdfs::path dir_ = backend_.home.root() / "scans";
+  stdfs::path dir_ = backend_.home.home() / "scans";
 };
 
 struct RoundTrip {

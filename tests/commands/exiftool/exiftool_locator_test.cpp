@@ -15,8 +15,7 @@
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
 #include "support/fake_http.h"
-#include "support/isolated_home.h"
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
 namespace gl::exiftool {
 namespace {
@@ -75,14 +74,14 @@ class LocatorTest : public ::testing::Test {
 
   fs::path install() const { return install_dir(places_); }
 
-  testing::IsolatedHome home_;
-  fs::path empty_bin_ = home_.root() / "empty-bin";
+  testing::TempHome home_;
+  fs::path empty_bin_ = home_.home() / "empty-bin";
   testing::FakeHttp server_;
-  Places places_{home_.root() / "resources", home_.data_dir() / kAppIdentifier};
+  Places places_{home_.home() / "resources", home_.data() / kAppIdentifier};
 };
 
 TEST_F(LocatorTest, NoResourceDirFailsEvenWithExiftoolOnPath) {
-  test::write_script(empty_bin_, "exiftool", "exit 0");
+  testing::write_script(empty_bin_, "exiftool", "exit 0");
   EXPECT_ERROR_TEXT(locate_exiftool(Places{"", places_.bundle_data_dir}), "no resource dir");
 }
 
@@ -90,7 +89,7 @@ TEST_F(LocatorTest, PackagedCopyIsMadeExecutableAndWinsOverPath) {
   const fs::path packaged = places_.resource_dir / "bin" / "exiftool-macos";
   write(packaged, "#!/bin/sh\n");
   ::chmod(packaged.c_str(), 0600);
-  test::write_script(empty_bin_, "exiftool", "exit 0");
+  testing::write_script(empty_bin_, "exiftool", "exit 0");
 
   auto found = locate_exiftool(places_);
   ASSERT_OK(found);
@@ -102,7 +101,7 @@ TEST_F(LocatorTest, PackagedCopyIsMadeExecutableAndWinsOverPath) {
 }
 
 TEST_F(LocatorTest, ExiftoolAlongPathIsAnsweredWithoutNetwork) {
-  const fs::path script = test::write_script(empty_bin_, "exiftool", "exit 0");
+  const fs::path script = testing::write_script(empty_bin_, "exiftool", "exit 0");
   auto found = locate_exiftool(places_);
   ASSERT_OK(found);
   EXPECT_EQ(*found, script);
@@ -260,7 +259,7 @@ TEST_F(LocatorTest, ArchivesThatInstallNothing) {
     EXPECT_FALSE(fs::exists(install() / "exiftool.tar.gz"));
     EXPECT_FALSE(fs::exists(install() / "exiftool"));
   }
-  EXPECT_FALSE(fs::exists(home_.root() / "escaped.txt"));
+  EXPECT_FALSE(fs::exists(home_.home() / "escaped.txt"));
   EXPECT_FALSE(fs::exists(places_.bundle_data_dir / "escaped.txt"));
   EXPECT_FALSE(fs::exists("/tmp/gl-absolute-escape.txt"));
   // What was unpacked before the release turned out unusable stays.
@@ -275,7 +274,7 @@ TEST_F(LocatorTest, FolderNamedExactlyThePrefixQualifies) {
 }
 
 TEST_F(LocatorTest, UnpackingNeverWritesThroughAnExistingLink) {
-  const fs::path outside = home_.root() / "outside";
+  const fs::path outside = home_.home() / "outside";
   fs::create_directories(outside);
   fs::create_directories(install());
   fs::create_directory_symlink(outside, install() / "Image-ExifTool-99.0");
@@ -288,7 +287,7 @@ TEST_F(LocatorTest, UnpackingNeverWritesThroughAnExistingLink) {
                     "Unsafe entry in the ExifTool archive: Image-ExifTool-99.0/");
   EXPECT_FALSE(fs::exists(outside / "exiftool"));
 
-  const fs::path archive = home_.root() / "a.tar.gz";
+  const fs::path archive = home_.home() / "a.tar.gz";
   write(archive, testing::make_tar_gz({{"real/file", TarEntry::kFile, "overwritten\n"}}));
   std::set<std::string> top;
   EXPECT_ERROR_TEXT(unpack_tar_gz(archive, install(), &top),
@@ -312,10 +311,10 @@ TEST_F(LocatorTest, ARefusedArchiveAnswersItsErrorAndLeavesNoHalfTree) {
 }
 
 TEST(TarLimitsTest, EntryCountAndUnpackedBytesAreCapped) {
-  testing::IsolatedHome home;
-  const fs::path out = home.root() / "out";
+  testing::TempHome home;
+  const fs::path out = home.home() / "out";
   fs::create_directories(out);
-  const fs::path archive = home.root() / "a.tar.gz";
+  const fs::path archive = home.home() / "a.tar.gz";
   // Small archives that unpack to much: zeros compress about a thousand to one.
   write(archive, testing::make_tar_gz({{"r/a", TarEntry::kFile, std::string(600, '\0')},
                                        {"r/b", TarEntry::kFile, std::string(600, '\0')},
@@ -350,16 +349,16 @@ TEST(TarLimitsTest, EntryCountAndUnpackedBytesAreCapped) {
 }
 
 TEST(CopyDirRecursiveTest, CopiesFilesAndModesButNoLinks) {
-  testing::IsolatedHome home;
-  const fs::path source = home.root() / "src";
+  testing::TempHome home;
+  const fs::path source = home.home() / "src";
   write(source / "a.pm", "a");
   write(source / "deep" / "b.pm", "b");
   ::chmod((source / "a.pm").c_str(), 0750);
-  write(home.root() / "secret", "s");
-  fs::create_symlink(home.root() / "secret", source / "link.pm");
-  fs::create_directory_symlink(home.root(), source / "loop");
+  write(home.home() / "secret", "s");
+  fs::create_symlink(home.home() / "secret", source / "link.pm");
+  fs::create_directory_symlink(home.home(), source / "loop");
 
-  const fs::path target = home.root() / "out" / "lib";
+  const fs::path target = home.home() / "out" / "lib";
   ASSERT_OK(copy_dir_recursive(source, target));
   EXPECT_EQ(read(target / "a.pm"), "a");
   EXPECT_EQ(read(target / "deep" / "b.pm"), "b");
@@ -368,7 +367,7 @@ TEST(CopyDirRecursiveTest, CopiesFilesAndModesButNoLinks) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(target / "link.pm")));
   EXPECT_FALSE(fs::exists(fs::symlink_status(target / "loop")));
 
-  EXPECT_ERROR_TEXT(copy_dir_recursive(home.root() / "missing", target),
+  EXPECT_ERROR_TEXT(copy_dir_recursive(home.home() / "missing", target),
                     "No such file or directory (os error 2)");
 }
 
@@ -379,8 +378,8 @@ struct VersionCase {
 };
 
 TEST(ExiftoolVersionTest, TrimsTheOutputAndNamesFailures) {
-  testing::IsolatedHome home;
-  const fs::path bin = home.root() / "bin";
+  testing::TempHome home;
+  const fs::path bin = home.home() / "bin";
   const VersionCase cases[] = {
       {"trailing line break", "echo 13.10", "ok 13.10"},
       {"blanks around", "printf '  12.57 \\n\\n'", "ok 12.57"},
@@ -388,7 +387,7 @@ TEST(ExiftoolVersionTest, TrimsTheOutputAndNamesFailures) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    const fs::path script = test::write_script(bin, "exiftool", c.body);
+    const fs::path script = testing::write_script(bin, "exiftool", c.body);
     auto version = exiftool_version(script);
     EXPECT_EQ(version ? "ok " + *version : "error " + version.error(), c.answer);
   }
@@ -397,9 +396,9 @@ TEST(ExiftoolVersionTest, TrimsTheOutputAndNamesFailures) {
 }
 
 TEST(ExiftoolRunnerTest, SplitsWarningAndErrorLinesAndRunsInTheProgramFolder) {
-  testing::IsolatedHome home;
-  const fs::path bin = home.root() / "bin";
-  const fs::path script = test::write_script(
+  testing::TempHome home;
+  const fs::path bin = home.home() / "bin";
+  const fs::path script = testing::write_script(
       bin, "exiftool",
       "pwd; printf 'Warning: [minor] odd\\nError: File not found - x\\nWarning: two\\n' >&2; "
       "exit 2");
@@ -413,7 +412,7 @@ TEST(ExiftoolRunnerTest, SplitsWarningAndErrorLinesAndRunsInTheProgramFolder) {
 }
 
 TEST(ExiftoolRunnerTest, RealExiftoolAnswersItsVersion) {
-  testing::IsolatedHome home;
+  testing::TempHome home;
   auto version = exiftool_version("/usr/bin/exiftool");
   ASSERT_OK(version);
   EXPECT_FALSE(version->empty());
@@ -424,8 +423,8 @@ TEST(ExiftoolCommandsTest, TheThreeCommandsAnswerThePathAndVersion) {
   testing::Backend backend;
   CommandTable table;
   register_exiftool_commands(table);
-  const fs::path bin = backend.home.root() / "bin";
-  const fs::path script = test::write_script(bin, "exiftool", "echo 12.57");
+  const fs::path bin = backend.home.home() / "bin";
+  const fs::path script = testing::write_script(bin, "exiftool", "echo 12.57");
   backend.home.set("PATH", bin);
   const std::string path_json = json::write_compact(json::Value(script.string()));
   EXPECT_EQ(testing::call(table, backend.app, "ensure_exiftool"), "ok " + path_json);

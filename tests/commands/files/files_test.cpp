@@ -22,7 +22,7 @@
 #include "core/fs.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
 namespace gl::files {
 namespace {
@@ -74,7 +74,7 @@ class FilesTest : public ::testing::Test {
   stdfs::path dir() const { return env_.root() / "work"; }
   void SetUp() override { stdfs::create_directories(dir()); }
 
-  test::TempEnv env_;
+  testing::TempHome env_;
 };
 
 TEST_F(FilesTest, CopyFileCases) {
@@ -262,10 +262,10 @@ class OpenFolderTest : public FilesTest {
   void SetUp() override {
     FilesTest::SetUp();
     stdfs::create_directories(bin_);
-    test::write_script(bin_, "xdg-open",
-                       "printf '%s\\n' \"$@\" > '" + (env_.root() / "args").string() +
-                           ".tmp'\nmv '" + (env_.root() / "args").string() + ".tmp' '" +
-                           (env_.root() / "args").string() + "'");
+    testing::write_script(bin_, "xdg-open",
+                          "printf '%s\\n' \"$@\" > '" + (env_.root() / "args").string() +
+                              ".tmp'\nmv '" + (env_.root() / "args").string() + ".tmp' '" +
+                              (env_.root() / "args").string() + "'");
   }
 
   // The argument the fake opener received (it runs detached, so wait for it).
@@ -281,7 +281,7 @@ class OpenFolderTest : public FilesTest {
   }
 
   stdfs::path bin_ = env_.root() / "bin";
-  test::PathPrepend path_{bin_};
+  testing::PathPrepend path_{bin_};
 };
 
 TEST_F(OpenFolderTest, OpensTheFolderOrTheFileParent) {
@@ -326,14 +326,14 @@ TEST_F(OpenFolderTest, ErrorCases) {
   stdfs::current_path(before);
   ::close(sock);
 
-  test::ScopedEnv no_opener("PATH", (env_.root() / "empty").string());
+  testing::ScopedEnv no_opener("PATH", (env_.root() / "empty").string());
   EXPECT_ERROR_TEXT(open_folder(d),
                     "Failed to open folder: No such file or directory (os error 2)");
 }
 
 class FileStatsTest : public FilesTest {
  protected:
-  test::ScopedEnv zone_{"TZ", "Europe/Berlin"};
+  testing::ScopedEnv zone_{"TZ", "Europe/Berlin"};
 };
 
 TEST_F(FileStatsTest, ModificationTimesInTheLocalZone) {

@@ -17,7 +17,7 @@
 #include "core/process.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
-#include "support/isolated_home.h"
+#include "support/temp_home.h"
 
 namespace gl::gldata {
 namespace {
@@ -95,9 +95,9 @@ std::string roll_text(int frames) {
 
 class GlDataCommands : public ::testing::Test {
  protected:
-  testing::IsolatedHome home;
-  stdfs::path dir = home.root();
-  FakeExifTool fake{home.root()};
+  testing::TempHome home;
+  stdfs::path dir = home.home();
+  FakeExifTool fake{home.home()};
   int locate_calls = 0;
   LocateExifTool locate = [this]() -> Result<stdfs::path> {
     ++locate_calls;
@@ -364,14 +364,14 @@ class GlDataDispatch : public ::testing::Test {
   void SetUp() override {
     register_gldata_commands(table);
     // Nothing to find along PATH and no release service: any locator call would fail.
-    backend.home.set("PATH", (backend.home.root() / "empty").string());
+    backend.home.set("PATH", (backend.home.home() / "empty").string());
     backend.home.set("GRAINLEDGER_EXIFTOOL_RELEASE_URL", "http://127.0.0.1:9/v1/release/x");
-    write(backend.home.root() / "roll.gldata", roll_text(2));
+    write(backend.home.home() / "roll.gldata", roll_text(2));
   }
   std::string call(const std::string& name, const json::Value& args) {
     return testing::call(table, backend.app, name, json::write_compact(args));
   }
-  std::string roll_path() const { return (backend.home.root() / "roll.gldata").string(); }
+  std::string roll_path() const { return (backend.home.home() / "roll.gldata").string(); }
 
   testing::Backend backend;
   CommandTable table;
@@ -387,9 +387,9 @@ TEST_F(GlDataDispatch, MismatchAnswersBeforeTheLocatorIsAsked) {
 }
 
 TEST_F(GlDataDispatch, ImportWithExifToolFoundOnPath) {
-  FakeExifTool fake(backend.home.root());
+  FakeExifTool fake(backend.home.home());
   backend.home.set("PATH", fake.dir().string() + ":/usr/bin:/bin");
-  stdfs::path a = backend.home.root() / "a.jpg", b = backend.home.root() / "b.jpg";
+  stdfs::path a = backend.home.home() / "a.jpg", b = backend.home.home() / "b.jpg";
   write(a, "jpeg");
   write(b, "jpeg");
   EXPECT_EQ(call("import_gldata",

@@ -12,7 +12,7 @@
 #include "commands/metadata/photo_path.h"
 #include "core/json.h"
 #include "support/dispatch_harness.h"
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
 namespace gl::metadata {
 namespace {
@@ -61,27 +61,27 @@ class MetadataCommandsTest : public ::testing::Test {
  protected:
   MetadataCommandsTest() {
     register_metadata_commands(table_);
-    fake_ = test::write_script(bin_, "exiftool", kRecorder);
+    fake_ = testing::write_script(bin_, "exiftool", kRecorder);
     backend_.home.set("PATH", bin_);
     auto logger = backend_.logger.lock();
     (void)(*logger)->set_enabled(true);
     (void)(*logger)->clear_logs();
-    photos_ = backend_.home.root() / "roll one";
+    photos_ = backend_.home.home() / "roll one";
     fs::create_directories(photos_);
   }
 
   std::string run(const std::string& name, const json::Value& args) {
     return call(table_, backend_.app, name, json::write_compact(args));
   }
-  std::vector<std::vector<std::string>> runs() const { return recorded_runs(backend_.home.root()); }
+  std::vector<std::vector<std::string>> runs() const { return recorded_runs(backend_.home.home()); }
   std::vector<std::string> config_args() const {
     return {"-config",
-            (backend_.home.data_dir() / kAppIdentifier / "grainledger_exiftool.config").string()};
+            (backend_.home.data() / kAppIdentifier / "grainledger_exiftool.config").string()};
   }
   // The log lines after their stamp, "[LEVEL] text"; lines of the switch itself left out.
   std::vector<std::string> log_lines() {
     std::vector<std::string> out;
-    std::stringstream text(read_file(backend_.home.app_data_dir() / "logs" / "debug.log"));
+    std::stringstream text(read_file(backend_.home.app_data() / "logs" / "debug.log"));
     std::string line;
     while (std::getline(text, line)) {
       const size_t stamp_end = line.find("] ");
@@ -97,7 +97,7 @@ class MetadataCommandsTest : public ::testing::Test {
 
   testing::Backend backend_;
   CommandTable table_;
-  fs::path bin_ = backend_.home.root() / "bin";
+  fs::path bin_ = backend_.home.home() / "bin";
   fs::path fake_;
   fs::path photos_;
 };
@@ -381,7 +381,7 @@ TEST_F(MetadataCommandsTest, StartFailureEndsTheCommand) {
   const fs::path photo = photos_ / "a.jpg";
   touch(photo);
   // A script whose interpreter is missing cannot be started.
-  test::write_script(bin_, "exiftool", "");
+  testing::write_script(bin_, "exiftool", "");
   { std::ofstream(fake_) << "#!/nonexistent/interpreter\n"; }
   const json::Value paths = {photo.string()};
   const std::string os = "No such file or directory (os error 2)";
@@ -394,8 +394,8 @@ TEST_F(MetadataCommandsTest, StartFailureEndsTheCommand) {
 }
 
 TEST(PhotoPathTest, ResolvesAndTellsRawFromOthers) {
-  testing::IsolatedHome home;
-  const fs::path folder = fs::canonical(home.root());
+  testing::TempHome home;
+  const fs::path folder = fs::canonical(home.home());
   std::ofstream(folder / "real.NEF") << "x";
   fs::create_symlink(folder / "real.NEF", folder / "link.jpg");
   fs::create_directory(folder / "sub");
@@ -522,7 +522,7 @@ class RealExiftoolTest : public ::testing::TestWithParam<const char*> {
 };
 
 TEST_P(RealExiftoolTest, WriteThenEraseRoundTrip) {
-  const fs::path photo = backend_.home.root() / ("Frame \xC3\xA9 01." + std::string(GetParam()));
+  const fs::path photo = backend_.home.home() / ("Frame \xC3\xA9 01." + std::string(GetParam()));
   make_image(photo);
   const json::Value record = {{"camera_make", "Nikon"},
                               {"camera_model", "F3"},
@@ -602,7 +602,7 @@ TEST_P(RealExiftoolTest, WriteThenEraseRoundTrip) {
 }
 
 TEST_P(RealExiftoolTest, DatesOnlyKeepsTheCameraAndLensTags) {
-  const fs::path photo = backend_.home.root() / ("dated." + std::string(GetParam()));
+  const fs::path photo = backend_.home.home() / ("dated." + std::string(GetParam()));
   make_image(photo);
   const json::Value record = {{"camera_make", "Nikon"},
                               {"camera_model", "F3"},

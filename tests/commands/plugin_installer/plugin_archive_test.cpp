@@ -9,7 +9,7 @@
 
 #include "commands/plugin_installer/zip_fixture.h"
 #include "support/expect.h"
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
 namespace gl::plugin_installer {
 namespace {
@@ -35,7 +35,7 @@ class PluginArchiveTest : public ::testing::Test {
     std::ofstream(archive, std::ios::binary) << testing::build_zip(entries);
     return unpack_plugin_archive(archive, out(), limits);
   }
-  test::TempEnv env_;
+  testing::TempHome env_;
 };
 
 TEST(PluginRelativeNameTest, KeepsOnlySafeNamesInsideThePluginFolder) {

@@ -37,9 +37,9 @@ class PluginInstallerTest : public ::testing::Test {
     std::filesystem::create_directories(tmp());
   }
   std::string run(const std::string& name) { return call(table_, backend_.app, name); }
-  std::filesystem::path tmp() const { return backend_.home.root() / "tmp"; }
+  std::filesystem::path tmp() const { return backend_.home.home() / "tmp"; }
   std::filesystem::path modules() const {
-    return backend_.home.root() / "Library" / "Application Support" / "Adobe" / "Lightroom" /
+    return backend_.home.home() / "Library" / "Application Support" / "Adobe" / "Lightroom" /
            "Modules";
   }
   std::filesystem::path plugin() const { return modules() / "GrainLedger_LR_Plugin.lrdevplugin"; }

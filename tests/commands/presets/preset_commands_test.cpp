@@ -212,8 +212,8 @@ TEST_F(PresetCommandsTest, ConfigurationFailuresAnswerTheirTexts) {
   EXPECT_EQ(names_in(app_data_dir()),
             (std::vector<std::string>{"custom_config.json", "logs", "presets"}));
 
-  std::filesystem::remove_all(backend_.home.data_dir());
-  write(backend_.home.data_dir(), "a file where the data folder belongs");
+  std::filesystem::remove_all(backend_.home.data());
+  write(backend_.home.data(), "a file where the data folder belongs");
   EXPECT_EQ(run("save_custom_config", R"({"config":"{}"})"),
             "error Failed to create config directory: File exists (os error 17)");
 }

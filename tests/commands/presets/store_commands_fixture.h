@@ -93,17 +93,17 @@ class StoreCommandsTest : public ::testing::Test {
     ASSERT_TRUE(backend_.storage.poisoned());
   }
 
-  std::filesystem::path app_data_dir() const { return backend_.home.app_data_dir(); }
+  std::filesystem::path app_data_dir() const { return backend_.home.app_data(); }
   std::filesystem::path presets_dir() const { return app_data_dir() / "presets"; }
-  std::filesystem::path home() const { return backend_.home.root(); }
+  std::filesystem::path home() const { return backend_.home.home(); }
 
   static void write(const std::filesystem::path& path, const std::string& bytes) {
-    test::write_file(path, bytes);
+    testing::write_file(path, bytes);
   }
-  static std::string read(const std::filesystem::path& path) { return test::read_file(path); }
+  static std::string read(const std::filesystem::path& path) { return testing::read_file(path); }
   /// File names of a folder, sorted.
   static std::vector<std::string> names_in(const std::filesystem::path& folder) {
-    return test::names_in(folder);
+    return testing::names_in(folder);
   }
   /// A JSON string literal of `text`, for building arguments.
   static std::string quoted(const std::string& text) {

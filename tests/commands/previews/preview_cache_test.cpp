@@ -88,7 +88,7 @@ class PreviewCacheTest : public ::testing::Test {
   }
   void TearDown() override { time::set_clock_for_testing({}); }
 
-  stdfs::path cache() const { return backend_.home.cache_dir() / kAppIdentifier / "previews"; }
+  stdfs::path cache() const { return backend_.home.cache() / kAppIdentifier / "previews"; }
 
   std::vector<std::string> log_lines() {
     std::vector<std::string> lines;
@@ -117,8 +117,8 @@ TEST_F(PreviewCacheTest, InfoCreatesTheFolderAndCountsFilesOnly) {
   write(cache() / "b_800.part", 20);
   stdfs::create_directories(cache() / "sub");
   write(cache() / "sub/inside.jpg", 1000);
-  write(backend_.home.root() / "outside.jpg", 7);
-  stdfs::create_symlink(backend_.home.root() / "outside.jpg", cache() / "link.jpg");
+  write(backend_.home.home() / "outside.jpg", 7);
+  stdfs::create_symlink(backend_.home.home() / "outside.jpg", cache() / "link.jpg");
   stdfs::create_symlink(cache() / "sub", cache() / "dirlink");
   stdfs::create_symlink(cache() / "gone.jpg", cache() / "dangling.jpg");
   auto info = get_preview_cache_info(backend_.app);
@@ -131,7 +131,7 @@ TEST_F(PreviewCacheTest, InfoCreatesTheFolderAndCountsFilesOnly) {
   EXPECT_EQ(cleared->files, 3u);
   EXPECT_EQ(cleared->bytes, 127u);
   EXPECT_TRUE(
-      stdfs::exists(backend_.home.root() / "outside.jpg"));  // the link went, not its target
+      stdfs::exists(backend_.home.home() / "outside.jpg"));  // the link went, not its target
   EXPECT_TRUE(stdfs::exists(cache() / "sub/inside.jpg"));
   EXPECT_EQ(log_lines().back(), "Cleared preview cache: 3 files, 127 bytes");
 }
@@ -150,8 +150,8 @@ TEST_F(PreviewCacheTest, ClearingSparesTheWorkOfARunningGeneration) {
 }
 
 TEST_F(PreviewCacheTest, FolderErrors) {
-  write(backend_.home.root() / "a file", 1);
-  backend_.home.set("XDG_CACHE_HOME", backend_.home.root() / "a file");
+  write(backend_.home.home() / "a file", 1);
+  backend_.home.set("XDG_CACHE_HOME", backend_.home.home() / "a file");
   EXPECT_ERROR_TEXT(clear_preview_cache(backend_.app),
                     "Failed to create preview cache: File exists (os error 17)");
   prune_preview_cache(backend_.app);

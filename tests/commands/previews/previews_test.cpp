@@ -20,7 +20,7 @@
 #include "platform/debug_logger.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
 namespace gl::previews {
 namespace {
@@ -101,7 +101,7 @@ class PreviewsTest : public ::testing::Test {
     register_previews_commands(table_);
   }
 
-  stdfs::path cache() const { return backend_.home.cache_dir() / kAppIdentifier / "previews"; }
+  stdfs::path cache() const { return backend_.home.cache() / kAppIdentifier / "previews"; }
 
   std::vector<std::string> cache_files() const {
     std::vector<std::string> names;
@@ -126,13 +126,13 @@ class PreviewsTest : public ::testing::Test {
 
   // A wrapper of the real image tool, first on PATH, that counts its runs.
   void count_tool_runs() {
-    test::write_script(bin_, kImageToolName,
-                       "echo run >> '" + (backend_.home.root() / "tool.runs").string() +
-                           "'\nexec '" + std::string(GL_BINARY_DIR) + "/" + kImageToolName +
-                           "' \"$@\"");
+    testing::write_script(bin_, kImageToolName,
+                          "echo run >> '" + (backend_.home.home() / "tool.runs").string() +
+                              "'\nexec '" + std::string(GL_BINARY_DIR) + "/" + kImageToolName +
+                              "' \"$@\"");
   }
   int tool_runs() {
-    auto text = fs::read_file(backend_.home.root() / "tool.runs");
+    auto text = fs::read_file(backend_.home.home() / "tool.runs");
     return text ? static_cast<int>(std::count(text->begin(), text->end(), '\n')) : 0;
   }
 
@@ -142,10 +142,10 @@ class PreviewsTest : public ::testing::Test {
 
   testing::Backend backend_;
   CommandTable table_;
-  stdfs::path photos_ = backend_.home.root() / "photos";
-  stdfs::path bin_ = backend_.home.root() / "bin";
-  test::PathPrepend tool_path_{GL_BINARY_DIR};
-  test::PathPrepend fakes_path_{bin_};  // searched before the build folder
+  stdfs::path photos_ = backend_.home.home() / "photos";
+  stdfs::path bin_ = backend_.home.home() / "bin";
+  testing::PathPrepend tool_path_{GL_BINARY_DIR};
+  testing::PathPrepend fakes_path_{bin_};  // searched before the build folder
 };
 
 TEST_F(PreviewsTest, FormatsBandsAndDepthsGiveSmallBaselineJpegs) {
@@ -303,8 +303,8 @@ TEST_F(PreviewsTest, ARawFileGivesItsEmbeddedPreview) {
 }
 
 TEST_F(PreviewsTest, RawChainWithAnExifToolThatFindsNothing) {
-  const std::string record = (backend_.home.root() / "exiftool.calls").string();
-  test::write_script(
+  const std::string record = (backend_.home.home() / "exiftool.calls").string();
+  testing::write_script(
       bin_, "exiftool",
       "printf '%s|' \"$(pwd)\" \"$@\" >> '" + record + "'\necho >> '" + record + "'\nexit 0");
   ASSERT_OK(fs::write_file(photos_ / "shot.cr2", std::string(3000, 'r')));
@@ -323,9 +323,10 @@ TEST_F(PreviewsTest, RawChainWithAnExifToolThatFindsNothing) {
 }
 
 TEST_F(PreviewsTest, TheImageToolGetsAbsolutePathsAndTheDecoderStepsIn) {
-  const std::string record = (backend_.home.root() / "tool.args").string();
-  test::write_script(bin_, kImageToolName,
-                     "printf '%s\\n' \"$@\" > '" + record + "'\necho '  it broke  ' >&2\nexit 3");
+  const std::string record = (backend_.home.home() / "tool.args").string();
+  testing::write_script(
+      bin_, kImageToolName,
+      "printf '%s\\n' \"$@\" > '" + record + "'\necho '  it broke  ' >&2\nexit 3");
   make_image(photos_ / "-frame.png", 200, 100, {200, 100, 50}, Kind::kPng);
   const stdfs::path before = stdfs::current_path();
   stdfs::current_path(photos_);

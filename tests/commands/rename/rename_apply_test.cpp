@@ -13,7 +13,7 @@
 #include "commands/rename/rename_internal.h"
 #include "core/fs.h"
 #include "support/expect.h"
-#include "support/isolated_home.h"
+#include "support/temp_home.h"
 
 namespace gl::rename {
 namespace {
@@ -22,8 +22,8 @@ namespace stdfs = std::filesystem;
 
 class ApplyRename : public ::testing::Test {
  protected:
-  testing::IsolatedHome home;
-  stdfs::path roll = home.root() / "roll été";
+  testing::TempHome home;
+  stdfs::path roll = home.home() / "roll été";
 
   void SetUp() override { stdfs::create_directories(roll); }
 
@@ -113,7 +113,7 @@ TEST_F(ApplyRename, FailuresStopTheListAndKeepEarlierRenames) {
     }
     std::sort(after.begin(), after.end());
     EXPECT_EQ(after, c.after);
-    EXPECT_FALSE(stdfs::exists(home.root() / "x.jpg"));
+    EXPECT_FALSE(stdfs::exists(home.home() / "x.jpg"));
   }
 }
 
@@ -137,12 +137,12 @@ TEST_F(ApplyRename, LinkRenamesItsTargetInTheSameFolder) {
 }
 
 TEST_F(ApplyRename, LinkToAPhotoElsewhereDoesNotMoveIt) {
-  stdfs::create_directories(home.root() / "other");
-  ASSERT_OK(fs::write_file(home.root() / "other" / "scan.jpg", "S"));
-  stdfs::create_symlink(home.root() / "other" / "scan.jpg", roll / "link.jpg");
+  stdfs::create_directories(home.home() / "other");
+  ASSERT_OK(fs::write_file(home.home() / "other" / "scan.jpg", "S"));
+  stdfs::create_symlink(home.home() / "other" / "scan.jpg", roll / "link.jpg");
   EXPECT_ERROR_TEXT(apply_file_rename({{at("link.jpg"), at("001.jpg")}}),
                     "Refusing to move " + at("link.jpg") + " to another folder: " + at("001.jpg"));
-  EXPECT_EQ(content((home.root() / "other" / "scan.jpg").string()), "S");
+  EXPECT_EQ(content((home.home() / "other" / "scan.jpg").string()), "S");
 }
 
 TEST_F(ApplyRename, MoveNeverReplacesEitherWay) {

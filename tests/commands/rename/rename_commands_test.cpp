@@ -76,8 +76,8 @@ class RenameCommands : public ::testing::Test {
 
   testing::Backend backend;
   CommandTable table;
-  stdfs::path roll = backend.home.root() / "roll 1";
-  stdfs::path tool = backend.home.root() / "fake tool";
+  stdfs::path roll = backend.home.home() / "roll 1";
+  stdfs::path tool = backend.home.home() / "fake tool";
 };
 
 const char* const kAnswer =
@@ -133,7 +133,7 @@ TEST_F(RenameCommands, ReadErrorTexts) {
 }
 
 TEST_F(RenameCommands, ExifToolNotFound) {
-  backend.home.set("PATH", (backend.home.root() / "empty").string());
+  backend.home.set("PATH", (backend.home.home() / "empty").string());
   auto read = extract_metadata(photo("a.jpg"), backend.app);
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.error().rfind("ExifTool not found: ", 0), 0u) << read.error();

@@ -7,7 +7,7 @@
 #include "commands/rename/rename.h"
 #include "core/time.h"
 #include "support/expect.h"
-#include "support/isolated_home.h"
+#include "support/temp_home.h"
 
 namespace gl::rename {
 namespace {
@@ -188,7 +188,7 @@ TEST(FormatDate, Templates) {
 }
 
 TEST(ResolveDestinationPath, JoinsRelativeNeverCanonical) {
-  testing::IsolatedHome home;
+  testing::TempHome home;
   EXPECT_EQ(resolve_destination_path("/a/../b.jpg"), "/a/../b.jpg");
   EXPECT_EQ(resolve_destination_path("b.jpg"), std::filesystem::current_path() / "b.jpg");
 }
@@ -213,7 +213,7 @@ class DateSources : public ::testing::Test {
     return choose_date(choice, "/roll/a.jpg", "2020:01:02 03:04:05", env);
   }
 
-  testing::IsolatedHome home;
+  testing::TempHome home;
   std::vector<std::string> notes;
 };
 
@@ -275,8 +275,8 @@ TEST_F(DateSources, EachSourceWithItsNotes) {
 }
 
 TEST(FileCreationTime, MissingFileHasNoMetadata) {
-  testing::IsolatedHome home;
-  CreationTime t = file_creation_time((home.root() / "missing.jpg").string());
+  testing::TempHome home;
+  CreationTime t = file_creation_time((home.home() / "missing.jpg").string());
   EXPECT_EQ(t.status, CreationTime::Status::kNoMetadata);
   EXPECT_EQ(t.error, "No such file or directory (os error 2)");
 }

@@ -7,7 +7,7 @@
 
 #include "core/fs.h"
 #include "support/expect.h"
-#include "support/isolated_home.h"
+#include "support/temp_home.h"
 
 namespace gl::sync {
 namespace {
@@ -171,10 +171,10 @@ TEST(SyncHydrate, AddsTheLocalMembersOnlyWhenAbsent) {
 class SyncLocalDocsTest : public ::testing::Test {
  protected:
   void SetUp() override { stdfs::create_directories(store_.presets_dir()); }
-  stdfs::path dir() const { return home_.app_data_dir(); }
+  stdfs::path dir() const { return home_.app_data(); }
 
-  gl::testing::IsolatedHome home_;
-  storage::Storage store_{home_.app_data_dir()};
+  gl::testing::TempHome home_;
+  storage::Storage store_{home_.app_data()};
 };
 
 TEST_F(SyncLocalDocsTest, GathersPresetsThenTheTwoFiles) {

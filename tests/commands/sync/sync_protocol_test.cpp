@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/expect.h"
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
 namespace gl::sync {
 namespace {
@@ -160,7 +160,7 @@ TEST(SyncProtocol, BodiesAndHeaders) {
       R"({"documents":[{"base_version":null,"collection":"films","deleted":false,"doc_key":"k","payload":"{\"name\":\"a\\\"b\"}"},)"
       R"({"base_version":4,"collection":"lenses","deleted":true,"doc_key":"a/b","payload":null}]})");
 
-  gl::test::ScopedEnv base("GRAINLEDGER_SYNC_API_BASE", "https://sync.test/api/account/sync");
+  gl::testing::ScopedEnv base("GRAINLEDGER_SYNC_API_BASE", "https://sync.test/api/account/sync");
   const auto service = sync_service();
   EXPECT_EQ(service.timeout, std::chrono::seconds(60));
   const auto request = account::build_request(service, "pull", pull_body(0), "tok");
@@ -173,7 +173,7 @@ TEST(SyncProtocol, BodiesAndHeaders) {
   EXPECT_EQ(request.headers[2].name + ": " + request.headers[2].value,
             "User-Agent: GrainLedger-Sync/0.1.0");
 
-  gl::test::ScopedEnv account_base("GRAINLEDGER_ACCOUNT_API_BASE", "https://a.test/api/account");
+  gl::testing::ScopedEnv account_base("GRAINLEDGER_ACCOUNT_API_BASE", "https://a.test/api/account");
   const auto login = account::build_request(account::account_service(), "login",
                                             json::Value::object(), std::nullopt);
   EXPECT_EQ(login.url, "https://a.test/api/account/login");

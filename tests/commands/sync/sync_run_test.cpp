@@ -12,7 +12,7 @@
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
 #include "support/fake_sync_service.h"
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
 namespace gl::sync {
 namespace {
@@ -37,7 +37,7 @@ LensPreset lens(std::string name) {
 struct Installation {
   explicit Installation(const std::string& token = "token") {
     register_sync_commands(table);
-    stdfs::create_directories(backend.home.app_data_dir() / "presets");
+    stdfs::create_directories(backend.home.app_data() / "presets");
     if (!token.empty()) sign_in(token);
   }
   void sign_in(const std::string& token) {
@@ -49,7 +49,7 @@ struct Installation {
     (void)account::save_session(dir() / "account.json", session);
   }
   std::string call(const std::string& name) { return gl::testing::call(table, backend.app, name); }
-  stdfs::path dir() const { return backend.home.app_data_dir(); }
+  stdfs::path dir() const { return backend.home.app_data(); }
   storage::Storage store() const { return storage::Storage(dir()); }
   std::vector<FilmPreset> films() const { return store().load_films(); }
   std::vector<LensPreset> lenses() const { return store().load_lenses(); }
@@ -74,7 +74,7 @@ class SyncRunTest : public ::testing::Test {
   void TearDown() override { time::set_clock_for_testing({}); }
 
   FakeSyncService sync_;
-  gl::test::ScopedEnv base_{"GRAINLEDGER_SYNC_API_BASE", sync_.base()};
+  gl::testing::ScopedEnv base_{"GRAINLEDGER_SYNC_API_BASE", sync_.base()};
 };
 
 constexpr const char* kDone =
@@ -363,7 +363,8 @@ TEST_F(SyncRunTest, NoSessionNoNetworkAndAFailedStateWrite) {
   stdfs::create_directories(a.dir() / "sync_state.json.tmp" / "x");
   EXPECT_EQ(a.call("sync_now"), "error File exists (os error 17)");
 
-  gl::test::ScopedEnv nowhere("GRAINLEDGER_SYNC_API_BASE", "http://127.0.0.1:1/api/account/sync");
+  gl::testing::ScopedEnv nowhere("GRAINLEDGER_SYNC_API_BASE",
+                                 "http://127.0.0.1:1/api/account/sync");
   EXPECT_EQ(a.call("sync_now").rfind("error Network error: ", 0), 0u);
 }
 

@@ -5,7 +5,7 @@
 
 #include "core/fs.h"
 #include "support/expect.h"
-#include "support/isolated_home.h"
+#include "support/temp_home.h"
 
 namespace gl::sync {
 namespace {
@@ -15,8 +15,8 @@ namespace stdfs = std::filesystem;
 class SyncStateTest : public ::testing::Test {
  protected:
   void SetUp() override { stdfs::create_directories(dir()); }
-  stdfs::path dir() const { return home_.app_data_dir(); }
-  gl::testing::IsolatedHome home_;
+  stdfs::path dir() const { return home_.app_data(); }
+  gl::testing::TempHome home_;
 };
 
 TEST_F(SyncStateTest, ReadsByTheRulesElseTheDefaultState) {

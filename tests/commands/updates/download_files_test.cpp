@@ -8,7 +8,7 @@
 #include "commands/updates/updates.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
 namespace gl::updates {
 namespace {
@@ -44,7 +44,7 @@ TEST(SafeFilenameTest, KeepsLettersDigitsAndAFewMarks) {
 }
 
 TEST(Sha256OfFileTest, DigestsWholeFilesInBlocks) {
-  test::TempEnv env;
+  testing::TempHome env;
   auto path = env.home() / "f.bin";
   std::ofstream(path, std::ios::binary) << "abc";
   EXPECT_EQ(*sha256_of_file(path),
@@ -62,15 +62,15 @@ class DownloadsFolderTest : public ::testing::Test {
  protected:
   DownloadsFolderTest() {
     std::filesystem::create_directories(downloads());
-    std::filesystem::create_directories(backend_.home.root() / "Downloads-old");
-    std::filesystem::create_directories(backend_.home.root() / "elsewhere");
+    std::filesystem::create_directories(backend_.home.home() / "Downloads-old");
+    std::filesystem::create_directories(backend_.home.home() / "elsewhere");
     touch(downloads() / "GrainLedger 0.2.0.dmg");
-    touch(backend_.home.root() / "Downloads-old" / "x.dmg");
-    touch(backend_.home.root() / "elsewhere" / "x.dmg");
+    touch(backend_.home.home() / "Downloads-old" / "x.dmg");
+    touch(backend_.home.home() / "elsewhere" / "x.dmg");
     updates::register_updates_commands(table_);
   }
   static void touch(const std::filesystem::path& path) { std::ofstream(path) << "x"; }
-  std::filesystem::path downloads() const { return backend_.home.root() / "Downloads"; }
+  std::filesystem::path downloads() const { return backend_.home.home() / "Downloads"; }
   std::string run(const std::string& name, const std::string& path) {
     json::Value args = {{"path", path}};
     return testing::call(table_, backend_.app, name, json::write_compact(args));
@@ -81,7 +81,7 @@ class DownloadsFolderTest : public ::testing::Test {
 };
 
 TEST_F(DownloadsFolderTest, OnlyWhatLiesInsideDownloadsPasses) {
-  auto root = backend_.home.root();
+  auto root = backend_.home.home();
   std::filesystem::create_directories(downloads() / "sub");
   touch(downloads() / "sub" / "deep.pkg");
   std::filesystem::create_symlink(root / "elsewhere" / "x.dmg", downloads() / "link.dmg");
@@ -114,22 +114,22 @@ TEST_F(DownloadsFolderTest, OnlyWhatLiesInsideDownloadsPasses) {
 }
 
 TEST_F(DownloadsFolderTest, TheConfiguredDownloadFolderIsUsed) {
-  auto config = backend_.home.root() / "config";
+  auto config = backend_.home.config();
   std::filesystem::create_directories(config);
   std::ofstream(config / "user-dirs.dirs") << "XDG_DOWNLOAD_DIR=\"$HOME/elsewhere\"\n";
-  EXPECT_TRUE(ensure_in_downloads((backend_.home.root() / "elsewhere" / "x.dmg").string()).ok());
+  EXPECT_TRUE(ensure_in_downloads((backend_.home.home() / "elsewhere" / "x.dmg").string()).ok());
   EXPECT_FALSE(ensure_in_downloads((downloads() / "GrainLedger 0.2.0.dmg").string()).ok());
 }
 
 TEST_F(DownloadsFolderTest, OpenAndRevealHandTheFileToTheDesktop) {
-  auto bin = backend_.home.root() / "bin";
+  auto bin = backend_.home.home() / "bin";
   std::filesystem::create_directories(bin);
-  auto record = backend_.home.root() / "opened.txt";
-  test::write_script(bin, "xdg-open", "printf '%s\\n' \"$@\" >> '" + record.string() + "'");
-  test::PathPrepend path(bin);
+  auto record = backend_.home.home() / "opened.txt";
+  testing::write_script(bin, "xdg-open", "printf '%s\\n' \"$@\" >> '" + record.string() + "'");
+  testing::PathPrepend path(bin);
   auto file = downloads() / "GrainLedger 0.2.0.dmg";
   EXPECT_EQ(run("open_update_file", file.string()), "ok null");
-  EXPECT_EQ(run("open_update_file", (backend_.home.root() / "elsewhere/x.dmg").string()),
+  EXPECT_EQ(run("open_update_file", (backend_.home.home() / "elsewhere/x.dmg").string()),
             "error Refusing to open a file outside the Downloads folder");
   EXPECT_EQ(run("reveal_update_file", (downloads() / "gone.dmg").string()),
             "error File not found: " + (downloads() / "gone.dmg").string());

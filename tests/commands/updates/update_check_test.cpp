@@ -64,10 +64,10 @@ class UpdateCheckTest : public ::testing::Test {
     return call(table_, backend_.app, "check_for_updates", args);
   }
   std::filesystem::path prefs_file() const {
-    return backend_.home.app_data_dir() / "update_prefs.json";
+    return backend_.home.app_data() / "update_prefs.json";
   }
   std::vector<std::string> lines() const {
-    return log_lines(backend_.home.app_data_dir() / "logs" / "debug.log");
+    return log_lines(backend_.home.app_data() / "logs" / "debug.log");
   }
 
   FakeService service_;

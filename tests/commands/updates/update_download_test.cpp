@@ -57,7 +57,7 @@ class UpdateDownloadTest : public ::testing::Test {
     if (sha256) args["sha256"] = *sha256;
     return call(table_, backend_.app, "download_update", json::write_compact(args));
   }
-  std::filesystem::path downloads() const { return backend_.home.root() / "Downloads"; }
+  std::filesystem::path downloads() const { return backend_.home.home() / "Downloads"; }
   std::vector<events::DownloadProgress> events() {
     std::lock_guard lock(backend_.events_mutex);
     std::vector<events::DownloadProgress> out;
@@ -69,7 +69,7 @@ class UpdateDownloadTest : public ::testing::Test {
     }
     return out;
   }
-  std::string log_text() { return read(backend_.home.app_data_dir() / "logs" / "debug.log"); }
+  std::string log_text() { return read(backend_.home.app_data() / "logs" / "debug.log"); }
 
   FakeService service_;
   testing::Backend backend_;

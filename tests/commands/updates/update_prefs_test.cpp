@@ -38,7 +38,7 @@ class UpdatePrefsTest : public ::testing::Test {
   std::string run(const std::string& name, const std::string& args = "{}") {
     return call(table_, backend_.app, name, args);
   }
-  std::filesystem::path file() const { return backend_.home.app_data_dir() / "update_prefs.json"; }
+  std::filesystem::path file() const { return backend_.home.app_data() / "update_prefs.json"; }
 
   testing::Backend backend_;
   CommandTable table_;

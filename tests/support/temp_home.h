@@ -1,11 +1,14 @@
-// Test environments: a temporary folder holding HOME and the XDG folders, restored afterwards.
+// Test environments: a temporary HOME with its own XDG folders, environment variables set for
+// one test, and folders put first on PATH; everything is restored afterwards.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-namespace gl::test {
+namespace gl::testing {
 
 /// Sets (or, with nullopt, unsets) one environment variable and puts the old state back on
 /// destruction.
@@ -21,34 +24,44 @@ class ScopedEnv {
   std::optional<std::string> previous_;
 };
 
-/// A fresh folder (mkdtemp under the system's temporary folder) with HOME, XDG_DATA_HOME,
-/// XDG_CACHE_HOME, XDG_CONFIG_HOME and, unless asked not to, TMPDIR pointing at folders
-/// inside it, all created. The destructor restores the variables and removes the folder.
+/// A fresh folder (mkdtemp under $TMPDIR, else /tmp) with HOME, XDG_DATA_HOME,
+/// XDG_CACHE_HOME, XDG_CONFIG_HOME, XDG_STATE_HOME and, unless asked not to, TMPDIR pointing
+/// at folders inside it, all created. The destructor restores every variable it or set()
+/// changed and removes the folder.
 ///
-///   gl::test::TempEnv env;
-///   auto file = env.home() / "photo.jpg";
-class TempEnv {
+///   gl::testing::TempHome home;
+///   auto file = home.home() / "photo.jpg";
+///   home.set("TZ", "UTC");
+class TempHome {
  public:
   struct Options {
     bool set_tmpdir = true;
   };
 
-  TempEnv() : TempEnv(Options{}) {}
-  explicit TempEnv(Options options);
-  ~TempEnv();
-  TempEnv(const TempEnv&) = delete;
-  TempEnv& operator=(const TempEnv&) = delete;
+  TempHome() : TempHome(Options{}) {}
+  explicit TempHome(Options options);
+  ~TempHome();
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
 
+  /// The temporary folder holding all the others; a place for a test's own files.
   const std::filesystem::path& root() const { return root_; }
   std::filesystem::path home() const { return root_ / "home"; }
   std::filesystem::path data() const { return root_ / "home/.local/share"; }
   std::filesystem::path cache() const { return root_ / "home/.cache"; }
   std::filesystem::path config() const { return root_ / "home/.config"; }
+  std::filesystem::path state() const { return root_ / "home/.local/state"; }
   std::filesystem::path tmp() const { return root_ / "tmp"; }
+  /// The program's own data folder under data().
+  std::filesystem::path app_data() const { return data() / "GrainLedger"; }
+
+  /// Points one more variable elsewhere (or unsets it with nullopt) until destruction.
+  void set(const std::string& name, const std::optional<std::filesystem::path>& value);
 
  private:
   std::filesystem::path root_;
-  std::optional<ScopedEnv> home_, data_, cache_, config_, tmpdir_;
+  // Restored last-set first, so a variable set twice gets its first saved state back.
+  std::vector<std::unique_ptr<ScopedEnv>> variables_;
 };
 
 /// Puts `folder` first on PATH (for recording fakes of outside programs); restores PATH on
@@ -67,4 +80,4 @@ class PathPrepend {
 std::filesystem::path write_script(const std::filesystem::path& folder, const std::string& name,
                                    const std::string& body);
 
-}  // namespace gl::test
+}  // namespace gl::testing

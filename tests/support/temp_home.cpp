@@ -1,5 +1,5 @@
 // Temporary HOME/XDG folders and environment variables for tests.
-#include "support/temp_env.h"
+#include "support/temp_home.h"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace gl::test {
+namespace gl::testing {
 namespace {
 
 std::optional<std::string> current(const std::string& name) {
@@ -33,27 +33,24 @@ ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
 
 ScopedEnv::~ScopedEnv() { assign(name_, previous_); }
 
-TempEnv::TempEnv(Options options) {
+TempHome::TempHome(Options options) {
   const char* base = std::getenv("TMPDIR");
   std::string pattern = std::string(base && *base ? base : "/tmp") + "/gl-test-XXXXXX";
   if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed for " + pattern);
   root_ = pattern;
-  for (const auto& folder : {data(), cache(), config(), tmp()}) {
+  for (const auto& folder : {data(), cache(), config(), state(), tmp()}) {
     std::filesystem::create_directories(folder);
   }
-  home_.emplace("HOME", home().string());
-  data_.emplace("XDG_DATA_HOME", data().string());
-  cache_.emplace("XDG_CACHE_HOME", cache().string());
-  config_.emplace("XDG_CONFIG_HOME", config().string());
-  if (options.set_tmpdir) tmpdir_.emplace("TMPDIR", tmp().string());
+  set("HOME", home());
+  set("XDG_DATA_HOME", data());
+  set("XDG_CACHE_HOME", cache());
+  set("XDG_CONFIG_HOME", config());
+  set("XDG_STATE_HOME", state());
+  if (options.set_tmpdir) set("TMPDIR", tmp());
 }
 
-TempEnv::~TempEnv() {
-  tmpdir_.reset();
-  config_.reset();
-  cache_.reset();
-  data_.reset();
-  home_.reset();
+TempHome::~TempHome() {
+  while (!variables_.empty()) variables_.pop_back();
   std::error_code ignored;
   // Tests may leave read-only folders behind; give write permission back before removing.
   for (auto it = std::filesystem::recursive_directory_iterator(root_, ignored);
@@ -63,6 +60,11 @@ TempEnv::~TempEnv() {
     }
   }
   std::filesystem::remove_all(root_, ignored);
+}
+
+void TempHome::set(const std::string& name, const std::optional<std::filesystem::path>& value) {
+  variables_.push_back(std::make_unique<ScopedEnv>(
+      name, value ? std::optional<std::string>(value->string()) : std::nullopt));
 }
 
 PathPrepend::PathPrepend(const std::filesystem::path& folder)
@@ -80,4 +82,4 @@ std::filesystem::path write_script(const std::filesystem::path& folder, const st
   return path;
 }
 
-}  // namespace gl::test
+}  // namespace gl::testing
