@@ -1,14 +1,17 @@
-// The desktop opener and the file manager's "show item", through recording fakes on PATH.
+// The desktop opener and the file manager's "show item", through recording fakes on PATH
+// (holding, in some tests, nothing but the fakes' own folder).
 #include "platform/opener.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
+#include <map>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "support/expect.h"
+#include "support/recording_fake.h"
 #include "support/temp_home.h"
 
 namespace gl::platform {
@@ -16,44 +19,31 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-// Each fake writes its arguments, one per line, to "<name>.args" in `log_dir`, then
-// "<name>.done" once that is complete, and exits with `status`. Only shell built-ins are used,
-// so the fakes also work with PATH holding nothing but their own folder.
-std::string recorder(const stdfs::path& log_dir, const char* name, int status = 0) {
-  const std::string log = (log_dir / name).string();
-  return "printf '%s\\n' \"$@\" > '" + log + ".args'\n: > '" + log + ".done'\nexit " +
-         std::to_string(status);
-}
-
 class OpenerTest : public ::testing::Test {
  protected:
   void SetUp() override { stdfs::create_directories(bin_); }
 
+  // A recording fake that exits with `status`; its earlier runs are kept.
   void fake(const char* name, int status = 0) {
-    testing::write_script(bin_, name, recorder(env_.root(), name, status));
+    fakes_.insert_or_assign(name,
+                            testing::RecordingFake(bin_, name, "exit " + std::to_string(status)));
   }
 
-  // The recorded argument lines of a fake, waiting for the detached child to write them.
+  // The arguments of a fake's last run, waiting for the detached child to record them.
   std::vector<std::string> args_of(const char* name) {
-    const auto done = env_.root() / (std::string(name) + ".done");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!stdfs::exists(done) && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    std::ifstream in(env_.root() / (std::string(name) + ".args"));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
+    const auto runs = fakes_.at(name).wait_for_runs(1);
+    return runs.empty() ? std::vector<std::string>{} : runs.back().args;
   }
+  bool ran(const char* name) const { return !fakes_.at(name).runs().empty(); }
 
   void forget(const char* name) {
-    stdfs::remove(env_.root() / (std::string(name) + ".args"));
-    stdfs::remove(env_.root() / (std::string(name) + ".done"));
+    if (auto it = fakes_.find(name); it != fakes_.end()) it->second.clear();
   }
 
   testing::TempHome env_;
   stdfs::path bin_ = env_.root() / "bin";
   testing::PathPrepend path_{bin_};
+  std::map<std::string, testing::RecordingFake> fakes_;
 };
 
 TEST_F(OpenerTest, OpensPathsMadeAbsolute) {
@@ -93,7 +83,7 @@ TEST_F(OpenerTest, OpensOnlyWebMailAndPhoneLinks) {
       EXPECT_ERROR_TEXT(opened, "Refusing to open a link that is not http, https, mailto or tel");
     }
   }
-  EXPECT_FALSE(stdfs::exists(env_.root() / "xdg-open.done"));
+  EXPECT_FALSE(ran("xdg-open"));
 }
 
 TEST_F(OpenerTest, MissingOpenerIsAStartFailure) {
@@ -116,7 +106,7 @@ TEST_F(OpenerTest, RevealAsksTheFileManagerWithAnEscapedUri) {
           "/org/freedesktop/FileManager1", "--method", "org.freedesktop.FileManager1.ShowItems",
           "['file://" + escaped_home + "/it%27s%20a%20photo%20%231%20%E2%9C%93.jpg']", ""}));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(stdfs::exists(env_.root() / "xdg-open.done"));
+  EXPECT_FALSE(ran("xdg-open"));
 }
 
 TEST_F(OpenerTest, RevealFallsBackToTheFolder) {

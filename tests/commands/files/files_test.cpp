@@ -22,6 +22,7 @@
 #include "core/fs.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
+#include "support/recording_fake.h"
 #include "support/temp_home.h"
 
 namespace gl::files {
@@ -259,28 +260,19 @@ TEST_F(FilesTest, LoadImagePathAnswersTheTextUnchanged) {
 
 class OpenFolderTest : public FilesTest {
  protected:
-  void SetUp() override {
-    FilesTest::SetUp();
-    stdfs::create_directories(bin_);
-    testing::write_script(bin_, "xdg-open",
-                          "printf '%s\\n' \"$@\" > '" + (env_.root() / "args").string() +
-                              ".tmp'\nmv '" + (env_.root() / "args").string() + ".tmp' '" +
-                              (env_.root() / "args").string() + "'");
-  }
-
   // The argument the fake opener received (it runs detached, so wait for it).
   std::string opened() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!stdfs::exists(env_.root() / "args") && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::string text = read(env_.root() / "args");
-    stdfs::remove(env_.root() / "args");
-    if (!text.empty() && text.back() == '\n') text.pop_back();
+    const auto runs = opener_.wait_for_runs(1);
+    opener_.clear();
+    if (runs.empty()) return "";
+    std::string text;
+    const auto& args = runs.back().args;
+    for (std::size_t i = 0; i < args.size(); ++i) text += (i ? "\n" : "") + args[i];
     return text;
   }
 
   stdfs::path bin_ = env_.root() / "bin";
+  testing::RecordingFake opener_{bin_, "xdg-open"};
   testing::PathPrepend path_{bin_};
 };
 

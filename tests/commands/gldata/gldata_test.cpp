@@ -17,6 +17,7 @@
 #include "core/process.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
+#include "support/recording_fake.h"
 #include "support/temp_home.h"
 
 namespace gl::gldata {
@@ -37,45 +38,9 @@ void write(const stdfs::path& path, const std::string& text) {
   ASSERT_OK(fs::write_file(path, text));
 }
 
-// A stand-in for ExifTool that records each run (working directory, then every argument) as
-// one line of fields separated by \x1f, and fails for photos whose name holds "fail".
-class FakeExifTool {
- public:
-  explicit FakeExifTool(const stdfs::path& dir) : dir_(dir / "tool"), log_(dir / "runs.log") {
-    stdfs::create_directories(dir_);
-    path_ = dir_ / "exiftool";
-    std::ofstream(path_) << "#!/bin/sh\n"
-                         << "{ printf '%s\\037' \"$(pwd)\"; for a in \"$@\"; do printf "
-                            "'%s\\037' \"$a\"; done; echo; } >> '"
-                         << log_.string() << "'\n"
-                         << "for a in \"$@\"; do last=$a; done\n"
-                         << "case \"$last\" in *fail*) printf 'Error: File not found - %s\\n' "
-                            "\"$last\" >&2; exit 1;; esac\n";
-    stdfs::permissions(path_, stdfs::perms::owner_all);
-  }
-  const stdfs::path& path() const { return path_; }
-  const stdfs::path& dir() const { return dir_; }
-
-  /// Every run: the working directory followed by the arguments.
-  std::vector<std::vector<std::string>> runs() const {
-    std::vector<std::vector<std::string>> out;
-    std::ifstream in(log_);
-    std::string line;
-    while (std::getline(in, line)) {
-      std::vector<std::string> fields;
-      std::string field;
-      std::istringstream parts(line);
-      while (std::getline(parts, field, '\x1f')) fields.push_back(field);
-      out.push_back(fields);
-    }
-    return out;
-  }
-
- private:
-  stdfs::path dir_;
-  stdfs::path log_;
-  stdfs::path path_;
-};
+// A photo whose name holds "fail" makes the fake ExifTool fail.
+constexpr const char* kFailsOnRequest =
+    "case \"$last\" in *fail*) printf 'Error: File not found - %s\\n' \"$last\" >&2; exit 1;; esac";
 
 std::string roll_text(int frames) {
   std::string records;
@@ -97,7 +62,7 @@ class GlDataCommands : public ::testing::Test {
  protected:
   testing::TempHome home;
   stdfs::path dir = home.home();
-  FakeExifTool fake{home.home()};
+  testing::FakeExifTool fake{home.home() / "tool", kFailsOnRequest};
   int locate_calls = 0;
   LocateExifTool locate = [this]() -> Result<stdfs::path> {
     ++locate_calls;
@@ -234,11 +199,11 @@ TEST_F(GlDataCommands, OneRunPerPhotoInToolFolderWithAbsolutePaths) {
   EXPECT_EQ(locate_calls, 1);
   auto runs = fake.runs();
   ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(stdfs::path(runs[0].front()), fake.dir());
-  EXPECT_EQ(runs[0].back(), first);
-  EXPECT_EQ(runs[1].back(), (dir / "scans/02.jpg").string());
-  EXPECT_EQ(runs[1][15], "-Flash#=1");
-  EXPECT_EQ(runs[0][15], "-Flash#=0");
+  EXPECT_EQ(stdfs::path(runs[0].cwd), fake.folder());
+  EXPECT_EQ(runs[0].args.back(), first);
+  EXPECT_EQ(runs[1].args.back(), (dir / "scans/02.jpg").string());
+  EXPECT_EQ(runs[1].args[14], "-Flash#=1");
+  EXPECT_EQ(runs[0].args[14], "-Flash#=0");
 }
 
 TEST_F(GlDataCommands, SingleWrittenPhotoKeepsThePlural) {
@@ -262,7 +227,7 @@ TEST_F(GlDataCommands, FolderIsRefusedInsteadOfTaggingItsImages) {
                     "Completed with errors:\nPhoto 1: Not a regular file: " +
                         (dir / "scans").string() + "\n\nSuccessful: 1/2");
   ASSERT_EQ(fake.runs().size(), 1u);
-  EXPECT_EQ(fake.runs()[0].back(), a);
+  EXPECT_EQ(fake.runs()[0].args.back(), a);
 }
 
 TEST_F(GlDataCommands, ExifToolThatCannotStart) {
@@ -387,8 +352,8 @@ TEST_F(GlDataDispatch, MismatchAnswersBeforeTheLocatorIsAsked) {
 }
 
 TEST_F(GlDataDispatch, ImportWithExifToolFoundOnPath) {
-  FakeExifTool fake(backend.home.home());
-  backend.home.set("PATH", fake.dir().string() + ":/usr/bin:/bin");
+  testing::FakeExifTool fake(backend.home.home() / "tool", kFailsOnRequest);
+  backend.home.set("PATH", fake.folder().string() + ":/usr/bin:/bin");
   stdfs::path a = backend.home.home() / "a.jpg", b = backend.home.home() / "b.jpg";
   write(a, "jpeg");
   write(b, "jpeg");
@@ -397,8 +362,8 @@ TEST_F(GlDataDispatch, ImportWithExifToolFoundOnPath) {
             "ok \"Successfully applied metadata to 2 photos\"");
   auto runs = fake.runs();
   ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(stdfs::path(runs[0].front()), fake.dir());
-  EXPECT_EQ(runs[1].back(), b.string());
+  EXPECT_EQ(stdfs::path(runs[0].cwd), fake.folder());
+  EXPECT_EQ(runs[1].args.back(), b.string());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "commands/metadata/photo_path.h"
 #include "core/json.h"
 #include "support/dispatch_harness.h"
+#include "support/recording_fake.h"
 #include "support/temp_home.h"
 
 namespace gl::metadata {
@@ -29,39 +30,16 @@ std::string read_file(const fs::path& path) {
 
 void touch(const fs::path& path) { std::ofstream(path) << "x"; }
 
-// A recording fake: every run appends its arguments, NUL-separated, and a "\x1e" line; a
-// photo whose name holds "fail" makes it fail with a message on both streams.
-constexpr const char* kRecorder =
-    "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$HOME/runs\"; done\n"
-    "printf '\\036\\0' >> \"$HOME/runs\"\n"
-    "eval last=\\${$#}\n"
+// A photo whose name holds "fail" makes the fake ExifTool fail with a message on both streams.
+constexpr const char* kFailsOnRequest =
     "case \"$last\" in *fail*) echo 'out text'; printf 'Error: cannot write\\n' >&2; exit 1;; "
     "esac\n"
     "exit 0\n";
-
-std::vector<std::vector<std::string>> recorded_runs(const fs::path& home) {
-  std::vector<std::vector<std::string>> runs(1);
-  const std::string bytes = read_file(home / "runs");
-  size_t start = 0;
-  while (start < bytes.size()) {
-    const size_t end = bytes.find('\0', start);
-    const std::string item = bytes.substr(start, end - start);
-    start = end + 1;
-    if (item == "\x1e") {
-      runs.emplace_back();
-    } else {
-      runs.back().push_back(item);
-    }
-  }
-  runs.pop_back();
-  return runs;
-}
 
 class MetadataCommandsTest : public ::testing::Test {
  protected:
   MetadataCommandsTest() {
     register_metadata_commands(table_);
-    fake_ = testing::write_script(bin_, "exiftool", kRecorder);
     backend_.home.set("PATH", bin_);
     auto logger = backend_.logger.lock();
     (void)(*logger)->set_enabled(true);
@@ -73,7 +51,11 @@ class MetadataCommandsTest : public ::testing::Test {
   std::string run(const std::string& name, const json::Value& args) {
     return call(table_, backend_.app, name, json::write_compact(args));
   }
-  std::vector<std::vector<std::string>> runs() const { return recorded_runs(backend_.home.home()); }
+  std::vector<std::vector<std::string>> runs() const {
+    std::vector<std::vector<std::string>> out;
+    for (auto& run : fake_.runs()) out.push_back(std::move(run.args));
+    return out;
+  }
   std::vector<std::string> config_args() const {
     return {"-config",
             (backend_.home.data() / kAppIdentifier / "grainledger_exiftool.config").string()};
@@ -98,7 +80,7 @@ class MetadataCommandsTest : public ::testing::Test {
   testing::Backend backend_;
   CommandTable table_;
   fs::path bin_ = backend_.home.home() / "bin";
-  fs::path fake_;
+  testing::FakeExifTool fake_{bin_, kFailsOnRequest};
   fs::path photos_;
 };
 
@@ -298,7 +280,7 @@ TEST_F(MetadataCommandsTest, WriteStopsAtTheFirstFailureAndLogsIt) {
   EXPECT_EQ(lines[0], "[INFO] Starting metadata write for 3 photos");
   EXPECT_EQ(lines[1].rfind("[DEBUG] Metadata: PhotoMetadata { camera_make: Some(\"Nikon\"), ", 0),
             0u);
-  EXPECT_EQ(lines[2], "[INFO] Using ExifTool at: " + fake_.string());
+  EXPECT_EQ(lines[2], "[INFO] Using ExifTool at: " + fake_.path().string());
   EXPECT_EQ(lines[3], "[DEBUG] Processing photo 1/3: " + first.string());
   EXPECT_EQ(lines[4],
             "[DEBUG] Clearing existing Software, Make, and Model tags before writing new values");
@@ -349,7 +331,7 @@ TEST_F(MetadataCommandsTest, ErasersCountSuccessesAndGoOn) {
 }
 
 TEST_F(MetadataCommandsTest, MissingExiftoolFailsBeforeAnyPhoto) {
-  fs::remove(fake_);
+  fs::remove(fake_.path());
   backend_.home.set("GRAINLEDGER_EXIFTOOL_RELEASE_URL",
                     fs::path("http://cpan.invalid/v1/release/Image-ExifTool"));
   const std::string reason =
@@ -373,7 +355,7 @@ TEST_F(MetadataCommandsTest, EmptyListStillLocatesExiftool) {
   const auto lines = log_lines();
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "[INFO] Starting metadata write for 0 photos");
-  EXPECT_EQ(lines[2], "[INFO] Using ExifTool at: " + fake_.string());
+  EXPECT_EQ(lines[2], "[INFO] Using ExifTool at: " + fake_.path().string());
   EXPECT_EQ(lines[3], "[INFO] Metadata write completed: 0/0 photos successful");
 }
 
@@ -382,7 +364,7 @@ TEST_F(MetadataCommandsTest, StartFailureEndsTheCommand) {
   touch(photo);
   // A script whose interpreter is missing cannot be started.
   testing::write_script(bin_, "exiftool", "");
-  { std::ofstream(fake_) << "#!/nonexistent/interpreter\n"; }
+  { std::ofstream(fake_.path()) << "#!/nonexistent/interpreter\n"; }
   const json::Value paths = {photo.string()};
   const std::string os = "No such file or directory (os error 2)";
   EXPECT_EQ(run("write_metadata", {{"photoPaths", paths}, {"metadata", json::Value::object()}}),

@@ -20,6 +20,7 @@
 #include "platform/debug_logger.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
+#include "support/recording_fake.h"
 #include "support/temp_home.h"
 
 namespace gl::previews {
@@ -303,10 +304,7 @@ TEST_F(PreviewsTest, ARawFileGivesItsEmbeddedPreview) {
 }
 
 TEST_F(PreviewsTest, RawChainWithAnExifToolThatFindsNothing) {
-  const std::string record = (backend_.home.home() / "exiftool.calls").string();
-  testing::write_script(
-      bin_, "exiftool",
-      "printf '%s|' \"$(pwd)\" \"$@\" >> '" + record + "'\necho >> '" + record + "'\nexit 0");
+  testing::FakeExifTool exiftool(bin_);
   ASSERT_OK(fs::write_file(photos_ / "shot.cr2", std::string(3000, 'r')));
   const stdfs::path before = stdfs::current_path();
   stdfs::current_path(photos_);
@@ -317,9 +315,13 @@ TEST_F(PreviewsTest, RawChainWithAnExifToolThatFindsNothing) {
       << preview.error();
   EXPECT_NE(preview.error().find("; image: "), std::string::npos);
   const std::string abs = (photos_ / "shot.cr2").string(), cwd = bin_.string();
-  EXPECT_EQ(fs::read_file(record).value(), cwd + "|-b|-PreviewImage|" + abs + "|\n" + cwd +
-                                               "|-b|-JpgFromRaw|" + abs + "|\n" + cwd +
-                                               "|-b|-ThumbnailImage|" + abs + "|\n");
+  const auto runs = exiftool.runs();
+  ASSERT_EQ(runs.size(), 3u);
+  const char* const tags[] = {"-PreviewImage", "-JpgFromRaw", "-ThumbnailImage"};
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i].cwd, cwd);
+    EXPECT_EQ(runs[i].args, (std::vector<std::string>{"-b", tags[i], abs}));
+  }
 }
 
 TEST_F(PreviewsTest, TheImageToolGetsAbsolutePathsAndTheDecoderStepsIn) {

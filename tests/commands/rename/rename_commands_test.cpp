@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,39 +17,17 @@
 #include "core/process.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
+#include "support/recording_fake.h"
 
 namespace gl::rename {
 namespace {
 
 namespace stdfs = std::filesystem;
 
-// Answers `answer.json` for every photo that exists and fails for one that does not; each
-// run is recorded as one line: the working directory, then the arguments, split by \x1f.
-void write_fake_exiftool(const stdfs::path& dir) {
-  stdfs::create_directories(dir);
-  std::ofstream(dir / "exiftool")
-      << "#!/bin/sh\n"
-      << "{ printf '%s\\037' \"$(pwd)\"; for a in \"$@\"; do printf '%s\\037' \"$a\"; done; "
-         "echo; } >> '"
-      << (dir / "runs.log").string() << "'\n"
-      << "for a in \"$@\"; do last=$a; done\n"
-      << "[ -e \"$last\" ] || { echo \"Error: File not found - $last\" >&2; exit 1; }\n"
-      << "cat '" << (dir / "answer.json").string() << "'\n";
-  stdfs::permissions(dir / "exiftool", stdfs::perms::owner_all);
-}
-
-std::vector<std::vector<std::string>> recorded_runs(const stdfs::path& dir) {
-  std::vector<std::vector<std::string>> out;
-  std::ifstream in(dir / "runs.log");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream parts(line);
-    while (std::getline(parts, field, '\x1f')) fields.push_back(field);
-    out.push_back(fields);
-  }
-  return out;
+// Answers `answer.json` beside it for every photo that exists and fails for one that does not.
+std::string answers_from_file(const stdfs::path& dir) {
+  return "[ -e \"$last\" ] || { echo \"Error: File not found - $last\" >&2; exit 1; }\ncat '" +
+         (dir / "answer.json").string() + "'";
 }
 
 class RenameCommands : public ::testing::Test {
@@ -60,7 +39,7 @@ class RenameCommands : public ::testing::Test {
   }
 
   void use_fake(const std::string& answer) {
-    write_fake_exiftool(tool);
+    fake.emplace(tool, answers_from_file(tool));
     ASSERT_OK(fs::write_file(tool / "answer.json", answer));
     backend.home.set("PATH", tool.string() + ":/usr/bin:/bin");
   }
@@ -78,6 +57,7 @@ class RenameCommands : public ::testing::Test {
   CommandTable table;
   stdfs::path roll = backend.home.home() / "roll 1";
   stdfs::path tool = backend.home.home() / "fake tool";
+  std::optional<testing::FakeExifTool> fake;
 };
 
 const char* const kAnswer =
@@ -95,12 +75,11 @@ TEST_F(RenameCommands, ExtractReadsEachPhotoAndBlanksAFailedOne) {
             R"("film_speed":"ISO 400","focal_length":"80.0 mm","max_aperture":"f2.8"},)"
             R"({"date":"","camera_model":"","lens_name":"","film_name":"","film_speed":"",)"
             R"("focal_length":"","max_aperture":""}])");
-  auto runs = recorded_runs(tool);
+  auto runs = fake->runs();
   ASSERT_EQ(runs.size(), 2u);
-  std::vector<std::string> expected = metadata_arguments(a);
-  expected.insert(expected.begin(), tool.string());
-  EXPECT_EQ(runs[0], expected);
-  EXPECT_EQ(runs[1].back(), missing);
+  EXPECT_EQ(runs[0].cwd, tool.string());
+  EXPECT_EQ(runs[0].args, metadata_arguments(a));
+  EXPECT_EQ(runs[1].args.back(), missing);
 }
 
 TEST_F(RenameCommands, ExtractResolvesLinksAndRelativePaths) {
@@ -110,7 +89,7 @@ TEST_F(RenameCommands, ExtractResolvesLinksAndRelativePaths) {
   EXPECT_EQ(
       call("extract_photo_metadata", {{"photoPaths", {(roll / "link.jpg").string()}}}).substr(0, 3),
       "ok ");
-  EXPECT_EQ(recorded_runs(tool).at(0).back(), a);
+  EXPECT_EQ(fake->runs().at(0).args.back(), a);
 }
 
 TEST_F(RenameCommands, ReadErrorTexts) {
@@ -158,7 +137,7 @@ TEST_F(RenameCommands, PreviewNamesEveryPhotoInOrder) {
             "ok [{\"old\":\"" + a + "\",\"new\":\"" + r +
                 "/230714-Hasselblad-500-Planar-80mm-f-2.8-01.JPG\"},{\"old\":\"" + b +
                 "\",\"new\":\"" + r + "/230714-Hasselblad-500-Planar-80mm-f-2.8-02.tif\"}]");
-  EXPECT_EQ(recorded_runs(tool).size(), 2u);
+  EXPECT_EQ(fake->runs().size(), 2u);
 }
 
 TEST_F(RenameCommands, PreviewFailures) {
@@ -173,9 +152,9 @@ TEST_F(RenameCommands, PreviewFailures) {
                        {"dateValue", "today"}};
   };
   EXPECT_EQ(call("generate_rename_preview", args(json::Value::array())), "ok []");
-  EXPECT_TRUE(recorded_runs(tool).empty());
+  EXPECT_TRUE(fake->runs().empty());
   EXPECT_EQ(call("generate_rename_preview", args({a, ""})), "error Invalid path");
-  EXPECT_EQ(recorded_runs(tool).size(), 1u);
+  EXPECT_EQ(fake->runs().size(), 1u);
   EXPECT_EQ(call("generate_rename_preview", args({(roll / "gone.jpg").string(), a})),
             "error Exiftool failed to extract metadata");
   EXPECT_EQ(call("generate_rename_preview", args({a}, 65535)).substr(0, 3), "ok ");

@@ -8,6 +8,7 @@
 #include "commands/updates/updates.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
+#include "support/recording_fake.h"
 #include "support/temp_home.h"
 
 namespace gl::updates {
@@ -123,9 +124,7 @@ TEST_F(DownloadsFolderTest, TheConfiguredDownloadFolderIsUsed) {
 
 TEST_F(DownloadsFolderTest, OpenAndRevealHandTheFileToTheDesktop) {
   auto bin = backend_.home.home() / "bin";
-  std::filesystem::create_directories(bin);
-  auto record = backend_.home.home() / "opened.txt";
-  testing::write_script(bin, "xdg-open", "printf '%s\\n' \"$@\" >> '" + record.string() + "'");
+  testing::RecordingFake opener(bin, "xdg-open");
   testing::PathPrepend path(bin);
   auto file = downloads() / "GrainLedger 0.2.0.dmg";
   EXPECT_EQ(run("open_update_file", file.string()), "ok null");
@@ -133,13 +132,9 @@ TEST_F(DownloadsFolderTest, OpenAndRevealHandTheFileToTheDesktop) {
             "error Refusing to open a file outside the Downloads folder");
   EXPECT_EQ(run("reveal_update_file", (downloads() / "gone.dmg").string()),
             "error File not found: " + (downloads() / "gone.dmg").string());
-  std::string recorded;
-  for (int i = 0; i < 200 && recorded.empty(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::ifstream in(record);
-    std::getline(in, recorded);
-  }
-  EXPECT_EQ(recorded, file.string());
+  const auto runs = opener.wait_for_runs(1);
+  ASSERT_FALSE(runs.empty());
+  EXPECT_EQ(runs[0].args.at(0), file.string());
 }
 
 }  // namespace
