@@ -24,10 +24,9 @@ namespace {
 namespace stdfs = std::filesystem;
 
 constexpr const char* kLegacyCameraList = "cameras.json";
-constexpr const char* kCustomConfig = "custom_config.json";
 constexpr const char* kLegacyFolder = "GrainLedger";
 constexpr const char* kRemovedCameraListNote = "removed presets/cameras.json";
-constexpr const char* kMovedConfigNote = "moved custom_config.json next to the presets";
+constexpr std::string_view kMovedConfigNote = "moved {} next to the presets";
 constexpr std::string_view kRenamedNote = "renamed {} -> {}";
 constexpr std::string_view kRewroteIconNote = "rewrote icon in {}";
 constexpr std::string_view kIconKey = "Icon";
@@ -233,12 +232,12 @@ Result<std::vector<std::string>> Storage::migrate_presets() const {
   }
 
   if (auto home = platform::home_dir()) {
-    const stdfs::path legacy = *home / kLegacyFolder / kCustomConfig;
-    const stdfs::path current = app_data_dir() / kCustomConfig;
+    const stdfs::path legacy = *home / kLegacyFolder / kCustomConfigFileName;
+    const stdfs::path current = custom_config_path();
     if (entry_exists(legacy) && !entry_exists(current)) {
       auto copied = copy_contents(legacy, current);
       if (!copied) return copied.failure();
-      notes.emplace_back(kMovedConfigNote);
+      notes.push_back(fill(kMovedConfigNote, kCustomConfigFileName));
     }
   }
 

@@ -16,6 +16,9 @@
 
 namespace gl::storage {
 
+/// The custom configuration's file name, in the app data directory.
+inline constexpr std::string_view kCustomConfigFileName = "custom_config.json";
+
 /// Holds only the app data directory; every load lists and reads the folder anew and every
 /// save writes one file at once. Not safe without the shared store's mutex.
 class Storage {
@@ -28,6 +31,7 @@ class Storage {
 
   const std::filesystem::path& app_data_dir() const { return app_data_dir_; }
   std::filesystem::path presets_dir() const { return app_data_dir_ / "presets"; }
+  std::filesystem::path custom_config_path() const { return app_data_dir_ / kCustomConfigFileName; }
 
   /// The presets of the "film_*.txt", "lens_*.txt" or "camera_*.txt" files, in the order the
   /// folder listing yields them, each with its file's full path as id. Never fails: a folder

@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <unordered_map>
 
-#include "commands/presets/presets.h"
 #include "core/fs.h"
 #include "core/os_error.h"
 #include "models/uuid.h"
@@ -278,7 +277,7 @@ Result<BackupImportSummary> import_archive(App& app, const std::string& path,
   if (auto done = import_kind(store, parsed->films, table, summary); !done) return done.failure();
   if (auto done = import_kind(store, parsed->lenses, table, summary); !done) return done.failure();
   if (parsed->config) {
-    const auto config_path = presets::custom_config_path(store);
+    const auto config_path = store.custom_config_path();
     if (auto made = fs::create_dir_all(config_path.parent_path()); !made) {
       return fail(kCreateConfigDirText + made.error());
     }
@@ -382,7 +381,7 @@ Result<BackupExportSummary> export_archive(App& app, const std::string& path,
     sections.emplace_back("lenses");
   }
   if (options.include_config) {
-    const auto config_path = presets::custom_config_path(store);
+    const auto config_path = store.custom_config_path();
     struct stat info;
     if (::stat(config_path.c_str(), &info) == 0) {
       auto bytes = fs::read_file(config_path);

@@ -15,13 +15,14 @@
 #include "models/camera.h"
 #include "models/film.h"
 #include "models/lens.h"
+#include "storage/storage.h"
 
 namespace gl::backup {
 
 inline constexpr const char* kCamerasEntry = "presets/cameras.json";
 inline constexpr const char* kFilmsEntry = "presets/films.json";
 inline constexpr const char* kLensesEntry = "presets/lenses.json";
-inline constexpr const char* kConfigEntry = "config/custom_config.json";
+inline const std::string kConfigEntry = "config/" + std::string(storage::kCustomConfigFileName);
 inline constexpr const char* kManifestEntry = "manifest.json";
 inline constexpr const char* kFormatMarker = "grainledger-backup";
 inline constexpr std::uint32_t kFormatVersion = 1;

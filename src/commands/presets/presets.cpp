@@ -18,7 +18,6 @@
 namespace gl::presets {
 
 namespace {
-constexpr const char* kConfigFileName = "custom_config.json";
 constexpr const char* kReadConfigText = "Failed to read config file: ";
 constexpr const char* kCreateConfigDirText = "Failed to create config directory: ";
 constexpr const char* kWriteConfigText = "Failed to write config file: ";
@@ -109,12 +108,8 @@ void add_kind(CommandTable& table, const char* load_name, const char* save_name,
 
 }  // namespace
 
-std::filesystem::path custom_config_path(const Storage& store) {
-  return store.app_data_dir() / kConfigFileName;
-}
-
 Result<std::string> read_custom_config(const Storage& store) {
-  const std::filesystem::path path = custom_config_path(store);
+  const std::filesystem::path path = store.custom_config_path();
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return std::string();
   auto text = fs::read_file(path);
@@ -130,7 +125,7 @@ Result<void> write_custom_config(const Storage& store, std::string_view text) {
       return fail(kCreateConfigDirText + made.error());
     }
   }
-  if (auto written = fs::replace_file(custom_config_path(store), text); !written) {
+  if (auto written = fs::replace_file(store.custom_config_path(), text); !written) {
     return fail(kWriteConfigText + written.error());
   }
   return ok();

@@ -16,9 +16,6 @@ namespace gl::presets {
 /// import_presets; each holds the store's mutex while it touches the app data directory.
 void register_presets_commands(CommandTable& table);
 
-/// The app data directory joined with "custom_config.json".
-std::filesystem::path custom_config_path(const storage::Storage& store);
-
 /// The custom configuration exactly as stored; the empty text when nothing is there.
 /// Error: "Failed to read config file: {}". The caller holds the store's mutex.
 Result<std::string> read_custom_config(const storage::Storage& store);

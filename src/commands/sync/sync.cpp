@@ -113,7 +113,8 @@ Result<bool> apply_remote(const storage::Storage& store, const stdfs::path& app_
         [&](const auto& list) { return store.save_cameras(list); }, "bad camera doc: ");
   }
   if (doc.collection == kUsage) return apply_file(app_data_dir / kUsageFileName, doc);
-  if (doc.collection == kConfig) return apply_file(app_data_dir / kConfigFileName, doc);
+  if (doc.collection == kConfig)
+    return apply_file(app_data_dir / storage::kCustomConfigFileName, doc);
   return false;
 }
 

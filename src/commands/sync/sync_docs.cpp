@@ -174,7 +174,7 @@ Result<std::vector<LocalDoc>> collect_local(const storage::Storage& store,
     std::string key = lens_key(preset);
     if (!key.empty()) docs.push_back({kLenses, std::move(key), preset_payload(preset)});
   }
-  if (auto config = file_document(app_data_dir / kConfigFileName)) {
+  if (auto config = file_document(app_data_dir / storage::kCustomConfigFileName)) {
     docs.push_back({kConfig, kConfigKey, std::move(*config)});
   }
   if (auto usage = file_document(app_data_dir / kUsageFileName)) {

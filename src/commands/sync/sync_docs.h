@@ -26,7 +26,6 @@ inline constexpr const char* kConfig = "config";
 inline constexpr const char* kUsage = "usage";
 inline constexpr const char* kConfigKey = "custom_config";
 inline constexpr const char* kUsageKey = "usage";
-inline constexpr const char* kConfigFileName = "custom_config.json";
 inline constexpr const char* kUsageFileName = "usage.json";
 
 /// One document of this installation.
