@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "support/isolated_home.h"
+#include "support/temp_home.h"
 
 namespace gl::text {
 namespace {
@@ -324,7 +324,7 @@ TEST(TextTest, QuotedFormsOfLogTexts) {
 }
 
 TEST(TextTest, ReadTextFileRequiresUtf8) {
-  testing::IsolatedHome home;
+  testing::TempHome home;
   const auto write = [&](const char* name, const std::string& bytes) {
     std::ofstream(home.root() / name, std::ios::binary) << bytes;
     return home.root() / name;
