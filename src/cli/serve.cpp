@@ -292,10 +292,10 @@ class LoopbackServer {
       }
       return res.set_content(json::write_compact(body), "application/json");
     }
-    auto file = page::serve_page_file(route);
+    auto file = page::PageSource::embedded().serve(route);
     if (!file) return refuse(res, 500, "The page cannot be read");
     res.set_header("Cache-Control", "no-store");
-    res.set_content(std::move(file->body), file->mime_type);
+    res.set_content(std::move(file->bytes), file->content_type);
   }
 
   void post(const httplib::Request& req, httplib::Response& res) {
@@ -375,7 +375,7 @@ class LoopbackServer {
     // Read as a regular file only, capped like a request body is.
     auto bytes = fs::read_file(path, kMaxAsset);
     if (!bytes) return refuse(res, 500, "File cannot be read");
-    res.set_content(std::move(bytes).value(), page::mime_type_for(text::ascii_lower(path)));
+    res.set_content(std::move(bytes).value(), page::page_content_type(path));
   }
 
   void stream(httplib::Response& res) {

@@ -57,7 +57,7 @@ class EventRelay {
 Result<window::ShellConfig> prepare_configuration() {
   window::ShellConfig config;
   if (const char* dir = std::getenv(kPageDirVariable); dir && *dir) {
-    config.page = window::PageSource::from_dir(dir);
+    config.page = page::PageSource::from_dir(dir);
   }
   if (!config.page.serve(config.window.page)) {
     return fail(kConfigFailedText + ("no " + config.window.page + " in the page's files (" +

@@ -1,19 +1,80 @@
-// The embedded page files: the serving rules, the build suffix of asset names, the types.
+// The page files, built in or from a folder: the serving rules, the build suffix of asset
+// names, the types.
 #include "platform/page_assets.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
+#include <set>
 #include <string>
+
+#include "support/temp_home.h"
 
 namespace gl::page {
 namespace {
 
+struct PageCase {
+  const char* request;
+  const char* served;
+};
+
+TEST(PageServing, FollowsTheTableThenFallsBackToIndex) {
+  const std::set<std::string> table = {"index.html", "assets/index-AbC_12-x.js", "about.html",
+                                       "docs/index.html"};
+  const PageCase cases[] = {
+      {"", "index.html"},
+      {"/", "index.html"},
+      {"/index.html", "index.html"},
+      {"assets/index-AbC_12-x.js", "assets/index-AbC_12-x.js"},
+      {"/assets/index-AbC_12-x.js", "assets/index-AbC_12-x.js"},
+      {"/about", "about.html"},
+      {"/docs", "docs/index.html"},
+      {"/nowhere/page", "index.html"},
+      {"nowhere", "index.html"},
+      {"//index.html", "index.html"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(
+        resolve_page_path(c.request, [&](const std::string& p) { return table.count(p) > 0; }),
+        c.served)
+        << c.request;
+  }
+}
+
+TEST(PageServing, FolderSourceNeverLeavesItsFolder) {
+  testing::TempHome env;
+  const auto dir = env.root() / "page";
+  std::filesystem::create_directories(dir / "assets");
+  std::ofstream(dir / "index.html") << "<p>index</p>";
+  std::ofstream(dir / "assets" / "app.js") << "1";
+  std::ofstream(env.root() / "secret.html") << "secret";
+  auto source = PageSource::from_dir(dir);
+
+  auto script = source.serve("/assets/app.js");
+  ASSERT_TRUE(script);
+  EXPECT_EQ(script->bytes, "1");
+  EXPECT_EQ(script->content_type, "text/javascript; charset=utf-8");
+  for (const char* escape : {"/../secret.html", "/../secret", "assets/../../secret.html"}) {
+    auto served = source.serve(escape);
+    ASSERT_TRUE(served) << escape;
+    EXPECT_EQ(served->path, "index.html") << escape;
+  }
+  EXPECT_FALSE(PageSource::from_dir(env.root() / "missing").serve("/"));
+}
+
+TEST(PageServing, EmbeddedFilesHaveAnIndex) {
+  auto index = PageSource::embedded().serve("/");
+  ASSERT_TRUE(index);
+  EXPECT_EQ(index->content_type, "text/html; charset=utf-8");
+  EXPECT_NE(index->bytes.find("<html"), std::string::npos);
+}
+
 TEST(PageAssetsTest, IndexIsInTheTableAndLooksLikeThePage) {
   auto index = find_page_file("index.html");
   ASSERT_TRUE(index.has_value());
-  EXPECT_EQ(index->mime_type, "text/html; charset=utf-8");
-  EXPECT_NE(index->body.find("<html lang=\"en\">"), std::string::npos);
+  EXPECT_EQ(index->content_type, "text/html; charset=utf-8");
+  EXPECT_NE(index->bytes.find("<html lang=\"en\">"), std::string::npos);
 }
 
 TEST(PageAssetsTest, EveryFileUnderAssetsCarriesAnEightCharacterSuffix) {
@@ -43,12 +104,12 @@ TEST(PageAssetsTest, ServingRules) {
       {"//index.html", "index.html"},
   };
   for (const auto& c : cases) {
-    auto file = serve_page_file(c.request);
+    auto file = PageSource::embedded().serve(c.request);
     ASSERT_TRUE(file.has_value()) << c.request;
     EXPECT_EQ(file->path, c.served) << c.request;
   }
   for (const auto& path : page_file_paths()) {
-    auto file = serve_page_file("/" + path);
+    auto file = PageSource::embedded().serve("/" + path);
     ASSERT_TRUE(file.has_value()) << path;
     EXPECT_EQ(file->path, path);
   }
@@ -65,9 +126,15 @@ TEST(PageAssetsTest, MimeTypes) {
       {"assets/index-AbCd_-12.css", "text/css; charset=utf-8"},
       {"assets/lens-AbCd_-12.svg", "image/svg+xml"},
       {"assets/110-AbCd_-12.png", "image/png"},
+      {"assets/worker-AbCd_-12.mjs", "text/javascript; charset=utf-8"},
+      {"assets/grain-AbCd_-12.webp", "image/webp"},
+      {"assets/font-AbCd_-12.ttf", "font/ttf"},
+      {"assets/index-AbCd_-12.js.map", "application/json"},
+      {"ABOUT.HTML", "text/html; charset=utf-8"},
+      {"scan.JPEG", "image/jpeg"},
       {"assets/noextension", "application/octet-stream"},
   };
-  for (const auto& c : cases) EXPECT_EQ(mime_type_for(c.path), c.type) << c.path;
+  for (const auto& c : cases) EXPECT_EQ(page_content_type(c.path), c.type) << c.path;
 }
 
 }  // namespace

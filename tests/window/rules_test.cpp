@@ -1,5 +1,5 @@
-// The window layer's plain decisions: page file serving, the asset scheme, the page's
-// security policy, the opener's schemes, file filters and dropped URIs.
+// The window layer's plain decisions: the asset scheme, the page's security policy, the
+// opener's schemes, file filters and dropped URIs.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -7,68 +7,11 @@
 #include <set>
 
 #include "platform/window/asset_rules.h"
-#include "platform/window/page_source.h"
 #include "platform/window/shell.h"
 #include "support/temp_home.h"
 
 namespace gl::window {
 namespace {
-
-struct PageCase {
-  const char* request;
-  const char* served;
-};
-
-TEST(PageServing, FollowsTheTableThenFallsBackToIndex) {
-  const std::set<std::string> table = {"index.html", "assets/index-AbC_12-x.js", "about.html",
-                                       "docs/index.html"};
-  const PageCase cases[] = {
-      {"", "index.html"},
-      {"/", "index.html"},
-      {"/index.html", "index.html"},
-      {"assets/index-AbC_12-x.js", "assets/index-AbC_12-x.js"},
-      {"/assets/index-AbC_12-x.js", "assets/index-AbC_12-x.js"},
-      {"/about", "about.html"},
-      {"/docs", "docs/index.html"},
-      {"/nowhere/page", "index.html"},
-      {"nowhere", "index.html"},
-      {"//index.html", "index.html"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(
-        resolve_page_path(c.request, [&](const std::string& p) { return table.count(p) > 0; }),
-        c.served)
-        << c.request;
-  }
-}
-
-TEST(PageServing, FolderSourceNeverLeavesItsFolder) {
-  testing::TempHome env;
-  const auto dir = env.root() / "page";
-  std::filesystem::create_directories(dir / "assets");
-  std::ofstream(dir / "index.html") << "<p>index</p>";
-  std::ofstream(dir / "assets" / "app.js") << "1";
-  std::ofstream(env.root() / "secret.html") << "secret";
-  auto source = PageSource::from_dir(dir);
-
-  auto script = source.serve("/assets/app.js");
-  ASSERT_TRUE(script);
-  EXPECT_EQ(script->bytes, "1");
-  EXPECT_EQ(script->content_type, "text/javascript; charset=utf-8");
-  for (const char* escape : {"/../secret.html", "/../secret", "assets/../../secret.html"}) {
-    auto served = source.serve(escape);
-    ASSERT_TRUE(served) << escape;
-    EXPECT_EQ(served->path, "index.html") << escape;
-  }
-  EXPECT_FALSE(PageSource::from_dir(env.root() / "missing").serve("/"));
-}
-
-TEST(PageServing, EmbeddedFilesHaveAnIndex) {
-  auto index = PageSource::embedded().serve("/");
-  ASSERT_TRUE(index);
-  EXPECT_EQ(index->content_type, "text/html; charset=utf-8");
-  EXPECT_NE(index->bytes.find("<html"), std::string::npos);
-}
 
 TEST(AssetScheme, DecodesOnlyLocalhostPaths) {
   struct Case {

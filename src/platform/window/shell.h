@@ -14,8 +14,8 @@
 #include "core/events.h"
 #include "core/json.h"
 #include "core/result.h"
+#include "platform/page_assets.h"
 #include "platform/window/menu_model.h"
-#include "platform/window/page_source.h"
 
 struct _GtkWidget;
 struct _WebKitWebView;
@@ -35,7 +35,7 @@ struct WindowConfig {
 
 struct ShellConfig {
   WindowConfig window;
-  PageSource page = PageSource::embedded();
+  page::PageSource page = page::PageSource::embedded();
   std::string content_security_policy;
   bool developer_tools = false;
   /// Where the web view keeps its storage and cache; empty: the web view's own choice.
