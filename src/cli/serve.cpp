@@ -6,7 +6,6 @@
 #include <openssl/rand.h>
 #include <signal.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -42,11 +41,6 @@ constexpr auto kKeepAlive = std::chrono::seconds(10);
 constexpr std::size_t kMaxStreams = 16;
 constexpr std::size_t kWorkers = kMaxStreams + 16;
 
-// The extensions of photos and previews: the only local files the asset route serves.
-constexpr std::string_view kImageExtensions[] = {".jpg", ".jpeg", ".tif", ".tiff", ".png", ".dng",
-                                                 ".cr2", ".cr3",  ".nef", ".arw",  ".orf", ".rw2",
-                                                 ".raf", ".pef",  ".srw", ".webp", ".gif", ".heic"};
-
 std::string random_token() {
   unsigned char bytes[16];
   if (RAND_bytes(bytes, sizeof bytes) != 1) return {};
@@ -64,22 +58,6 @@ bool same_secret(std::string_view a, std::string_view b) {
   unsigned char diff = 0;
   for (std::size_t i = 0; i < a.size(); ++i) diff |= a[i] ^ b[i];
   return diff == 0;
-}
-
-bool is_image_path(const std::string& path) {
-  auto dot = path.rfind('.');
-  if (dot == std::string::npos) return false;
-  auto extension = text::ascii_lower(path.substr(dot));
-  return std::find(std::begin(kImageExtensions), std::end(kImageExtensions), extension) !=
-         std::end(kImageExtensions);
-}
-
-bool is_openable_link(const std::string& url) {
-  auto lowered = text::ascii_lower(url);
-  for (std::string_view scheme : {"http://", "https://", "mailto:", "tel:"}) {
-    if (lowered.rfind(scheme, 0) == 0) return true;
-  }
-  return false;
 }
 
 // The one ordered stream to the page: each open stream gets every message published after it
@@ -351,7 +329,7 @@ class LoopbackServer {
     }
     if (op == "open_url") {
       auto url = args.value("url", std::string());
-      if (!is_openable_link(url)) return fail(kRefusedLinkText);
+      if (!page::is_openable_url(url)) return fail(kRefusedLinkText);
       if (!hooks_.enabled()) return fail(kNoLinksText);
       hooks_.record_url(url);
       return json::Ordered();
@@ -363,19 +341,20 @@ class LoopbackServer {
     return fail("Unknown shell operation: " + op);
   }
 
+  // The window's asset rules for an absolute path: image files only.
   void asset(const httplib::Request& req, httplib::Response& res) {
     auto path = req.get_param_value("path");
-    std::error_code error;
     // A NUL would end the path for the system ("/etc/passwd%00.jpg" names /etc/passwd).
-    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos ||
-        !is_image_path(path)) {
+    if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos) {
       return refuse(res, 403, "Forbidden file");
     }
-    if (!std::filesystem::is_regular_file(path, error)) return refuse(res, 404, "File not found");
+    auto decision = page::decide_asset_file(path);
+    if (decision.status == 403) return refuse(res, 403, "Forbidden file");
+    if (decision.status != 200) return refuse(res, decision.status, decision.reason);
     // Read as a regular file only, capped like a request body is.
-    auto bytes = fs::read_file(path, kMaxAsset);
+    auto bytes = fs::read_file(decision.file, kMaxAsset);
     if (!bytes) return refuse(res, 500, "File cannot be read");
-    res.set_content(std::move(bytes).value(), page::page_content_type(path));
+    res.set_content(std::move(bytes).value(), decision.content_type);
   }
 
   void stream(httplib::Response& res) {

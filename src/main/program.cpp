@@ -17,7 +17,7 @@
 #include "main/startup.h"
 #include "main/startup_tasks.h"
 #include "platform/folders.h"
-#include "platform/window/asset_rules.h"
+#include "platform/page_assets.h"
 #include "platform/window/shell.h"
 
 namespace gl::program {
@@ -63,7 +63,7 @@ Result<window::ShellConfig> prepare_configuration() {
     return fail(kConfigFailedText + ("no " + config.window.page + " in the page's files (" +
                                      config.page.describe() + ")"));
   }
-  config.content_security_policy = window::content_security_policy(settings::web_font_origin());
+  config.content_security_policy = page::content_security_policy(settings::web_font_origin());
   config.developer_tools = kDeveloperTools;
   if (auto data = platform::data_dir()) config.data_dir = *data / kAppIdentifier;
   if (auto cache = platform::cache_dir()) config.cache_dir = *cache / kAppIdentifier;

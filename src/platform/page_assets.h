@@ -1,5 +1,7 @@
-// The page's files built into the program (or a folder of them, for working on the page and
-// for tests), served by one rule to the window and to the loopback server alike.
+// What the page's host serves, the same in the window and in the loopback server: the page's
+// files built into the program (or a folder of them, for working on the page and for tests),
+// local image files, and the rules around them (the page's security policy, the links it may
+// open).
 #pragma once
 
 #include <filesystem>
@@ -50,5 +52,37 @@ class PageSource {
 
   std::optional<std::filesystem::path> dir_;
 };
+
+/// The asset scheme's (and the loopback asset route's) answer for one file: a file to send, or
+/// a refusal.
+struct AssetDecision {
+  int status = 200;  // 200, 400 (not an asset URL), 403 (not an image file), 404 (no such file)
+  std::string reason;
+  std::filesystem::path file;  // the file to send, for 200
+  std::string content_type;    // for 200
+};
+
+/// The local path of "asset://localhost/<percent-encoded absolute path>" (query and fragment
+/// ignored); none when the URL is of another form, does not decode, or holds a NUL byte.
+std::optional<std::filesystem::path> asset_path_from_uri(std::string_view uri);
+
+/// The content type of an image file by its extension in any letter case (the photo and
+/// preview formats the program handles); none for every other file.
+std::optional<std::string> asset_content_type(const std::filesystem::path& path);
+
+/// Decides a request for a local file: only existing regular files whose name and real name
+/// (after symbolic links) both carry an image extension are served; every other file is
+/// refused with 403.
+AssetDecision decide_asset_file(const std::filesystem::path& path);
+
+/// The same for an asset URL; 400 when it is none.
+AssetDecision decide_asset(std::string_view uri);
+
+/// The page's content-security policy: its own files, the asset scheme, data: images and the
+/// web-font host; no inline, evaluated or remote script, no frames, no plug-ins.
+std::string content_security_policy(std::string_view font_origin);
+
+/// Whether a link the page asks to open is passed on: http, https, mailto and tel only.
+bool is_openable_url(std::string_view url);
 
 }  // namespace gl::page

@@ -129,10 +129,13 @@ TEST_F(ServeTest, OneHostAndAtMostOneNonEmptyOriginAreAccepted) {
 TEST_F(ServeTest, TheAssetRouteServesOnlyWholeImagePaths) {
   gl::testing::write_file(home_.home() / "secret.txt", "not a photo");
   gl::testing::write_file(home_.home() / "frame.jpg", "a photo");
+  std::filesystem::create_symlink(home_.home() / "secret.txt", home_.home() / "disguised.jpg");
   const std::string root = home_.home().string();
   EXPECT_EQ(get("asset?path=" + root + "/frame.jpg", {host()}), "HTTP/1.1 200 OK");
   EXPECT_EQ(get("asset?path=" + root + "/secret.txt%00.jpg", {host()}), "HTTP/1.1 403 Forbidden");
   EXPECT_EQ(get("asset?path=" + root + "/secret.txt", {host()}), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(get("asset?path=" + root + "/disguised.jpg", {host()}), "HTTP/1.1 403 Forbidden");
+  EXPECT_EQ(get("asset?path=" + root + "/missing.jpg", {host()}), "HTTP/1.1 404 Not Found");
 }
 
 TEST_F(ServeTest, OpenEventStreamsNeverStopTheServerAnswering) {

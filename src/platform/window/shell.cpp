@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "platform/opener.h"
+#include "platform/page_assets.h"
 #include "platform/window/app_icon.h"
-#include "platform/window/asset_rules.h"
 #include "platform/window/bridge.h"
 #include "platform/window/shell_ops.h"
 
@@ -148,7 +148,7 @@ struct Shell::Internals {
 
   static void on_asset_request(WebKitURISchemeRequest* request, gpointer) {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
-    AssetDecision decision = decide_asset(uri ? uri : "");
+    page::AssetDecision decision = page::decide_asset(uri ? uri : "");
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Access-Control-Allow-Origin", kPageOrigin);
     if (decision.status != 200) {
@@ -237,7 +237,7 @@ struct Shell::Internals {
     const bool clicked = webkit_navigation_action_get_navigation_type(action) ==
                              WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
                          webkit_navigation_action_is_user_gesture(action);
-    if (clicked && uri && is_openable_url(uri)) (void)platform::open_url(uri);
+    if (clicked && uri && page::is_openable_url(uri)) (void)platform::open_url(uri);
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
