@@ -185,6 +185,51 @@ TEST(PhotoMetadataArgsTest, ModelRule) {
   EXPECT_EQ(all[4], "-EXIF:Make=");
 }
 
+// The make and model comparison's case rule, pinned as it has always worked: only letters
+// change case, a sigma is final unless a letter follows, and a NUL ends the compared text.
+TEST(PhotoMetadataArgsTest, ModelRuleCaseMapping) {
+  const ModelCase cases[] = {
+      // "Σ" alone lowers to "ς", which "σα" does not begin with.
+      {R"({"camera_make":"\u03a3","camera_model":"\u03a3\u0391 1"})",
+       {"-Model=\xCE\xA3 \xCE\xA3\xCE\x91 1", "-EXIF:Model=\xCE\xA3 \xCE\xA3\xCE\x91 1",
+        "-UniqueCameraModel=\xCE\xA3 \xCE\xA3\xCE\x91 1",
+        "-EXIF:UniqueCameraModel=\xCE\xA3 \xCE\xA3\xCE\x91 1"}},
+      // Before a letter it is "σ" in both.
+      {R"({"camera_make":"\u03a3\u0391","camera_model":"\u03c3\u03b1 2"})",
+       {"-Model=\xCF\x83\xCE\xB1 2", "-EXIF:Model=\xCF\x83\xCE\xB1 2",
+        "-UniqueCameraModel=\xCF\x83\xCE\xB1 2", "-EXIF:UniqueCameraModel=\xCF\x83\xCE\xB1 2"}},
+      // The compared make ends at its NUL: "ni" begins "nikon f".
+      {R"({"camera_make":"Ni\u0000kon","camera_model":"Nikon F"})",
+       {"-Model=Nikon F", "-EXIF:Model=Nikon F", "-UniqueCameraModel=Nikon F",
+        "-EXIF:UniqueCameraModel=Nikon F"}},
+      // Roman numerals and circled letters keep their case.
+      {R"({"camera_make":"\u216b","camera_model":"\u217b X"})",
+       {"-Model=\xE2\x85\xAB \xE2\x85\xBB X", "-EXIF:Model=\xE2\x85\xAB \xE2\x85\xBB X",
+        "-UniqueCameraModel=\xE2\x85\xAB \xE2\x85\xBB X",
+        "-EXIF:UniqueCameraModel=\xE2\x85\xAB \xE2\x85\xBB X"}},
+      {R"({"camera_make":"\u24b6","camera_model":"\u24d0 1"})",
+       {"-Model=\xE2\x92\xB6 \xE2\x93\x90 1", "-EXIF:Model=\xE2\x92\xB6 \xE2\x93\x90 1",
+        "-UniqueCameraModel=\xE2\x92\xB6 \xE2\x93\x90 1",
+        "-EXIF:UniqueCameraModel=\xE2\x92\xB6 \xE2\x93\x90 1"}},
+      // The dotted capital I lowers to i and a combining dot.
+      {R"({"camera_make":"\u0130","camera_model":"i\u0307 Z"})",
+       {"-Model=i\xCC\x87 Z", "-EXIF:Model=i\xCC\x87 Z", "-UniqueCameraModel=i\xCC\x87 Z",
+        "-EXIF:UniqueCameraModel=i\xCC\x87 Z"}},
+      // An ideographic space is trimmed, a zero-width space is not.
+      {R"({"camera_make":"\u3000Kiev","camera_model":"KIEV 88"})",
+       {"-Model=KIEV 88", "-EXIF:Model=KIEV 88", "-UniqueCameraModel=KIEV 88",
+        "-EXIF:UniqueCameraModel=KIEV 88"}},
+      {R"({"camera_make":"\u200bKiev","camera_model":"KIEV 88"})",
+       {"-Model=\xE2\x80\x8BKiev KIEV 88", "-EXIF:Model=\xE2\x80\x8BKiev KIEV 88",
+        "-UniqueCameraModel=\xE2\x80\x8BKiev KIEV 88",
+        "-EXIF:UniqueCameraModel=\xE2\x80\x8BKiev KIEV 88"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record);
+    EXPECT_EQ(model_args(read(c.record)), c.model_args);
+  }
+}
+
 struct TailCase {
   const char* label;
   const char* record;
@@ -222,6 +267,22 @@ TEST(PhotoMetadataArgsTest, FilmDateAndExposureRowsOnlyWhenPresent) {
        "{\"film_format\":\"\xC3\x9F"
        "x\"}",
        {"-IPTC:SourceType=SSx", "-XMP:SourceType=SSx"}},
+      // Only small and title-case letters are raised; a NUL raises to nothing.
+      {"title-case and small letters raised",
+       R"({"film_format":"\u01c6_\u01c5_x"})",
+       {"-IPTC:SourceType=\xC7\x84 \xC7\x84 X", "-XMP:SourceType=\xC7\x84 \xC7\x84 X"}},
+      {"roman numerals and digits stay",
+       R"({"film_format":"\u2170_1x"})",
+       {"-IPTC:SourceType=\xE2\x85\xB0 1x", "-XMP:SourceType=\xE2\x85\xB0 1x"}},
+      {"a NUL first in a word is dropped, inside it stays",
+       R"({"film_format":"\u0000ab c\u0000d"})",
+       {std::string("-IPTC:SourceType=ab C\0d", 23), std::string("-XMP:SourceType=ab C\0d", 22)}},
+      {"words split at Unicode white space",
+       R"({"film_format":"a\u3000b\u00a0c\u200bd"})",
+       {"-IPTC:SourceType=A B C\xE2\x80\x8B"
+        "d",
+        "-XMP:SourceType=A B C\xE2\x80\x8B"
+        "d"}},
       {"only underscores", R"({"film_format":"__ _"})", {"-IPTC:SourceType=", "-XMP:SourceType="}},
       {"value kept whole",
        R"({"flash_mode":"a=b \"q\"\nline"})",
@@ -292,6 +353,12 @@ TEST(PhotoMetadataDebugTest, QuotedFormEscapes) {
       {"bell\x07", "\"bell\\u{7}\""},
       {"e\xCC\x81", "\"e\\u{301}\""},                          // combining acute accent
       {"\xC3\xA9t\xC3\xA9 'q'", "\"\xC3\xA9t\xC3\xA9 'q'\""},  // letters and single quotes stay
+      // By category: controls, format, unassigned, private use, separators other than the
+      // blank, and marks are escaped; other symbols and letters stay.
+      {"\xC2\xA0|\xC2\xAD|\xCD\xB8|\xE0\xB8\xB1|\xE3\x80\x80|\xE2\x80\xA8|\xEE\x80\x80",
+       "\"\\u{a0}|\\u{ad}|\\u{378}|\\u{e31}|\\u{3000}|\\u{2028}|\\u{e000}\""},
+      {"\xE2\x85\xAB\xE2\x92\xB6\xF0\x9F\x8E\x9E\xEF\xBF\xBD",
+       "\"\xE2\x85\xAB\xE2\x92\xB6\xF0\x9F\x8E\x9E\xEF\xBF\xBD\""},
   };
   for (const auto& [text, quoted] : cases) {
     EXPECT_EQ(debug_quoted(text), quoted);
