@@ -1,12 +1,6 @@
 // The tag mapping of a photo's metadata and its debug form.
 #include "models/photo_metadata.h"
 
-#include <glib.h>
-
-#include <array>
-#include <cstdio>
-#include <memory>
-
 #include "core/text.h"
 
 namespace gl::models {
@@ -14,51 +8,11 @@ namespace {
 
 constexpr const char* kSoftware = "GrainLedger v1.0";
 
-// Code points of valid UTF-8 text (JSON strings always are).
-std::vector<gunichar> code_points(std::string_view text) {
-  std::vector<gunichar> out;
-  const char* p = text.data();
-  const char* end = p + text.size();
-  while (p < end) {
-    if (*p == '\0') {  // glib's validating reader refuses NUL, which JSON text may hold
-      out.push_back(0);
-      ++p;
-      continue;
-    }
-    out.push_back(g_utf8_get_char_validated(p, end - p));
-    p = g_utf8_next_char(p);
-  }
-  return out;
+// Text here comes from JSON and is valid UTF-8. The comparison and the raised first letters
+// keep the letter-category case rule they have always had (see lower_case_letters).
+std::string normalised(std::string_view text) {
+  return text::lower_case_letters(text::trim_white_space(text));
 }
-
-std::string encode(gunichar c) {
-  char buffer[6];
-  return std::string(buffer, g_unichar_to_utf8(c, buffer));
-}
-
-std::string trimmed(std::string_view text) {
-  const auto points = code_points(text);
-  size_t begin = 0, end = points.size();
-  while (begin < end && text::is_white_space(points[begin])) ++begin;
-  while (end > begin && text::is_white_space(points[end - 1])) --end;
-  std::string out;
-  for (size_t i = begin; i < end; ++i) out += encode(points[i]);
-  return out;
-}
-
-std::string unicode_lower(std::string_view text) {
-  std::unique_ptr<gchar, decltype(&g_free)> lowered(
-      g_utf8_strdown(text.data(), static_cast<gssize>(text.size())), g_free);
-  return lowered ? std::string(lowered.get()) : std::string(text);
-}
-
-std::string unicode_upper(std::string_view text) {
-  std::unique_ptr<gchar, decltype(&g_free)> raised(
-      g_utf8_strup(text.data(), static_cast<gssize>(text.size())), g_free);
-  return raised ? std::string(raised.get()) : std::string(text);
-}
-
-std::string normalised(std::string_view text) { return unicode_lower(trimmed(text)); }
 
 // The model as written: the make is put in front unless the model already begins with it.
 std::string model_value(const PhotoMetadata& r) {
@@ -75,46 +29,17 @@ std::string source_type(std::string_view format) {
   for (char& c : spaced) {
     if (c == '_') c = ' ';
   }
-  std::vector<std::string> words;
-  std::string word;
-  bool first = true;
-  for (gunichar c : code_points(spaced)) {
-    if (text::is_white_space(c)) {
-      if (!word.empty()) words.push_back(std::move(word));
-      word.clear();
-      first = true;
-      continue;
-    }
-    word += first ? unicode_upper(encode(c)) : encode(c);
-    first = false;
-  }
-  if (!word.empty()) words.push_back(std::move(word));
   std::string out;
-  for (size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) out += ' ';
-    out += words[i];
+  for (const std::string& word : text::split_white_space(spaced)) {
+    const std::size_t first = text::decode_utf8(word, 0).length;
+    // A NUL raises to nothing, so a word of one NUL is no word.
+    const std::string raised =
+        text::upper_case_letters(std::string_view(word).substr(0, first)) + word.substr(first);
+    if (raised.empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += raised;
   }
   return out;
-}
-
-// Characters that the debug form shows as \u{…}: those that do not print on their own.
-bool needs_escape(gunichar c) {
-  switch (g_unichar_type(c)) {
-    case G_UNICODE_CONTROL:
-    case G_UNICODE_FORMAT:
-    case G_UNICODE_UNASSIGNED:
-    case G_UNICODE_PRIVATE_USE:
-    case G_UNICODE_SURROGATE:
-    case G_UNICODE_LINE_SEPARATOR:
-    case G_UNICODE_PARAGRAPH_SEPARATOR:
-    case G_UNICODE_NON_SPACING_MARK:
-    case G_UNICODE_ENCLOSING_MARK:
-      return true;
-    case G_UNICODE_SPACE_SEPARATOR:
-      return c != ' ';
-    default:
-      return false;
-  }
 }
 
 class Args {
@@ -194,39 +119,7 @@ std::vector<std::string> to_exiftool_args(const PhotoMetadata& r) {
 }
 
 std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (gunichar c : code_points(text)) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        continue;
-      case '\\':
-        out += "\\\\";
-        continue;
-      case '\t':
-        out += "\\t";
-        continue;
-      case '\r':
-        out += "\\r";
-        continue;
-      case '\n':
-        out += "\\n";
-        continue;
-      case 0:
-        out += "\\0";
-        continue;
-      default:
-        break;
-    }
-    if (needs_escape(c)) {
-      char buffer[16];
-      std::snprintf(buffer, sizeof buffer, "\\u{%x}", static_cast<unsigned>(c));
-      out += buffer;
-    } else {
-      out += encode(c);
-    }
-  }
-  return out + "\"";
+  return text::quoted(text, text::Escapes::kUnprintable);
 }
 
 std::string debug_list(const std::vector<std::string>& items) {

@@ -277,6 +277,9 @@ TEST(PhotoMetadataArgsTest, FilmDateAndExposureRowsOnlyWhenPresent) {
       {"a NUL first in a word is dropped, inside it stays",
        R"({"film_format":"\u0000ab c\u0000d"})",
        {std::string("-IPTC:SourceType=ab C\0d", 23), std::string("-XMP:SourceType=ab C\0d", 22)}},
+      {"a word of one NUL is no word",
+       R"({"film_format":"a \u0000 b"})",
+       {"-IPTC:SourceType=A B", "-XMP:SourceType=A B"}},
       {"words split at Unicode white space",
        R"({"film_format":"a\u3000b\u00a0c\u200bd"})",
        {"-IPTC:SourceType=A B C\xE2\x80\x8B"
