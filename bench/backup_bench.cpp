@@ -3,95 +3,48 @@
 // (and, for context, unzip writing those files out). All run in one process on the same files;
 // the ratios are printed after the table.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
 
-#include "commands/app.h"
+#include "bench_fixture.h"
 #include "commands/backup/backup.h"
-#include "commands/command_table.h"
-#include "core/fs.h"
-#include "core/json.h"
 #include "core/process.h"
-#include "core/runtime.h"
-#include "platform/debug_logger.h"
 #include "ratio_reporter.h"
-#include "storage/preset_text.h"
-#include "storage/slug.h"
-#include "storage/storage.h"
 
 namespace {
 
 namespace stdfs = std::filesystem;
 using namespace gl;
+using bench::die;
+using bench::path_arg;
 
 constexpr int kPresets = 1000;  // a third of each kind, rounded
 
 stdfs::path g_root;
 
-[[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "backup bench: %s\n", what.c_str());
-  std::exit(1);
-}
-
-template <class Preset>
-void put(const stdfs::path& folder, const char* kind, const Preset& preset) {
-  const std::string name = std::string(kind) + "_" + storage::preset_slug(preset.name) + ".txt";
-  if (!fs::write_file(folder / name, storage::preset_file_text(preset))) die("cannot write");
-}
-
 void fill_library(const stdfs::path& folder) {
   for (int i = 0; i < kPresets; ++i) {
-    const std::string n = std::to_string(i);
     switch (i % 3) {
-      case 0: {
-        auto camera =
-            models::CameraPreset::create("Hasselblad", "500C/M " + n, "SN" + n, "medium_format");
-        camera.supported_frame_sizes = std::vector<std::string>{"6x6", "6x4.5"};
-        put(folder, "camera", camera);
+      case 0:
+        bench::write_preset(folder, "camera", bench::sample_camera(i));
         break;
-      }
-      case 1: {
-        auto film = models::FilmPreset::create("Kodak", "Portra " + n, "C-41", "400", "35mm");
-        film.icon = "films/35mm.svg";
-        put(folder, "film", film);
+      case 1:
+        bench::write_preset(folder, "film", bench::sample_film(i));
         break;
-      }
       default:
-        put(folder, "lens",
-            models::LensPreset::create("Planar " + n, "Zeiss", "T*", "50", "85", "1.4", "2",
-                                       "SN" + n, "lenses/lens-prime.svg"));
+        bench::write_preset(folder, "lens", bench::sample_lens(i));
     }
   }
 }
 
 // One library folder with the backup commands over it, called as the window calls them.
-struct Library {
-  SharedStorage storage;
-  SharedLogger logger{std::move(debug::DebugLogger::create()).value()};
-  Runtime runtime;
-  App app{storage, logger, runtime, nullptr};
-  CommandTable table;
-
-  explicit Library(const stdfs::path& app_dir) : storage(storage::Storage(app_dir)) {
+struct Library : bench::Backend {
+  explicit Library(const stdfs::path& app_dir) : Backend(app_dir) {
     backup::register_backup_commands(table);
   }
-
-  Answer call(const std::string& name, const std::string& args_text) {
-    std::optional<Answer> answer;
-    table.dispatch(app, name, *json::parse(args_text),
-                   [&](Answer a) { answer.emplace(std::move(a)); });
-    if (!answer) die(name + " gave no answer");
-    return std::move(*answer);
-  }
 };
-
-std::string path_arg(const stdfs::path& path) {
-  return json::write_compact(json::Value(path.string()));
-}
 
 process::Output run_tool(const std::string& program, std::vector<std::string> args,
                          const stdfs::path& cwd) {
@@ -178,9 +131,8 @@ BENCHMARK(BM_UnzipExtract)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  char pattern[] = "/tmp/gl-backup-bench-XXXXXX";
-  if (!::mkdtemp(pattern)) return 1;
-  g_root = pattern;
+  bench::BenchHome home;
+  g_root = home.root();
   stdfs::create_directories(g_root / "source" / "GrainLedger" / "presets");
   fill_library(g_root / "source" / "GrainLedger" / "presets");
   // The archives the import and unzip -t read, whichever benchmarks the filter picks.
@@ -190,15 +142,11 @@ int main(int argc, char** argv) {
   }
   zip_library(g_root / "reference.zip");
 
-  benchmark::Initialize(&argc, argv);
-  gl::bench::RatioReporter reporter({
-      {"export/zip -r", "BM_ExportBackup", "BM_ZipRecursive", "<= 2"},
-      {"import/unzip -t", "BM_ImportBackup", "BM_UnzipTest", "<= 2"},
-      {"import/unzip extracting", "BM_ImportBackup", "BM_UnzipExtract", "none, context"},
-  });
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  std::error_code ignored;
-  stdfs::remove_all(g_root, ignored);
-  return 0;
+  return bench::run_benchmarks(
+      argc, argv,
+      {
+          {"export/zip -r", "BM_ExportBackup", "BM_ZipRecursive", "<= 2"},
+          {"import/unzip -t", "BM_ImportBackup", "BM_UnzipTest", "<= 2"},
+          {"import/unzip extracting", "BM_ImportBackup", "BM_UnzipExtract", "none, context"},
+      });
 }

@@ -2,19 +2,14 @@
 // decoding the same arguments by hand and calling the handler directly; an asynchronous call
 // against handing the same work to a worker.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <future>
 #include <string>
 #include <vector>
 
-#include "commands/app.h"
-#include "commands/command_table.h"
+#include "bench_fixture.h"
 #include "core/json_record.h"
-#include "core/runtime.h"
-#include "platform/debug_logger.h"
-#include "storage/storage.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -31,13 +26,8 @@ const json::Value& arguments() {
   return args;
 }
 
-struct Setup {
-  SharedStorage storage{storage::Storage("/nonexistent/GrainLedger")};
-  SharedLogger logger{std::move(debug::DebugLogger::create()).value()};
-  Runtime runtime;
-  App app{storage, logger, runtime, nullptr};
-  CommandTable table;
-  Setup() {
+struct Setup : gl::bench::Backend {
+  Setup() : Backend("/nonexistent/GrainLedger") {
     table.add("count_paths", Mode::kSync, kNone,
               std::make_tuple(arg<std::vector<std::string>>("photoPaths"),
                               arg<std::uint32_t>("targetPx")),
@@ -108,15 +98,11 @@ BENCHMARK(BM_TableAsyncCall);
 
 int main(int argc, char** argv) {
   // The logger makes its folders under the data folder: keep them out of the user's home.
-  std::string home = (std::filesystem::temp_directory_path() / "gl-bench-XXXXXX").string();
-  if (!::mkdtemp(home.data())) return 1;
-  ::setenv("HOME", home.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
-  ::setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
-  return 0;
+  gl::bench::BenchHome home;
+  return gl::bench::run_benchmarks(
+      argc, argv,
+      {
+          {"sync call/direct call", "BM_TableSyncCall", "BM_DirectCall", "none set"},
+          {"async call/direct spawn", "BM_TableAsyncCall", "BM_DirectSpawn", "none set"},
+      });
 }

@@ -1,30 +1,23 @@
 // convert_to_dng of a synthetic 24-megapixel mosaic against LibRaw's own decode of it with an
 // uncompressed TIFF write (unprocessed_raw -T), side by side in one run.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 
-#include "../tests/commands/dng/synthetic_raw.h"
+#include "bench_fixture.h"
 #include "commands/dng/dng.h"
+#include "commands/dng/synthetic_raw.h"
 #include "core/process.h"
 #include "platform/debug_logger.h"
+#include "ratio_reporter.h"
 
 namespace {
 
-namespace stdfs = std::filesystem;
-
 struct Fixture {
-  stdfs::path dir;
-  std::string input, output;
+  gl::bench::BenchHome home;
+  std::string input = (home.root() / "mosaic.dng").string();
+  std::string output = (home.root() / "converted.dng").string();
   Fixture() {
-    std::string pattern = (stdfs::temp_directory_path() / "gl-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir = pattern;
-    ::setenv("HOME", dir.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
     gl::testing::SyntheticRaw raw;
     raw.width = 6032;
     raw.height = 4032;
@@ -36,13 +29,7 @@ struct Fixture {
     raw.crop_width = 6000;
     raw.crop_height = 4000;
     raw.smooth = true;
-    input = (dir / "mosaic.dng").string();
-    output = (dir / "converted.dng").string();
     raw.write(input);
-  }
-  ~Fixture() {
-    std::error_code ignored;
-    stdfs::remove_all(dir, ignored);
   }
 };
 
@@ -83,4 +70,8 @@ BENCHMARK(BM_unprocessed_raw_tiff)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return gl::bench::run_benchmarks(argc, argv,
+                                   {{"convert/unprocessed_raw -T", "BM_convert_to_dng/real_time",
+                                     "BM_unprocessed_raw_tiff/real_time", "none set"}});
+}

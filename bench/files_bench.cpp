@@ -1,37 +1,29 @@
 // copy_file against cp on a 140 MB file, side by side in one run (warm page cache for both).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 
+#include "bench_fixture.h"
 #include "commands/files/files.h"
 #include "core/process.h"
+#include "ratio_reporter.h"
 
 namespace {
 
 namespace stdfs = std::filesystem;
 
 struct Fixture {
-  stdfs::path dir;
-  std::string source, destination;
+  gl::bench::BenchHome home;
+  std::string source = (home.root() / "scan.tif").string();
+  std::string destination = (home.root() / "copy/scan.tif").string();
   Fixture() {
-    std::string pattern = (stdfs::temp_directory_path() / "gl-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir = pattern;
-    source = (dir / "scan.tif").string();
-    destination = (dir / "copy/scan.tif").string();
     std::string block(1 << 20, '\0');
     for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131 % 251);
     std::ofstream out(source, std::ios::binary);
     for (int i = 0; i < 140; ++i)
       out.write(block.data(), static_cast<std::streamsize>(block.size()));
-  }
-  ~Fixture() {
-    std::error_code ignored;
-    stdfs::remove_all(dir, ignored);
   }
 };
 
@@ -69,4 +61,7 @@ BENCHMARK(BM_cp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return gl::bench::run_benchmarks(
+      argc, argv, {{"copy_file/cp", "BM_copy_file/real_time", "BM_cp/real_time", "none set"}});
+}

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "models/gldata.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -49,4 +50,11 @@ BENCHMARK(BM_NlohmannParse)->Arg(36)->Arg(5000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  return gl::bench::run_benchmarks(
+      argc, argv,
+      {
+          {"36 frames/nlohmann", "BM_GlDataReader/36", "BM_NlohmannParse/36", "none set"},
+          {"5000 frames/nlohmann", "BM_GlDataReader/5000", "BM_NlohmannParse/5000", "none set"},
+      });
+}

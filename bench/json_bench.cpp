@@ -136,12 +136,10 @@ BENCHMARK(BM_ParseNlohmann)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  gl::bench::RatioReporter reporter({
-      {"parse/nlohmann", "BM_ParseOurs", "BM_ParseNlohmann", "<= 1"},
-      {"bind records/nlohmann parse", "BM_BindRecordsOurs", "BM_ParseNlohmann", "<= 1"},
-  });
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return gl::bench::run_benchmarks(
+      argc, argv,
+      {
+          {"parse/nlohmann", "BM_ParseOurs", "BM_ParseNlohmann", "<= 1"},
+          {"bind records/nlohmann parse", "BM_BindRecordsOurs", "BM_ParseNlohmann", "<= 1"},
+      });
 }

@@ -1,16 +1,13 @@
 // Loading a library of 1,000 presets of each kind, against reading the same files' bytes.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "bench_fixture.h"
 #include "core/fs.h"
 #include "ratio_reporter.h"
 #include "storage/preset_io.h"
-#include "storage/preset_text.h"
-#include "storage/slug.h"
 #include "storage/storage.h"
 
 namespace {
@@ -22,30 +19,13 @@ constexpr int kPresetsPerKind = 1000;
 
 stdfs::path g_app_dir;
 
-// The files as the store writes them, without a sync per file (setting up is not measured).
-template <class Preset>
-void put(const stdfs::path& folder, const char* kind, const Preset& preset) {
-  const std::string name = std::string(kind) + "_" + gl::storage::preset_slug(preset.name) + ".txt";
-  if (!gl::fs::write_file(folder / name, gl::storage::preset_file_text(preset))) {
-    std::fprintf(stderr, "could not write the benchmark library\n");
-    std::exit(1);
-  }
-}
-
 void fill_library(const stdfs::path& folder) {
   for (int i = 0; i < kPresetsPerKind; ++i) {
-    const std::string n = std::to_string(i);
-    auto film = gl::models::FilmPreset::create("Kodak", "Portra " + n, "C-41", "400", "35mm");
-    film.icon = "films/35mm.svg";
-    auto lens = gl::models::LensPreset::create("Planar " + n, "Zeiss", "T*", "50", "85", "1.4", "2",
-                                               "SN" + n, "lenses/lens-prime.svg");
-    auto camera =
-        gl::models::CameraPreset::create("Hasselblad", "500C/M " + n, "SN" + n, "medium_format");
-    camera.supported_frame_sizes = std::vector<std::string>{"6x6", "6x4.5"};
+    auto camera = gl::bench::sample_camera(i);
     camera.interchangeable_backs = true;
-    put(folder, "film", film);
-    put(folder, "lens", lens);
-    put(folder, "camera", camera);
+    gl::bench::write_preset(folder, "film", gl::bench::sample_film(i));
+    gl::bench::write_preset(folder, "lens", gl::bench::sample_lens(i));
+    gl::bench::write_preset(folder, "camera", camera);
   }
 }
 
@@ -84,19 +64,10 @@ BENCHMARK(BM_ReadPresetBytes)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  char pattern[] = "/tmp/gl-presets-bench-XXXXXX";
-  if (!::mkdtemp(pattern)) return 1;
-  const stdfs::path root = pattern;
-  g_app_dir = root / "GrainLedger";
+  gl::bench::BenchHome home;
+  g_app_dir = home.root() / "GrainLedger";
   stdfs::create_directories(g_app_dir / "presets");
   fill_library(g_app_dir / "presets");
-
-  benchmark::Initialize(&argc, argv);
-  gl::bench::RatioReporter reporter(
-      {{"load/read-bytes", "BM_LoadAllPresets", "BM_ReadPresetBytes", "<= 3"}});
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  std::error_code ignored;
-  stdfs::remove_all(root, ignored);
-  return 0;
+  return gl::bench::run_benchmarks(
+      argc, argv, {{"load/read-bytes", "BM_LoadAllPresets", "BM_ReadPresetBytes", "<= 3"}});
 }

@@ -1,5 +1,6 @@
-// The usual console table, then one line per pair of benchmarks: our time over the reference's,
-// with the goal it is held to.
+// The usual console table, then one line per pair of measures: ours over the reference's, with
+// the goal it is held to. A measure is a benchmark's time, named as the table names the
+// benchmark ("BM_cp/real_time"), or one of its counters, named "benchmark[counter]".
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -13,9 +14,9 @@ namespace gl::bench {
 
 struct Ratio {
   std::string label;  // e.g. "export/zip -r"
-  std::string ours;   // benchmark names as registered
+  std::string ours;   // measures, as above
   std::string reference;
-  std::string goal;  // e.g. "<= 2"
+  std::string goal;  // e.g. "<= 2", or "none set"
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -24,7 +25,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.iterations > 0) times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.iterations <= 0 || run.error_occurred) continue;
+      const std::string name = run.benchmark_name();
+      measures_[name] = run.GetAdjustedRealTime();
+      for (const auto& [counter, value] : run.counters) {
+        measures_[name + "[" + counter + "]"] = value.value;
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -32,9 +38,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     for (const Ratio& ratio : ratios_) {
-      auto ours = times_.find(ratio.ours);
-      auto reference = times_.find(ratio.reference);
-      if (ours == times_.end() || reference == times_.end() || reference->second <= 0) continue;
+      auto ours = measures_.find(ratio.ours);
+      auto reference = measures_.find(ratio.reference);
+      if (ours == measures_.end() || reference == measures_.end() || reference->second <= 0) {
+        continue;
+      }
       std::printf("ratio %s: %.2f (goal %s)\n", ratio.label.c_str(),
                   ours->second / reference->second, ratio.goal.c_str());
     }
@@ -42,7 +50,17 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
  private:
   std::vector<Ratio> ratios_;
-  std::map<std::string, double> times_;
+  std::map<std::string, double> measures_;
 };
+
+/// A benchmark program's main after its set-up: runs the benchmarks the command line picks,
+/// then prints `ratios`.
+inline int run_benchmarks(int argc, char** argv, std::vector<Ratio> ratios) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter(std::move(ratios));
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
 
 }  // namespace gl::bench

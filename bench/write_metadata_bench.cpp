@@ -3,13 +3,8 @@
 // Each photo is written by one `grainledger-cli invoke write_metadata` and by one bare run,
 // alternating which goes first, so a change of load on the machine falls on both sides alike.
 // The frames are put back to their first bytes before each iteration: every run does the same
-// work. The "ratio" counter is our time over the bare time (goal: at most 1.05).
+// work. The ratio of the two sides is printed after the table (goal: at most 1.05).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <vips/vips.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,17 +16,15 @@
 #include <string>
 #include <vector>
 
-#include "commands/app.h"
+#include "bench_fixture.h"
 #include "commands/exiftool/exiftool.h"
 #include "commands/metadata/metadata.h"
 #include "commands/metadata/photo_path.h"
 #include "commands/previews/vips_jpeg.h"
 #include "core/json.h"
 #include "core/json_record.h"
-#include "core/runtime.h"
 #include "models/photo_metadata.h"
-#include "platform/debug_logger.h"
-#include "storage/storage.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -51,24 +44,6 @@ constexpr const char* kRecord = R"({
   "metering_mode": "Spot", "exposure_mode": "Manual", "white_balance": "Auto",
   "flash_mode": "Off"})";
 
-void check(int status, const char* what) {
-  if (status != 0) throw std::runtime_error(std::string(what) + ": " + vips_error_buffer());
-}
-
-// A small frame of noise, like a scan's grain.
-void make_frame(const stdfs::path& path) {
-  VipsImage* bands[3];
-  for (auto& band : bands) {
-    check(vips_gaussnoise(&band, 96, 64, "mean", 128.0, "sigma", 40.0, nullptr), "noise");
-  }
-  VipsImage *joined = nullptr, *typed = nullptr, *tagged = nullptr;
-  check(vips_bandjoin(bands, &joined, 3, nullptr), "join");
-  check(vips_cast(joined, &typed, VIPS_FORMAT_UCHAR, nullptr), "cast");
-  check(vips_copy(typed, &tagged, "interpretation", VIPS_INTERPRETATION_sRGB, nullptr), "tag");
-  check(vips_jpegsave(tagged, path.c_str(), "Q", 90, nullptr), "jpeg");
-  for (auto* image : {bands[0], bands[1], bands[2], joined, typed, tagged}) g_object_unref(image);
-}
-
 std::string read_bytes(const stdfs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -80,25 +55,9 @@ void write_bytes(const stdfs::path& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot reset " + path.string());
 }
 
-// Runs a program to its end in `folder`, standard streams on /dev/null (no shell); true when
-// it exited with status 0.
+// Runs a program to its end in `folder`; true when it exited with status 0.
 bool run(const std::vector<std::string>& argv, const stdfs::path& folder) {
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    const int null = ::open("/dev/null", O_RDWR);
-    if (null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0) {
-      ::_exit(126);
-    }
-    if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(126);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return gl::bench::run_child(argv, folder).ok;
 }
 
 double seconds_of(Clock::time_point since) {
@@ -106,34 +65,22 @@ double seconds_of(Clock::time_point since) {
 }
 
 struct Fixture {
-  stdfs::path dir;
+  gl::bench::BenchHome home;
+  stdfs::path dir = home.root();
   stdfs::path cli = stdfs::path(GL_BINARY_DIR) / "grainledger-cli";
   stdfs::path exiftool;
   std::vector<stdfs::path> ours, bare;  // the same frames twice: one set for each side
   std::string pristine;
   gl::json::Value record_json;
   std::vector<std::vector<std::string>> bare_argv;  // one whole command line per frame
-  std::unique_ptr<gl::SharedStorage> storage;
-  std::unique_ptr<gl::SharedLogger> logger;
-  std::unique_ptr<gl::Runtime> runtime;
-  std::unique_ptr<gl::App> app;
+  std::unique_ptr<gl::bench::Backend> backend;
 
   Fixture() {
-    std::string pattern = (stdfs::temp_directory_path() / "gl-bench-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    dir = pattern;
-    for (const char* sub : {"home", "data", "cache", "config", "tmp", "ours", "bare"}) {
-      stdfs::create_directories(dir / sub);
-    }
-    ::setenv("HOME", (dir / "home").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (dir / "cache").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-    ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+    for (const char* sub : {"ours", "bare"}) stdfs::create_directories(dir / sub);
     if (!stdfs::exists(cli)) throw std::runtime_error("build grainledger-cli first");
     if (!gl::previews::start_vips()) throw std::runtime_error("libvips");
 
-    make_frame(dir / "frame.jpg");
+    gl::bench::write_noise_photo(dir / "frame.jpg", 96, 64, gl::bench::PhotoFormat::kJpeg);
     pristine = read_bytes(dir / "frame.jpg");
     for (int i = 1; i <= kFrames; ++i) {
       char name[32];
@@ -143,12 +90,8 @@ struct Fixture {
     }
     reset();
 
-    auto made = gl::debug::DebugLogger::create();
-    if (!made) throw std::runtime_error(made.error());
-    storage = std::make_unique<gl::SharedStorage>(gl::storage::Storage(dir / "data/GrainLedger"));
-    logger = std::make_unique<gl::SharedLogger>(std::move(made).value());
-    runtime = std::make_unique<gl::Runtime>();
-    app = std::make_unique<gl::App>(*storage, *logger, *runtime, gl::EventSink());
+    backend = std::make_unique<gl::bench::Backend>(home.app_data());
+    gl::App& app = backend->app;
 
     auto parsed = gl::json::parse(kRecord);
     if (!parsed) throw std::runtime_error(parsed.error());
@@ -158,10 +101,10 @@ struct Fixture {
 
     // The bare side runs exactly what write_metadata hands ExifTool: the same program, the
     // namespace configuration, then the photo's own argument list.
-    auto program = gl::exiftool::ensure_exiftool_impl(*app);
+    auto program = gl::exiftool::ensure_exiftool_impl(app);
     if (!program) throw std::runtime_error(program.error());
     exiftool = *program;
-    auto config = gl::exiftool::namespace_config_args(gl::exiftool::places_of(*app));
+    auto config = gl::exiftool::namespace_config_args(gl::exiftool::places_of(app));
     if (!config) throw std::runtime_error(config.error());
     for (const auto& photo : bare) {
       std::vector<std::string> argv = {exiftool.string()};
@@ -172,13 +115,6 @@ struct Fixture {
       bare_argv.push_back(std::move(argv));
     }
   }
-  ~Fixture() {
-    app.reset();
-    runtime.reset();
-    std::error_code ignored;
-    stdfs::remove_all(dir, ignored);
-  }
-
   void reset() const {
     for (const auto& path : ours) write_bytes(path, pristine);
     for (const auto& path : bare) write_bytes(path, pristine);
@@ -207,7 +143,6 @@ void report(benchmark::State& state, double ours, double bare, int frames_writte
   const double photos = static_cast<double>(frames_written);
   state.counters["ours_ms_per_photo"] = 1e3 * ours / photos;
   state.counters["exiftool_ms_per_photo"] = 1e3 * bare / photos;
-  state.counters["ratio"] = bare > 0 ? ours / bare : 0;
   state.SetLabel(fixture().exiftool.string());
 }
 
@@ -285,4 +220,15 @@ BENCHMARK(BM_invoke_roll_vs_exiftool)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  const std::string per_photo = "BM_invoke_per_photo_vs_exiftool/iterations:1/manual_time";
+  const std::string roll = "BM_invoke_roll_vs_exiftool/iterations:1/manual_time";
+  return gl::bench::run_benchmarks(
+      argc, argv,
+      {
+          {"invoke per photo/exiftool", per_photo + "[ours_ms_per_photo]",
+           per_photo + "[exiftool_ms_per_photo]", "<= 1.05"},
+          {"invoke per roll/exiftool", roll + "[ours_ms_per_photo]",
+           roll + "[exiftool_ms_per_photo]", "<= 1.05"},
+      });
+}
