@@ -27,6 +27,6 @@ export const EVENT_KEYS = {
 
 export const EVENT_NAMES: readonly EventName[] = Object.keys(EVENT_KEYS) as EventName[];
 
-/** The shell's event for files dragged onto the window; transports turn it into drop messages. */
+/** The event of files dragged onto the window; the platform hands it to its drop listeners. */
 export const FILE_DROP_EVENT = "file-drop";
 export const FILE_DROP_KEYS: readonly (keyof FileDrop)[] = ["kind", "paths"];

@@ -2,11 +2,11 @@
 // browser tests.
 import { createLoopbackTransport, loopbackBase } from "./loopbackTransport";
 import { createPlatform, type Platform } from "./platform";
-import { createWebKitTransport, windowApi } from "./webkitTransport";
+import { createWebKitTransport, windowBridge } from "./webkitTransport";
 
 export function connectPlatform(win: Window = window): Platform {
-  const api = windowApi(win);
-  if (api) return createPlatform(createWebKitTransport(api));
+  const bridge = windowBridge(win);
+  if (bridge) return createPlatform(createWebKitTransport(bridge));
   const base = loopbackBase(win.location);
   if (base) return createPlatform(createLoopbackTransport(base));
   throw new Error("GrainLedger's page runs only inside the program's window");

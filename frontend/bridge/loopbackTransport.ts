@@ -1,6 +1,6 @@
 // The transport of browser tests: the page is served by `grainledger-cli serve` under
-// http://127.0.0.1:PORT/TOKEN/; calls are POSTed to TOKEN/call and every answer, event and
-// drop comes back, in order, over the one event stream TOKEN/events.
+// http://127.0.0.1:PORT/TOKEN/; calls are POSTed to TOKEN/call and every answer and event (file
+// drops among them) comes back, in order, over the one event stream TOKEN/events.
 import { readHostMessage, type HostMessage, type PageMessage, type Transport } from "./protocol";
 
 /** The serving base ("/TOKEN/") of a loopback page address, or null when it has none. */

@@ -2,8 +2,8 @@
 // URLs, the URL opener, the window title and modules loaded on demand. Every screen reaches
 // the shell through a Platform and nothing else.
 import type { AnswerOf, ArgsOf, CommandName } from "./commands";
-import type { EventMap, EventName } from "./events";
-import type { DropKind, HostMessage, PageMessage, ShellOp, Transport } from "./protocol";
+import { FILE_DROP_EVENT, type EventMap, type EventName } from "./events";
+import { readFileDrop, type DropKind, type HostMessage, type PageMessage, type ShellOp, type Transport } from "./protocol";
 
 export type Unlisten = () => void;
 
@@ -82,10 +82,11 @@ export function createPlatform(transport: Transport): Platform {
       pending.delete(message.id);
       if (message.error !== undefined) call.reject(message.error);
       else call.resolve(message.ok ?? null);
-    } else if (message.type === "event") {
-      for (const handler of [...(listeners.get(message.name) ?? [])]) handler(message.payload);
+    } else if (message.name === FILE_DROP_EVENT) {
+      const drop = readFileDrop(message.payload);
+      if (drop) for (const handler of [...dropListeners]) handler(drop);
     } else {
-      for (const handler of [...dropListeners]) handler({ kind: message.kind, paths: message.paths });
+      for (const handler of [...(listeners.get(message.name) ?? [])]) handler(message.payload);
     }
   });
 

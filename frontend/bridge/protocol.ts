@@ -1,14 +1,20 @@
-// The messages between the page and its host, the same for every transport (see PROTOCOL.md).
+// The messages between the page and its host, the same for every transport and for both hosts
+// (the program's window and the loopback server; their side is src/platform/page_wire.h).
 
-/** The shell's own operations: they do not go through the command table. */
-export type ShellOp =
-  | "dialog_open"
-  | "dialog_save"
-  | "dialog_ask"
-  | "dialog_confirm"
-  | "dialog_message"
-  | "open_url"
-  | "set_title";
+/** The shell's own operations: they do not go through the command table. The program's list
+ * is checked against this one. */
+export const SHELL_OPS = [
+  "dialog_open",
+  "dialog_save",
+  "dialog_ask",
+  "dialog_confirm",
+  "dialog_message",
+  "open_url",
+  "reveal_path",
+  "set_title",
+] as const;
+
+export type ShellOp = (typeof SHELL_OPS)[number];
 
 export type PageMessage =
   | { id: number; kind: "invoke"; cmd: string; args: Record<string, unknown> }
@@ -18,8 +24,7 @@ export type DropKind = "enter" | "over" | "drop" | "leave";
 
 export type HostMessage =
   | { type: "answer"; id: number; ok?: unknown; error?: string }
-  | { type: "event"; name: string; payload: unknown }
-  | { type: "drop"; kind: DropKind; paths: string[] };
+  | { type: "event"; name: string; payload: unknown };
 
 /** One way of carrying page messages to the host and host messages back, in order. */
 export interface Transport {
@@ -45,12 +50,13 @@ export function readHostMessage(value: unknown): HostMessage | null {
   if (m.type === "event" && typeof m.name === "string") {
     return { type: "event", name: m.name, payload: m.payload ?? null };
   }
-  if (
-    m.type === "drop" &&
-    (m.kind === "enter" || m.kind === "over" || m.kind === "drop" || m.kind === "leave")
-  ) {
-    const paths = Array.isArray(m.paths) ? m.paths.filter((p) => typeof p === "string") : [];
-    return { type: "drop", kind: m.kind, paths };
-  }
   return null;
+}
+
+/** The file drop of a FILE_DROP_EVENT payload; null when it is not one. */
+export function readFileDrop(payload: unknown): { kind: DropKind; paths: string[] } | null {
+  if (typeof payload !== "object" || payload === null) return null;
+  const { kind, paths } = payload as { kind?: unknown; paths?: unknown };
+  if (kind !== "enter" && kind !== "over" && kind !== "drop" && kind !== "leave") return null;
+  return { kind, paths: Array.isArray(paths) ? paths.filter((p): p is string => typeof p === "string") : [] };
 }

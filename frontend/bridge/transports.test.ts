@@ -3,54 +3,49 @@ import { COMMAND_KEYS, describeCall } from "./commands";
 import { createFakeHost } from "../testing/fakeHost";
 import { loopbackBase } from "./loopbackTransport";
 import { createPlatform } from "./platform";
-import { createWebKitTransport, type WindowApi } from "./webkitTransport";
+import { SHELL_OPS, type PageMessage } from "./protocol";
+import { createWebKitTransport, type WindowBridge } from "./webkitTransport";
 
-function fakeWindowApi() {
-  const handlers = new Map<string, Set<(e: { event: string; payload: unknown }) => void>>();
-  const calls: [string, ...unknown[]][] = [];
-  const record = (name: string) => (...args: unknown[]) => {
-    calls.push([name, ...args]);
-    return Promise.resolve(name === "openDialog" ? ["/a.jpg"] : name === "ask" ? true : null);
-  };
-  const api: WindowApi = {
-    invoke: vi.fn(async (name: string, args: object) => {
-      if (name === "boom") throw "Command boom not found";
-      return { name, args };
-    }),
-    listen: (event, handler) => {
-      const set = handlers.get(event) ?? new Set();
-      handlers.set(event, set);
-      set.add(handler);
-      return () => set.delete(handler);
+// The window's bridge as the shell installs it: a pipe for the messages of protocol.ts. This
+// one answers commands with their name and arguments, dialogs as a user would, and keeps
+// every message it was handed.
+function fakeWindowBridge() {
+  const posted: PageMessage[] = [];
+  let receiver: (message: unknown) => void = () => {};
+  const shellAnswers: Partial<Record<string, unknown>> = { dialog_open: ["/a.jpg"], dialog_ask: true, dialog_confirm: false };
+  const bridge: WindowBridge = {
+    post(message) {
+      if (message.kind === "invoke" && message.cmd === "unreachable") throw new Error("gone");
+      posted.push(message);
+      const answer =
+        message.kind === "shell"
+          ? { type: "answer", id: message.id, ok: shellAnswers[message.op] ?? null }
+          : message.cmd === "boom"
+            ? { type: "answer", id: message.id, error: "Command boom not found" }
+            : { type: "answer", id: message.id, ok: { name: message.cmd, args: message.args } };
+      queueMicrotask(() => receiver(answer));
     },
-    shell: {
-      openDialog: record("openDialog"),
-      saveDialog: record("saveDialog"),
-      ask: record("ask"),
-      confirm: record("confirm"),
-      message: record("message"),
-      openUrl: record("openUrl"),
-      setTitle: record("setTitle"),
-      assetUrl: (path: string) => `asset://localhost${path}`,
+    receive(r) {
+      receiver = r;
     },
+    assetUrl: (path: string) => `asset://localhost${path}`,
   };
-  const emit = (event: string, payload: unknown) => {
-    for (const h of handlers.get(event) ?? []) h({ event, payload });
-  };
-  return { api, calls, emit };
+  const emit = (name: string, payload: unknown) => receiver({ type: "event", name, payload });
+  return { bridge, posted, emit };
 }
 
 describe("window transport", () => {
   it("answers commands and passes failures as their text", async () => {
-    const { api } = fakeWindowApi();
-    const platform = createPlatform(createWebKitTransport(api));
+    const { bridge } = fakeWindowBridge();
+    const platform = createPlatform(createWebKitTransport(bridge));
     await expect(platform.invoke("get_app_version", {})).resolves.toEqual({ name: "get_app_version", args: {} });
     await expect(platform.invoke("boom" as "get_app_version", {})).rejects.toBe("Command boom not found");
+    await expect(platform.invoke("unreachable" as "get_app_version", {})).rejects.toBe("Bridge failure: Error: gone");
   });
 
-  it("maps each shell operation onto the window's own", async () => {
-    const { api, calls } = fakeWindowApi();
-    const platform = createPlatform(createWebKitTransport(api));
+  it("sends each shell operation by its one name, with its arguments", async () => {
+    const { bridge, posted } = fakeWindowBridge();
+    const platform = createPlatform(createWebKitTransport(bridge));
     expect(await platform.dialogs.open({ multiple: true })).toEqual(["/a.jpg"]);
     await platform.dialogs.save({ defaultPath: "/b.glbackup" });
     expect(await platform.dialogs.ask("Sure?", { title: "T" })).toBe(true);
@@ -58,21 +53,22 @@ describe("window transport", () => {
     await platform.dialogs.message("Hi", { kind: "info" });
     await platform.openUrl("https://example.invalid/x");
     await platform.setTitle("GrainLedger 0.2");
-    expect(calls).toEqual([
-      ["openDialog", { multiple: true }],
-      ["saveDialog", { defaultPath: "/b.glbackup" }],
-      ["ask", "Sure?", { title: "T" }],
-      ["confirm", "Really?", {}],
-      ["message", "Hi", { kind: "info" }],
-      ["openUrl", "https://example.invalid/x"],
-      ["setTitle", "GrainLedger 0.2"],
+    expect(posted.map((m) => (m.kind === "shell" ? [m.op, m.args] : [m.cmd]))).toEqual([
+      ["dialog_open", { multiple: true }],
+      ["dialog_save", { defaultPath: "/b.glbackup" }],
+      ["dialog_ask", { message: "Sure?", title: "T" }],
+      ["dialog_confirm", { message: "Really?" }],
+      ["dialog_message", { message: "Hi", kind: "info" }],
+      ["open_url", { url: "https://example.invalid/x" }],
+      ["set_title", { title: "GrainLedger 0.2" }],
     ]);
+    expect(posted.every((m) => m.kind !== "shell" || SHELL_OPS.includes(m.op))).toBe(true);
     expect(platform.assetUrl("/p/a b.jpg")).toBe("asset://localhost/p/a b.jpg");
   });
 
   it("delivers back-end events and the shell's file drops", async () => {
-    const { api, emit } = fakeWindowApi();
-    const platform = createPlatform(createWebKitTransport(api));
+    const { bridge, emit } = fakeWindowBridge();
+    const platform = createPlatform(createWebKitTransport(bridge));
     const menu = vi.fn();
     const drops = vi.fn();
     const stop = await platform.listen("menu-action", menu);

@@ -1,5 +1,6 @@
 // An in-memory host for unit tests: commands answered by handlers, shell operations recorded,
 // events and drops sent on demand.
+import { FILE_DROP_EVENT } from "../bridge/events";
 import type { HostMessage, PageMessage, Transport } from "../bridge/protocol";
 
 export type FakeHandler = (args: Record<string, unknown>) => unknown | Promise<unknown>;
@@ -60,7 +61,7 @@ export function createFakeHost(): FakeHost {
     handle: (cmd, handler) => handlers.set(cmd, handler),
     handleShell: (op, handler) => shellHandlers.set(op, handler),
     emit: (name, payload) => receiver({ type: "event", name, payload }),
-    drop: (kind, paths) => receiver({ type: "drop", kind, paths }),
+    drop: (kind, paths) => receiver({ type: "event", name: FILE_DROP_EVENT, payload: { kind, paths } }),
     calls: () => sent.flatMap((m) => (m.kind === "invoke" ? [m.cmd] : [])),
   };
 }

@@ -1,7 +1,8 @@
 // `grainledger-cli serve [--test-hooks]`: the embedded page, the commands and the events of the
 // real back end on 127.0.0.1 at a random port, for browser tests. Every request must carry
 // the random token as its first path segment; a foreign Host or Origin is refused and no CORS
-// header is ever sent. Answers, events and drops travel to the page in one ordered stream.
+// header is ever sent. Answers and events (file drops among them) travel to the page in one
+// ordered stream, in the messages the window uses too (platform/page_wire.h).
 #include <httplib.h>
 #include <openssl/rand.h>
 #include <signal.h>
@@ -23,6 +24,7 @@
 #include "core/json.h"
 #include "core/text.h"
 #include "platform/page_assets.h"
+#include "platform/page_wire.h"
 
 namespace gl::cli {
 
@@ -33,6 +35,7 @@ constexpr const char* kHost = "127.0.0.1";
 constexpr const char* kNoDialogsText = "Native dialogs are not available in the loopback server";
 constexpr const char* kNoLinksText = "The loopback server opens no links";
 constexpr const char* kRefusedLinkText = "Refusing to open this link";
+constexpr const char* kNoFilesText = "The loopback server shows no files";
 constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
 constexpr std::uint64_t kMaxAsset = 1ull << 30;
 constexpr auto kKeepAlive = std::chrono::seconds(10);
@@ -141,7 +144,8 @@ class TestHooks {
     std::lock_guard lock(mutex_);
     dialogs_.push_back(json::Value{{"op", op}, {"args", args}});
     if (dialog_answers_.empty()) {
-      return (op == "dialog_ask" || op == "dialog_confirm") ? json::Value(false) : json::Value();
+      return (op == wire::kDialogAsk || op == wire::kDialogConfirm) ? json::Value(false)
+                                                                    : json::Value();
     }
     auto answer = dialog_answers_.front();
     dialog_answers_.pop_front();
@@ -176,18 +180,6 @@ class TestHooks {
   json::Value titles_ = json::Value::array();
   json::Value dialogs_ = json::Value::array();
 };
-
-json::Ordered answer_message(const json::Value& id, const Answer& answer) {
-  json::Ordered message = json::Ordered::object();
-  message["type"] = "answer";
-  message["id"] = json::to_ordered(id);
-  if (answer) {
-    message["ok"] = answer.value();
-  } else {
-    message["error"] = answer.error();
-  }
-  return message;
-}
 
 void refuse(httplib::Response& res, int status, const std::string& text) {
   res.status = status;
@@ -287,11 +279,11 @@ class LoopbackServer {
       } else if (route == "test/menu-action") {
         host_.app().emit(events::kMenuAction, events::MenuAction{json::to_ordered(*body)});
       } else if (route == "test/drop" && body->is_object()) {
-        json::Ordered drop = json::Ordered::object();
-        drop["type"] = "drop";
-        drop["kind"] = body->value("kind", std::string("drop"));
-        drop["paths"] = json::to_ordered(body->value("paths", json::Value::array()));
-        hub_.publish(drop);
+        events::FileDrop drop{body->value("kind", std::string("drop")), {}};
+        for (const auto& path : body->value("paths", json::Value::array())) {
+          if (path.is_string()) drop.paths.push_back(path.get<std::string>());
+        }
+        host_.app().emit(events::kFileDrop, drop);
       } else {
         return refuse(res, 400, "Bad test request");
       }
@@ -302,43 +294,40 @@ class LoopbackServer {
   }
 
   void call(const json::Value& message, httplib::Response& res) {
-    if (!message.is_object() || !message.contains("id") || !message["id"].is_number() ||
-        !message.contains("kind") || !message["kind"].is_string()) {
-      return refuse(res, 400, "A call needs a numeric \"id\" and a \"kind\"");
-    }
-    json::Value id = message["id"];
-    json::Value args = message.value("args", json::Value::object());
-    if (!args.is_object()) return refuse(res, 400, "\"args\" must be a JSON object");
-    auto kind = message["kind"].get<std::string>();
-    if (kind == "invoke" && message.contains("cmd") && message["cmd"].is_string()) {
+    auto call = wire::read_call(message);
+    if (!call) return refuse(res, 400, call.error());
+    const long long id = call->id;
+    if (call->kind == wire::CallKind::kInvoke) {
       Hub& hub = hub_;
-      host_.invoke(message["cmd"].get<std::string>(), std::move(args),
-                   [&hub, id](Answer answer) { hub.publish(answer_message(id, answer)); });
-    } else if (kind == "shell" && message.contains("op") && message["op"].is_string()) {
-      hub_.publish(answer_message(id, shell(message["op"].get<std::string>(), args)));
+      host_.invoke(call->name, std::move(call->args),
+                   [&hub, id](Answer answer) { hub.publish(wire::answer_message(id, answer)); });
     } else {
-      return refuse(res, 400, "Unknown call");
+      hub_.publish(wire::answer_message(id, shell(call->name, call->args)));
     }
     res.status = 204;
   }
 
+  // What the window's shell operations do, as far as a loopback server can: dialogs answered
+  // by the test hooks, links and titles recorded for them.
   Answer shell(const std::string& op, const json::Value& args) {
-    if (op.rfind("dialog_", 0) == 0) {
+    if (op == wire::kDialogOpen || op == wire::kDialogSave || op == wire::kDialogAsk ||
+        op == wire::kDialogConfirm || op == wire::kDialogMessage) {
       if (!hooks_.enabled()) return fail(kNoDialogsText);
       return json::to_ordered(hooks_.next_dialog_answer(op, args));
     }
-    if (op == "open_url") {
+    if (op == wire::kOpenUrl) {
       auto url = args.value("url", std::string());
       if (!page::is_openable_url(url)) return fail(kRefusedLinkText);
       if (!hooks_.enabled()) return fail(kNoLinksText);
       hooks_.record_url(url);
       return json::Ordered();
     }
-    if (op == "set_title") {
+    if (op == wire::kSetTitle) {
       if (hooks_.enabled()) hooks_.record_title(args.value("title", std::string()));
       return json::Ordered();
     }
-    return fail("Unknown shell operation: " + op);
+    if (op == wire::kRevealPath) return fail(kNoFilesText);
+    return fail(wire::shell_op_not_allowed_text(op));
   }
 
   // The window's asset rules for an absolute path: image files only.
@@ -410,11 +399,7 @@ int run_serve(const std::vector<std::string>& args) {
 
   Hub hub;
   auto opened = BackendHost::open([&hub](std::string_view name, const json::Ordered& payload) {
-    json::Ordered message = json::Ordered::object();
-    message["type"] = "event";
-    message["name"] = name;
-    message["payload"] = payload;
-    hub.publish(message);
+    hub.publish(wire::event_message(name, payload));
   });
   if (!opened) {
     console.err_line(opened.error());

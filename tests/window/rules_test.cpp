@@ -1,10 +1,22 @@
-// The window layer's plain decisions: file filters and dropped URIs.
+// The window layer's plain decisions: its shell operations, file filters and dropped URIs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "platform/page_wire.h"
 #include "platform/window/shell.h"
+#include "platform/window/shell_ops.h"
 
 namespace gl::window {
 namespace {
+
+TEST(ShellOps, AreExactlyTheWiresOwn) {
+  auto names = shell_op_names();
+  std::vector<std::string_view> wire_names(std::begin(wire::kShellOps), std::end(wire::kShellOps));
+  std::sort(names.begin(), names.end());
+  std::sort(wire_names.begin(), wire_names.end());
+  EXPECT_EQ(names, wire_names);
+}
 
 TEST(FileFilters, MatchExtensionsInAnyCase) {
   EXPECT_EQ(case_insensitive_pattern("jpg"), "*.[jJ][pP][gG]");

@@ -68,18 +68,19 @@ TEST(ShellProbe, BridgeMenuAssetsOpenerAndQuit) {
   EXPECT_EQ(line_after(log, "asset url"), "asset://localhost/a%20b/%C3%A9.jpg");
   EXPECT_EQ(line_after(log, "opener"),
             "Refusing to open a link that is not http, https, mailto or tel");
-  EXPECT_NE(log.find("] [INFO] dialog=dialog:open_dialog|Pick scans\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("] [INFO] dialog=dialog:dialog_open|Pick scans\n"), std::string::npos) << log;
   EXPECT_EQ(line_after(log, "open answer"),
             "[\"" + (fixtures / "Roll 1" / "frame é.JPG").string() + "\"]");
-  EXPECT_NE(log.find("] [INFO] dialog=dialog:save_dialog|Create GrainLedger Backup\n"),
+  EXPECT_NE(log.find("] [INFO] dialog=dialog:dialog_save|Create GrainLedger Backup\n"),
             std::string::npos);
   EXPECT_EQ(line_after(log, "save answer"), "null");
-  EXPECT_NE(log.find("] [INFO] dialog=dialog:ask|Clear All Assignments\n"), std::string::npos);
+  EXPECT_NE(log.find("] [INFO] dialog=dialog:dialog_ask|Clear All Assignments\n"),
+            std::string::npos);
   EXPECT_EQ(line_after(log, "ask answer"), "true");
   EXPECT_NE(log.find("] [INFO] dialog=dialog:script-confirm|"), std::string::npos);
   EXPECT_EQ(line_after(log, "confirm answer"), "true");
   EXPECT_EQ(line_after(log, "bad dialog"),
-            "invalid args `title` for shell operation `open_dialog`: expected a string");
+            "invalid args `title` for shell operation `dialog_open`: expected a string");
   EXPECT_EQ(line_after(log, "still on"), "grainledger://localhost/index.html");
 
   ASSERT_TRUE(status) << "Quit did not end the program while a command was running";

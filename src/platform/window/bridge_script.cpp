@@ -11,58 +11,25 @@ constexpr const char* kScript = R"JS((() => {
   if (window.grainledger) return;
   const channel = window.webkit && window.webkit.messageHandlers &&
       window.webkit.messageHandlers.grainledger;
-  const pending = new Map();
-  const listeners = new Map();
-  let nextId = 1;
-
-  function send(kind, name, args) {
-    return new Promise((resolve, reject) => {
-      if (!channel) {
-        reject('The program is not reachable from this page');
-        return;
-      }
-      const id = nextId++;
-      pending.set(id, { resolve, reject });
-      try {
-        channel.postMessage(JSON.stringify({ id, kind, name, args: args === undefined ? {} : args }));
-      } catch (error) {
-        pending.delete(id);
-        reject(String(error));
-      }
-    });
-  }
-
-  function deliver(message) {
-    if (message.type === 'answer') {
-      const waiting = pending.get(message.id);
-      if (!waiting) return;
-      pending.delete(message.id);
-      if (message.ok) waiting.resolve(message.value);
-      else waiting.reject(message.error);
-    } else if (message.type === 'event') {
-      const handlers = listeners.get(message.event);
-      if (!handlers) return;
-      for (const handler of Array.from(handlers)) {
-        try {
-          handler({ event: message.event, payload: message.payload });
-        } catch (error) {
-          console.error('Event handler failed:', error);
-        }
-      }
-    }
-  }
+  let receiver = null;
 
   Object.defineProperty(window, '__grainledgerReceive', {
-    value: (batch) => { for (const message of batch) deliver(message); },
+    value: (batch) => {
+      if (!receiver) return;
+      for (const message of batch) {
+        try {
+          receiver(message);
+        } catch (error) {
+          console.error('The page failed on a message of the program:', error);
+        }
+      }
+    },
     writable: false, configurable: false, enumerable: false,
   });
 
-  function listen(event, handler) {
-    let handlers = listeners.get(event);
-    if (!handlers) listeners.set(event, handlers = new Set());
-    const entry = (e) => handler(e);
-    handlers.add(entry);
-    return () => { handlers.delete(entry); };
+  function post(message) {
+    if (!channel) throw new Error('The program is not reachable from this page');
+    channel.postMessage(JSON.stringify(message));
   }
 
   function assetUrl(path) {
@@ -70,23 +37,11 @@ constexpr const char* kScript = R"JS((() => {
         String(path).split('/').map((part) => encodeURIComponent(part)).join('/');
   }
 
-  const shell = Object.freeze({
-    openDialog: (options) => send('shell', 'open_dialog', options || {}),
-    saveDialog: (options) => send('shell', 'save_dialog', options || {}),
-    ask: (message, options) => send('shell', 'ask', Object.assign({}, options, { message: String(message) })),
-    confirm: (message, options) => send('shell', 'confirm', Object.assign({}, options, { message: String(message) })),
-    message: (message, options) => send('shell', 'message', Object.assign({}, options, { message: String(message) })),
-    openUrl: (url) => send('shell', 'open_url', { url: String(url) }),
-    revealPath: (path) => send('shell', 'reveal_path', { path: String(path) }),
-    setTitle: (title) => send('shell', 'set_title', { title: String(title) }),
-    assetUrl,
-  });
-
   Object.defineProperty(window, 'grainledger', {
     value: Object.freeze({
-      invoke: (name, args) => send('invoke', String(name), args),
-      listen,
-      shell,
+      post,
+      receive: (handler) => { receiver = typeof handler === 'function' ? handler : null; },
+      assetUrl,
     }),
     writable: false, configurable: false, enumerable: true,
   });

@@ -13,6 +13,7 @@
 
 #include "platform/opener.h"
 #include "platform/page_assets.h"
+#include "platform/page_wire.h"
 #include "platform/window/app_icon.h"
 #include "platform/window/bridge.h"
 #include "platform/window/shell_ops.h"
@@ -22,7 +23,6 @@ namespace gl::window {
 namespace {
 
 constexpr const char* kUriList = "text/uri-list";
-constexpr const char* kMalformedMessage = "Malformed message from the page";
 
 // A DRM render node ("/dev/dri/renderD128" and so on) is what hardware GL needs.
 bool has_gpu_render_node() {
@@ -31,27 +31,6 @@ bool has_gpu_render_node() {
     if (entry.path().filename().string().starts_with("renderD")) return true;
   }
   return false;
-}
-
-std::string answer_message(long long id, const Answer& answer) {
-  json::Ordered message;
-  message["type"] = "answer";
-  message["id"] = id;
-  message["ok"] = answer.ok();
-  if (answer) {
-    message["value"] = answer.value();
-  } else {
-    message["error"] = answer.error();
-  }
-  return json::write_compact(message);
-}
-
-std::string event_message(std::string_view event, const json::Ordered& payload) {
-  json::Ordered message;
-  message["type"] = "event";
-  message["event"] = std::string(event);
-  message["payload"] = payload;
-  return json::write_compact(message);
 }
 
 bool is_page_uri(const char* uri) {
@@ -188,33 +167,23 @@ struct Shell::Internals {
     gchar* text = jsc_value_to_string(value);
     auto parsed = json::parse(text ? text : "");
     g_free(text);
-    if (!parsed || !parsed->is_object()) return;
-    const json::Value& message = *parsed;
-    auto id_it = message.find("id");
-    if (id_it == message.end() || !id_it->is_number_integer()) return;
-    const long long id = id_it->get<long long>();
+    if (!parsed) return;
+    // A message without an id cannot be answered.
+    auto id = wire::call_id(*parsed);
+    if (!id) return;
     std::weak_ptr<Outbox> outbox = shell->outbox_;
-    Responder respond = [outbox, id](Answer answer) {
-      if (auto box = outbox.lock()) box->push(answer_message(id, answer));
+    Responder respond = [outbox, id = *id](Answer answer) {
+      if (auto box = outbox.lock())
+        box->push(json::write_compact(wire::answer_message(id, answer)));
     };
-    auto kind = message.find("kind");
-    auto name = message.find("name");
-    if (kind == message.end() || !kind->is_string() || name == message.end() ||
-        !name->is_string()) {
-      respond(fail(kMalformedMessage));
-      return;
-    }
-    json::Value args = message.contains("args") ? message.at("args") : json::Value::object();
-    if (*kind == "invoke") {
-      if (!shell->handlers_.invoke) {
-        respond(fail(command_not_found_text(name->get<std::string>())));
-        return;
-      }
-      shell->handlers_.invoke(name->get<std::string>(), std::move(args), std::move(respond));
-    } else if (*kind == "shell") {
-      run_shell_op(*shell, name->get<std::string>(), args, std::move(respond));
+    auto call = wire::read_call(*parsed);
+    if (!call) return respond(call.failure());
+    if (call->kind == wire::CallKind::kShell) {
+      run_shell_op(*shell, call->name, call->args, std::move(respond));
+    } else if (!shell->handlers_.invoke) {
+      respond(fail(command_not_found_text(call->name)));
     } else {
-      respond(fail(kMalformedMessage));
+      shell->handlers_.invoke(std::move(call->name), std::move(call->args), std::move(respond));
     }
   }
 
@@ -599,7 +568,7 @@ void Shell::quit() {
 }
 
 void Shell::emit(std::string_view event, const json::Ordered& payload) {
-  outbox_->push(event_message(event, payload));
+  outbox_->push(json::write_compact(wire::event_message(event, payload)));
 }
 
 void Shell::emit_file_drop(std::string_view kind, const std::vector<std::string>& paths) {

@@ -9,13 +9,12 @@
 #include <string_view>
 
 #include "platform/opener.h"
+#include "platform/page_wire.h"
 #include "platform/window/shell.h"
 
 namespace gl::window {
 
 namespace {
-
-constexpr const char* kNotAllowedText = "Shell operation {} is not allowed";
 
 struct Responding {
   Responder respond;
@@ -192,27 +191,27 @@ struct OpEntry {
 
 const std::vector<OpEntry>& ops() {
   static const std::vector<OpEntry> table = {
-      {"open_dialog",
+      {wire::kDialogOpen,
        [](Shell& shell, const std::string& op, const json::Value& args, Responder respond) {
          file_dialog(shell, op, args, false, std::move(respond));
        }},
-      {"save_dialog",
+      {wire::kDialogSave,
        [](Shell& shell, const std::string& op, const json::Value& args, Responder respond) {
          file_dialog(shell, op, args, true, std::move(respond));
        }},
-      {"message",
+      {wire::kDialogMessage,
        [](Shell& shell, const std::string& op, const json::Value& args, Responder respond) {
          message_dialog(shell, op, args, Question::kMessage, std::move(respond));
        }},
-      {"ask",
+      {wire::kDialogAsk,
        [](Shell& shell, const std::string& op, const json::Value& args, Responder respond) {
          message_dialog(shell, op, args, Question::kAsk, std::move(respond));
        }},
-      {"confirm",
+      {wire::kDialogConfirm,
        [](Shell& shell, const std::string& op, const json::Value& args, Responder respond) {
          message_dialog(shell, op, args, Question::kConfirm, std::move(respond));
        }},
-      {"open_url",
+      {wire::kOpenUrl,
        [](Shell&, const std::string& op, const json::Value& args, Responder respond) {
          auto url = opt_string(op, args, "url");
          if (!url) return respond(url.failure());
@@ -220,7 +219,7 @@ const std::vector<OpEntry>& ops() {
          if (!opened) return respond(opened.failure());
          respond(json::Ordered());
        }},
-      {"reveal_path",
+      {wire::kRevealPath,
        [](Shell&, const std::string& op, const json::Value& args, Responder respond) {
          auto path = opt_string(op, args, "path");
          if (!path) return respond(path.failure());
@@ -228,7 +227,7 @@ const std::vector<OpEntry>& ops() {
          if (!shown) return respond(shown.failure());
          respond(json::Ordered());
        }},
-      {"set_title",
+      {wire::kSetTitle,
        [](Shell& shell, const std::string& op, const json::Value& args, Responder respond) {
          auto title = opt_string(op, args, "title");
          if (!title) return respond(title.failure());
@@ -268,9 +267,13 @@ void run_shell_op(Shell& shell, const std::string& name, const json::Value& args
       return;
     }
   }
-  std::string text = kNotAllowedText;
-  text.replace(text.find("{}"), 2, name);
-  respond(fail(text));
+  respond(fail(wire::shell_op_not_allowed_text(name)));
+}
+
+std::vector<std::string_view> shell_op_names() {
+  std::vector<std::string_view> names;
+  for (const auto& entry : ops()) names.push_back(entry.name);
+  return names;
 }
 
 }  // namespace gl::window

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/answer.h"
 #include "core/json.h"
@@ -17,10 +19,13 @@ class Shell;
 /// matched in any letter case; "*" matches every file). The caller owns the floating ref.
 _GtkFileFilter* make_file_filter(const json::Value& entry);
 
-/// Runs the operation `name` with `args`, answering through `respond` exactly once (dialogs
-/// answer when the user closes them). A name outside the list answers
+/// Runs the operation `name` (one of wire::kShellOps) with `args`, answering through `respond`
+/// exactly once (dialogs answer when the user closes them). A name outside the list answers
 /// "Shell operation {} is not allowed". Main thread only.
 void run_shell_op(Shell& shell, const std::string& name, const json::Value& args,
                   Responder respond);
+
+/// The operations run_shell_op knows, in its table's order.
+std::vector<std::string_view> shell_op_names();
 
 }  // namespace gl::window

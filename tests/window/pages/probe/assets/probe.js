@@ -1,12 +1,14 @@
 // Drives the bridge of the real program and writes what it saw into the debug log, where the
 // test reads it.
-const gl = window.grainledger;
+import { connect } from './client.js';
+
+const gl = connect();
 const log = (message) => gl.invoke('debug_log', { message });
 
 (async () => {
   await gl.invoke('enable_debug_logging', {});
-  gl.listen('menu-action', (event) => log('menu=' + JSON.stringify(event.payload)));
-  gl.listen('probe-event', (event) => log('event=' + JSON.stringify(event.payload)));
+  gl.listen('menu-action', (payload) => log('menu=' + JSON.stringify(payload)));
+  gl.listen('probe-event', (payload) => log('event=' + JSON.stringify(payload)));
   try {
     await log('version=' + (await gl.invoke('get_app_version', {})));
   } catch (error) {
@@ -19,6 +21,6 @@ const log = (message) => gl.invoke('debug_log', { message });
     await log('unknown=' + error);
   }
   await log('inline script ran=' + Boolean(window.inlineScriptRan));
-  await gl.shell.setTitle('GrainLedger Probe');
+  await gl.shell('set_title', { title: 'GrainLedger Probe' });
   await log('ready');
 })();

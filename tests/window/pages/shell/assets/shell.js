@@ -1,7 +1,9 @@
 // Drives the probe build of the program: event order, every menu item, the asset scheme, the
 // URL opener, navigation away from the page, and Quit while a long command runs. Results go
 // to the debug log, where the test reads them.
-const gl = window.grainledger;
+import { connect } from './client.js';
+
+const gl = connect();
 const log = (message) => gl.invoke('debug_log', { message });
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -23,7 +25,7 @@ function loadImage(url) {
 
 async function eventOrder() {
   const order = [];
-  const stop = gl.listen('probe-event', (event) => order.push('event ' + event.payload));
+  const stop = gl.listen('probe-event', (payload) => order.push('event ' + payload));
   order.push('answer ' + (await gl.invoke('probe_emit', { tag: 'sync' })));
   order.push('answer ' + (await gl.invoke('probe_emit_async', { tag: 'async' })));
   stop();
@@ -34,7 +36,7 @@ async function eventOrder() {
 
 async function menuItems() {
   const payloads = [];
-  const stop = gl.listen('menu-action', (event) => payloads.push(JSON.stringify(event.payload)));
+  const stop = gl.listen('menu-action', (payload) => payloads.push(JSON.stringify(payload)));
   for (const name of MENU_NAMES) {
     if (!(await gl.invoke('probe_activate_menu', { name }))) payloads.push('missing ' + name);
   }
@@ -47,14 +49,14 @@ async function menuItems() {
 
 async function assets() {
   const dir = await gl.invoke('probe_fixture_dir', {});
-  await log('jpeg=' + (await loadImage(gl.shell.assetUrl(dir + '/Roll 1/frame é.JPG'))));
-  await log('text=' + (await loadImage(gl.shell.assetUrl(dir + '/Roll 1/frame.txt'))));
-  await log('asset url=' + gl.shell.assetUrl('/a b/é.jpg'));
+  await log('jpeg=' + (await loadImage(gl.assetUrl(dir + '/Roll 1/frame é.JPG'))));
+  await log('text=' + (await loadImage(gl.assetUrl(dir + '/Roll 1/frame.txt'))));
+  await log('asset url=' + gl.assetUrl('/a b/é.jpg'));
 }
 
 async function opener() {
   try {
-    await gl.shell.openUrl('file:///etc/passwd');
+    await gl.shell('open_url', { url: 'file:///etc/passwd' });
     await log('opener=opened');
   } catch (error) {
     await log('opener=' + error);
@@ -68,25 +70,27 @@ async function answerNextDialog(response, paths = []) {
 async function dialogs() {
   const dir = await gl.invoke('probe_fixture_dir', {});
   await answerNextDialog('accept', [dir + '/Roll 1/frame é.JPG']);
-  const opened = await gl.shell.openDialog({
+  const opened = await gl.shell('dialog_open', {
     title: 'Pick scans', multiple: true, defaultPath: dir + '/Roll 1',
     filters: [{ name: 'Images', extensions: ['jpg', 'png'] }],
   });
   await log('open answer=' + JSON.stringify(opened));
   await answerNextDialog('cancel');
-  const saved = await gl.shell.saveDialog({
+  const saved = await gl.shell('dialog_save', {
     title: 'Create GrainLedger Backup', defaultPath: 'GrainLedger-Backup.glbackup',
   });
   await log('save answer=' + JSON.stringify(saved));
   await answerNextDialog('yes');
-  const asked = await gl.shell.ask('Remove lens assignments from all 3 frames?',
-      { title: 'Clear All Assignments', kind: 'warning' });
+  const asked = await gl.shell('dialog_ask', {
+    message: 'Remove lens assignments from all 3 frames?', title: 'Clear All Assignments',
+    kind: 'warning',
+  });
   await log('ask answer=' + JSON.stringify(asked));
   await answerNextDialog('ok');
   const confirmed = window.confirm('Start over?');
   await log('confirm answer=' + JSON.stringify(confirmed));
   try {
-    await gl.shell.openDialog({ title: 42 });
+    await gl.shell('dialog_open', { title: 42 });
   } catch (error) {
     await log('bad dialog=' + error);
   }
