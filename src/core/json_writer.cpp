@@ -5,6 +5,7 @@
 
 #include "core/json.h"
 #include "core/json_format.h"
+#include "core/text.h"
 
 namespace gl::json {
 namespace {
@@ -41,7 +42,7 @@ void write_string(std::string& out, std::string_view text) {
     }
     if (escape == '8') {
       // Valid UTF-8 stays as it is; a malformed byte becomes U+FFFD so the output stays text.
-      const std::size_t length = internal::utf8_sequence_length(text, i);
+      const std::size_t length = text::utf8_sequence_length(text, i);
       if (length != 0) {
         i += length;
         continue;
