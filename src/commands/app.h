@@ -11,6 +11,7 @@
 #include "core/events.h"
 #include "core/json.h"
 #include "core/shared.h"
+#include "core/version.h"  // kAppVersion and the User-Agent texts, for every command group
 
 namespace gl {
 
@@ -23,7 +24,6 @@ class DebugLogger;
 
 class Runtime;
 
-inline constexpr const char* kAppVersion = "0.1.0";
 inline constexpr const char* kProductName = "GrainLedger";
 inline constexpr const char* kAppIdentifier = "com.grainledger.desktop";
 

@@ -15,8 +15,7 @@ constexpr auto kAccountTimeout = std::chrono::seconds(15);
 }  // namespace
 
 Service account_service() {
-  return Service{settings::account_api_base(), std::string("GrainLedger-Desktop/") + kAppVersion,
-                 false, kAccountTimeout};
+  return Service{settings::account_api_base(), kUserAgent, false, kAccountTimeout};
 }
 
 http::Request build_request(const Service& service, std::string_view path, const json::Value& body,

@@ -23,7 +23,7 @@ struct Service {
   std::chrono::milliseconds timeout{0};
 };
 
-/// The account service: `account_api_base`, "GrainLedger-Desktop/0.1.0", 15 seconds.
+/// The account service: `account_api_base`, `kUserAgent`, 15 seconds.
 Service account_service();
 
 struct ServiceReply {

@@ -20,8 +20,7 @@ std::string unexpected_reply_text(std::uint16_t status) {
 }  // namespace
 
 account::Service sync_service() {
-  return account::Service{settings::sync_api_base(), std::string("GrainLedger-Sync/") + kAppVersion,
-                          true, kSyncTimeout};
+  return account::Service{settings::sync_api_base(), kSyncUserAgent, true, kSyncTimeout};
 }
 
 json::Value pull_body(std::uint64_t since_version) {

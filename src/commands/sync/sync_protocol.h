@@ -14,7 +14,7 @@
 
 namespace gl::sync {
 
-/// The sync service: `sync_api_base`, "GrainLedger-Sync/0.1.0", Authorization first, 60 s.
+/// The sync service: `sync_api_base`, `kSyncUserAgent`, Authorization first, 60 s.
 account::Service sync_service();
 
 struct RemoteDoc {

@@ -9,6 +9,7 @@
 #include "core/runtime.h"
 #include "core/settings.h"
 #include "core/time.h"
+#include "core/version.h"
 #include "platform/http.h"
 #include "platform/system_info.h"
 #include "storage/storage.h"
@@ -16,7 +17,6 @@
 namespace gl::updates {
 
 namespace {
-constexpr const char* kUserAgent = "GrainLedger-Desktop/0.1.0";
 constexpr const char* kProduct = "desktop";
 constexpr auto kCheckTimeout = std::chrono::seconds(8);
 constexpr const char* kNetworkErrorText = "Network error: ";

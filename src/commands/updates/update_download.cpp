@@ -18,12 +18,12 @@
 #include "core/runtime.h"
 #include "core/settings.h"
 #include "core/text.h"
+#include "core/version.h"
 #include "platform/http.h"
 
 namespace gl::updates {
 
 namespace {
-constexpr const char* kUserAgent = "GrainLedger-Desktop/0.1.0";
 constexpr auto kDownloadTimeout = std::chrono::seconds(1800);
 constexpr const char* kNoDigestText =
     "The update cannot be verified: a SHA-256 digest of 64 hexadecimal "
