@@ -1,7 +1,8 @@
-// The menu bar table and the mapping of its item ids to menu event payloads.
+// The menu bar and its items' menu event payloads, from one table.
 #include "main/menu.h"
 
 #include <string>
+#include <vector>
 
 namespace gl::menu {
 
@@ -9,63 +10,78 @@ namespace {
 
 using Kind = window::MenuEntry::Kind;
 
-window::MenuEntry custom(const char* id, const char* label, const char* accelerator = "") {
-  return {Kind::kCustom, id, label, accelerator};
+struct Item {
+  Kind kind = Kind::kCustom;
+  std::string_view id;           // custom items: the id, and the payload unless tools_tab
+  std::string_view label;        // empty: the platform's own
+  std::string_view accelerator;  // empty: none (platform items: their own)
+  std::string_view tools_tab;    // items of the tools screen: the tab they open
+};
+
+struct Menu {
+  std::string_view title;
+  std::vector<Item> items;
+};
+
+Item item(std::string_view id, std::string_view label, std::string_view accelerator = "") {
+  return {Kind::kCustom, id, label, accelerator, ""};
 }
-window::MenuEntry separator() { return {Kind::kSeparator, "", "", ""}; }
-window::MenuEntry platform(Kind kind, const char* label = "") { return {kind, "", label, ""}; }
+Item tools(std::string_view id, std::string_view label, std::string_view tab) {
+  return {Kind::kCustom, id, label, "", tab};
+}
+Item separator() { return {Kind::kSeparator, "", "", "", ""}; }
+Item platform(Kind kind, std::string_view label = "") { return {kind, "", label, "", ""}; }
 
-// Items whose payload is their id as a string.
-constexpr std::string_view kStringIds[] = {
-    "settings",     "manage_account", "import_photos", "start_over",    "film_types",
-    "film_formats", "camera_sizes",   "about",         "documentation", "diagnostics",
-};
-
-struct ToolsTab {
-  std::string_view id;
-  std::string_view tab;
-};
-constexpr ToolsTab kToolsTabs[] = {
-    {"camera_presets", "cameras"}, {"film_presets", "films"}, {"lens_presets", "lenses"},
-    {"erase_metadata", "erase"},   {"meta_rename", "rename"}, {"lightroom_plugin", "plugin"},
-};
-
-}  // namespace
-
-window::MenuBarSpec menu_bar() {
-  return {
+const std::vector<Menu>& menus() {
+  static const std::vector<Menu> table = {
       {"GrainLedger",
-       {custom("settings", "Settings...", "<Control>comma"),
-        custom("manage_account", "Manage Account"), separator(),
-        platform(Kind::kQuit, "Quit GrainLedger")}},
+       {item("settings", "Settings...", "<Control>comma"), item("manage_account", "Manage Account"),
+        separator(), platform(Kind::kQuit, "Quit GrainLedger")}},
       {"File",
-       {custom("import_photos", "Import Photos...", "<Control>i"), separator(),
-        custom("start_over", "Start Over...", "<Control>n")}},
+       {item("import_photos", "Import Photos...", "<Control>i"), separator(),
+        item("start_over", "Start Over...", "<Control>n")}},
       {"Edit",
        {platform(Kind::kCopy), platform(Kind::kPaste), platform(Kind::kCut),
         platform(Kind::kSelectAll)}},
       {"Tools",
-       {custom("camera_presets", "Camera Presets"), custom("film_presets", "Film Presets"),
-        custom("lens_presets", "Lens Presets"), separator(), custom("film_types", "Film Types"),
-        custom("film_formats", "Film Formats"), custom("camera_sizes", "Camera Frame Sizes"),
-        separator(), custom("erase_metadata", "Erase Metadata"),
-        custom("meta_rename", "RodiVudivu"), separator(),
-        custom("lightroom_plugin", "Lightroom Plugin")}},
+       {tools("camera_presets", "Camera Presets", "cameras"),
+        tools("film_presets", "Film Presets", "films"),
+        tools("lens_presets", "Lens Presets", "lenses"), separator(),
+        item("film_types", "Film Types"), item("film_formats", "Film Formats"),
+        item("camera_sizes", "Camera Frame Sizes"), separator(),
+        tools("erase_metadata", "Erase Metadata", "erase"),
+        tools("meta_rename", "RodiVudivu", "rename"), separator(),
+        tools("lightroom_plugin", "Lightroom Plugin", "plugin")}},
       {"Help",
-       {custom("about", "About GrainLedger"), separator(), custom("documentation", "Documentation"),
-        custom("diagnostics", "Diagnostics")}},
+       {item("about", "About GrainLedger"), separator(), item("documentation", "Documentation"),
+        item("diagnostics", "Diagnostics")}},
   };
+  return table;
+}
+
+}  // namespace
+
+window::MenuBarSpec menu_bar() {
+  window::MenuBarSpec spec;
+  for (const auto& menu : menus()) {
+    window::Submenu submenu{std::string(menu.title), {}};
+    for (const auto& entry : menu.items) {
+      submenu.entries.push_back({entry.kind, std::string(entry.id), std::string(entry.label),
+                                 std::string(entry.accelerator)});
+    }
+    spec.push_back(std::move(submenu));
+  }
+  return spec;
 }
 
 std::optional<json::Ordered> menu_action_payload(std::string_view id) {
-  for (auto known : kStringIds) {
-    if (id == known) return json::Ordered(std::string(id));
-  }
-  for (const auto& entry : kToolsTabs) {
-    if (id == entry.id) {
+  for (const auto& menu : menus()) {
+    for (const auto& entry : menu.items) {
+      if (entry.kind != Kind::kCustom || entry.id != id) continue;
+      if (entry.tools_tab.empty()) return json::Ordered(std::string(id));
       json::Ordered payload;
       payload["action"] = "tools";
-      payload["tab"] = std::string(entry.tab);
+      payload["tab"] = std::string(entry.tools_tab);
       return payload;
     }
   }

@@ -55,6 +55,80 @@ void finish_with_bytes(WebKitURISchemeRequest* request, int status, const std::s
   g_object_unref(stream);
 }
 
+// The platform's own menu items: their label, accelerator, widget name and what they do (an
+// editing command of the web view, or Quit when it has none).
+struct PlatformItem {
+  MenuEntry::Kind kind;
+  const char* label;
+  const char* accelerator;
+  const char* name;
+  const char* editing_command;
+};
+constexpr PlatformItem kPlatformItems[] = {
+    {MenuEntry::Kind::kQuit, "_Quit", "<Control>q", "platform:quit", nullptr},
+    {MenuEntry::Kind::kCopy, "_Copy", "<Control>c", "platform:copy", WEBKIT_EDITING_COMMAND_COPY},
+    {MenuEntry::Kind::kPaste, "_Paste", "<Control>v", "platform:paste",
+     WEBKIT_EDITING_COMMAND_PASTE},
+    {MenuEntry::Kind::kCut, "Cu_t", "<Control>x", "platform:cut", WEBKIT_EDITING_COMMAND_CUT},
+    {MenuEntry::Kind::kSelectAll, "Select _All", "<Control>a", "platform:select_all",
+     WEBKIT_EDITING_COMMAND_SELECT_ALL},
+};
+
+const PlatformItem* platform_item(MenuEntry::Kind kind) {
+  for (const auto& item : kPlatformItems) {
+    if (item.kind == kind) return &item;
+  }
+  return nullptr;
+}
+
+// What a click on a menu item does: a custom item's id to the menu-event handler, a platform
+// item's own action.
+struct Activation {
+  Shell* shell;
+  std::string id;
+  const PlatformItem* platform;
+
+  void run() const {
+    if (!platform) {
+      if (shell->handlers().menu_event) shell->handlers().menu_event(id);
+    } else if (!platform->editing_command) {
+      shell->quit();
+    } else if (WebKitWebView* view = shell->web_view()) {
+      webkit_web_view_execute_editing_command(view, platform->editing_command);
+    }
+  }
+};
+
+// One menu item (a separator for a separator entry) with its accelerator and its action.
+Result<GtkWidget*> menu_item(Shell& shell, GtkAccelGroup* accel_group, const MenuEntry& entry) {
+  if (entry.kind == MenuEntry::Kind::kSeparator) return gtk_separator_menu_item_new();
+  const PlatformItem* platform =
+      entry.kind == MenuEntry::Kind::kCustom ? nullptr : platform_item(entry.kind);
+  GtkWidget* item = !entry.label.empty() || !platform
+                        ? gtk_menu_item_new_with_label(entry.label.c_str())
+                        : gtk_menu_item_new_with_mnemonic(platform->label);
+  gtk_widget_set_name(item, platform ? platform->name : entry.id.c_str());
+  const std::string accelerator = !entry.accelerator.empty() ? entry.accelerator
+                                  : platform                 ? platform->accelerator
+                                                             : "";
+  if (!accelerator.empty()) {
+    guint key = 0;
+    GdkModifierType mods{};
+    gtk_accelerator_parse(accelerator.c_str(), &key, &mods);
+    if (key == 0) {
+      gtk_widget_destroy(item);
+      return fail("Invalid menu accelerator: " + accelerator);
+    }
+    gtk_widget_add_accelerator(item, "activate", accel_group, key, mods, GTK_ACCEL_VISIBLE);
+  }
+  g_signal_connect_data(
+      item, "activate",
+      G_CALLBACK(+[](GtkMenuItem*, gpointer data) { static_cast<const Activation*>(data)->run(); }),
+      new Activation{&shell, entry.id, platform},
+      [](gpointer data, GClosure*) { delete static_cast<Activation*>(data); }, GConnectFlags(0));
+  return item;
+}
+
 }  // namespace
 
 struct Shell::Outbox : std::enable_shared_from_this<Shell::Outbox> {
@@ -446,10 +520,6 @@ void Shell::open_window() {
 
 Result<void> Shell::install_menu(const MenuBarSpec& spec) {
   if (!window_) return fail("The window is not open");
-  struct Activation {
-    Shell* shell;
-    MenuEntry entry;
-  };
   if (!internals_->accel_group) {
     internals_->accel_group = gtk_accel_group_new();
     gtk_window_add_accel_group(GTK_WINDOW(window_), internals_->accel_group);
@@ -459,101 +529,16 @@ Result<void> Shell::install_menu(const MenuBarSpec& spec) {
     GtkWidget* top = gtk_menu_item_new_with_label(submenu.title.c_str());
     GtkWidget* menu = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(menu), internals_->accel_group);
-    for (const auto& entry : submenu.entries) {
-      using Kind = MenuEntry::Kind;
-      if (entry.kind == Kind::kSeparator) {
-        gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
-        continue;
-      }
-      struct Platform {
-        const char* label;
-        const char* accelerator;
-        const char* name;
-      };
-      Platform platform{"", "", ""};
-      switch (entry.kind) {
-        case Kind::kQuit:
-          platform = {"_Quit", "<Control>q", "platform:quit"};
-          break;
-        case Kind::kCopy:
-          platform = {"_Copy", "<Control>c", "platform:copy"};
-          break;
-        case Kind::kPaste:
-          platform = {"_Paste", "<Control>v", "platform:paste"};
-          break;
-        case Kind::kCut:
-          platform = {"Cu_t", "<Control>x", "platform:cut"};
-          break;
-        case Kind::kSelectAll:
-          platform = {"Select _All", "<Control>a", "platform:select_all"};
-          break;
-        default:
-          break;
-      }
-      const bool custom = entry.kind == Kind::kCustom;
-      GtkWidget* item = nullptr;
-      if (!entry.label.empty()) {
-        item = gtk_menu_item_new_with_label(entry.label.c_str());
-      } else {
-        item = gtk_menu_item_new_with_mnemonic(platform.label);
-      }
-      gtk_widget_set_name(item, custom ? entry.id.c_str() : platform.name);
-      const std::string accelerator = !entry.accelerator.empty() ? entry.accelerator
-                                      : custom                   ? ""
-                                                                 : platform.accelerator;
-      if (!accelerator.empty()) {
-        guint key = 0;
-        GdkModifierType mods{};
-        gtk_accelerator_parse(accelerator.c_str(), &key, &mods);
-        if (key == 0) {
-          gtk_widget_destroy(item);
-          gtk_widget_destroy(menu);
-          gtk_widget_destroy(top);
-          gtk_widget_destroy(bar);
-          return fail("Invalid menu accelerator: " + accelerator);
-        }
-        gtk_widget_add_accelerator(item, "activate", internals_->accel_group, key, mods,
-                                   GTK_ACCEL_VISIBLE);
-      }
-      g_signal_connect_data(
-          item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
-            auto* activation = static_cast<Activation*>(data);
-            Shell& shell = *activation->shell;
-            WebKitWebView* view = shell.web_view_;
-            switch (activation->entry.kind) {
-              case Kind::kCustom:
-                if (shell.handlers_.menu_event) shell.handlers_.menu_event(activation->entry.id);
-                break;
-              case Kind::kQuit:
-                shell.quit();
-                break;
-              case Kind::kCopy:
-                if (view)
-                  webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_COPY);
-                break;
-              case Kind::kPaste:
-                if (view)
-                  webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_PASTE);
-                break;
-              case Kind::kCut:
-                if (view) webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_CUT);
-                break;
-              case Kind::kSelectAll:
-                if (view) {
-                  webkit_web_view_execute_editing_command(view, WEBKIT_EDITING_COMMAND_SELECT_ALL);
-                }
-                break;
-              case Kind::kSeparator:
-                break;
-            }
-          }),
-          new Activation{this, entry},
-          [](gpointer data, GClosure*) { delete static_cast<Activation*>(data); },
-          GConnectFlags(0));
-      gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
-    }
     gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
+    for (const auto& entry : submenu.entries) {
+      auto item = menu_item(*this, internals_->accel_group, entry);
+      if (!item) {
+        gtk_widget_destroy(bar);
+        return item.failure();
+      }
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu), *item);
+    }
   }
   if (menu_bar_) gtk_widget_destroy(menu_bar_);
   menu_bar_ = bar;
