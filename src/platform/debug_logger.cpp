@@ -22,7 +22,6 @@ constexpr const char* kConfigFile = "debug_config.json";
 constexpr const char* kEnabledLine = "Debug logging enabled";
 constexpr const char* kDisabledLine = "Debug logging disabled";
 constexpr const char* kWriteConfigText = "Failed to write debug config: ";
-constexpr const char* kNotUtf8Text = "stream did not contain valid UTF-8";
 
 struct DebugConfig {
   bool enabled = false;
@@ -45,8 +44,8 @@ namespace {
 bool read_switch(const std::filesystem::path& config_path) {
   struct stat info;
   if (::stat(config_path.c_str(), &info) != 0) return false;
-  auto text = fs::read_file(config_path);
-  if (!text || !text::is_valid_utf8(*text)) return false;
+  auto text = text::read_text_file(config_path);
+  if (!text) return false;
   auto config = json::from_text<DebugConfig>(*text);
   return config && config->enabled;
 }
@@ -111,10 +110,7 @@ Result<void> DebugLogger::set_enabled(bool enabled) {
 Result<std::string> DebugLogger::get_logs() const {
   // A log grows for as long as logging stays on: its cap is a larger one than a state file's.
   constexpr std::uint64_t kMaxLogBytes = 4 * fs::kMaxReadBytes;
-  auto text = fs::read_file(log_path_, kMaxLogBytes);
-  if (!text) return text.failure();
-  if (!text::is_valid_utf8(*text)) return fail(kNotUtf8Text);
-  return text;
+  return text::read_text_file(log_path_, kMaxLogBytes);
 }
 
 Result<void> DebugLogger::clear_logs() { return fs::write_file(log_path_, ""); }

@@ -13,6 +13,7 @@
 
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/text.h"
 #include "platform/folders.h"
 #include "storage/preset_io.h"
 #include "storage/storage.h"
@@ -150,7 +151,7 @@ std::optional<double> parse_decimal(std::string_view text) {
 }
 
 std::string_view icon_for_focal(std::string_view focal) {
-  const auto value = parse_decimal(trim_space(focal));
+  const auto value = parse_decimal(text::trim_white_space(focal));
   if (!value) return kNotANumberIcon;
   for (const FocalIcon& step : kFocalIcons) {
     if (*value <= step.up_to) return step.icon;
@@ -246,7 +247,7 @@ Result<std::vector<std::string>> Storage::migrate_presets() const {
   if (!raw_names) return notes;
 
   for (std::string raw_name : *raw_names) {
-    std::string name = utf8_lossy(raw_name);
+    std::string name = text::to_utf8_lossy(raw_name);
     if (!name.ends_with(kPresetSuffix)) continue;
     std::optional<PresetKind> kind;
     for (PresetKind candidate : kKinds) {
@@ -263,7 +264,7 @@ Result<std::vector<std::string>> Storage::migrate_presets() const {
         if (std::rename((presets / raw_name).c_str(), (presets / new_raw).c_str()) != 0) {
           return fail(last_os_error_text());
         }
-        std::string new_name = utf8_lossy(new_raw);
+        std::string new_name = text::to_utf8_lossy(new_raw);
         notes.push_back(fill(kRenamedNote, name, new_name));
         raw_name = std::move(new_raw);
         name = std::move(new_name);
@@ -272,8 +273,8 @@ Result<std::vector<std::string>> Storage::migrate_presets() const {
 
     if (*kind == PresetKind::kCamera) continue;
     const stdfs::path path = presets / raw_name;
-    auto text = fs::read_file(path);
-    if (!text || !is_valid_utf8(*text)) continue;
+    auto text = text::read_text_file(path);
+    if (!text) continue;
     Rewrite rewrite = rewrite_icons(*text, *kind);
     if (!rewrite.changed) continue;
     std::string joined;

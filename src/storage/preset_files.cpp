@@ -8,6 +8,7 @@
 
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/text.h"
 #include "storage/preset_io.h"
 #include "storage/preset_text.h"
 #include "storage/slug.h"
@@ -117,7 +118,7 @@ Result<std::string> save_one(const Storage& store, PresetKind kind, const T& pre
   const Target target = target_path(store, kind, preset.id, preset.name, Entries{});
   auto written = write_preset_file(target, preset_file_text(preset));
   if (!written) return written.failure();
-  return utf8_lossy(target.file.native());
+  return text::to_utf8_lossy(target.file.native());
 }
 
 // Saves a list as if preset by preset, in order, stopping at the first failure with the
@@ -187,11 +188,11 @@ std::vector<T> load_kind(const Storage& store, PresetKind kind, Reader read) {
   if (!names) return presets;
   const std::string_view prefix = kind_prefix(kind);
   for (const std::string& raw_name : *names) {
-    const std::string name = utf8_lossy(raw_name);
+    const std::string name = text::to_utf8_lossy(raw_name);
     if (!name.starts_with(prefix) || !name.ends_with(kPresetSuffix)) continue;
     const stdfs::path path = folder / raw_name;
-    auto text = fs::read_file(path);
-    if (!text || !is_valid_utf8(*text)) continue;
+    auto text = text::read_text_file(path);
+    if (!text) continue;
     presets.push_back(read(path, name, *text));
   }
   return presets;

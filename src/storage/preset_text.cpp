@@ -120,7 +120,7 @@ void finish(Reading<T>& reading, const std::filesystem::path& path) {
   Stamps stamps = stamps_for(path, reading.created, reading.modified);
   reading.preset.created = stamps.created;
   reading.preset.modified = stamps.modified;
-  reading.preset.id = utf8_lossy(path.native());
+  reading.preset.id = text::to_utf8_lossy(path.native());
 }
 
 std::vector<std::string> split_frame_sizes(std::string_view value) {
@@ -129,7 +129,7 @@ std::vector<std::string> split_frame_sizes(std::string_view value) {
   while (true) {
     std::size_t at = value.find(kFrameSizeSeparator, start);
     std::string_view piece = value.substr(start, at == std::string_view::npos ? at : at - start);
-    sizes.emplace_back(trim_space(piece));
+    sizes.emplace_back(text::trim_white_space(piece));
     if (at == std::string_view::npos) break;
     start = at + kFrameSizeSeparator.size();
   }

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "storage/text_lines.h"
+#include "core/text.h"
 
 namespace gl::storage {
 namespace {
@@ -83,7 +83,7 @@ std::string format_stamp(time::Timestamp instant) {
 }
 
 std::optional<time::Timestamp> parse_stamp(std::string_view text) {
-  text = trim_space(text);
+  text = text::trim_white_space(text);
   if (auto instant = time::parse_rfc3339(text)) return *instant;
   return parse_local(text);
 }

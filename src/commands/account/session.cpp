@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "core/fs.h"
+#include "core/text.h"
 #include "platform/system_info.h"
 #include "storage/storage.h"
-#include "storage/text_lines.h"
 
 namespace gl::account {
 namespace {
@@ -57,8 +57,8 @@ Result<std::filesystem::path> session_path(SharedStorage& storage) {
 }
 
 std::optional<AccountSession> load_local_session(const std::filesystem::path& directory) {
-  auto text = fs::read_file(directory / kSessionFileName);
-  if (!text || !storage::is_valid_utf8(*text)) return std::nullopt;
+  auto text = text::read_text_file(directory / kSessionFileName);
+  if (!text) return std::nullopt;
   auto session = json::from_text<AccountSession>(text.value());
   if (!session) return std::nullopt;
   return std::move(session).value();

@@ -2,19 +2,17 @@
 #include "commands/backup/backup.h"
 
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wctype.h>
 
 #include <cerrno>
 #include <unordered_map>
 
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/text.h"
 #include "models/uuid.h"
 #include "storage/storage.h"
-#include "storage/text_lines.h"
 
 namespace gl::backup {
 
@@ -35,52 +33,13 @@ using storage::Storage;
 
 // ---- keys and validation -------------------------------------------------------------------
 
-// Unicode lower case through the C.UTF-8 tables, whatever the program's locale. Bytes that
-// are not UTF-8 are kept as they are.
-std::string lower(std::string_view text) {
-  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t length = c < 0x80         ? 1
-                               : (c >> 5) == 6  ? 2
-                               : (c >> 4) == 14 ? 3
-                               : (c >> 3) == 30 ? 4
-                                                : 0;
-    if (length == 0 || i + length > text.size() ||
-        !storage::is_valid_utf8(text.substr(i, length))) {
-      out.push_back(text[i]);
-      ++i;
-      continue;
-    }
-    char32_t cp = length == 1 ? c : c & (0x7f >> length);
-    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (text[i + k] & 0x3f);
-    if (utf8) cp = static_cast<char32_t>(towlower_l(static_cast<wint_t>(cp), utf8));
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xc0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xe0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-    } else {
-      out.push_back(static_cast<char>(0xf0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3f)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3f)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
-    }
-    i += length;
-  }
-  return out;
+// Keys compare by the simple lower-case mapping (one character for one, as the C library's
+// towlower has always done here); a byte that is not UTF-8 is kept.
+std::string part(std::string_view text) {
+  return text::simple_lower_case(text::trim_white_space(text));
 }
 
-std::string part(std::string_view text) { return lower(storage::trim_space(text)); }
-
-bool blank(std::string_view text) { return storage::trim_space(text).empty(); }
+bool blank(std::string_view text) { return text::trim_white_space(text).empty(); }
 
 std::optional<std::string> join(std::initializer_list<std::string> parts) {
   std::string out;

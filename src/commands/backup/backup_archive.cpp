@@ -14,7 +14,7 @@
 
 #include "core/fs.h"
 #include "core/os_error.h"
-#include "storage/text_lines.h"
+#include "core/text.h"
 
 namespace gl::backup {
 
@@ -26,7 +26,6 @@ constexpr const char* kReadManifestText = "Failed to read manifest: ";
 constexpr const char* kParseManifestText = "Failed to parse manifest: ";
 constexpr const char* kFormatText = "Unsupported backup format";
 constexpr const char* kVersionText = "Unsupported backup version";
-constexpr const char* kNotUtf8Text = "stream did not contain valid UTF-8";
 constexpr const char* kEncryptedText = "entry is encrypted";
 constexpr const char* kTooLargeText = "entry is larger than 64 MiB uncompressed";
 constexpr std::uint32_t kUnixFileAttributes = 0100644u << 16;
@@ -133,8 +132,8 @@ Result<ParsedBackup> parse_opened(archive* a, int open_status) {
   if (manifest_entry == entries.end()) return fail(kNoManifestText);
   if (!manifest_entry->second) return fail(kReadManifestText + manifest_entry->second.error());
   const std::string& manifest_text = *manifest_entry->second;
-  if (!storage::is_valid_utf8(manifest_text))
-    return fail(std::string(kReadManifestText) + kNotUtf8Text);
+  if (!text::is_valid_utf8(manifest_text))
+    return fail(kReadManifestText + std::string(text::kNotUtf8Text));
   auto manifest = json::from_text<BackupManifest>(manifest_text);
   if (!manifest) return fail(kParseManifestText + manifest.error());
   if (manifest->format != kFormatMarker) return fail(kFormatText);

@@ -24,7 +24,6 @@ constexpr std::string_view kPhotosKey = "photoPaths";
 
 constexpr std::string_view kReadFailed = "Failed to read .gldata file: ";
 constexpr std::string_view kParseFailed = "Failed to parse .gldata file: ";
-constexpr std::string_view kNotUtf8 = "stream did not contain valid UTF-8";
 constexpr std::string_view kNotRegularFile = "Not a regular file: ";
 constexpr std::string_view kExecuteFailed = "Failed to execute exiftool: ";
 constexpr std::string_view kExifToolError = "ExifTool error: ";
@@ -61,9 +60,8 @@ std::string absolute_path(const std::string& path) {
 }  // namespace
 
 Result<models::GlDataFile> load_gldata(const std::filesystem::path& path) {
-  auto text = fs::read_file(path);
+  auto text = text::read_text_file(path);
   if (!text) return fail(std::string(kReadFailed) + text.error());
-  if (!text::is_valid_utf8(*text)) return fail(std::string(kReadFailed) + std::string(kNotUtf8));
   auto file = models::read_gldata(*text);
   if (!file) return fail(std::string(kParseFailed) + file.error());
   return std::move(file).value();

@@ -48,7 +48,6 @@ constexpr const char* kNoPluginText =
 constexpr const char* kRemoveOldText = "Failed to remove old plugin: ";
 constexpr const char* kUninstallFailedText = "Failed to uninstall plugin: ";
 constexpr const char* kCloseLightroomEnd = ". Please close Lightroom and try again.";
-constexpr const char* kNotUtf8Text = "stream did not contain valid UTF-8";
 constexpr const char* kArchiveName = "grainledger_plugin.zip";
 constexpr std::uint64_t kMaxArchiveBytes = 50ull * 1024 * 1024;
 constexpr auto kDownloadTimeout = std::chrono::seconds(300);
@@ -290,9 +289,8 @@ void register_plugin_installer_commands(CommandTable& table) {
               if (!folder) return folder.failure();
               auto info = *folder / kVersionFile;
               if (!exists_no_follow(info)) return fail(kNoVersionFileText);
-              auto text = fs::read_file(info);
+              auto text = text::read_text_file(info);
               if (!text) return text.failure();
-              if (!text::is_valid_utf8(*text)) return fail(kNotUtf8Text);
               return version_from_info(*text);
             });
 }

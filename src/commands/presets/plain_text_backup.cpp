@@ -11,6 +11,7 @@
 #include "commands/app.h"
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/text.h"
 #include "core/time.h"
 #include "storage/storage.h"
 #include "storage/text_lines.h"
@@ -27,7 +28,6 @@ constexpr const char* kStampFormat = "%Y-%m-%d %H:%M:%S";
 constexpr const char* kWriteFailedText = "Failed to write backup file: ";
 constexpr const char* kOpenFailedText = "Failed to open file: ";
 constexpr const char* kReadFailedText = "Failed to read line: ";
-constexpr const char* kNotUtf8Text = "stream did not contain valid UTF-8";
 
 using models::CameraPreset;
 using models::FilmPreset;
@@ -142,7 +142,7 @@ void close_item(Section section, std::vector<std::string_view>& pending, Importe
 }
 
 bool closes_item(std::string_view line) {
-  return storage::trim_space(line).empty() || line.starts_with("===") ||
+  return text::trim_white_space(line).empty() || line.starts_with("===") ||
          line.starts_with("Created:") || line.starts_with("Plugin Version:");
 }
 
@@ -214,7 +214,7 @@ Result<ImportedPresets> read_plain_text_backup(std::string_view text) {
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!storage::is_valid_utf8(line)) return fail(std::string(kReadFailedText) + kNotUtf8Text);
+    if (!text::is_valid_utf8(line)) return fail(kReadFailedText + std::string(text::kNotUtf8Text));
     if (line.starts_with(kCameraSection)) {
       section = Section::kCameras;
     } else if (line.starts_with(kFilmSection)) {

@@ -9,11 +9,11 @@
 #include "commands/presets/plain_text_backup.h"
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/text.h"
 #include "core/time.h"
 #include "models/camera.h"
 #include "models/film.h"
 #include "models/lens.h"
-#include "storage/text_lines.h"
 
 namespace gl::presets {
 
@@ -21,7 +21,6 @@ namespace {
 constexpr const char* kReadConfigText = "Failed to read config file: ";
 constexpr const char* kCreateConfigDirText = "Failed to create config directory: ";
 constexpr const char* kWriteConfigText = "Failed to write config file: ";
-constexpr const char* kNotUtf8Text = "stream did not contain valid UTF-8";
 
 using storage::Storage;
 
@@ -112,9 +111,8 @@ Result<std::string> read_custom_config(const Storage& store) {
   const std::filesystem::path path = store.custom_config_path();
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) return std::string();
-  auto text = fs::read_file(path);
+  auto text = text::read_text_file(path);
   if (!text) return fail(kReadConfigText + text.error());
-  if (!storage::is_valid_utf8(*text)) return fail(std::string(kReadConfigText) + kNotUtf8Text);
   return std::move(text).value();
 }
 

@@ -15,7 +15,6 @@
 #include "core/text.h"
 #include "core/time.h"
 #include "storage/preset_kind.h"
-#include "storage/text_lines.h"
 
 namespace gl::sync {
 namespace {
@@ -50,11 +49,8 @@ Result<void> check_presets_readable(const storage::Storage& store) {
     const stdfs::path path = folder / std::string(name);
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
-    auto text = fs::read_file(path);
+    auto text = text::read_text_file(path);
     if (!text) return fail("Failed to read " + std::string(name) + ": " + text.error());
-    if (!storage::is_valid_utf8(*text)) {
-      return fail("Failed to read " + std::string(name) + ": stream did not contain valid UTF-8");
-    }
   }
 }
 
@@ -64,8 +60,8 @@ std::string stripped_payload(const T& preset) {
 }
 
 std::optional<std::string> file_document(const stdfs::path& path) {
-  auto text = fs::read_file(path);
-  if (!text || !storage::is_valid_utf8(*text)) return std::nullopt;
+  auto text = text::read_text_file(path);
+  if (!text) return std::nullopt;
   if (text::trim_white_space(*text).empty()) return std::nullopt;
   return wrap_file(*text);
 }

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "core/fs.h"
-#include "storage/text_lines.h"
+#include "core/text.h"
 
 namespace gl::sync {
 namespace {
@@ -27,8 +27,8 @@ json::Ordered DocStatesCodec::write(const DocStates& docs) {
 }
 
 SyncState read_state(const std::filesystem::path& app_data_dir) {
-  auto text = fs::read_file(app_data_dir / kStateFileName);
-  if (!text || !storage::is_valid_utf8(*text)) return {};
+  auto text = text::read_text_file(app_data_dir / kStateFileName);
+  if (!text) return {};
   auto state = json::from_text<SyncState>(*text);
   if (!state) return {};
   return std::move(state).value();

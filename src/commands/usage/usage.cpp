@@ -7,8 +7,8 @@
 
 #include "core/fs.h"
 #include "core/json.h"
+#include "core/text.h"
 #include "core/time.h"
-#include "storage/text_lines.h"
 
 namespace gl::usage {
 
@@ -44,7 +44,7 @@ void trim_lenses(UsageMap& lenses) {
 
 std::optional<std::string> trimmed_key(const std::optional<std::string>& key) {
   if (!key) return std::nullopt;
-  std::string_view text = storage::trim_space(*key);
+  std::string_view text = text::trim_white_space(*key);
   if (text.empty()) return std::nullopt;
   return std::string(text);
 }
@@ -54,7 +54,7 @@ void record(UsageStore& usage, const UsageRecord& sent, const std::string& when)
   const auto film = trimmed_key(sent.film_key);
   std::vector<std::string> lenses;
   for (const std::string& key : sent.lens_keys) {
-    std::string_view text = storage::trim_space(key);
+    std::string_view text = text::trim_white_space(key);
     if (!text.empty()) lenses.emplace_back(text);
   }
   if (camera) bump(usage.usage[kCamera], *camera, when);
@@ -94,8 +94,8 @@ std::filesystem::path usage_store_path(const Storage& store) {
 }
 
 UsageStore read_usage_store(const Storage& store) {
-  auto text = fs::read_file(usage_store_path(store));
-  if (!text || !storage::is_valid_utf8(*text)) return UsageStore{};
+  auto text = text::read_text_file(usage_store_path(store));
+  if (!text) return UsageStore{};
   auto usage = json::from_text<UsageStore>(*text);
   if (!usage) return UsageStore{};
   return std::move(usage).value();
@@ -120,7 +120,7 @@ void register_usage_commands(CommandTable& table) {
             std::make_tuple(arg<std::string>("kind"), arg<std::string>("key"), arg<bool>("pinned")),
             [](App& app, std::string kind, std::string key, bool pinned) -> Result<UsageStore> {
               if (!known_kind(kind)) return fail(kUnknownKindText + kind);
-              const std::string trimmed(storage::trim_space(key));
+              const std::string trimmed(text::trim_white_space(key));
               if (trimmed.empty()) return fail(kEmptyKeyText);
               return change_store(
                   app, [&](UsageStore& usage) { set_pinned(usage, kind, trimmed, pinned); });
