@@ -1,4 +1,5 @@
-// Reading a 1 MB JSON document: our parser and record binding beside nlohmann::json::parse.
+// Reading a 1 MB JSON document: our parser, record binding and skipping of unknown keys beside
+// nlohmann::json::parse.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -38,6 +39,11 @@ struct Preset {
   std::vector<Frame> frames;
 };
 
+// Binds one key of each preset, so that the reader skips every other one.
+struct PresetId {
+  std::string id;
+};
+
 }  // namespace
 
 template <>
@@ -64,6 +70,12 @@ struct gl::json::Record<Preset> {
         field_or("interchangeable_backs", &Preset::interchangeable_backs, false),
         field("frames", &Preset::frames));
   }
+};
+
+template <>
+struct gl::json::Record<PresetId> {
+  static constexpr std::string_view kName = "PresetId";
+  static constexpr auto fields() { return std::make_tuple(field("id", &PresetId::id)); }
 };
 
 namespace {
@@ -123,6 +135,17 @@ void BM_BindRecordsOurs(benchmark::State& state) {
 }
 BENCHMARK(BM_BindRecordsOurs)->Unit(benchmark::kMillisecond);
 
+void BM_SkipUnknownKeysOurs(benchmark::State& state) {
+  const std::string& text = document();
+  for (auto _ : state) {
+    auto ids = gl::json::from_text<std::vector<PresetId>>(text);
+    if (!ids) state.SkipWithError(ids.error().c_str());
+    benchmark::DoNotOptimize(ids);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_SkipUnknownKeysOurs)->Unit(benchmark::kMillisecond);
+
 void BM_ParseNlohmann(benchmark::State& state) {
   const std::string& text = document();
   for (auto _ : state) {
@@ -141,5 +164,7 @@ int main(int argc, char** argv) {
       {
           {"parse/nlohmann", "BM_ParseOurs", "BM_ParseNlohmann", "<= 1"},
           {"bind records/nlohmann parse", "BM_BindRecordsOurs", "BM_ParseNlohmann", "<= 1"},
+          {"skip unknown keys/nlohmann parse", "BM_SkipUnknownKeysOurs", "BM_ParseNlohmann",
+           "<= 1"},
       });
 }

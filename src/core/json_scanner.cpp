@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "core/json_format.h"
 
@@ -25,7 +26,7 @@ constexpr std::array<bool, 256> make_stops(bool stop_on_non_ascii) {
   return stops;
 }
 constexpr auto kStringStops = make_stops(true);
-constexpr auto kIgnoreStops = make_stops(false);
+constexpr auto kSkipStops = make_stops(false);
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
@@ -84,39 +85,248 @@ void Scanner::parse_ident(std::string_view rest) {
   }
 }
 
-void Scanner::parse_string(std::string& out) {
+namespace {
+
+// What a walk that builds does with what it reads: each value goes into the slot waiting for
+// it (the root, an object's member) or is appended to the open array.
+class Builder {
+ public:
+  static constexpr bool kBuilds = true;
+
+  explicit Builder(Value& root) : next_(&root) {}
+
+  void null() { slot() = nullptr; }
+  void boolean(bool value) { slot() = value; }
+  void number(const Number& number) {
+    Value& out = slot();
+    switch (number.kind) {
+      case Number::Kind::kUnsigned:
+        out = number.u;
+        return;
+      case Number::Kind::kSigned:
+        out = number.i;
+        return;
+      case Number::Kind::kFloat:
+        out = number.d;
+        return;
+    }
+  }
+  std::string* string() {
+    Value& out = slot();
+    out = Value::value_t::string;
+    return out.get_ptr<std::string*>();
+  }
+  void open(bool object) {
+    Value& out = slot();
+    Open& open = open_[count_++];
+    if (object) {
+      out = Value::value_t::object;
+      open.members = out.get_ptr<Value::object_t*>();
+    } else {
+      out = Value::value_t::array;
+      open.items = out.get_ptr<Value::array_t*>();
+    }
+  }
+  void close() { --count_; }
+  std::string* key() {
+    key_.clear();
+    return &key_;
+  }
+  void member() {
+    auto [slot, inserted] = open_[count_ - 1].members->try_emplace(std::move(key_));
+    if (!inserted) slot->second = nullptr;  // a repeated key keeps its last value
+    next_ = &slot->second;
+  }
+
+ private:
+  Value& slot() {
+    if (next_ != nullptr) return *std::exchange(next_, nullptr);
+    return open_[count_ - 1].items->emplace_back();
+  }
+
+  // An open container: the array elements are appended to, or the object's members.
+  union Open {
+    Value::array_t* items;
+    Value::object_t* members;
+  };
+
+  Value* next_;
+  std::array<Open, kDepthLimit> open_;  // a walk that builds opens fewer
+  std::size_t count_ = 0;
+  std::string key_;
+};
+
+// A walk that skips keeps nothing.
+struct Skipper {
+  static constexpr bool kBuilds = false;
+
+  void null() {}
+  void boolean(bool) {}
+  void number(const Number&) {}
+  std::string* string() { return nullptr; }
+  void open(bool) {}
+  void close() {}
+  std::string* key() { return nullptr; }
+  void member() {}
+};
+
+}  // namespace
+
+void Scanner::parse_string(std::string& out) { scan_string<true>(&out); }
+
+Number Scanner::parse_number(bool positive) { return scan_number<true>(positive); }
+
+void Scanner::parse_value(Value& out, int depth) {
+  Builder builder(out);
+  walk(builder, depth);
+}
+
+void Scanner::ignore_value() {
+  Skipper skipper;
+  walk(skipper, 0);
+}
+
+template <class Sink>
+void Scanner::walk(Sink& sink, int depth) {
+  constexpr bool kBuild = Sink::kBuilds;
+  // Iterative, so that skipping is safe at any depth: `close` is the byte that ends the
+  // innermost open container (0 outside any), `frames_` holds those of the enclosing ones.
+  char close = 0;
+  frames_.clear();
+  for (;;) {
+    // One value; a container opens its frame, and its first member (if any) comes next.
+    bool opened = false;
+    int c = skip_whitespace();
+    switch (c) {
+      case -1:
+        peek_error(kEofValue);
+      case 'n':
+        ++index_;
+        parse_ident("ull");
+        sink.null();
+        break;
+      case 't':
+        ++index_;
+        parse_ident("rue");
+        sink.boolean(true);
+        break;
+      case 'f':
+        ++index_;
+        parse_ident("alse");
+        sink.boolean(false);
+        break;
+      case '"':
+        ++index_;
+        scan_string<kBuild>(sink.string());
+        break;
+      case '[':
+      case '{':
+        if constexpr (kBuild) {
+          const int open = static_cast<int>(frames_.size()) + (close != 0 ? 1 : 0);
+          if (depth + open + 1 >= kDepthLimit) peek_error(kRecursionLimit);
+        }
+        ++index_;
+        if (close != 0) frames_.push_back(close);
+        close = c == '[' ? ']' : '}';
+        sink.open(c == '{');
+        opened = true;
+        break;
+      default:
+        if (c == '-') {
+          ++index_;
+          sink.number(scan_number<kBuild>(false));
+        } else if (is_digit(c)) {
+          sink.number(scan_number<kBuild>(true));
+        } else {
+          peek_error(kExpectedValue);
+        }
+    }
+
+    // After a value (or right after an opening bracket): close containers or take the comma
+    // before the next member.
+    bool after_value = !opened;
+    for (;;) {
+      if (close == 0) return;
+      c = skip_whitespace();
+      if (c == ',' && after_value) {
+        ++index_;
+        if constexpr (kBuild) {
+          // Skipping leaves a comma before the end to what follows it (no value, no key).
+          c = skip_whitespace();
+          if (c == close) peek_error(kTrailingComma);
+          if (c == -1) peek_error(kEofValue);
+        }
+        break;
+      }
+      if (c == close) {
+        ++index_;
+        sink.close();
+        if (frames_.empty()) return;
+        close = frames_.back();
+        frames_.pop_back();
+        after_value = true;
+        continue;
+      }
+      const bool in_list = close == ']';
+      if (c == -1) peek_error(in_list ? kEofList : kEofObject);
+      if (after_value) {
+        peek_error(in_list ? kExpectedListCommaOrEnd : kExpectedObjectCommaOrEnd);
+      }
+      break;  // the first member of the container just opened
+    }
+
+    if (close == '}') {
+      c = skip_whitespace();
+      if (c != '"') peek_error(c == -1 ? kEofObject : kKeyMustBeString);
+      ++index_;
+      scan_string<kBuild>(sink.key());
+      c = skip_whitespace();
+      if (c != ':') peek_error(c == -1 ? kEofObject : kExpectedColon);
+      ++index_;
+      sink.member();
+    }
+  }
+}
+
+template <bool kBuild>
+void Scanner::scan_string(std::string* out) {
+  // Skipping stops only where the string's syntax needs a look, not at non-ASCII bytes.
+  const auto& stops = kBuild ? kStringStops : kSkipStops;
   std::size_t start = index_;
   bool malformed = false;
   const std::size_t size = text_.size();
   for (;;) {
-    while (index_ < size && !kStringStops[static_cast<unsigned char>(text_[index_])]) ++index_;
+    while (index_ < size && !stops[static_cast<unsigned char>(text_[index_])]) ++index_;
     if (index_ == size) error(kEofString);
     const unsigned char c = static_cast<unsigned char>(text_[index_]);
     if (c == '"') {
-      out.append(text_.data() + start, index_ - start);
+      if constexpr (kBuild) out->append(text_.data() + start, index_ - start);
       ++index_;
       if (malformed) error(kInvalidCodePoint);
       return;
     }
     if (c == '\\') {
-      out.append(text_.data() + start, index_ - start);
+      if constexpr (kBuild) out->append(text_.data() + start, index_ - start);
       ++index_;
-      parse_escape(out);
+      scan_escape<kBuild>(out);
       start = index_;
       continue;
     }
     if (c < 0x20) {
-      ++index_;
+      // Building reports a control character past it, skipping at it.
+      if constexpr (kBuild) ++index_;
       error(kControlCharacter);
     }
-    // A byte-wise invalid sequence is reported when the string closes, like any other text
-    // that is not UTF-8; the bytes before it are still checked for the other errors.
-    const std::size_t length = utf8_sequence_length(text_, index_);
-    if (length == 0) {
-      malformed = true;
-      ++index_;
-    } else {
-      index_ += length;
+    if constexpr (kBuild) {
+      // A byte-wise invalid sequence is reported when the string closes, like any other text
+      // that is not UTF-8; the bytes before it are still checked for the other errors.
+      const std::size_t length = utf8_sequence_length(text_, index_);
+      if (length == 0) {
+        malformed = true;
+        ++index_;
+      } else {
+        index_ += length;
+      }
     }
   }
 }
@@ -136,60 +346,70 @@ std::uint16_t Scanner::decode_hex_escape() {
   return static_cast<std::uint16_t>(value);
 }
 
-void Scanner::parse_escape(std::string& out) {
+template <bool kBuild>
+void Scanner::scan_escape(std::string* out) {
   if (index_ >= text_.size()) error(kEofString);
   const char c = text_[index_++];
+  char decoded = 0;
   switch (c) {
     case '"':
-      out.push_back('"');
-      return;
     case '\\':
-      out.push_back('\\');
-      return;
     case '/':
-      out.push_back('/');
-      return;
+      decoded = c;
+      break;
     case 'b':
-      out.push_back('\b');
-      return;
+      decoded = '\b';
+      break;
     case 'f':
-      out.push_back('\f');
-      return;
+      decoded = '\f';
+      break;
     case 'n':
-      out.push_back('\n');
-      return;
+      decoded = '\n';
+      break;
     case 'r':
-      out.push_back('\r');
-      return;
+      decoded = '\r';
+      break;
     case 't':
-      out.push_back('\t');
-      return;
+      decoded = '\t';
+      break;
     case 'u':
       break;
     default:
       error(kInvalidEscape);
   }
-  const std::uint16_t first = decode_hex_escape();
-  if (first >= 0xDC00 && first <= 0xDFFF) error(kLoneSurrogate);
-  if (first < 0xD800 || first > 0xDBFF) {
-    append_utf8(out, first);
+  if (c != 'u') {
+    if constexpr (kBuild) out->push_back(decoded);
     return;
   }
-  // A leading surrogate must be followed at once by the escape of a trailing one.
-  for (char expected : {'\\', 'u'}) {
-    if (index_ >= text_.size()) error(kEofString);
-    if (text_[index_++] != expected) error(kEndOfHexEscape);
+  const std::uint16_t first = decode_hex_escape();
+  // Skipping takes any four hex digits: whether they make a character is a question for the
+  // reading that decodes them.
+  if constexpr (kBuild) {
+    if (first >= 0xDC00 && first <= 0xDFFF) error(kLoneSurrogate);
+    if (first < 0xD800 || first > 0xDBFF) {
+      append_utf8(*out, first);
+      return;
+    }
+    // A leading surrogate must be followed at once by the escape of a trailing one.
+    for (char expected : {'\\', 'u'}) {
+      if (index_ >= text_.size()) error(kEofString);
+      if (text_[index_++] != expected) error(kEndOfHexEscape);
+    }
+    const std::uint16_t second = decode_hex_escape();
+    if (second < 0xDC00 || second > 0xDFFF) error(kLoneSurrogate);
+    append_utf8(*out, 0x10000 + ((static_cast<std::uint32_t>(first - 0xD800) << 10) |
+                                 static_cast<std::uint32_t>(second - 0xDC00)));
   }
-  const std::uint16_t second = decode_hex_escape();
-  if (second < 0xDC00 || second > 0xDFFF) error(kLoneSurrogate);
-  append_utf8(out, 0x10000 + ((static_cast<std::uint32_t>(first - 0xD800) << 10) |
-                              static_cast<std::uint32_t>(second - 0xDC00)));
 }
 
-Number Scanner::parse_number(bool positive) {
+template <bool kBuild>
+Number Scanner::scan_number(bool positive) {
+  // Where the text ends inside a number, building reads the value as cut short, skipping
+  // reads the number as malformed.
+  constexpr std::string_view kCutShort = kBuild ? kEofValue : kInvalidNumber;
   const std::size_t start = positive ? index_ : index_ - 1;
   const std::size_t size = text_.size();
-  if (index_ >= size) error(kEofValue);
+  if (index_ >= size) error(kCutShort);
   const char first = text_[index_++];
   std::uint64_t significand = 0;
   bool overflowed = false;
@@ -199,9 +419,11 @@ Number Scanner::parse_number(bool positive) {
     significand = static_cast<std::uint64_t>(first - '0');
     constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
     while (index_ < size && is_digit(static_cast<unsigned char>(text_[index_]))) {
-      const auto digit = static_cast<std::uint64_t>(text_[index_] - '0');
-      if (!overflowed && significand > (kMax - digit) / 10) overflowed = true;
-      if (!overflowed) significand = significand * 10 + digit;
+      if constexpr (kBuild) {
+        const auto digit = static_cast<std::uint64_t>(text_[index_] - '0');
+        if (!overflowed && significand > (kMax - digit) / 10) overflowed = true;
+        if (!overflowed) significand = significand * 10 + digit;
+      }
       ++index_;
     }
   } else {
@@ -215,7 +437,7 @@ Number Scanner::parse_number(bool positive) {
     const std::size_t digits_start = index_;
     while (index_ < size && is_digit(static_cast<unsigned char>(text_[index_]))) ++index_;
     if (index_ == digits_start) {
-      if (index_ >= size) peek_error(kEofValue);
+      if (index_ >= size) peek_error(kCutShort);
       peek_error(kInvalidNumber);
     }
     next = peek_byte();
@@ -228,8 +450,13 @@ Number Scanner::parse_number(bool positive) {
       positive_exponent = text_[index_] == '+';
       ++index_;
     }
-    if (index_ >= size) error(kEofValue);
+    if (index_ >= size) error(kCutShort);
     if (!is_digit(static_cast<unsigned char>(text_[index_++]))) error(kInvalidNumber);
+    if constexpr (!kBuild) {
+      // A skipped number is never out of range.
+      while (index_ < size && is_digit(static_cast<unsigned char>(text_[index_]))) ++index_;
+      return Number{};
+    }
     std::int64_t exponent = text_[index_ - 1] - '0';
     bool zero_significand = true;
     for (std::size_t i = start; i < index_; ++i) {
@@ -255,6 +482,7 @@ Number Scanner::parse_number(bool positive) {
     }
   }
   Number number;
+  if constexpr (!kBuild) return number;
   if (is_float) {
     number.kind = Number::Kind::kFloat;
     number.d = parse_float(start, positive);
@@ -317,258 +545,6 @@ double Scanner::parse_float(std::size_t start, bool positive) {
   magnitude += negative_exponent ? -exponent : exponent;
   if (found && magnitude > 0) error(kNumberOutOfRange);
   return positive ? 0.0 : -0.0;
-}
-
-void Scanner::parse_value(Value& out, int depth) {
-  const int c = skip_whitespace();
-  switch (c) {
-    case -1:
-      peek_error(kEofValue);
-    case 'n':
-      ++index_;
-      parse_ident("ull");
-      out = nullptr;
-      return;
-    case 't':
-      ++index_;
-      parse_ident("rue");
-      out = true;
-      return;
-    case 'f':
-      ++index_;
-      parse_ident("alse");
-      out = false;
-      return;
-    case '"': {
-      ++index_;
-      out = Value::value_t::string;
-      parse_string(*out.get_ptr<std::string*>());
-      return;
-    }
-    case '[': {
-      if (depth + 1 >= kDepthLimit) peek_error(kRecursionLimit);
-      ++index_;
-      out = Value::value_t::array;
-      auto& items = *out.get_ptr<Value::array_t*>();
-      int next = skip_whitespace();
-      if (next == -1) peek_error(kEofList);
-      if (next != ']') {
-        for (;;) {
-          items.emplace_back();
-          parse_value(items.back(), depth + 1);
-          next = skip_whitespace();
-          if (next == ',') {
-            ++index_;
-            next = skip_whitespace();
-            if (next == ']') peek_error(kTrailingComma);
-            if (next == -1) peek_error(kEofValue);
-            continue;
-          }
-          if (next == ']') break;
-          if (next == -1) peek_error(kEofList);
-          peek_error(kExpectedListCommaOrEnd);
-        }
-      }
-      ++index_;
-      return;
-    }
-    case '{': {
-      if (depth + 1 >= kDepthLimit) peek_error(kRecursionLimit);
-      ++index_;
-      out = Value::value_t::object;
-      auto& members = *out.get_ptr<Value::object_t*>();
-      int next = skip_whitespace();
-      if (next == -1) peek_error(kEofObject);
-      if (next != '}') {
-        std::string key;
-        for (;;) {
-          if (next != '"') peek_error(kKeyMustBeString);
-          ++index_;
-          key.clear();
-          parse_string(key);
-          next = skip_whitespace();
-          if (next != ':') peek_error(next == -1 ? kEofObject : kExpectedColon);
-          ++index_;
-          auto [slot, inserted] = members.try_emplace(std::move(key));
-          if (!inserted) slot->second = nullptr;  // a repeated key keeps its last value
-          parse_value(slot->second, depth + 1);
-          next = skip_whitespace();
-          if (next == ',') {
-            ++index_;
-            next = skip_whitespace();
-            if (next == '}') peek_error(kTrailingComma);
-            if (next == -1) peek_error(kEofValue);
-            continue;
-          }
-          if (next == '}') break;
-          if (next == -1) peek_error(kEofObject);
-          peek_error(kExpectedObjectCommaOrEnd);
-        }
-      }
-      ++index_;
-      return;
-    }
-    default:
-      if (c == '-' || is_digit(c)) {
-        if (c == '-') ++index_;
-        const Number number = parse_number(c != '-');
-        switch (number.kind) {
-          case Number::Kind::kUnsigned:
-            out = number.u;
-            return;
-          case Number::Kind::kSigned:
-            out = number.i;
-            return;
-          case Number::Kind::kFloat:
-            out = number.d;
-            return;
-        }
-      }
-      peek_error(kExpectedValue);
-  }
-}
-
-void Scanner::ignore_string() {
-  const std::size_t size = text_.size();
-  for (;;) {
-    while (index_ < size && !kIgnoreStops[static_cast<unsigned char>(text_[index_])]) ++index_;
-    if (index_ == size) error(kEofString);
-    const char c = text_[index_];
-    if (c == '"') {
-      ++index_;
-      return;
-    }
-    if (c != '\\') error(kControlCharacter);
-    ++index_;
-    ignore_escape();
-  }
-}
-
-void Scanner::ignore_escape() {
-  if (index_ >= text_.size()) error(kEofString);
-  switch (text_[index_++]) {
-    case '"':
-    case '\\':
-    case '/':
-    case 'b':
-    case 'f':
-    case 'n':
-    case 'r':
-    case 't':
-      return;
-    case 'u':
-      decode_hex_escape();
-      return;
-    default:
-      error(kInvalidEscape);
-  }
-}
-
-void Scanner::ignore_number() {
-  const std::size_t size = text_.size();
-  if (index_ >= size) error(kInvalidNumber);
-  const char first = text_[index_++];
-  if (first == '0') {
-    if (is_digit(peek_byte())) peek_error(kInvalidNumber);
-  } else if (first >= '1' && first <= '9') {
-    while (is_digit(peek_byte())) ++index_;
-  } else {
-    error(kInvalidNumber);
-  }
-  int next = peek_byte();
-  if (next == '.') {
-    ++index_;
-    if (!is_digit(peek_byte())) peek_error(kInvalidNumber);
-    while (is_digit(peek_byte())) ++index_;
-    next = peek_byte();
-  }
-  if (next == 'e' || next == 'E') {
-    ++index_;
-    if (peek_byte() == '+' || peek_byte() == '-') ++index_;
-    if (index_ >= size) error(kInvalidNumber);
-    if (!is_digit(static_cast<unsigned char>(text_[index_++]))) error(kInvalidNumber);
-    while (is_digit(peek_byte())) ++index_;
-  }
-}
-
-void Scanner::ignore_value() {
-  // Iterative, with the open containers kept in `frames_`, so any depth is safe.
-  frames_.clear();
-  for (;;) {
-    // Read one value; a container pushes its frame and goes on with its first member.
-    int c = skip_whitespace();
-    bool opened = false;
-    switch (c) {
-      case -1:
-        peek_error(kEofValue);
-      case 'n':
-        ++index_;
-        parse_ident("ull");
-        break;
-      case 't':
-        ++index_;
-        parse_ident("rue");
-        break;
-      case 'f':
-        ++index_;
-        parse_ident("alse");
-        break;
-      case '"':
-        ++index_;
-        ignore_string();
-        break;
-      case '[':
-      case '{':
-        ++index_;
-        frames_.push_back(static_cast<char>(c));
-        opened = true;
-        break;
-      default:
-        if (c == '-') {
-          ++index_;
-          ignore_number();
-        } else if (is_digit(c)) {
-          ignore_number();
-        } else {
-          peek_error(kExpectedValue);
-        }
-    }
-    if (frames_.empty()) return;
-
-    // After a value (or right after an opening bracket): close containers or move on.
-    bool accept_comma = !opened;
-    for (;;) {
-      const char frame = frames_.back();
-      c = skip_whitespace();
-      if (c == ',' && accept_comma) {
-        ++index_;
-        break;
-      }
-      if ((c == ']' && frame == '[') || (c == '}' && frame == '{')) {
-        ++index_;
-        frames_.pop_back();
-        if (frames_.empty()) return;
-        accept_comma = true;
-        continue;
-      }
-      if (c == -1) peek_error(frame == '[' ? kEofList : kEofObject);
-      if (accept_comma) {
-        peek_error(frame == '[' ? kExpectedListCommaOrEnd : kExpectedObjectCommaOrEnd);
-      }
-      break;
-    }
-    if (frames_.back() == '{') {
-      c = skip_whitespace();
-      if (c == -1) peek_error(kEofObject);
-      if (c != '"') peek_error(kKeyMustBeString);
-      ++index_;
-      ignore_string();
-      c = skip_whitespace();
-      if (c == -1) peek_error(kEofObject);
-      if (c != ':') peek_error(kExpectedColon);
-      ++index_;
-    }
-  }
 }
 
 void Scanner::end() {

@@ -84,22 +84,34 @@ class Scanner {
   Number parse_number(bool positive);
   /// Reads one whole value into `out` (repeated keys: last wins). `depth` containers are open.
   void parse_value(Value& out, int depth);
-  /// Skips one value of any depth without building it.
+  /// Skips one value of any depth without building it. Only the syntax is checked: a string
+  /// is not checked for UTF-8 nor its surrogate escapes for pairs, a number not for range.
+  /// Some refusals read differently: a number cut short by the end is "invalid number", a
+  /// comma before a closing bracket is refused as a missing value or key, and a control
+  /// character in a string is placed at itself rather than past it.
   void ignore_value();
   /// Fails with "trailing characters" unless only whitespace is left.
   void end();
 
  private:
-  void ignore_string();
-  void ignore_escape();
-  void ignore_number();
-  void parse_escape(std::string& out);
+  // The grammar of one whole value, written once for both readings: `Sink` is told what is
+  // read, and its `kBuilds` says whether the value is built (everything checked, nesting
+  // limited) or skipped (syntax only, any depth).
+  template <class Sink>
+  void walk(Sink& sink, int depth);
+  // `out` is null when the string is skipped.
+  template <bool kBuild>
+  void scan_string(std::string* out);
+  template <bool kBuild>
+  void scan_escape(std::string* out);
+  template <bool kBuild>
+  Number scan_number(bool positive);
   std::uint16_t decode_hex_escape();
   double parse_float(std::size_t start, bool positive);
 
   std::string_view text_;
   std::size_t index_ = 0;
-  std::string frames_;  // open containers while skipping
+  std::string frames_;  // while walking: the closing bytes of the enclosing containers
 };
 
 }  // namespace gl::json::internal
