@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/text.h"
+
 namespace gl::time {
 namespace {
 
@@ -30,32 +32,7 @@ std::atomic<bool> clock_overridden{false};
 
 // ---- reading ----
 
-// Length of the white-space character (Unicode White_Space) at the front of `s`, or 0.
-size_t white_space_length(std::string_view s) {
-  if (s.empty()) return 0;
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if (b0 == ' ' || (b0 >= 0x09 && b0 <= 0x0D)) return 1;
-  if (s.size() >= 2 && b0 == 0xC2) {
-    const auto b1 = static_cast<unsigned char>(s[1]);
-    if (b1 == 0x85 || b1 == 0xA0) return 2;
-  }
-  if (s.size() >= 3) {
-    const auto b1 = static_cast<unsigned char>(s[1]);
-    const auto b2 = static_cast<unsigned char>(s[2]);
-    if (b0 == 0xE1 && b1 == 0x9A && b2 == 0x80) return 3;  // U+1680
-    if (b0 == 0xE2 && b1 == 0x80 &&
-        ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF)) {
-      return 3;  // U+2000..U+200A, U+2028, U+2029, U+202F
-    }
-    if (b0 == 0xE2 && b1 == 0x81 && b2 == 0x9F) return 3;  // U+205F
-    if (b0 == 0xE3 && b1 == 0x80 && b2 == 0x80) return 3;  // U+3000
-  }
-  return 0;
-}
-
-void trim_front(std::string_view& s) {
-  while (size_t n = white_space_length(s)) s.remove_prefix(n);
-}
+void trim_front(std::string_view& s) { s = text::trim_white_space_start(s); }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -168,7 +145,7 @@ class Reader {
     for (;;) {
       if (!s_.empty() && s_[0] == ':') {
         s_.remove_prefix(1);
-      } else if (size_t n = white_space_length(s_)) {
+      } else if (size_t n = text::white_space_length(s_)) {
         s_.remove_prefix(n);
       } else {
         break;

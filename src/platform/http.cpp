@@ -23,12 +23,8 @@ constexpr int kMaxRedirects = 10;
 constexpr const char* kLoopbackHosts = "localhost,127.0.0.1,::1";
 constexpr UChar kReplacement = 0xFFFD;
 
-std::string_view trim(std::string_view text) {
-  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && space(text.back())) text.remove_suffix(1);
-  return text;
-}
+// HTTP's own white space in header lines and parameters: blanks, tabs and line ends.
+std::string_view trim(std::string_view text) { return text::trim_bytes(text, " \t\r\n"); }
 
 std::string refused_address_text(const std::string& url) {
   return "Refusing the address " + url +

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/text.h"
+
 namespace gl::platform {
 namespace {
 
@@ -21,11 +23,8 @@ std::optional<utsname> uname_fields() {
   return fields;
 }
 
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
+// The /proc files pad their keys and values with blanks and tabs only.
+std::string_view trim(std::string_view text) { return text::trim_bytes(text, " \t"); }
 
 // The value after "key:" on the first line of a /proc file that starts with `key`.
 std::optional<std::string> proc_value(const char* file, std::string_view key) {

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "core/text.h"
+
 namespace gl::storage {
 namespace {
 
@@ -91,21 +93,6 @@ std::string_view fold(char32_t letter) {
   return {};
 }
 
-// The code point at `at` and the length of its sequence; an ill-formed byte counts as one
-// character that no rule keeps.
-char32_t next_code_point(std::string_view s, std::size_t& at) {
-  const auto lead = static_cast<std::uint8_t>(s[at]);
-  std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  if (length == 1 || at + length > s.size()) {
-    ++at;
-    return lead < 0x80 ? lead : 0xFFFD;
-  }
-  char32_t code = lead & (0xFF >> (length + 1));
-  for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (s[at + i] & 0x3F);
-  at += length;
-  return code;
-}
-
 }  // namespace
 
 std::string preset_slug(std::string_view name) {
@@ -113,7 +100,10 @@ std::string preset_slug(std::string_view name) {
   mapped.reserve(name.size());
   std::size_t at = 0;
   while (at < name.size()) {
-    const char32_t c = next_code_point(name, at);
+    // An ill-formed byte is one character that no rule keeps.
+    const text::Decoded d = text::decode_utf8(name, at);
+    const char32_t c = d.code;
+    at += d.length;
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
         c == '_') {
       mapped += static_cast<char>(c);

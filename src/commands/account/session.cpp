@@ -18,11 +18,9 @@ namespace {
 constexpr const char* kTemporarySuffix = ".tmp";
 constexpr const char* kMachineIdFiles[] = {"/etc/machine-id", "/var/lib/dbus/machine-id"};
 
-std::string trimmed_line(std::string text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
-    text.pop_back();
-  }
-  return text;
+// The id file's line end and trailing blanks; its start is taken as it is.
+std::string trimmed_line(std::string_view text) {
+  return std::string(text::trim_bytes_end(text, "\n\r "));
 }
 
 // The machine id, or, on a machine without one, its host name: stable across runs either way.

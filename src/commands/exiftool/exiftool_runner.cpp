@@ -29,16 +29,7 @@ std::vector<std::string> lines_with_prefix(const std::string& text, std::string_
   return out;
 }
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-std::string trimmed(std::string text) {
-  size_t begin = 0, end = text.size();
-  while (begin < end && is_space(text[begin])) ++begin;
-  while (end > begin && is_space(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
+std::string trimmed(std::string_view text) { return std::string(text::trim_bytes(text)); }
 
 }  // namespace
 

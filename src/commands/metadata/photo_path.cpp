@@ -17,24 +17,6 @@ constexpr std::array<std::string_view, 39> kRawExtensions = {
     "ari", "bay", "cap", "dcs", "dcr", "drf", "eip", "erf", "fff", "iiq", "k25", "kdc", "mef",
     "mos", "nrw", "obm", "ptx", "pxn", "r3d", "raw", "rwl", "rwz", "sr2", "srf", "x3f", "data"};
 
-constexpr std::string_view kKelvinSign = "\xE2\x84\xAA";  // U+212A, lower case "k"
-
-// The Unicode lower-case form, as far as it can matter for an ASCII list: ASCII letters and
-// the Kelvin sign map into ASCII; any other non-ASCII character cannot match, so it is kept.
-std::string lower_for_lookup(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size();) {
-    if (text.substr(i, kKelvinSign.size()) == kKelvinSign) {
-      out += 'k';
-      i += kKelvinSign.size();
-      continue;
-    }
-    const char c = text[i++];
-    out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::filesystem::path resolve_photo_path(const std::string& page_path) {
@@ -55,7 +37,8 @@ bool is_camera_raw(const std::filesystem::path& path) {
   if (dot == std::string::npos || dot == 0) return false;
   const std::string_view extension = std::string_view(name).substr(dot + 1);
   if (!text::is_valid_utf8(extension)) return false;
-  const std::string lowered = lower_for_lookup(extension);
+  // The full Unicode mapping: only ASCII letters and the Kelvin sign lower into the ASCII list.
+  const std::string lowered = text::lower_case(extension);
   return std::find(kRawExtensions.begin(), kRawExtensions.end(), lowered) != kRawExtensions.end();
 }
 

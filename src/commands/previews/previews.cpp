@@ -50,12 +50,7 @@ constexpr const char* kToolLabel = "sips: ";
 constexpr const char* kImageLabel = "image: ";
 constexpr const char* kSeparator = "; ";
 
-std::string trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string::npos) return "";
-  const auto last = text.find_last_not_of(" \t\r\n\f\v");
-  return text.substr(first, last - first + 1);
-}
+std::string trimmed(std::string_view text) { return std::string(text::trim_bytes(text)); }
 
 // The tool's standard error without the libraries' own warnings ("(process:4242):
 // VIPS-WARNING **: 07:11:24.053: …", up to the blank line that ends each): they carry a

@@ -14,6 +14,7 @@
 
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/text.h"
 #include "platform/folders.h"
 
 namespace gl::updates {
@@ -24,26 +25,6 @@ constexpr const char* kNotFoundText = "File not found: ";
 constexpr const char* kOutsideText = "Refusing to open a file outside the Downloads folder";
 constexpr std::size_t kHashBlock = 65536;
 
-// Decodes one UTF-8 character at `at`; an ill-formed byte decodes as itself with length 1 and
-// the value -1, so it is replaced like any other disallowed character.
-long decode(std::string_view s, std::size_t at, std::size_t& length) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-  unsigned char lead = byte(at);
-  length = 1;
-  if (lead < 0x80) return lead;
-  std::size_t need = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-  if (need == 0 || lead > 0xF4 || at + need > s.size()) return -1;
-  long value = lead & (need == 2 ? 0x1F : need == 3 ? 0x0F : 0x07);
-  for (std::size_t i = 1; i < need; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return -1;
-    value = (value << 6) | (byte(at + i) & 0x3F);
-  }
-  static constexpr long kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < kMin[need] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return -1;
-  length = need;
-  return value;
-}
-
 // Letters and digits of any script, by the C library's Unicode tables.
 bool is_alphanumeric(long code) {
   if (code < 0) return false;
@@ -53,8 +34,6 @@ bool is_alphanumeric(long code) {
   static locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
   return unicode && iswalnum_l(static_cast<wint_t>(code), unicode);
 }
-
-bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 struct Closer {
   void operator()(int* fd) const {
@@ -106,23 +85,22 @@ std::filesystem::path downloads_folder() {
 std::string safe_filename(std::string_view name) {
   std::string mapped;
   for (std::size_t at = 0; at < name.size();) {
-    std::size_t length;
-    long code = decode(name, at, length);
+    // An ill-formed byte is one character, replaced like any other that is not kept.
+    const text::Decoded d = text::decode_utf8(name, at);
+    const long code = d.valid ? static_cast<long>(d.code) : -1;
     bool keep = is_alphanumeric(code) || code == ' ' || code == '-' || code == '.' || code == '_';
     if (keep) {
-      mapped.append(name.substr(at, length));
+      mapped.append(name.substr(at, d.length));
     } else {
       mapped += '_';
     }
-    at += length;
+    at += d.length;
   }
   // Only ASCII white space can remain after the mapping (other spaces are not kept).
-  std::size_t begin = 0, end = mapped.size();
-  while (begin < end && is_white(mapped[begin])) ++begin;
-  while (end > begin && is_white(mapped[end - 1])) --end;
-  while (begin < end && mapped[begin] == '.') ++begin;
-  if (begin == end) return kFallbackName;
-  return mapped.substr(begin, end - begin);
+  std::string_view kept = text::trim_bytes(mapped);
+  while (!kept.empty() && kept.front() == '.') kept.remove_prefix(1);
+  if (kept.empty()) return kFallbackName;
+  return std::string(kept);
 }
 
 Result<std::string> sha256_of_file(const std::filesystem::path& path) {

@@ -8,6 +8,7 @@
 #include "commands/updates/version_order.h"
 #include "core/runtime.h"
 #include "core/settings.h"
+#include "core/text.h"
 #include "core/time.h"
 #include "core/version.h"
 #include "platform/http.h"
@@ -87,38 +88,7 @@ std::string check_url(const std::string& channel) {
 }  // namespace
 
 std::string quoted_debug(std::string_view text) {
-  std::string out = "Some(\"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\0':
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char buffer[16];
-          std::snprintf(buffer, sizeof buffer, "\\u{%x}", c);
-          out += buffer;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\")";
+  return "Some(" + text::quoted(text, text::Escapes::kControlBytes) + ")";
 }
 
 Result<UpdateCheckResult> check_for_updates(App& app) {

@@ -4,51 +4,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/text.h"
+
 namespace gl::updates {
 
 namespace {
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-
-// Bytes of the UTF-8 white space character starting at `at`, or 0.
-std::size_t white_space_at(std::string_view s, std::size_t at) {
-  unsigned char c = static_cast<unsigned char>(s[at]);
-  if (c == ' ' || (c >= 0x09 && c <= 0x0D)) return 1;
-  auto rest = s.substr(at);
-  static constexpr std::string_view kWide[] = {"\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80",
-                                               "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF",
-                                               "\xE2\x81\x9F", "\xE3\x80\x80"};
-  for (auto w : kWide)
-    if (rest.substr(0, w.size()) == w) return w.size();
-  // U+2000 to U+200A
-  if (rest.size() >= 3 && c == 0xE2 && static_cast<unsigned char>(rest[1]) == 0x80 &&
-      static_cast<unsigned char>(rest[2]) >= 0x80 && static_cast<unsigned char>(rest[2]) <= 0x8A)
-    return 3;
-  return 0;
-}
-
-std::string_view trim(std::string_view s) {
-  for (;;) {
-    if (s.empty()) return s;
-    std::size_t n = white_space_at(s, 0);
-    if (n == 0) break;
-    s.remove_prefix(n);
-  }
-  // From the end: find the last character that is not white space.
-  std::size_t end = s.size();
-  for (;;) {
-    bool trimmed = false;
-    for (std::size_t width = 1; width <= 3 && width <= end; ++width) {
-      std::size_t at = end - width;
-      if (white_space_at(s, at) == width) {
-        end = at;
-        trimmed = true;
-        break;
-      }
-    }
-    if (!trimmed) break;
-  }
-  return s.substr(0, end);
-}
 
 std::uint64_t leading_number(std::string_view piece) {
   std::uint64_t value = 0;
@@ -63,7 +24,7 @@ std::uint64_t leading_number(std::string_view piece) {
 }  // namespace
 
 VersionParts split(std::string_view version) {
-  std::string_view text = trim(version);
+  std::string_view text = text::trim_white_space(version);
   while (!text.empty() && text.front() == 'v') text.remove_prefix(1);
   VersionParts parts;
   if (auto dash = text.find('-'); dash != std::string_view::npos) {
