@@ -65,7 +65,7 @@ void App::emit(std::string_view name, const json::Ordered& payload) const {
   }
 }
 
-void App::log(std::string_view level, std::string_view message) const {
+void App::log(debug::LogLevel level, std::string_view message) const {
   // A log line is no use of the logger the command must declare: it is lost quietly anyway.
   if (auto logger = logger_.try_lock_quietly()) (*logger)->log_with_level(level, message);
 }

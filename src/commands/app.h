@@ -20,7 +20,8 @@ class Storage;
 }
 namespace debug {
 class DebugLogger;
-}
+enum class LogLevel;
+}  // namespace debug
 
 class Runtime;
 
@@ -63,7 +64,7 @@ class App {
 
   /// Writes one debug-log line at `level` through the shared logger; skipped silently when
   /// the logger's mutex is poisoned or logging is off.
-  void log(std::string_view level, std::string_view message) const;
+  void log(debug::LogLevel level, std::string_view message) const;
 
   /// The per-user data folder joined with the application identifier (ExifTool lives here);
   /// empty when the platform has no per-user data folder.

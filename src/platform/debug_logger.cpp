@@ -79,10 +79,26 @@ Result<DebugLogger> DebugLogger::create() {
   return DebugLogger(logs_dir / kLogFile, std::move(config_path), enabled);
 }
 
-void DebugLogger::log_with_level(std::string_view level, std::string_view message) {
+std::string_view level_text(LogLevel level) {
+  switch (level) {
+    case LogLevel::kDebug:
+      return "DEBUG";
+    case LogLevel::kInfo:
+      return "INFO";
+    case LogLevel::kWarn:
+      return "WARN";
+    case LogLevel::kError:
+      return "ERROR";
+    case LogLevel::kPerf:
+      return "PERF";
+  }
+  return "INFO";  // not reached: every level is named above
+}
+
+void DebugLogger::log_with_level(LogLevel level, std::string_view message) {
   if (!enabled_) return;
   std::string line = "[" + stamp() + "] [";
-  line.append(level).append("] ").append(message).append("\n");
+  line.append(level_text(level)).append("] ").append(message).append("\n");
   append_line(log_path_, line);
 }
 

@@ -9,6 +9,12 @@
 
 namespace gl::debug {
 
+/// The level of a "[stamp] [LEVEL] message" line.
+enum class LogLevel { kDebug, kInfo, kWarn, kError, kPerf };
+
+/// The level as the line writes it: "DEBUG", "INFO", "WARN", "ERROR" or "PERF".
+std::string_view level_text(LogLevel level);
+
 class DebugLogger {
  public:
   /// Derives the paths from the per-user data folder, creates "logs", reads the switch file.
@@ -16,7 +22,7 @@ class DebugLogger {
   static Result<DebugLogger> create();
 
   /// Appends "[stamp] [level] message\n" when enabled; failures lose the line silently.
-  void log_with_level(std::string_view level, std::string_view message);
+  void log_with_level(LogLevel level, std::string_view message);
   /// Appends "[stamp] message\n" when enabled.
   void log(std::string_view message);
   /// Switches on or off, writes its line, stores the switch.

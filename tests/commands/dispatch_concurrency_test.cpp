@@ -153,11 +153,11 @@ TEST_F(DispatchConcurrencyTest, LogLinesAreSkippedOnceTheLoggerIsPoisoned) {
     ASSERT_TRUE(logger.ok());
     ASSERT_TRUE((*logger)->set_enabled(true).ok());
   }
-  backend_.app.log("INFO", "before");
+  backend_.app.log(debug::LogLevel::kInfo, "before");
   auto log_path = backend_.home.app_data() / "logs" / "debug.log";
   auto size_before = std::filesystem::file_size(log_path);
   EXPECT_EQ(call(table_, backend_.app, "fault_in_logger").rfind("error ", 0), 0u);
-  backend_.app.log("INFO", "after");  // skipped silently
+  backend_.app.log(debug::LogLevel::kInfo, "after");  // skipped silently
   EXPECT_EQ(std::filesystem::file_size(log_path), size_before);
 }
 

@@ -69,7 +69,7 @@ TEST_F(DebugLoggerTest, OpeningMakesTheLogsFolderButNoLogFile) {
   EXPECT_EQ(logger.get_log_path(), log_file().string());
   EXPECT_FALSE(logger.enabled());
   logger.log("not written");
-  logger.log_with_level("INFO", "not written either");
+  logger.log_with_level(LogLevel::kInfo, "not written either");
   EXPECT_FALSE(std::filesystem::exists(log_file()));
   EXPECT_FALSE(std::filesystem::exists(switch_file()));
 }
@@ -122,15 +122,15 @@ TEST_F(DebugLoggerTest, SwitchingWritesItsLinesAndStoresTheSwitch) {
   DebugLogger logger = open();
   ASSERT_TRUE(logger.set_enabled(true).ok());
   EXPECT_EQ(read(switch_file()), kSwitchOn);
-  logger.log_with_level("PERF", "Startup took 42ms");
+  logger.log_with_level(LogLevel::kPerf, "Startup took 42ms");
   logger.log("two\nlines");
-  logger.log_with_level("ERROR", "");
+  logger.log_with_level(LogLevel::kError, "");
   ASSERT_TRUE(logger.set_enabled(true).ok());  // on again: its line again
   ASSERT_TRUE(logger.set_enabled(false).ok());
   EXPECT_EQ(read(switch_file()), kSwitchOff);
   auto size = std::filesystem::file_size(log_file());
   logger.log("after");
-  logger.log_with_level("INFO", "after");
+  logger.log_with_level(LogLevel::kInfo, "after");
   ASSERT_TRUE(logger.set_enabled(false).ok());  // off again: no line
   EXPECT_EQ(std::filesystem::file_size(log_file()), size);
   EXPECT_EQ(read(log_file()), std::string(kStamp) + "Debug logging enabled\n" + kStamp +
@@ -169,7 +169,7 @@ TEST_F(DebugLoggerTest, LinesAreLostSilentlyWhenTheFolderIsGone) {
   ASSERT_TRUE(logger.set_enabled(true).ok());
   std::filesystem::remove_all(home_.app_data() / "logs");
   EXPECT_NO_THROW(logger.log("lost"));
-  EXPECT_NO_THROW(logger.log_with_level("WARN", "lost"));
+  EXPECT_NO_THROW(logger.log_with_level(LogLevel::kWarn, "lost"));
   EXPECT_FALSE(std::filesystem::exists(log_file()));
   EXPECT_EQ(logger.clear_logs().error(), "No such file or directory (os error 2)");
 }
@@ -214,7 +214,7 @@ TEST_F(DebugLoggerTest, EightThreadsLeaveOnlyWholeLines) {
       for (int n = 0; n < kLines; ++n) {
         auto logger = shared.lock();
         (*logger)->log_with_level(
-            "INFO", "t" + std::to_string(t) + " n" + std::to_string(n) + " " + padding);
+            LogLevel::kInfo, "t" + std::to_string(t) + " n" + std::to_string(n) + " " + padding);
       }
     });
   }

@@ -13,6 +13,7 @@
 #include "commands/command_table.h"
 #include "core/runtime.h"
 #include "main/program.h"
+#include "platform/debug_logger.h"
 
 namespace {
 
@@ -81,15 +82,16 @@ bool selection_matches(GtkWidget* dialog, const std::vector<std::string>& paths)
 gboolean answer_dialog(gpointer data) {
   auto* answer = static_cast<DialogAnswer*>(data);
   if (++answer->attempts > 300) {
-    answer->app->log("INFO", "dialog=none");
+    answer->app->log(gl::debug::LogLevel::kInfo, "dialog=none");
     delete answer;
     return G_SOURCE_REMOVE;
   }
   if (!answer->dialog) {
     answer->dialog = open_dialog();
     if (!answer->dialog) return G_SOURCE_CONTINUE;
-    answer->app->log("INFO", std::string("dialog=") + gtk_widget_get_name(answer->dialog) + "|" +
-                                 (gtk_window_get_title(GTK_WINDOW(answer->dialog)) ?: ""));
+    answer->app->log(gl::debug::LogLevel::kInfo,
+                     std::string("dialog=") + gtk_widget_get_name(answer->dialog) + "|" +
+                         (gtk_window_get_title(GTK_WINDOW(answer->dialog)) ?: ""));
     if (GTK_IS_FILE_CHOOSER(answer->dialog)) {
       for (const auto& path : answer->paths) {
         gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(answer->dialog), path.c_str());

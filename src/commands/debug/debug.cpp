@@ -12,10 +12,6 @@
 namespace gl::debug {
 
 namespace {
-constexpr const char* kLevelInfo = "INFO";
-constexpr const char* kLevelError = "ERROR";
-constexpr const char* kLevelWarn = "WARN";
-constexpr const char* kLevelPerf = "PERF";
 constexpr const char* kClearedPrefix = "Debug logs cleared: ";
 
 std::string tagged(const std::string& component, const std::string& text) {
@@ -42,7 +38,7 @@ void register_line_commands(CommandTable& table) {
             std::make_tuple(arg<std::string>("component"), arg<std::string>("info")),
             [](App& app, std::string component, std::string info) -> Result<void> {
               return with_logger(app, [&](DebugLogger& logger) -> Result<void> {
-                logger.log_with_level(kLevelInfo, tagged(component, info));
+                logger.log_with_level(LogLevel::kInfo, tagged(component, info));
                 return ok();
               });
             });
@@ -50,14 +46,14 @@ void register_line_commands(CommandTable& table) {
             std::make_tuple(arg<std::string>("component"), arg<std::string>("error")),
             [](App& app, std::string component, std::string error) -> Result<void> {
               return with_logger(app, [&](DebugLogger& logger) -> Result<void> {
-                logger.log_with_level(kLevelError, tagged(component, error));
+                logger.log_with_level(LogLevel::kError, tagged(component, error));
                 return ok();
               });
             });
   table.add("debug_log_warning", Mode::kSync, kLogger, std::make_tuple(arg<std::string>("warning")),
             [](App& app, std::string warning) -> Result<void> {
               return with_logger(app, [&](DebugLogger& logger) -> Result<void> {
-                logger.log_with_level(kLevelWarn, warning);
+                logger.log_with_level(LogLevel::kWarn, warning);
                 return ok();
               });
             });
@@ -65,7 +61,7 @@ void register_line_commands(CommandTable& table) {
             std::make_tuple(arg<std::string>("operation"), arg<std::uint64_t>("durationMs")),
             [](App& app, std::string operation, std::uint64_t duration_ms) -> Result<void> {
               return with_logger(app, [&](DebugLogger& logger) -> Result<void> {
-                logger.log_with_level(kLevelPerf,
+                logger.log_with_level(LogLevel::kPerf,
                                       operation + " took " + std::to_string(duration_ms) + "ms");
                 return ok();
               });
@@ -75,7 +71,7 @@ void register_line_commands(CommandTable& table) {
               return with_logger(app, [&](DebugLogger& logger) -> Result<void> {
                 if (!logger.enabled()) return ok();  // the system is not even asked
                 for (const auto& line : system_info_lines(query_system_facts(), time::now()))
-                  logger.log_with_level(kLevelInfo, line);
+                  logger.log_with_level(LogLevel::kInfo, line);
                 return ok();
               });
             });

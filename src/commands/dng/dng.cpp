@@ -18,8 +18,7 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-constexpr const char* kInfo = "INFO";
-constexpr const char* kError = "ERROR";
+using enum debug::LogLevel;
 constexpr const char* kCreateFolderFailed = "Failed to create output directory: ";
 constexpr const char* kCreateFileFailed = "Failed to create output file: ";
 constexpr const char* kOutputIsInput = "Output path is the input file: ";
@@ -28,7 +27,7 @@ constexpr const char* kInvalidName = "Invalid input filename: ";
 constexpr const char* kEmptyInput = "File is empty: ";
 constexpr const char* kDngExtension = ".dng";
 
-void log(SharedLogger& logger, const char* level, const std::string& message) {
+void log(SharedLogger& logger, debug::LogLevel level, const std::string& message) {
   if (auto guard = logger.try_lock_quietly()) (*guard)->log_with_level(level, message);
 }
 

@@ -44,10 +44,7 @@ constexpr const char* kStderrLine = "ExifTool stderr: ";
 constexpr const char* kPhotoLabel = "Photo {} processed";
 constexpr const char* kTotalLabel = "Total metadata write operation";
 
-constexpr const char* kInfo = "INFO";
-constexpr const char* kDebug = "DEBUG";
-constexpr const char* kError = "ERROR";
-constexpr const char* kPerf = "PERF";
+using enum debug::LogLevel;
 
 // ---- argument lists -----------------------------------------------------------------------
 
@@ -204,7 +201,7 @@ std::string fill(std::string_view pattern, std::initializer_list<std::string> va
 }
 
 struct Line {
-  const char* level;
+  debug::LogLevel level;
   std::string text;
 };
 

@@ -20,7 +20,6 @@ namespace {
 namespace stdfs = std::filesystem;
 
 constexpr const char* kPrefix = "[Previews] ";
-constexpr const char* kLevelInfo = "INFO";
 constexpr const char* kFolderName = "previews";
 constexpr const char* kLegacyFolderName = "thumbnails";
 constexpr const char* kPartialExtension = "part";
@@ -101,7 +100,7 @@ std::string folder_text(const stdfs::path& folder) { return text::to_utf8_lossy(
 
 void log(const App& app, const std::string& message) {
   if (auto logger = app.logger().try_lock_quietly()) {
-    (*logger)->log_with_level(kLevelInfo, kPrefix + message);
+    (*logger)->log_with_level(debug::LogLevel::kInfo, kPrefix + message);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "core/os_error.h"
 #include "core/text.h"
 #include "core/time.h"
+#include "platform/debug_logger.h"
 #include "storage/preset_kind.h"
 
 namespace gl::sync {
@@ -24,7 +25,6 @@ namespace stdfs = std::filesystem;
 constexpr const char* kLocalMembers[] = {"id", "created", "modified", "focal_length_35mm"};
 constexpr const char* kContent = "content";
 constexpr const char* kLogPrefix = "[Sync] ";
-constexpr const char* kInfo = "INFO";
 
 // Every preset file must be readable before any document is taken as gone: a listing or a
 // read that fails is an error here, where the store would quietly leave the file out.
@@ -206,7 +206,7 @@ void delete_file(const stdfs::path& path) {
 }
 
 void log(const App& app, std::string_view message) {
-  app.log(kInfo, std::string(kLogPrefix) + std::string(message));
+  app.log(debug::LogLevel::kInfo, std::string(kLogPrefix) + std::string(message));
 }
 
 }  // namespace gl::sync

@@ -3,13 +3,13 @@
 
 #include "core/fs.h"
 #include "core/json.h"
+#include "platform/debug_logger.h"
 
 namespace gl::updates {
 
 namespace {
 constexpr const char* kPrefsFile = "update_prefs.json";
 constexpr const char* kLogPrefix = "[Updates] ";
-constexpr const char* kLevelInfo = "INFO";
 constexpr const char* kBadChannelText = "Channel must be 'stable' or 'beta'";
 
 // What the file holds; effective_channel is never taken from it.
@@ -64,7 +64,7 @@ void decorate_prefs(UpdatePrefs& prefs) { prefs.effective_channel = prefs.channe
 void log(const App& app, std::string_view message) {
   std::string line = kLogPrefix;
   line.append(message);
-  app.log(kLevelInfo, line);
+  app.log(debug::LogLevel::kInfo, line);
 }
 
 Result<std::string> normalize_channel(std::string_view requested) {
