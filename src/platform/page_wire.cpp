@@ -1,6 +1,8 @@
 // Reading the page's calls and writing the host's answers and events.
 #include "platform/page_wire.h"
 
+#include "core/fill.h"
+
 namespace gl::wire {
 
 namespace {
@@ -46,11 +48,7 @@ Result<Call> read_call(const json::Value& message) {
   return call;
 }
 
-std::string shell_op_not_allowed_text(std::string_view op) {
-  std::string text = kNotAllowedText;
-  text.replace(text.find("{}"), 2, op);
-  return text;
-}
+std::string shell_op_not_allowed_text(std::string_view op) { return fill(kNotAllowedText, op); }
 
 json::Ordered answer_message(long long id, const Answer& answer) {
   json::Ordered message = json::Ordered::object();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/fill.h"
 #include "core/fs.h"
 #include "core/os_error.h"
 #include "core/text.h"
@@ -54,17 +55,6 @@ constexpr FocalIcon kFocalIcons[] = {
 };
 constexpr std::string_view kSuperTelephotoIcon = "lenses/super-telephoto.svg";
 constexpr std::string_view kNotANumberIcon = "lenses/lens-prime.svg";
-
-std::string fill(std::string_view pattern, std::string_view first) {
-  std::string out(pattern);
-  out.replace(out.find("{}"), 2, first);
-  return out;
-}
-std::string fill(std::string_view pattern, std::string_view first, std::string_view second) {
-  std::string out = fill(pattern, first);
-  out.replace(out.find("{}"), 2, second);
-  return out;
-}
 
 bool is_word_text(std::string_view text) {
   for (char c : text) {

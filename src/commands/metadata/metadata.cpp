@@ -14,6 +14,7 @@
 
 #include "commands/exiftool/exiftool.h"
 #include "commands/metadata/photo_path.h"
+#include "core/fill.h"
 #include "core/fs.h"
 #include "platform/debug_logger.h"
 
@@ -186,20 +187,6 @@ constexpr std::string_view kTimesSign = "\xC3\x97";  // U+00D7
 
 // ---- running ------------------------------------------------------------------------------
 
-std::string fill(std::string_view pattern, std::initializer_list<std::string> values) {
-  std::string out;
-  auto value = values.begin();
-  for (size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern.compare(i, 2, "{}") == 0 && value != values.end()) {
-      out += *value++;
-      ++i;
-    } else {
-      out += pattern[i];
-    }
-  }
-  return out;
-}
-
 struct Line {
   debug::LogLevel level;
   std::string text;
@@ -265,7 +252,7 @@ Result<std::uint64_t> write_metadata(App& app, const std::vector<std::string>& p
                                      const PhotoMetadata& record, bool dates_only) {
   const auto started = Clock::now();
   const std::string total = std::to_string(photo_paths.size());
-  log_lines(app, {{kInfo, fill(kStartingWrite, {total})},
+  log_lines(app, {{kInfo, fill(kStartingWrite, total)},
                   {kDebug, kMetadataLine + models::debug_form(record)}});
 
   auto program = exiftool::ensure_exiftool_impl(app);
@@ -321,7 +308,7 @@ Result<std::uint64_t> write_metadata(App& app, const std::vector<std::string>& p
       return fail(text);
     }
     written = index + 1;
-    log_lines(app, {{kPerf, perf(fill(kPhotoLabel, {n}), photo_started)}});
+    log_lines(app, {{kPerf, perf(fill(kPhotoLabel, n), photo_started)}});
   }
   log_lines(app, {{kInfo, "Metadata write completed: " + std::to_string(written) + "/" + total +
                               " photos successful"},
