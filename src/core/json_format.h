@@ -10,12 +10,6 @@
 
 namespace gl::json::internal {
 
-/// Length of the well-formed UTF-8 sequence that starts at `at` with a byte >= 0x80, or 0.
-/// The scanner's name for text::utf8_sequence_length, until it calls that itself.
-inline std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
-  return text::utf8_sequence_length(text, at);
-}
-
 /// Appends a finite double in its shortest round-trip form: "400.0", "2.8", "1e20", "-0.0",
 /// "0.001", "1.5e-7". Non-finite values give "NaN", "inf" and "-inf".
 void append_float(std::string& out, double value);

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "core/json_format.h"
+#include "core/text.h"
 
 namespace gl::json::internal {
 namespace {
@@ -35,24 +35,6 @@ int hex_value(unsigned char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-void append_utf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
-  } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-  }
 }
 
 }  // namespace
@@ -320,7 +302,7 @@ void Scanner::scan_string(std::string* out) {
     if constexpr (kBuild) {
       // A byte-wise invalid sequence is reported when the string closes, like any other text
       // that is not UTF-8; the bytes before it are still checked for the other errors.
-      const std::size_t length = utf8_sequence_length(text_, index_);
+      const std::size_t length = text::utf8_sequence_length(text_, index_);
       if (length == 0) {
         malformed = true;
         ++index_;
@@ -387,7 +369,7 @@ void Scanner::scan_escape(std::string* out) {
   if constexpr (kBuild) {
     if (first >= 0xDC00 && first <= 0xDFFF) error(kLoneSurrogate);
     if (first < 0xD800 || first > 0xDBFF) {
-      append_utf8(*out, first);
+      text::append_utf8(*out, first);
       return;
     }
     // A leading surrogate must be followed at once by the escape of a trailing one.
@@ -397,8 +379,8 @@ void Scanner::scan_escape(std::string* out) {
     }
     const std::uint16_t second = decode_hex_escape();
     if (second < 0xDC00 || second > 0xDFFF) error(kLoneSurrogate);
-    append_utf8(*out, 0x10000 + ((static_cast<std::uint32_t>(first - 0xD800) << 10) |
-                                 static_cast<std::uint32_t>(second - 0xDC00)));
+    text::append_utf8(*out, 0x10000 + ((static_cast<std::uint32_t>(first - 0xD800) << 10) |
+                                       static_cast<std::uint32_t>(second - 0xDC00)));
   }
 }
 
