@@ -15,6 +15,8 @@
 namespace gl::fs {
 namespace {
 
+FileFailure at(FileStep step, Failure failure) { return FileFailure{std::move(failure), step}; }
+
 bool is_folder(const std::filesystem::path& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -112,16 +114,20 @@ Result<int> open_regular(const std::filesystem::path& path) {
   return fd;
 }
 
-Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t limit) {
-  auto opened = open_regular(path);
-  if (!opened) return opened.failure();
+FileResult<std::string> read_file(const std::filesystem::path& path, std::uint64_t limit) {
+  auto opened = open_for_reading(path);
+  if (!opened) return at(FileStep::kOpen, opened.failure());
   const int fd = *opened;
+  if (auto regular = require_regular(fd, path); !regular) {
+    ::close(fd);
+    return at(FileStep::kRead, regular.failure());
+  }
   std::string bytes;
   struct stat info;
   if (::fstat(fd, &info) == 0 && info.st_size > 0) {
     if (static_cast<std::uint64_t>(info.st_size) > limit) {
       ::close(fd);
-      return fail(too_large_text(path));
+      return at(FileStep::kRead, fail(too_large_text(path)));
     }
     bytes.reserve(static_cast<size_t>(info.st_size));
   }
@@ -133,12 +139,12 @@ Result<std::string> read_file(const std::filesystem::path& path, std::uint64_t l
       if (errno == EINTR) continue;
       const int error = errno;
       ::close(fd);
-      return fail(os_error_text(error));
+      return at(FileStep::kRead, fail(os_error_text(error)));
     }
     // A file that grows while it is read (or a file system that reports no size) stops here.
     if (bytes.size() + static_cast<size_t>(got) > limit) {
       ::close(fd);
-      return fail(too_large_text(path));
+      return at(FileStep::kRead, fail(too_large_text(path)));
     }
     bytes.append(buffer, static_cast<size_t>(got));
   }
@@ -174,13 +180,13 @@ Result<int> create_fresh(const std::filesystem::path& temporary, unsigned mode) 
 }
 
 // `shown` is the file the write is for (the target), named in a full-disk text.
-Result<void> write_fresh(const std::filesystem::path& temporary, std::string_view bytes,
-                         unsigned mode, bool sync, const std::filesystem::path& shown) {
+FileResult<void> write_fresh(const std::filesystem::path& temporary, std::string_view bytes,
+                             unsigned mode, bool sync, const std::filesystem::path& shown) {
   auto fd = create_fresh(temporary, mode);
-  if (!fd) return fd.failure();
-  auto discard = [&](Failure failure) -> Result<void> {
+  if (!fd) return at(FileStep::kOpen, fd.failure());
+  auto discard = [&](Failure failure) -> FileResult<void> {
     ::unlink(temporary.c_str());
-    return failure;
+    return at(FileStep::kWrite, std::move(failure));
   };
   if (auto written = write_all(*fd, bytes, shown); !written) {
     ::close(*fd);
@@ -192,27 +198,27 @@ Result<void> write_fresh(const std::filesystem::path& temporary, std::string_vie
     return discard(fail(write_error_text(error, shown)));
   }
   if (auto closed = close_checked(*fd, shown); !closed) return discard(closed.failure());
-  return ok();
+  return {};
 }
 
 }  // namespace
 
-Result<void> write_atomic(const std::filesystem::path& target,
-                          const std::filesystem::path& temporary, std::string_view bytes,
-                          unsigned mode) {
+FileResult<void> write_atomic(const std::filesystem::path& target,
+                              const std::filesystem::path& temporary, std::string_view bytes,
+                              unsigned mode) {
   // Renaming over a device node would put a plain file in its place (/dev/null, say).
   struct stat info;
   if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    if (S_ISDIR(info.st_mode)) return fail(os_error_text(EISDIR));
-    return fail(not_regular_text(target));
+    if (S_ISDIR(info.st_mode)) return at(FileStep::kOpen, fail(os_error_text(EISDIR)));
+    return at(FileStep::kOpen, fail(not_regular_text(target)));
   }
   if (auto written = write_fresh(temporary, bytes, mode, true, target); !written) return written;
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     const Failure failure = fail(last_os_error_text());
     ::unlink(temporary.c_str());
-    return failure;
+    return at(FileStep::kRename, failure);
   }
-  return ok();
+  return {};
 }
 
 Result<void> write_unsynced(const std::filesystem::path& target,
@@ -276,8 +282,8 @@ std::optional<long> temporary_owner(std::string_view name) {
   return pid;
 }
 
-Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
-                          unsigned mode) {
+FileResult<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
+                              unsigned mode) {
   return write_atomic(target, temporary_beside(target), bytes, mode);
 }
 

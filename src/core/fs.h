@@ -11,6 +11,19 @@
 
 namespace gl::fs {
 
+/// The step of a read or write that failed, for callers whose texts tell the steps apart:
+/// opening (for a write: the checks of the target and creating the temporary file), reading,
+/// writing (syncing and closing included), renaming into place.
+enum class FileStep { kOpen, kRead, kWrite, kRename };
+
+/// A failed read or write: the text as ever, and the step it stopped at.
+struct FileFailure : Failure {
+  FileStep step = FileStep::kOpen;
+};
+
+template <class T>
+using FileResult = Result<T, FileFailure>;
+
 /// Creates `path` and every missing parent with mkdir(2), mode 0777 before the umask.
 /// An existing folder is success; a file in the way gives "File exists (os error 17)".
 Result<void> create_dir_all(const std::filesystem::path& path);
@@ -40,9 +53,10 @@ std::string not_regular_text(const std::filesystem::path& path);
 std::string too_large_text(const std::filesystem::path& path);
 
 /// Reads a whole regular file (open_regular) of at most `limit` bytes. Errors: those of
-/// open_regular, the OS text of a failed read, too_large_text(path) past `limit`.
-Result<std::string> read_file(const std::filesystem::path& path,
-                              std::uint64_t limit = kMaxReadBytes);
+/// open_regular, the OS text of a failed read, too_large_text(path) past `limit`; only a
+/// failed open_for_reading is at FileStep::kOpen, the rest at kRead.
+FileResult<std::string> read_file(const std::filesystem::path& path,
+                                  std::uint64_t limit = kMaxReadBytes);
 
 /// Creates or truncates `path` and writes `bytes` in place. Error: the OS text; a full disk
 /// (or quota) adds ": {path}" to it, and so do the writers below.
@@ -52,10 +66,10 @@ Result<void> write_file(const std::filesystem::path& path, std::string_view byte
 /// through a link, created with `mode`), syncs it and renames it over `target`. On failure the
 /// temporary file is removed and `target` is untouched. A `target` that is there but is not a
 /// regular file (a FIFO, a device, a link to one) is refused with not_regular_text and never
-/// replaced; a folder gives "Is a directory (os error 21)". Error: the OS text.
-Result<void> write_atomic(const std::filesystem::path& target,
-                          const std::filesystem::path& temporary, std::string_view bytes,
-                          unsigned mode = 0644);
+/// replaced; a folder gives "Is a directory (os error 21)". Error: the OS text, with its step.
+FileResult<void> write_atomic(const std::filesystem::path& target,
+                              const std::filesystem::path& temporary, std::string_view bytes,
+                              unsigned mode = 0644);
 
 /// The first half of write_atomic for a batch: writes `bytes` to `temporary`, created fresh
 /// as write_atomic creates it, without syncing. On failure nothing is left at `temporary`.
@@ -79,7 +93,7 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target);
 std::optional<long> temporary_owner(std::string_view name);
 
 /// write_atomic with a unique hidden temporary name beside `target` (temporary_beside).
-Result<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
-                          unsigned mode = 0644);
+FileResult<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
+                              unsigned mode = 0644);
 
 }  // namespace gl::fs

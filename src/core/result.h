@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -16,13 +17,22 @@ struct Failure {
 /// Builds a Failure; `return gl::fail("Plugin is not installed");`
 inline Failure fail(std::string text) { return Failure{std::move(text)}; }
 
-/// Either a T or a Failure. Ordinary errors travel as values; exceptions are reserved for
-/// faults that should poison the shared objects they escape from.
-template <class T>
+/// Either a T or a failure of type E: a Failure, or a kind of Failure that tells more (the step
+/// of a file write, say) and passes on as a plain one. Ordinary errors travel as values;
+/// exceptions are reserved for faults that should poison the shared objects they escape from.
+template <class T, class E = Failure>
 class [[nodiscard]] Result {
+  static_assert(std::is_base_of_v<Failure, E>);
+
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  Result(Failure failure) : state_(std::in_place_index<1>, std::move(failure)) {}
+  Result(E failure) : state_(std::in_place_index<1>, std::move(failure)) {}
+  /// A result with a more telling failure, as a plain one.
+  template <class Telling>
+  requires(std::is_base_of_v<E, Telling> && !std::is_same_v<E, Telling>)
+      Result(Result<T, Telling> other)
+      : state_(other.ok() ? State(std::in_place_index<0>, std::move(other).value())
+                          : State(std::in_place_index<1>, E(other.failure()))) {}
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -48,18 +58,27 @@ class [[nodiscard]] Result {
     assert(!ok());
     return std::get<1>(state_).text;
   }
-  Failure failure() const { return std::get<1>(state_); }
+  E failure() const { return std::get<1>(state_); }
 
  private:
-  std::variant<T, Failure> state_;
+  using State = std::variant<T, E>;
+  State state_;
 };
 
 /// Result of an operation that gives nothing back on success.
-template <>
-class [[nodiscard]] Result<void> {
+template <class E>
+class [[nodiscard]] Result<void, E> {
+  static_assert(std::is_base_of_v<Failure, E>);
+
  public:
   Result() = default;
-  Result(Failure failure) : failure_(std::move(failure)), ok_(false) {}
+  Result(E failure) : failure_(std::move(failure)), ok_(false) {}
+  template <class Telling>
+  requires(std::is_base_of_v<E, Telling> && !std::is_same_v<E, Telling>)
+      Result(Result<void, Telling> other)
+      : ok_(other.ok()) {
+    if (!ok_) failure_ = other.failure();
+  }
 
   bool ok() const { return ok_; }
   explicit operator bool() const { return ok_; }
@@ -67,10 +86,10 @@ class [[nodiscard]] Result<void> {
     assert(!ok_);
     return failure_.text;
   }
-  Failure failure() const { return failure_; }
+  E failure() const { return failure_; }
 
  private:
-  Failure failure_;
+  E failure_;
   bool ok_ = true;
 };
 

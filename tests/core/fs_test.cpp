@@ -213,6 +213,42 @@ TEST_F(FsTest, ReplaceFileLeavesOnlyTheTarget) {
                     "No such file or directory (os error 2)");
 }
 
+TEST_F(FsTest, AFailedReadOrAtomicWriteNamesItsStep) {
+  stdfs::create_directories(at("folder/inside"));
+  stdfs::create_directories(at("busy.tmp"));
+  put(at("big"), std::string(10, 'x'));
+  struct Case {
+    const char* label;
+    std::function<FileResult<void>()> run;
+    FileStep step;
+  };
+  auto reading = [this](const char* name, std::uint64_t limit = kMaxReadBytes) {
+    return [this, name, limit]() -> FileResult<void> {
+      auto read = read_file(at(name), limit);
+      if (!read) return read.failure();
+      return {};
+    };
+  };
+  const Case cases[] = {
+      {"read of a missing file", reading("missing"), FileStep::kOpen},
+      {"read of a folder", reading("folder"), FileStep::kRead},
+      {"read past the limit", reading("big", 4), FileStep::kRead},
+      {"write over a folder", [this] { return write_atomic(at("folder"), at("f.tmp"), "x"); },
+       FileStep::kOpen},
+      {"temporary that cannot be made",
+       [this] { return write_atomic(at("busy"), at("busy.tmp"), "x"); }, FileStep::kOpen},
+      {"rename into a missing folder",
+       [this] { return write_atomic(at("gone/x"), at("x.tmp"), "x"); }, FileStep::kRename},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const FileResult<void> result = c.run();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.failure().step, c.step);
+  }
+  EXPECT_FALSE(stdfs::exists(at("x.tmp")));
+}
+
 class FsRegularTest : public FsTest {};
 
 TEST_F(FsRegularTest, OnlyRegularFilesAreReadAndNothingWaitsOnAFifo) {

@@ -11,9 +11,9 @@
 namespace gl::testing {
 
 /// Succeeds when `result` failed with exactly `expected`; otherwise says what it got.
-template <class T>
+template <class T, class E>
 ::testing::AssertionResult has_error_text(const char* result_text, const char*,
-                                          const Result<T>& result, std::string_view expected) {
+                                          const Result<T, E>& result, std::string_view expected) {
   if (result.ok()) {
     return ::testing::AssertionFailure()
            << result_text << " succeeded; expected the error \"" << expected << "\"";
@@ -26,8 +26,8 @@ template <class T>
 }
 
 /// Succeeds when `result` holds a value; otherwise shows its error text.
-template <class T>
-::testing::AssertionResult is_ok(const char* result_text, const Result<T>& result) {
+template <class T, class E>
+::testing::AssertionResult is_ok(const char* result_text, const Result<T, E>& result) {
   if (result.ok()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << result_text << " failed with \"" << result.error() << "\"";

@@ -1,15 +1,11 @@
 // The backup commands: export to an archive, preview its conflicts, import with decisions.
 #include "commands/backup/backup.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <unordered_map>
 
 #include "core/fs.h"
-#include "core/os_error.h"
 #include "core/text.h"
 #include "models/uuid.h"
 #include "storage/storage.h"
@@ -261,46 +257,13 @@ Result<std::uint64_t> add_list(ZipWriter& zip, const std::vector<T>& presets, co
   return static_cast<std::uint64_t>(presets.size());
 }
 
-// Writes the archive beside `target` and renames it into place: an earlier backup at that
+// The archive is written beside `target` and renamed into place: an earlier backup at that
 // path stays whole until the new one is complete, and a failure leaves no partial file.
 Result<void> write_archive(const std::string& target, std::string_view bytes) {
-  struct stat info;
-  if (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    return fail(kCreateFileText + os_error_text(EISDIR));
-  }
-  // Renaming over a FIFO or a device node would put the archive in its place (/dev/null).
-  if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    return fail(kCreateFileText + fs::not_regular_text(target));
-  }
-  const std::filesystem::path path(target);
-  const std::filesystem::path temporary =
-      path.parent_path() /
-      ("." + path.filename().string() + "." + std::to_string(::getpid()) + ".part");
-  ::unlink(temporary.c_str());
-  const int fd =
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(kCreateFileText + last_os_error_text());
-  auto discard = [&](std::string reason) -> Result<void> {
-    ::unlink(temporary.c_str());
-    return fail(kFinalizeText + reason);
-  };
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    const ssize_t written = ::write(fd, rest.data(), rest.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      const std::string reason = last_os_error_text();
-      ::close(fd);
-      return discard(reason);
-    }
-    rest.remove_prefix(static_cast<std::size_t>(written));
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const std::string reason = last_os_error_text();
-    return discard(reason);
-  }
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return discard(last_os_error_text());
-  return ok();
+  auto written = fs::replace_file(target, bytes);
+  if (written) return ok();
+  const bool created = written.failure().step != fs::FileStep::kOpen;
+  return fail((created ? kFinalizeText : kCreateFileText) + written.error());
 }
 
 Result<BackupExportSummary> export_archive(App& app, const std::string& path,

@@ -1,16 +1,11 @@
 // export_all_presets and import_presets over the plain-text preset backup.
 #include "commands/presets/plain_text_backup.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <map>
 #include <optional>
 
 #include "commands/app.h"
 #include "core/fs.h"
-#include "core/os_error.h"
 #include "core/text.h"
 #include "core/time.h"
 #include "storage/storage.h"
@@ -148,32 +143,10 @@ bool closes_item(std::string_view line) {
 
 // Reads the file whole, telling a failed open from a failed read.
 Result<std::string> read_backup_file(const std::string& path) {
-  auto opened = fs::open_for_reading(path);
-  if (!opened) return fail(kOpenFailedText + opened.error());
-  const int fd = *opened;
-  if (auto regular = fs::require_regular(fd, path); !regular) {
-    ::close(fd);
-    return fail(kReadFailedText + regular.error());
-  }
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const std::string reason = last_os_error_text();
-      ::close(fd);
-      return fail(kReadFailedText + reason);
-    }
-    if (bytes.size() + static_cast<size_t>(got) > fs::kMaxReadBytes) {
-      ::close(fd);
-      return fail(kReadFailedText + fs::too_large_text(path));
-    }
-    bytes.append(buffer, static_cast<size_t>(got));
-  }
-  ::close(fd);
-  return bytes;
+  auto bytes = fs::read_file(path);
+  if (bytes) return std::move(bytes).value();
+  const bool opened = bytes.failure().step != fs::FileStep::kOpen;
+  return fail((opened ? kReadFailedText : kOpenFailedText) + bytes.error());
 }
 
 // Stored presets of the kind first, then the new ones: every file is written again.
