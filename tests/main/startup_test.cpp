@@ -13,6 +13,7 @@
 #include "main/menu.h"
 #include "main/startup_tasks.h"
 #include "support/dispatch_harness.h"
+#include "support/recording_fake.h"
 #include "support/temp_home.h"
 
 namespace gl {
@@ -23,24 +24,20 @@ using namespace std::chrono_literals;
 TEST(Defaults, TwelveWritesInOrderWithFiveArguments) {
   testing::TempHome env;
   const auto bin = env.root() / "bin";
-  std::filesystem::create_directories(bin);
-  testing::write_script(
-      bin, "defaults",
-      "printf '%s|' \"$@\" >> \"$HOME/defaults.log\"; echo >> \"$HOME/defaults.log\"; "
-      "exit 3");
+  testing::RecordingFake defaults(bin, "defaults", "exit 3");
   testing::PathPrepend path(bin);
 
   startup::write_defaults();
   startup::write_defaults();
 
-  std::string once;
-  for (const char* key : startup::kDefaultsKeys) {
-    once += std::string("write|com.grainledger.desktop|") + key + "|-bool|false|\n";
+  const auto runs = defaults.runs();
+  const std::size_t keys = startup::kDefaultsKeys.size();
+  ASSERT_EQ(runs.size(), 2 * keys);
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i].args,
+              (std::vector<std::string>{"write", "com.grainledger.desktop",
+                                        startup::kDefaultsKeys[i % keys], "-bool", "false"}));
   }
-  std::ifstream in(env.home() / "defaults.log");
-  std::stringstream recorded;
-  recorded << in.rdbuf();
-  EXPECT_EQ(recorded.str(), once + once);
   EXPECT_EQ(std::string(startup::kDefaultsKeys.front()), "NSAutomaticSpellingCorrectionEnabled");
   EXPECT_EQ(std::string(startup::kDefaultsKeys.back()), "WebGrammarCheckingEnabled");
 }

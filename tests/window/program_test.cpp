@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "main/startup.h"
+#include "support/recording_fake.h"
 #include "support/temp_home.h"
 #include "window/x_display.h"
 
@@ -29,8 +30,7 @@ TEST(Program, ProbePageTalksToTheBackEndAndSetsTheTitle) {
   TempHome env;
   const auto bin = env.root() / "bin";
   std::filesystem::create_directories(bin);
-  write_script(bin, "defaults",
-               "printf '%s|' \"$@\" >> \"$HOME/defaults.log\"; echo >> \"$HOME/defaults.log\"");
+  RecordingFake defaults(bin, "defaults");
   PathPrepend path(bin);
   ScopedEnv page("GRAINLEDGER_PAGE_DIR", kProbePage.string());
 
@@ -54,11 +54,13 @@ TEST(Program, ProbePageTalksToTheBackEndAndSetsTheTitle) {
   EXPECT_NE(icon.find("Icon (32 x 32):"), std::string::npos) << icon;
   EXPECT_TRUE(screenshot(output_dir() / "probe_window.png"));
 
-  std::string expected_defaults;
-  for (const char* key : startup::kDefaultsKeys) {
-    expected_defaults += std::string("write|com.grainledger.desktop|") + key + "|-bool|false|\n";
+  const auto runs = defaults.runs();
+  ASSERT_EQ(runs.size(), startup::kDefaultsKeys.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i].args,
+              (std::vector<std::string>{"write", "com.grainledger.desktop",
+                                        startup::kDefaultsKeys[i], "-bool", "false"}));
   }
-  EXPECT_EQ(read_text(env.home() / "defaults.log"), expected_defaults);
   EXPECT_TRUE(program.running());
 }
 

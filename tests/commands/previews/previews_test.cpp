@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -127,14 +128,12 @@ class PreviewsTest : public ::testing::Test {
 
   // A wrapper of the real image tool, first on PATH, that counts its runs.
   void count_tool_runs() {
-    testing::write_script(bin_, kImageToolName,
-                          "echo run >> '" + (backend_.home.home() / "tool.runs").string() +
-                              "'\nexec '" + std::string(GL_BINARY_DIR) + "/" + kImageToolName +
-                              "' \"$@\"");
+    tool_counter_.emplace(
+        bin_, kImageToolName,
+        "exec '" + std::string(GL_BINARY_DIR) + "/" + kImageToolName + "' \"$@\"");
   }
-  int tool_runs() {
-    auto text = fs::read_file(backend_.home.home() / "tool.runs");
-    return text ? static_cast<int>(std::count(text->begin(), text->end(), '\n')) : 0;
+  int tool_runs() const {
+    return tool_counter_ ? static_cast<int>(tool_counter_->runs().size()) : 0;
   }
 
   std::string call(const std::string& name, const json::Ordered& args) {
@@ -147,6 +146,7 @@ class PreviewsTest : public ::testing::Test {
   stdfs::path bin_ = backend_.home.home() / "bin";
   testing::PathPrepend tool_path_{GL_BINARY_DIR};
   testing::PathPrepend fakes_path_{bin_};  // searched before the build folder
+  std::optional<testing::RecordingFake> tool_counter_;
 };
 
 TEST_F(PreviewsTest, FormatsBandsAndDepthsGiveSmallBaselineJpegs) {
@@ -325,10 +325,7 @@ TEST_F(PreviewsTest, RawChainWithAnExifToolThatFindsNothing) {
 }
 
 TEST_F(PreviewsTest, TheImageToolGetsAbsolutePathsAndTheDecoderStepsIn) {
-  const std::string record = (backend_.home.home() / "tool.args").string();
-  testing::write_script(
-      bin_, kImageToolName,
-      "printf '%s\\n' \"$@\" > '" + record + "'\necho '  it broke  ' >&2\nexit 3");
+  testing::RecordingFake tool(bin_, kImageToolName, "echo '  it broke  ' >&2\nexit 3");
   make_image(photos_ / "-frame.png", 200, 100, {200, 100, 50}, Kind::kPng);
   const stdfs::path before = stdfs::current_path();
   stdfs::current_path(photos_);
@@ -337,9 +334,11 @@ TEST_F(PreviewsTest, TheImageToolGetsAbsolutePathsAndTheDecoderStepsIn) {
   ASSERT_OK(preview);
   EXPECT_EQ(inspect(*preview).width, 200);
   const std::string partial = preview->parent_path() / (preview->stem().string() + ".part");
-  EXPECT_EQ(fs::read_file(record).value(), "-Z\n300\n-s\nformat\njpeg\n-s\nformatOptions\n80\n" +
-                                               (photos_ / "-frame.png").string() + "\n--out\n" +
-                                               partial + "\n");
+  const auto runs = tool.runs();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].args,
+            (std::vector<std::string>{"-Z", "300", "-s", "format", "jpeg", "-s", "formatOptions",
+                                      "80", (photos_ / "-frame.png").string(), "--out", partial}));
   // The key holds the path as sent, so the absolute spelling is another preview.
   auto other = generate_preview_impl(backend_.app, (photos_ / "-frame.png").string(), 300);
   ASSERT_OK(other);
