@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "commands/dng/raw_to_dng.h"
 #include "core/fs.h"
@@ -62,6 +63,49 @@ Result<void> check_input(const std::string& input) {
   return ok();
 }
 
+// The file a conversion writes into: created fresh beside the output and renamed over it
+// when whole, so that a failed conversion leaves an earlier file at the output as it was and
+// no partial one. Removed whichever other way the conversion ends.
+class TemporaryOutput {
+ public:
+  explicit TemporaryOutput(const std::string& output)
+      : output_(output), path_(fs::temporary_beside(output)) {}
+  TemporaryOutput(const TemporaryOutput&) = delete;
+  TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+  ~TemporaryOutput() {
+    if (fd_ >= 0) ::close(fd_);
+    if (created_ && !committed_) ::unlink(path_.c_str());
+  }
+
+  /// Creates the file, never through a link nor over one there. Error: the OS text.
+  Result<void> create() {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ < 0) return fail(last_os_error_text());
+    created_ = true;
+    return ok();
+  }
+
+  int fd() const { return fd_; }
+
+  /// Syncs and closes the file and renames it over the output. Error: the OS text of the
+  /// first step that failed (the file is closed all the same).
+  Result<void> commit() {
+    Result<void> done = ok();
+    if (::fsync(fd_) != 0) done = fail(last_os_error_text());
+    if (::close(std::exchange(fd_, -1)) != 0 && done) done = fail(last_os_error_text());
+    if (done && ::rename(path_.c_str(), output_.c_str()) != 0) done = fail(last_os_error_text());
+    committed_ = static_cast<bool>(done);
+    return done;
+  }
+
+ private:
+  std::string output_;
+  stdfs::path path_;
+  int fd_ = -1;
+  bool created_ = false;
+  bool committed_ = false;
+};
+
 }  // namespace
 
 Result<std::string> convert_to_dng_impl(const std::string& input, const std::string& output,
@@ -81,22 +125,17 @@ Result<std::string> convert_to_dng_impl(const std::string& input, const std::str
     return fail(kCreateFileFailed +
                 (S_ISDIR(info.st_mode) ? os_error_text(EISDIR) : fs::not_regular_text(output)));
   }
-  // Written beside the output and renamed over it when whole: a failed conversion leaves an
-  // earlier file at the output as it was, and no partial one.
-  const stdfs::path temporary = fs::temporary_beside(output);
-  const int fd =
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(kCreateFileFailed + last_os_error_text());
-
-  log(logger, kInfo, "Converting " + input + " to DNG with LibRaw");
-  auto converted = write_dng_from_raw(input, fd);
-  if (converted && ::fsync(fd) != 0) converted = fail(last_os_error_text());
-  if (::close(fd) != 0 && converted) converted = fail(last_os_error_text());
-  if (converted && ::rename(temporary.c_str(), output.c_str()) != 0) {
-    converted = fail(last_os_error_text());
+  Result<void> converted = ok();
+  {
+    TemporaryOutput temporary(output);
+    if (auto created = temporary.create(); !created) {
+      return fail(kCreateFileFailed + created.error());
+    }
+    log(logger, kInfo, "Converting " + input + " to DNG with LibRaw");
+    converted = write_dng_from_raw(input, temporary.fd());
+    if (converted) converted = temporary.commit();
   }
   if (!converted) {
-    ::unlink(temporary.c_str());
     std::string text = kConversionFailed + converted.error();
     log(logger, kError, text);
     return fail(std::move(text));

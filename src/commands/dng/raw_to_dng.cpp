@@ -16,6 +16,7 @@
 #include <memory>
 #include <numeric>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "commands/app.h"
@@ -422,30 +423,59 @@ int collect_error(TIFF*, void* user_data, const char* module, const char* fmt, v
 
 int ignore_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
-Result<void> write_dng(const RawData& raw, int fd) {
-  std::string error;
-  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
-                                                                       TIFFOpenOptionsFree);
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), collect_error, &error);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), ignore_warning, nullptr);
-  const int own_fd = ::dup(fd);
-  if (own_fd < 0) return fail(kWriteFailed + last_os_error_text());
-  TIFF* tif = TIFFFdOpenExt(own_fd, kOutputName, "w", options.get());
-  if (!tif) {
-    ::close(own_fd);
-    return fail(kWriteFailed + (error.empty() ? std::string("cannot open") : error));
+// The DNG file being written: libtiff over a duplicate of the output's descriptor, closed
+// (and the duplicate with it) whichever way the writing ends. libtiff's first error is kept
+// for the failure's text.
+class DngFile {
+ public:
+  DngFile() : options_(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree) {}
+  DngFile(const DngFile&) = delete;
+  DngFile& operator=(const DngFile&) = delete;
+  ~DngFile() {
+    if (tif_ != nullptr) TIFFClose(tif_);
   }
-  auto failed = [&]() -> Result<void> {
-    TIFFClose(tif);
-    return fail(kWriteFailed + (error.empty() ? std::string("write error") : error));
-  };
 
+  /// Opens libtiff for writing on a duplicate of `fd`. Error: "Failed to write DNG: {why}".
+  Result<void> open(int fd) {
+    TIFFOpenOptionsSetErrorHandlerExtR(options_.get(), collect_error, &error_);
+    TIFFOpenOptionsSetWarningHandlerExtR(options_.get(), ignore_warning, nullptr);
+    const int own_fd = ::dup(fd);
+    if (own_fd < 0) return fail(kWriteFailed + last_os_error_text());
+    tif_ = TIFFFdOpenExt(own_fd, kOutputName, "w", options_.get());
+    if (tif_ == nullptr) {
+      ::close(own_fd);
+      return fail(kWriteFailed + (error_.empty() ? std::string("cannot open") : error_));
+    }
+    return ok();
+  }
+
+  TIFF* get() const { return tif_; }
+
+  /// Closes the file; `written` says whether every step of the writing succeeded. Error:
+  /// "Failed to write DNG: {libtiff's first error}", also when only the closing reports one,
+  /// or "… write error" for a failed step libtiff gave no reason for.
+  Result<void> close(bool written) {
+    TIFFClose(std::exchange(tif_, nullptr));
+    if (!written) {
+      return fail(kWriteFailed + (error_.empty() ? std::string("write error") : error_));
+    }
+    if (!error_.empty()) return fail(kWriteFailed + error_);
+    return ok();
+  }
+
+ private:
+  std::string error_;
+  std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options_;
+  TIFF* tif_ = nullptr;
+};
+
+// IFD0: the thumbnail and the tags of the whole file. False when libtiff failed.
+bool write_main_directory(TIFF* tif, const RawData& raw) {
   unsigned tw = 0, th = 0;
   const std::vector<std::uint8_t> thumbnail = render_thumbnail(raw, tw, th);
   static const unsigned char kVersion[4] = {1, 4, 0, 0};
   static const unsigned char kBackwardVersion[4] = {1, 1, 0, 0};
 
-  // IFD0: the thumbnail and the tags of the whole file.
   TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, tw);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, th);
@@ -475,11 +505,13 @@ Result<void> write_dng(const RawData& raw, int fd) {
   TIFFSetField(tif, TIFFTAG_SUBIFD, 1, sub_ifd);
   for (unsigned y = 0; y < th; ++y) {
     auto* row = const_cast<std::uint8_t*>(thumbnail.data() + static_cast<std::size_t>(y) * tw * 3);
-    if (TIFFWriteScanline(tif, row, y, 0) < 0) return failed();
+    if (TIFFWriteScanline(tif, row, y, 0) < 0) return false;
   }
-  if (!TIFFWriteDirectory(tif)) return failed();
+  return TIFFWriteDirectory(tif) != 0;
+}
 
-  // The sub-IFD: the raw image as decoded.
+// The sub-IFD: the raw image as decoded. False when libtiff failed.
+bool write_raw_directory(TIFF* tif, const RawData& raw) {
   const unsigned tile_w = tile_width(raw.raw_width), tile_h = tile_length(raw.raw_height);
   const std::vector<std::string> tiles = encode_tiles(raw, tile_w, tile_h);
   TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
@@ -518,13 +550,18 @@ Result<void> write_dng(const RawData& raw, int fd) {
   for (std::size_t t = 0; t < tiles.size(); ++t) {
     if (TIFFWriteRawTile(tif, static_cast<std::uint32_t>(t), const_cast<char*>(tiles[t].data()),
                          static_cast<tmsize_t>(tiles[t].size())) < 0) {
-      return failed();
+      return false;
     }
   }
-  if (!TIFFWriteDirectory(tif)) return failed();
-  TIFFClose(tif);
-  if (!error.empty()) return fail(kWriteFailed + error);
-  return ok();
+  return TIFFWriteDirectory(tif) != 0;
+}
+
+Result<void> write_dng(const RawData& raw, int fd) {
+  DngFile file;
+  if (auto opened = file.open(fd); !opened) return opened;
+  const bool written =
+      write_main_directory(file.get(), raw) && write_raw_directory(file.get(), raw);
+  return file.close(written);
 }
 
 void ignore_data_error(void*, const char*, int) {}

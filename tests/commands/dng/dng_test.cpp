@@ -3,10 +3,12 @@
 // batch's log lines.
 #include "commands/dng/dng.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libraw/libraw.h>
 #include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +17,7 @@
 #include <regex>
 #include <sstream>
 
+#include "commands/dng/raw_to_dng.h"
 #include "commands/dng/synthetic_raw.h"
 #include "core/fs.h"
 #include "core/process.h"
@@ -368,6 +371,23 @@ TEST_F(DngTest, FailureTexts) {
     EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
   }
   EXPECT_TRUE(stdfs::is_character_file("/dev/null"));
+}
+
+// The writer's own failure, on a device that is always full: its text, and every handle it
+// opened closed again.
+TEST_F(DngTest, AWriteFailureSaysSoAndClosesWhatItOpened) {
+  const stdfs::path input = dir_ / "in.dng";
+  testing::SyntheticRaw{}.write(input);
+  const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(full, 0);
+  auto open_descriptors = [] {
+    return std::distance(stdfs::directory_iterator("/proc/self/fd"), stdfs::directory_iterator());
+  };
+  const auto before = open_descriptors();
+  EXPECT_ERROR_TEXT(write_dng_from_raw(input.string(), full),
+                    "Failed to write DNG: output.dng: Error writing TIFF header");
+  EXPECT_EQ(open_descriptors(), before);
+  ::close(full);
 }
 
 TEST_F(DngTest, AnOutputThatIsTheInputIsRefusedAndTheInputKept) {
