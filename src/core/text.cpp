@@ -114,6 +114,18 @@ std::string encode_utf8(char32_t code) {
   return out;
 }
 
+std::string utf16_to_utf8(std::u16string_view units) {
+  std::string out(units.size() * 3 + 1, '\0');
+  int32_t written = 0;
+  UErrorCode error = U_ZERO_ERROR;
+  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &written,
+                     reinterpret_cast<const UChar*>(units.data()),
+                     static_cast<int32_t>(units.size()), 0xFFFD, nullptr, &error);
+  if (U_FAILURE(error)) return {};
+  out.resize(static_cast<size_t>(written));
+  return out;
+}
+
 // ---- white space and trimming ----
 
 bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
@@ -165,6 +177,11 @@ std::string_view trim_bytes(std::string_view text, std::string_view set) {
   return text.substr(first, text.find_last_not_of(set) - first + 1);
 }
 
+std::string_view trim_bytes_start(std::string_view text, std::string_view set) {
+  const std::size_t first = text.find_first_not_of(set);
+  return text.substr(first == std::string_view::npos ? text.size() : first);
+}
+
 std::string_view trim_bytes_end(std::string_view text, std::string_view set) {
   const std::size_t last = text.find_last_not_of(set);
   return text.substr(0, last == std::string_view::npos ? 0 : last + 1);
@@ -194,18 +211,6 @@ std::u16string to_utf16(std::string_view text) {
   return units;
 }
 
-std::string from_utf16(std::u16string_view units) {
-  std::string out(units.size() * 3 + 1, '\0');
-  int32_t written = 0;
-  UErrorCode error = U_ZERO_ERROR;
-  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &written,
-                     reinterpret_cast<const UChar*>(units.data()),
-                     static_cast<int32_t>(units.size()), 0xFFFD, nullptr, &error);
-  if (U_FAILURE(error)) return {};
-  out.resize(static_cast<size_t>(written));
-  return out;
-}
-
 enum class Direction { kLower, kUpper };
 
 // The root locale's full mapping of `units` (an empty result only for empty input).
@@ -229,7 +234,7 @@ std::string map_one(char32_t code, Direction direction) {
   UChar units[2];
   int32_t count = 0;
   U16_APPEND_UNSAFE(units, count, static_cast<UChar32>(code));
-  return from_utf16(map_case(
+  return utf16_to_utf8(map_case(
       std::u16string_view(reinterpret_cast<const char16_t*>(units), static_cast<size_t>(count)),
       direction));
 }
@@ -265,7 +270,7 @@ constexpr char32_t kCombiningIota = 0x0345;  // the "ypogegrammeni", upper case 
 
 std::string lower_case(std::string_view text) {
   if (text.empty()) return {};
-  return from_utf16(map_case(to_utf16(text), Direction::kLower));
+  return utf16_to_utf8(map_case(to_utf16(text), Direction::kLower));
 }
 
 std::string simple_lower_case(std::string_view text) {

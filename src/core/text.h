@@ -49,6 +49,9 @@ void append_utf8(std::string& out, char32_t code);
 /// The UTF-8 form of `code` (a Unicode scalar value).
 std::string encode_utf8(char32_t code);
 
+/// UTF-16 `units` in UTF-8; a lone surrogate becomes U+FFFD.
+std::string utf16_to_utf8(std::u16string_view units);
+
 // ---- white space and trimming ----
 
 /// True for a code point with the Unicode White_Space property.
@@ -74,6 +77,9 @@ inline constexpr std::string_view kAsciiSpace = " \t\n\r\f\v";
 /// `text` without the bytes of `set` at either end. For formats that name their own white
 /// space (HTTP's blanks and tabs, a tool's output lines), where Unicode's would be wrong.
 std::string_view trim_bytes(std::string_view text, std::string_view set = kAsciiSpace);
+
+/// `text` without the bytes of `set` at its start.
+std::string_view trim_bytes_start(std::string_view text, std::string_view set = kAsciiSpace);
 
 /// `text` without the bytes of `set` at its end.
 std::string_view trim_bytes_end(std::string_view text, std::string_view set = kAsciiSpace);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/fs.h"
+#include "core/text.h"
 
 namespace gl::platform {
 namespace {
@@ -59,15 +60,12 @@ std::optional<std::filesystem::path> configured_download_dir(const std::filesyst
   std::optional<std::filesystem::path> found;
   std::string line;
   while (std::getline(file, line)) {
-    std::string_view text(line);
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    std::string_view text = text::trim_bytes_start(line, " \t");
     if (text.rfind(kDownloadKey, 0) != 0) continue;
     text.remove_prefix(kDownloadKey.size());
     if (text.empty() || text.front() != '=') continue;
     text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r')) {
-      text.remove_suffix(1);
-    }
+    text = text::trim_bytes_end(text, " \t\r");
     if (auto value = user_dir_value(text, home)) found = value;  // the last line wins
   }
   return found;

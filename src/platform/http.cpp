@@ -5,7 +5,6 @@
 #include <curl/curl.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_cb.h>
-#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <cctype>
@@ -271,15 +270,8 @@ std::string convert(std::string_view bytes, const std::string& name) {
                                       static_cast<int32_t>(units.size()), bytes.data(),
                                       static_cast<int32_t>(bytes.size()), &error);
   if (U_FAILURE(error)) return std::string(bytes);
-  std::string out(static_cast<size_t>(count) * 3, '\0');
-  int32_t written = 0;
-  error = U_ZERO_ERROR;
-  u_strToUTF8WithSub(out.data(), static_cast<int32_t>(out.size()), &written,
-                     reinterpret_cast<const UChar*>(units.data()), count, kReplacement, nullptr,
-                     &error);
-  if (U_FAILURE(error)) return std::string(bytes);
-  out.resize(static_cast<size_t>(written));
-  return out;
+  units.resize(static_cast<size_t>(count));
+  return text::utf16_to_utf8(units);
 }
 
 }  // namespace

@@ -101,6 +101,15 @@ TEST(TextTest, EncodeIsTheInverseOfDecode) {
   }
 }
 
+TEST(TextTest, Utf16ToUtf8ReplacesLoneSurrogates) {
+  EXPECT_EQ(utf16_to_utf8(u"caf\u00e9 \U0001F39E"), "caf\xC3\xA9 \xF0\x9F\x8E\x9E");
+  const char16_t lone[] = {u'a', 0xD800, u'b', 0xDC00};
+  EXPECT_EQ(utf16_to_utf8(std::u16string_view(lone, 4)),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
+  EXPECT_EQ(utf16_to_utf8(u""), "");
+}
+
 TEST(TextTest, LossyConversionReplacesEachMaximalBadRun) {
   struct Case {
     const char* label;
@@ -196,6 +205,7 @@ TEST(TextTest, TrimBytesTakesOnlyTheNamedBytes) {
     const std::string_view set = c.set ? c.set : kAsciiSpace;
     EXPECT_EQ(trim_bytes(c.in, set), c.both);
     EXPECT_EQ(trim_bytes_end(c.in, set), c.end);
+    EXPECT_EQ(trim_bytes_start(trim_bytes_end(c.in, set), set), c.both);
   }
   EXPECT_EQ(trim_bytes(" x\v"), "x");
 }

@@ -39,14 +39,10 @@ constexpr const char* kMismatchText =
 constexpr const char* kFinaliseText = "Cannot finalise download: ";
 constexpr const char* kPartSuffix = ".part";
 
-bool is_white(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 // The expected digest: trimmed, lower-cased, exactly 64 hexadecimal digits.
 std::optional<std::string> expected_digest(const std::optional<std::string>& sha256) {
   if (!sha256) return std::nullopt;
-  std::string_view text = *sha256;
-  while (!text.empty() && is_white(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_white(text.back())) text.remove_suffix(1);
+  const std::string_view text = text::trim_bytes(*sha256);
   if (text.size() != 64) return std::nullopt;
   std::string digest;
   for (char c : text) {
