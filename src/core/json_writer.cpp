@@ -11,7 +11,6 @@ namespace gl::json {
 namespace {
 
 constexpr std::string_view kIndent = "  ";
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // For each byte: 0 written as is, 'u' written as \u00XX, otherwise the letter after "\".
 constexpr std::array<char, 256> make_escapes() {
@@ -48,7 +47,7 @@ void write_string(std::string& out, std::string_view text) {
         continue;
       }
       out.append(text, start, i - start);
-      out += kReplacement;
+      out += text::kReplacementUtf8;
       start = ++i;
       continue;
     }

@@ -11,7 +11,6 @@
 namespace gl::text {
 
 namespace {
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Bytes from `at` that begin a well-formed sequence (the whole sequence when `complete`), or
 // the length of its longest well-formed start (at least 1) when it is ill-formed.
@@ -66,7 +65,7 @@ std::string to_utf8_lossy(std::string_view bytes) {
     if (complete) {
       out.append(bytes.substr(at, length));
     } else {
-      out.append(kReplacement);
+      out.append(kReplacementUtf8);
     }
     at += length;
   }
@@ -76,7 +75,7 @@ std::string to_utf8_lossy(std::string_view bytes) {
 Decoded decode_utf8(std::string_view text, std::size_t at) {
   bool complete;
   const std::size_t length = scan(text, at, complete);
-  if (!complete) return {0xFFFD, 1, false};
+  if (!complete) return {kReplacementCharacter, 1, false};
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + at);
   char32_t code = length == 1 ? bytes[0] : bytes[0] & (0x7F >> length);
   for (std::size_t i = 1; i < length; ++i) code = (code << 6) | (bytes[i] & 0x3F);
@@ -188,6 +187,17 @@ std::string_view trim_bytes_end(std::string_view text, std::string_view set) {
 }
 
 // ---- case ----
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
 
 std::string ascii_lower(std::string_view text) {
   std::string out(text);
@@ -425,7 +435,7 @@ std::string quoted(std::string_view text, Escapes escapes) {
     } else if (escapes == Escapes::kInvisible ? is_invisible(d.code) : is_unprintable(d.code)) {
       append_hex_escape(out, d.code);
     } else if (!d.valid) {
-      out += kReplacement;
+      out += kReplacementUtf8;
     } else {
       out.append(text.substr(at, d.length));
     }

@@ -19,6 +19,10 @@ namespace gl::text {
 /// What a reader says of bytes that are not UTF-8.
 inline constexpr std::string_view kNotUtf8Text = "stream did not contain valid UTF-8";
 
+/// U+FFFD, which stands in for what cannot be read, and its UTF-8 form.
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+inline constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+
 // ---- UTF-8 ----
 
 /// True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past
@@ -88,6 +92,9 @@ std::string_view trim_bytes_end(std::string_view text, std::string_view set = kA
 
 /// `text` with A to Z lower-cased and every other byte as it is.
 std::string ascii_lower(std::string_view text);
+
+/// True when `a` and `b` are equal with A to Z taken for a to z.
+bool ascii_iequals(std::string_view a, std::string_view b);
 
 /// The full Unicode lower-case mapping (one character may become several; a final capital
 /// sigma becomes ς). Text that is not UTF-8 has its bad bytes replaced by U+FFFD.

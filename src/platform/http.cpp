@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kMaxRedirects = 10;
 constexpr const char* kLoopbackHosts = "localhost,127.0.0.1,::1";
-constexpr UChar kReplacement = 0xFFFD;
 
 // HTTP's own white space in header lines and parameters: blanks, tabs and line ends.
 std::string_view trim(std::string_view text) { return text::trim_bytes(text, " \t\r\n"); }
@@ -249,7 +248,8 @@ void write_replacement(const void*, UConverterToUnicodeArgs* args, const char*, 
                        UConverterCallbackReason reason, UErrorCode* error) {
   if (reason != UCNV_UNASSIGNED && reason != UCNV_ILLEGAL && reason != UCNV_IRREGULAR) return;
   *error = U_ZERO_ERROR;
-  ucnv_cbToUWriteUChars(args, &kReplacement, 1, 0, error);
+  const UChar replacement = static_cast<UChar>(text::kReplacementCharacter);
+  ucnv_cbToUWriteUChars(args, &replacement, 1, 0, error);
 }
 
 std::string convert(std::string_view bytes, const std::string& name) {

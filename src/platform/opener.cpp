@@ -7,6 +7,7 @@
 
 #include "core/os_error.h"
 #include "core/process.h"
+#include "core/text.h"
 
 namespace gl::platform {
 namespace {
@@ -38,13 +39,9 @@ Result<std::filesystem::path> make_absolute(const std::filesystem::path& path) {
   return made;
 }
 
+// `prefix` is lower case: only the text's letters are lowered for the comparison.
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] + 32) : text[i];
-    if (c != prefix[i]) return false;
-  }
-  return true;
+  return text::ascii_lower(text.substr(0, prefix.size())) == prefix;
 }
 
 // "file://" and the path with every byte but unreserved ones and "/" percent-escaped, so the

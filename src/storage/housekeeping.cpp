@@ -93,17 +93,6 @@ std::optional<std::string> current_icon(std::string_view value, PresetKind kind)
   return icon;
 }
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // Decimal floating-point text: an optional sign, then digits with an optional point and an
 // optional exponent, or inf, infinity or nan in any case.
 std::optional<double> parse_decimal(std::string_view text) {
@@ -113,10 +102,10 @@ std::optional<double> parse_decimal(std::string_view text) {
     negative = body[0] == '-';
     body.remove_prefix(1);
   }
-  if (ascii_iequals(body, "inf") || ascii_iequals(body, "infinity")) {
+  if (text::ascii_iequals(body, "inf") || text::ascii_iequals(body, "infinity")) {
     return negative ? -HUGE_VAL : HUGE_VAL;
   }
-  if (ascii_iequals(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
+  if (text::ascii_iequals(body, "nan")) return std::numeric_limits<double>::quiet_NaN();
   std::size_t at = 0, digits = 0;
   while (at < body.size() && body[at] >= '0' && body[at] <= '9') ++at, ++digits;
   if (at < body.size() && body[at] == '.') {

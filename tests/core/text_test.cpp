@@ -35,7 +35,14 @@ TEST(TextTest, AsciiLowerLeavesEveryOtherByte) {
       {"@[`{", "@[`{"},                            // the neighbours of A-Z and a-z
       {"", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(ascii_lower(c.in), c.out) << c.in;
+  for (const auto& c : cases) {
+    EXPECT_EQ(ascii_lower(c.in), c.out) << c.in;
+    EXPECT_TRUE(ascii_iequals(c.in, c.out)) << c.in;
+  }
+  EXPECT_TRUE(ascii_iequals("InFiNiTy", "infinity"));
+  EXPECT_FALSE(ascii_iequals("inf", "infinity"));
+  EXPECT_FALSE(ascii_iequals("\xC3\x89", "\xC3\xA9"));  // É and é differ outside ASCII
+  EXPECT_FALSE(ascii_iequals("@", "`"));
 }
 
 struct DecodeCase {

@@ -80,9 +80,7 @@ bool is_raw(const std::string& photo) {
   std::string extension = stdfs::path(photo).extension().string();
   if (extension.empty()) return false;
   extension.erase(0, 1);
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c);
-  });
+  extension = text::ascii_lower(extension);
   return std::find_if(std::begin(kRawExtensions), std::end(kRawExtensions),
                       [&](const char* e) { return extension == e; }) != std::end(kRawExtensions);
 }
