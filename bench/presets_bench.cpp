@@ -32,9 +32,9 @@ void fill_library(const stdfs::path& folder) {
 void BM_LoadAllPresets(benchmark::State& state) {
   const Storage store(g_app_dir);
   for (auto _ : state) {
-    auto films = store.load_films();
-    auto lenses = store.load_lenses();
-    auto cameras = store.load_cameras();
+    auto films = store.load<gl::models::FilmPreset>();
+    auto lenses = store.load<gl::models::LensPreset>();
+    auto cameras = store.load<gl::models::CameraPreset>();
     benchmark::DoNotOptimize(films.data());
     benchmark::DoNotOptimize(lenses.data());
     benchmark::DoNotOptimize(cameras.data());

@@ -41,8 +41,6 @@ constexpr std::string_view kCurrentIconFolders[] = {"lenses/", "films/"};
 constexpr std::string_view kBundledAssets = "/assets/";
 constexpr std::size_t kMinHashLength = 6;
 
-constexpr PresetKind kKinds[] = {PresetKind::kLens, PresetKind::kFilm, PresetKind::kCamera};
-
 struct FocalIcon {
   double up_to;
   std::string_view icon;
@@ -228,10 +226,7 @@ Result<std::vector<std::string>> Storage::migrate_presets() const {
   for (std::string raw_name : *raw_names) {
     std::string name = text::to_utf8_lossy(raw_name);
     if (!name.ends_with(kPresetSuffix)) continue;
-    std::optional<PresetKind> kind;
-    for (PresetKind candidate : kKinds) {
-      if (name.starts_with(kind_prefix(candidate))) kind = candidate;
-    }
+    const std::optional<PresetKind> kind = kind_of_file_name(name);
     if (!kind) continue;
 
     if (raw_name.find(' ') != std::string::npos) {

@@ -86,7 +86,7 @@ std::optional<stdfs::path> stored_preset_in(const Storage& store, PresetKind kin
 Target target_path(const Storage& store, PresetKind kind, std::string_view id,
                    std::string_view name, const Entries& entries) {
   const std::string slug = preset_slug(name);
-  const std::string stem = std::string(kind_text(kind)) + "_" + slug;
+  const std::string stem = std::string(kind_prefix(kind)) + slug;
   const std::string base_name = stem + std::string(kPresetSuffix);
   Target target;
   if (auto current = stored_preset_in(store, kind, id, entries)) {
@@ -113,9 +113,12 @@ Result<void> write_preset_file(const Target& target, std::string_view text) {
   return ok();
 }
 
+}  // namespace
+
 template <class T>
-Result<std::string> save_one(const Storage& store, PresetKind kind, const T& preset) {
-  const Target target = target_path(store, kind, preset.id, preset.name, Entries{});
+Result<std::string> Storage::save(const T& preset) const {
+  const Target target =
+      target_path(*this, PresetTraits<T>::kKind, preset.id, preset.name, Entries{});
   auto written = write_preset_file(target, preset_file_text(preset));
   if (!written) return written.failure();
   return text::to_utf8_lossy(target.file.native());
@@ -127,7 +130,9 @@ Result<std::string> save_one(const Storage& store, PresetKind kind, const T& pre
 // once, then the files are renamed into place. A crash at any point leaves each preset file
 // either as it was or whole.
 template <class T>
-Result<void> save_list(const Storage& store, PresetKind kind, const std::vector<T>& presets) {
+Result<void> Storage::save_all(const std::vector<T>& presets) const {
+  const Storage& store = *this;
+  constexpr PresetKind kind = PresetTraits<T>::kKind;
   struct Pending {
     Target target;
     stdfs::path temporary;
@@ -180,25 +185,32 @@ Result<void> save_list(const Storage& store, PresetKind kind, const std::vector<
   return ok();
 }
 
-template <class T, class Reader>
-std::vector<T> load_kind(const Storage& store, PresetKind kind, Reader read) {
+template <class T>
+std::vector<T> Storage::load() const {
   std::vector<T> presets;
-  const stdfs::path folder = store.presets_dir();
+  const stdfs::path folder = presets_dir();
   auto names = list_folder(folder);
   if (!names) return presets;
-  const std::string_view prefix = kind_prefix(kind);
+  const std::string_view prefix = PresetTraits<T>::kPrefix;
   for (const std::string& raw_name : *names) {
     const std::string name = text::to_utf8_lossy(raw_name);
     if (!name.starts_with(prefix) || !name.ends_with(kPresetSuffix)) continue;
     const stdfs::path path = folder / raw_name;
     auto text = text::read_text_file(path);
     if (!text) continue;
-    presets.push_back(read(path, name, *text));
+    presets.push_back(read_preset_file<T>(path, name, *text));
   }
   return presets;
 }
 
-}  // namespace
+#define GL_STORE_KIND(T)                                                \
+  template std::vector<T> Storage::load<T>() const;                     \
+  template Result<std::string> Storage::save<T>(const T& preset) const; \
+  template Result<void> Storage::save_all<T>(const std::vector<T>&) const;
+GL_STORE_KIND(models::FilmPreset)
+GL_STORE_KIND(models::LensPreset)
+GL_STORE_KIND(models::CameraPreset)
+#undef GL_STORE_KIND
 
 std::optional<stdfs::path> Storage::stored_preset_file(PresetKind kind, std::string_view id) const {
   return stored_preset_in(*this, kind, id, Entries{});
@@ -206,36 +218,6 @@ std::optional<stdfs::path> Storage::stored_preset_file(PresetKind kind, std::str
 
 std::optional<stdfs::path> Storage::stored_file(std::string_view id) const {
   return stored_file_in(*this, id, Entries{});
-}
-
-std::vector<models::FilmPreset> Storage::load_films() const {
-  return load_kind<models::FilmPreset>(*this, PresetKind::kFilm, read_film_file);
-}
-std::vector<models::LensPreset> Storage::load_lenses() const {
-  return load_kind<models::LensPreset>(*this, PresetKind::kLens, read_lens_file);
-}
-std::vector<models::CameraPreset> Storage::load_cameras() const {
-  return load_kind<models::CameraPreset>(*this, PresetKind::kCamera, read_camera_file);
-}
-
-Result<std::string> Storage::save_film_txt(const models::FilmPreset& preset) const {
-  return save_one(*this, PresetKind::kFilm, preset);
-}
-Result<std::string> Storage::save_lens_txt(const models::LensPreset& preset) const {
-  return save_one(*this, PresetKind::kLens, preset);
-}
-Result<std::string> Storage::save_camera_txt(const models::CameraPreset& preset) const {
-  return save_one(*this, PresetKind::kCamera, preset);
-}
-
-Result<void> Storage::save_films(const std::vector<models::FilmPreset>& presets) const {
-  return save_list(*this, PresetKind::kFilm, presets);
-}
-Result<void> Storage::save_lenses(const std::vector<models::LensPreset>& presets) const {
-  return save_list(*this, PresetKind::kLens, presets);
-}
-Result<void> Storage::save_cameras(const std::vector<models::CameraPreset>& presets) const {
-  return save_list(*this, PresetKind::kCamera, presets);
 }
 
 }  // namespace gl::storage

@@ -1,38 +1,121 @@
-// The three kinds of preset file and the name prefixes that tell them apart.
+// The three kinds of preset: one traits record per kind, with the words each kind goes by in
+// file names, backups and sync, and the walks over every kind that the generic code uses.
 #pragma once
 
+#include <optional>
 #include <string_view>
+
+#include "models/camera.h"
+#include "models/film.h"
+#include "models/lens.h"
 
 namespace gl::storage {
 
 enum class PresetKind { kFilm, kLens, kCamera };
 
-/// "film", "lens" or "camera": the first part of the kind's file names.
-constexpr std::string_view kind_text(PresetKind kind) {
+/// The traits record of a preset type, one specialisation per kind.
+template <class T>
+struct PresetTraits;
+
+template <>
+struct PresetTraits<models::FilmPreset> {
+  static constexpr PresetKind kKind = PresetKind::kFilm;
+  /// The first part of the kind's file names, and the kind's name in backups.
+  static constexpr std::string_view kText = "film";
+  static constexpr std::string_view kPrefix = "film_";
+  /// The kind's collection in sync and its list in backups.
+  static constexpr std::string_view kPlural = "films";
+  /// The kind's name in the plain-text backup's blocks and section line.
+  static constexpr std::string_view kLabel = "Film";
+  static constexpr std::string_view kSection = "=== FILM PRESETS ===";
+};
+
+template <>
+struct PresetTraits<models::LensPreset> {
+  static constexpr PresetKind kKind = PresetKind::kLens;
+  static constexpr std::string_view kText = "lens";
+  static constexpr std::string_view kPrefix = "lens_";
+  static constexpr std::string_view kPlural = "lenses";
+  static constexpr std::string_view kLabel = "Lens";
+  static constexpr std::string_view kSection = "=== LENS PRESETS ===";
+};
+
+template <>
+struct PresetTraits<models::CameraPreset> {
+  static constexpr PresetKind kKind = PresetKind::kCamera;
+  static constexpr std::string_view kText = "camera";
+  static constexpr std::string_view kPrefix = "camera_";
+  static constexpr std::string_view kPlural = "cameras";
+  static constexpr std::string_view kLabel = "Camera";
+  static constexpr std::string_view kSection = "=== CAMERA PRESETS ===";
+};
+
+/// A preset type as a value, for the walks below: `[](auto kind) { using T = typename
+/// decltype(kind)::type; … }`.
+template <class T>
+struct KindTag {
+  using type = T;
+  using Traits = PresetTraits<T>;
+};
+
+/// Calls `f` with the tag of each kind in the order backups, sync and the plain-text backup
+/// list them: cameras, films, lenses.
+template <class F>
+constexpr void for_each_kind(F&& f) {
+  f(KindTag<models::CameraPreset>{});
+  f(KindTag<models::FilmPreset>{});
+  f(KindTag<models::LensPreset>{});
+}
+
+/// Calls `f` with the tag of `kind` and answers what it answers.
+template <class F>
+constexpr decltype(auto) visit_kind(PresetKind kind, F&& f) {
   switch (kind) {
     case PresetKind::kFilm:
-      return "film";
+      return f(KindTag<models::FilmPreset>{});
     case PresetKind::kLens:
-      return "lens";
+      return f(KindTag<models::LensPreset>{});
     case PresetKind::kCamera:
-      return "camera";
+      break;
   }
-  return {};
+  return f(KindTag<models::CameraPreset>{});
+}
+
+/// Of three things given in camera, film, lens order, the one of kind T (a member of a
+/// record with one field per kind, say).
+template <class T, class X>
+constexpr X pick(X camera, X film, X lens) {
+  switch (PresetTraits<T>::kKind) {
+    case PresetKind::kFilm:
+      return film;
+    case PresetKind::kLens:
+      return lens;
+    case PresetKind::kCamera:
+      break;
+  }
+  return camera;
+}
+
+/// "film", "lens" or "camera".
+constexpr std::string_view kind_text(PresetKind kind) {
+  return visit_kind(kind, [](auto tag) { return decltype(tag)::Traits::kText; });
 }
 
 /// "film_", "lens_" or "camera_".
 constexpr std::string_view kind_prefix(PresetKind kind) {
-  switch (kind) {
-    case PresetKind::kFilm:
-      return "film_";
-    case PresetKind::kLens:
-      return "lens_";
-    case PresetKind::kCamera:
-      return "camera_";
-  }
-  return {};
+  return visit_kind(kind, [](auto tag) { return decltype(tag)::Traits::kPrefix; });
 }
 
 inline constexpr std::string_view kPresetSuffix = ".txt";
+
+/// The kind whose prefix `file_name` starts with; none for any other name.
+constexpr std::optional<PresetKind> kind_of_file_name(std::string_view file_name) {
+  std::optional<PresetKind> kind;
+  for_each_kind([&](auto tag) {
+    using Traits = typename decltype(tag)::Traits;
+    if (file_name.starts_with(Traits::kPrefix)) kind = Traits::kKind;
+  });
+  return kind;
+}
 
 }  // namespace gl::storage

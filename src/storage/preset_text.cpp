@@ -104,8 +104,9 @@ Reading<T> read_lines(std::string_view text, const std::vector<LineRule<T>>& rul
 }
 
 // The file name without its kind prefix and ".txt", underscores read as blanks.
-std::string name_from_file_name(std::string_view file_name, PresetKind kind) {
-  std::string_view prefix = kind_prefix(kind);
+template <class T>
+std::string name_from_file_name(std::string_view file_name) {
+  std::string_view prefix = PresetTraits<T>::kPrefix;
   if (file_name.starts_with(prefix)) file_name.remove_prefix(prefix.size());
   if (file_name.ends_with(kPresetSuffix)) file_name.remove_suffix(kPresetSuffix.size());
   std::string name(file_name);
@@ -136,11 +137,26 @@ std::vector<std::string> split_frame_sizes(std::string_view value) {
   return sizes;
 }
 
+template <class T>
+std::string fallback_name(const T&, std::string_view file_name) {
+  return name_from_file_name<T>(file_name);
+}
+std::string fallback_name(const models::CameraPreset& preset, std::string_view file_name) {
+  if (!preset.manufacturer.empty() && !preset.model.empty()) {
+    return preset.manufacturer + " " + preset.model;
+  }
+  return name_from_file_name<models::CameraPreset>(file_name);
+}
+
 using FilmReading = Reading<models::FilmPreset>;
 using LensReading = Reading<models::LensPreset>;
 using CameraReading = Reading<models::CameraPreset>;
 
-const std::vector<LineRule<models::FilmPreset>>& film_rules() {
+template <class T>
+const std::vector<LineRule<T>>& line_rules();
+
+template <>
+const std::vector<LineRule<models::FilmPreset>>& line_rules() {
   static const std::vector<LineRule<models::FilmPreset>> rules = {
       {kManufacturer, [](FilmReading& r, std::string_view v) { r.preset.manufacturer = v; }},
       {kFilmName, [](FilmReading& r, std::string_view v) { r.preset.film_name = v; }},
@@ -158,7 +174,8 @@ const std::vector<LineRule<models::FilmPreset>>& film_rules() {
   return rules;
 }
 
-const std::vector<LineRule<models::LensPreset>>& lens_rules() {
+template <>
+const std::vector<LineRule<models::LensPreset>>& line_rules() {
   static const std::vector<LineRule<models::LensPreset>> rules = {
       {kLensName, [](LensReading& r, std::string_view v) { r.preset.lens_name = v; }},
       {kManufacturer,
@@ -178,7 +195,8 @@ const std::vector<LineRule<models::LensPreset>>& lens_rules() {
   return rules;
 }
 
-const std::vector<LineRule<models::CameraPreset>>& camera_rules() {
+template <>
+const std::vector<LineRule<models::CameraPreset>>& line_rules() {
   static const std::vector<LineRule<models::CameraPreset>> rules = {
       {kCameraManufacturer,
        [](CameraReading& r, std::string_view v) { r.preset.manufacturer = v; }},
@@ -256,37 +274,21 @@ std::string preset_file_text(const models::CameraPreset& preset) {
   return lines.take();
 }
 
-models::FilmPreset read_film_file(const std::filesystem::path& path, std::string_view file_name,
-                                  std::string_view text) {
-  FilmReading reading = read_lines(text, film_rules());
+template <class T>
+T read_preset_file(const std::filesystem::path& path, std::string_view file_name,
+                   std::string_view text) {
+  Reading<T> reading = read_lines(text, line_rules<T>());
   reading.preset.name =
-      reading.name ? *reading.name : name_from_file_name(file_name, PresetKind::kFilm);
+      reading.name ? *std::move(reading.name) : fallback_name(reading.preset, file_name);
   finish(reading, path);
   return std::move(reading.preset);
 }
 
-models::LensPreset read_lens_file(const std::filesystem::path& path, std::string_view file_name,
-                                  std::string_view text) {
-  LensReading reading = read_lines(text, lens_rules());
-  reading.preset.name =
-      reading.name ? *reading.name : name_from_file_name(file_name, PresetKind::kLens);
-  finish(reading, path);
-  return std::move(reading.preset);
-}
-
-models::CameraPreset read_camera_file(const std::filesystem::path& path, std::string_view file_name,
-                                      std::string_view text) {
-  CameraReading reading = read_lines(text, camera_rules());
-  models::CameraPreset& preset = reading.preset;
-  if (reading.name) {
-    preset.name = *reading.name;
-  } else if (!preset.manufacturer.empty() && !preset.model.empty()) {
-    preset.name = preset.manufacturer + " " + preset.model;
-  } else {
-    preset.name = name_from_file_name(file_name, PresetKind::kCamera);
-  }
-  finish(reading, path);
-  return std::move(reading.preset);
-}
+template models::FilmPreset read_preset_file(const std::filesystem::path&, std::string_view,
+                                             std::string_view);
+template models::LensPreset read_preset_file(const std::filesystem::path&, std::string_view,
+                                             std::string_view);
+template models::CameraPreset read_preset_file(const std::filesystem::path&, std::string_view,
+                                               std::string_view);
 
 }  // namespace gl::storage

@@ -19,13 +19,12 @@ std::string preset_file_text(const models::LensPreset& preset);
 std::string preset_file_text(const models::CameraPreset& preset);
 
 /// Reads the text of the preset file at `path` (named `file_name`, invalid UTF-8 already
-/// replaced): fields from their lines, the name from the file name when no "Preset Name" line
-/// is there, missing stamps completed by stamps_for, and the lossy path text as id.
-models::FilmPreset read_film_file(const std::filesystem::path& path, std::string_view file_name,
-                                  std::string_view text);
-models::LensPreset read_lens_file(const std::filesystem::path& path, std::string_view file_name,
-                                  std::string_view text);
-models::CameraPreset read_camera_file(const std::filesystem::path& path, std::string_view file_name,
-                                      std::string_view text);
+/// replaced) as a preset of type T: fields from their lines, the name from the file name when
+/// no "Preset Name" line is there (a camera's from its manufacturer and model first, when it
+/// has both), missing stamps completed by stamps_for, and the lossy path text as id. Defined
+/// for the three preset types.
+template <class T>
+T read_preset_file(const std::filesystem::path& path, std::string_view file_name,
+                   std::string_view text);
 
 }  // namespace gl::storage

@@ -33,13 +33,12 @@ class Storage {
   std::filesystem::path presets_dir() const { return app_data_dir_ / "presets"; }
   std::filesystem::path custom_config_path() const { return app_data_dir_ / kCustomConfigFileName; }
 
-  /// The presets of the "film_*.txt", "lens_*.txt" or "camera_*.txt" files, in the order the
-  /// folder listing yields them, each with its file's full path as id. Never fails: a folder
-  /// that cannot be listed gives an empty list, and a file that cannot be read as UTF-8 text
-  /// is left out.
-  std::vector<models::FilmPreset> load_films() const;
-  std::vector<models::LensPreset> load_lenses() const;
-  std::vector<models::CameraPreset> load_cameras() const;
+  /// The presets of kind T, from the files named with its prefix ("film_*.txt", "lens_*.txt"
+  /// or "camera_*.txt"), in the order the folder listing yields them, each with its file's
+  /// full path as id. Never fails: a folder that cannot be listed gives an empty list, and a
+  /// file that cannot be read as UTF-8 text is left out. Defined for the three preset types.
+  template <class T>
+  std::vector<T> load() const;
 
   /// Writes the preset's file and answers its full path (the stored preset's id from then on).
   /// The file is `<kind>_<slug>.txt`, or the first free `<kind>_<slug>_N.txt` (N from 2); a
@@ -47,15 +46,13 @@ class Storage {
   /// old file is removed after the new one is written. Any other id, another kind's file
   /// included, is a new preset: nothing else is written or removed. The file is replaced
   /// atomically. Error: the OS text of the failed write (nothing is removed then).
-  Result<std::string> save_film_txt(const models::FilmPreset& preset) const;
-  Result<std::string> save_lens_txt(const models::LensPreset& preset) const;
-  Result<std::string> save_camera_txt(const models::CameraPreset& preset) const;
+  template <class T>
+  Result<std::string> save(const T& preset) const;
 
   /// Saves each preset in list order; the first failure ends it and is returned (those
   /// before stay written). The answered paths are dropped.
-  Result<void> save_films(const std::vector<models::FilmPreset>& presets) const;
-  Result<void> save_lenses(const std::vector<models::LensPreset>& presets) const;
-  Result<void> save_cameras(const std::vector<models::CameraPreset>& presets) const;
+  template <class T>
+  Result<void> save_all(const std::vector<T>& presets) const;
 
   /// The stored file of `kind` that `id` names: `id` ends in ".txt", names an existing entry
   /// whose parent folder is the presets folder (compared component by component) and whose

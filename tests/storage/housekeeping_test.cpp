@@ -273,7 +273,7 @@ TEST_F(Housekeeping, AnImportKilledMidWayLeavesNoTemporaryAfterTheNextStart) {
   run();
   EXPECT_EQ(temporaries(), 0u);
   // Whatever the import had renamed into place is whole.
-  for (const models::FilmPreset& film : store().load_films()) {
+  for (const models::FilmPreset& film : store().load<models::FilmPreset>()) {
     EXPECT_EQ(film.manufacturer, "Kodak") << film.id;
   }
 }

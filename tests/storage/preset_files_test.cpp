@@ -50,10 +50,10 @@ class PresetFiles : public testing::StoreSandbox {
 
 TEST_F(PresetFiles, NewPresetsTakeTheSlugAndThenNumbers) {
   Storage s = store();
-  EXPECT_EQ(*s.save_film_txt(film("Kodak Portra 400")), in_presets("film_Kodak_Portra_400.txt"));
-  EXPECT_EQ(*s.save_film_txt(film("Kodak Portra 400")), in_presets("film_Kodak_Portra_400_2.txt"));
-  EXPECT_EQ(*s.save_film_txt(film("Kodak/Portra 400")), in_presets("film_Kodak_Portra_400_3.txt"));
-  EXPECT_EQ(*s.save_film_txt(film("")), in_presets("film_unnamed.txt"));
+  EXPECT_EQ(*s.save(film("Kodak Portra 400")), in_presets("film_Kodak_Portra_400.txt"));
+  EXPECT_EQ(*s.save(film("Kodak Portra 400")), in_presets("film_Kodak_Portra_400_2.txt"));
+  EXPECT_EQ(*s.save(film("Kodak/Portra 400")), in_presets("film_Kodak_Portra_400_3.txt"));
+  EXPECT_EQ(*s.save(film("")), in_presets("film_unnamed.txt"));
   EXPECT_EQ(read(presets() / "film_Kodak_Portra_400_2.txt"),
             "Preset Name: Kodak Portra 400\nManufacturer: Kodak\nFilm Name: Portra\n"
             "Format: 35mm\nISO: 400\nCreated: 2024-05-01 14:03:27\n"
@@ -66,30 +66,30 @@ TEST_F(PresetFiles, NewPresetsTakeTheSlugAndThenNumbers) {
 
 TEST_F(PresetFiles, StoredPresetsRewriteInPlaceOrMove) {
   Storage s = store();
-  const std::string path = *s.save_film_txt(film("Portra"));
+  const std::string path = *s.save(film("Portra"));
   FilmPreset stored = film("Portra", path);
   stored.iso = "800";
-  EXPECT_EQ(*s.save_film_txt(stored), path);
+  EXPECT_EQ(*s.save(stored), path);
   EXPECT_NE(read(path).find("ISO: 800\n"), std::string::npos);
   stored.name = "Portra 800";
-  const std::string moved = *s.save_film_txt(stored);
+  const std::string moved = *s.save(stored);
   EXPECT_EQ(moved, in_presets("film_Portra_800.txt"));
   EXPECT_EQ(preset_names(), std::vector<std::string>{"film_Portra_800.txt"});
 }
 
 TEST_F(PresetFiles, NumberedFilesMoveToTheFirstFreeName) {
   Storage s = store();
-  ASSERT_TRUE(s.save_film_txt(film("X")).ok());
-  std::string path = *s.save_film_txt(film("X"));
+  ASSERT_TRUE(s.save(film("X")).ok());
+  std::string path = *s.save(film("X"));
   ASSERT_EQ(path, in_presets("film_X_2.txt"));
   // While film_X.txt belongs to another preset, each save moves on to the next free name.
-  path = *s.save_film_txt(film("X", path));
+  path = *s.save(film("X", path));
   EXPECT_EQ(path, in_presets("film_X_3.txt"));
-  path = *s.save_film_txt(film("X", path));
+  path = *s.save(film("X", path));
   EXPECT_EQ(path, in_presets("film_X_2.txt"));
   EXPECT_EQ(preset_names(), (std::vector<std::string>{"film_X.txt", "film_X_2.txt"}));
   stdfs::remove(presets() / "film_X.txt");
-  path = *s.save_film_txt(film("X", path));
+  path = *s.save(film("X", path));
   EXPECT_EQ(path, in_presets("film_X.txt"));
   EXPECT_EQ(preset_names(), std::vector<std::string>{"film_X.txt"});
 }
@@ -119,7 +119,7 @@ TEST_F(PresetFiles, IdsThatNameNoStoredFileOfTheKindAreNewPresets) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
     Storage s = store();
-    auto saved = s.save_film_txt(film("A", c.id));
+    auto saved = s.save(film("A", c.id));
     ASSERT_TRUE(saved.ok()) << saved.error();
     EXPECT_EQ(*saved, in_presets("film_A.txt"));
     stdfs::remove(*saved);
@@ -154,17 +154,17 @@ TEST_F(PresetFiles, StoredFileTestComparesComponents) {
 
 TEST_F(PresetFiles, AFailedWriteRemovesNothing) {
   Storage s = store();
-  const std::string old_path = *s.save_film_txt(film("Old"));
+  const std::string old_path = *s.save(film("Old"));
   // A folder where the file must go: the save cannot replace it.
   stdfs::create_directories(presets() / "film_Busy.txt");
-  auto stuck = s.save_film_txt(film("Busy", in_presets("film_Busy.txt")));
+  auto stuck = s.save(film("Busy", in_presets("film_Busy.txt")));
   ASSERT_FALSE(stuck.ok());
   EXPECT_EQ(stuck.error(), "Is a directory (os error 21)");
   EXPECT_EQ(preset_names(), (std::vector<std::string>{"film_Busy.txt", "film_Old.txt"}));
   EXPECT_TRUE(stdfs::exists(old_path));
 
-  auto listed =
-      s.save_films({film("One"), film("Busy", in_presets("film_Busy.txt")), film("Three")});
+  auto listed = s.save_all<models::FilmPreset>(
+      {film("One"), film("Busy", in_presets("film_Busy.txt")), film("Three")});
   ASSERT_FALSE(listed.ok());
   EXPECT_EQ(listed.error(), "Is a directory (os error 21)");
   EXPECT_EQ(preset_names(),
@@ -174,15 +174,15 @@ TEST_F(PresetFiles, AFailedWriteRemovesNothing) {
 TEST_F(PresetFiles, ListSavesKeepOtherFiles) {
   Storage s = store();
   write(presets() / "film_Other.txt", "Preset Name: Other\n");
-  ASSERT_TRUE(s.save_films({film("A"), film("B")}).ok());
+  ASSERT_TRUE(s.save_all<models::FilmPreset>({film("A"), film("B")}).ok());
   LensPreset lens;
   lens.id = "x";
   lens.name = "L";
-  ASSERT_TRUE(s.save_lenses({lens}).ok());
+  ASSERT_TRUE(s.save_all<models::LensPreset>({lens}).ok());
   CameraPreset camera;
   camera.id = "y";
   camera.name = "C";
-  ASSERT_TRUE(s.save_cameras({camera, camera}).ok());
+  ASSERT_TRUE(s.save_all<models::CameraPreset>({camera, camera}).ok());
   EXPECT_EQ(preset_names(),
             (std::vector<std::string>{"camera_C.txt", "camera_C_2.txt", "film_A.txt", "film_B.txt",
                                       "film_Other.txt", "lens_L.txt"}));
@@ -192,12 +192,12 @@ TEST_F(PresetFiles, ListSavesKeepOtherFiles) {
 // picked had those before it been saved one by one.
 TEST_F(PresetFiles, ListSavesChooseFilesAsSavesInOrder) {
   Storage s = store();
-  const std::string x_path = *s.save_film_txt(film("X"));
-  ASSERT_TRUE(s.save_film_txt(film("Y")).ok());
+  const std::string x_path = *s.save(film("X"));
+  ASSERT_TRUE(s.save(film("Y")).ok());
   FilmPreset renamed = film("Z", x_path);  // moves film_X.txt to film_Z.txt, freeing its name
   FilmPreset new_x = film("X");
   new_x.iso = "3200";
-  ASSERT_TRUE(s.save_films({renamed, new_x, film("Y"), film("Y")}).ok());
+  ASSERT_TRUE(s.save_all<models::FilmPreset>({renamed, new_x, film("Y"), film("Y")}).ok());
   EXPECT_EQ(preset_names(), (std::vector<std::string>{"film_X.txt", "film_Y.txt", "film_Y_2.txt",
                                                       "film_Y_3.txt", "film_Z.txt"}));
   EXPECT_NE(read(presets() / "film_X.txt").find("ISO: 3200\n"), std::string::npos);
@@ -207,7 +207,7 @@ TEST_F(PresetFiles, ListSavesChooseFilesAsSavesInOrder) {
   FilmPreset second = first;
   first.iso = "100";
   second.iso = "200";
-  ASSERT_TRUE(s.save_films({first, second}).ok());
+  ASSERT_TRUE(s.save_all<models::FilmPreset>({first, second}).ok());
   EXPECT_NE(read(presets() / "film_Y.txt").find("ISO: 200\n"), std::string::npos);
   EXPECT_EQ(preset_names().size(), 5u);
 }
@@ -217,22 +217,22 @@ TEST_F(PresetFiles, LoadsReadBackWhatWasSaved) {
   FilmPreset f = film("Kodak Portra 400");
   f.film_stock_type = "C-41";
   f.icon = "films/35mm.svg";
-  f.id = *s.save_film_txt(f);
+  f.id = *s.save(f);
   LensPreset lens = LensPreset::create("Helios", "KMZ", "44-2", "58", std::nullopt, "2",
                                        std::nullopt, "123", "lenses/lens-prime.svg");
   lens.created = kCreated;
   lens.modified = kCreated;
-  lens.id = *s.save_lens_txt(lens);
+  lens.id = *s.save(lens);
   CameraPreset camera = CameraPreset::create("Nikon", "F3", "", "35mm");
   camera.supported_frame_sizes = std::vector<std::string>{"24x36"};
   camera.created = kCreated;
   camera.modified = kCreated + 2s;
-  camera.id = *s.save_camera_txt(camera);
+  camera.id = *s.save(camera);
 
   f.modified = std::chrono::floor<seconds>(f.modified);
-  EXPECT_EQ(s.load_films(), std::vector<FilmPreset>{f});
-  EXPECT_EQ(s.load_lenses(), std::vector<LensPreset>{lens});
-  EXPECT_EQ(s.load_cameras(), std::vector<CameraPreset>{camera});
+  EXPECT_EQ(s.load<models::FilmPreset>(), std::vector<FilmPreset>{f});
+  EXPECT_EQ(s.load<models::LensPreset>(), std::vector<LensPreset>{lens});
+  EXPECT_EQ(s.load<models::CameraPreset>(), std::vector<CameraPreset>{camera});
 }
 
 TEST_F(PresetFiles, LoadsTakeOnlyReadableFilesOfTheKind) {
@@ -249,32 +249,32 @@ TEST_F(PresetFiles, LoadsTakeOnlyReadableFilesOfTheKind) {
   Storage s = store();
 
   std::vector<std::string> names;
-  for (const FilmPreset& f : s.load_films()) names.push_back(f.name + "|" + f.id);
+  for (const FilmPreset& f : s.load<models::FilmPreset>()) names.push_back(f.name + "|" + f.id);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{
                        "Kodak Gold|" + in_presets("film_Kodak_Gold.txt"),
                        "|" + in_presets("film_.txt"),
                        "\xEF\xBF\xBD|" + in_presets("film_\xEF\xBF\xBD.txt"),
                    }));
-  auto films = s.load_films();
+  auto films = s.load<models::FilmPreset>();
   for (const FilmPreset& f : films) {
     if (f.name == "Kodak Gold") {
       EXPECT_EQ(f.created, kCreated);
       EXPECT_EQ(f.modified, kCreated);
     }
   }
-  auto lenses = s.load_lenses();
+  auto lenses = s.load<models::LensPreset>();
   ASSERT_EQ(lenses.size(), 1u);
   EXPECT_EQ(lenses[0].name, "Good");
-  EXPECT_TRUE(s.load_cameras().empty());
+  EXPECT_TRUE(s.load<models::CameraPreset>().empty());
 }
 
 TEST_F(PresetFiles, AMissingFolderLoadsEmpty) {
   stdfs::remove_all(presets());
   Storage s = store();
-  EXPECT_TRUE(s.load_films().empty());
-  EXPECT_TRUE(s.load_lenses().empty());
-  EXPECT_TRUE(s.load_cameras().empty());
+  EXPECT_TRUE(s.load<models::FilmPreset>().empty());
+  EXPECT_TRUE(s.load<models::LensPreset>().empty());
+  EXPECT_TRUE(s.load<models::CameraPreset>().empty());
 }
 
 TEST_F(PresetFiles, StampsAcrossDaylightSavingChanges) {
@@ -285,7 +285,7 @@ TEST_F(PresetFiles, StampsAcrossDaylightSavingChanges) {
   FilmPreset autumn = film("Autumn");
   autumn.created = first;
   autumn.modified = first + 1h;
-  ASSERT_TRUE(s.save_film_txt(autumn).ok());
+  ASSERT_TRUE(s.save(autumn).ok());
   EXPECT_NE(read(presets() / "film_Autumn.txt")
                 .find("Created: 2024-10-27 02:45:00\n"
                       "Modified: 2024-10-27 02:45:00\n"),
@@ -294,7 +294,7 @@ TEST_F(PresetFiles, StampsAcrossDaylightSavingChanges) {
   write(presets() / "film_Spring.txt",
         "Preset Name: Spring\nCreated: 2024-03-31 02:30:00\nModified: 2024-03-31 03:30:00\n");
   const auto before = time::now() - 5s;
-  for (const FilmPreset& f : s.load_films()) {
+  for (const FilmPreset& f : s.load<models::FilmPreset>()) {
     if (f.name == "Autumn") {
       EXPECT_EQ(f.created, first);
       EXPECT_EQ(f.modified, first);
@@ -303,13 +303,13 @@ TEST_F(PresetFiles, StampsAcrossDaylightSavingChanges) {
       EXPECT_EQ(f.modified, time::Timestamp(sys_days(2024y / 3 / 31) + 1h + 30min));
     }
   }
-  EXPECT_EQ(s.load_films().size(), 2u);
+  EXPECT_EQ(s.load<models::FilmPreset>().size(), 2u);
 }
 
 TEST_F(PresetFiles, CreationTimeStandsInForMissingStamps) {
   write(presets() / "lens_Plain.txt", "Lens Name: Plain\n");
   const auto before = time::now() - 5s;
-  auto lenses = store().load_lenses();
+  auto lenses = store().load<models::LensPreset>();
   ASSERT_EQ(lenses.size(), 1u);
   EXPECT_GT(lenses[0].created, before);
   EXPECT_LE(lenses[0].created, time::now());
@@ -332,7 +332,7 @@ TEST_F(PresetFiles, EveryNameThatFitsSavesAndAListChecksAllNamesFirst) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.size());
-    auto saved = s.save_film_txt(film(c.name));
+    auto saved = s.save(film(c.name));
     if (c.fits) {
       ASSERT_TRUE(saved.ok()) << saved.error();
       EXPECT_EQ(*saved, in_presets("film_" + c.name + ".txt"));
@@ -344,11 +344,11 @@ TEST_F(PresetFiles, EveryNameThatFitsSavesAndAListChecksAllNamesFirst) {
 
   // One name that cannot be a file name stops the whole list before anything is written.
   for (const auto& name : preset_names()) stdfs::remove(presets() / name);
-  EXPECT_ERROR_TEXT(s.save_films({film("First"), film(std::string(246, 'f')),
-                                  film(std::string(300, 'g')), film("Last")}),
+  EXPECT_ERROR_TEXT(s.save_all<models::FilmPreset>({film("First"), film(std::string(246, 'f')),
+                                                    film(std::string(300, 'g')), film("Last")}),
                     "File name too long (os error 36)");
   EXPECT_TRUE(preset_names().empty());
-  ASSERT_TRUE(s.save_films({film("First"), film(std::string(246, 'f'))}).ok());
+  ASSERT_TRUE(s.save_all<models::FilmPreset>({film("First"), film(std::string(246, 'f'))}).ok());
   EXPECT_EQ(preset_names(),
             (std::vector<std::string>{"film_First.txt", "film_" + std::string(246, 'f') + ".txt"}));
 }

@@ -95,7 +95,8 @@ TEST_F(PresetText, LensLines) {
             "Modified: 2024-05-01 14:03:27\n");
   // The 35 mm focal length has no line: it does not survive the file.
   const std::filesystem::path path = file("lens_Helios.txt");
-  LensPreset back = read_lens_file(path, "lens_Helios.txt", preset_file_text(lens));
+  LensPreset back =
+      read_preset_file<models::LensPreset>(path, "lens_Helios.txt", preset_file_text(lens));
   lens.focal_length_35mm.reset();
   lens.id = path.string();
   EXPECT_EQ(back, lens);
@@ -131,7 +132,8 @@ TEST_F(PresetText, CameraLines) {
             "Created: 2024-05-01 14:03:27\n"
             "Modified: 2024-05-01 14:03:27\n");
   const std::filesystem::path path = file("camera_Nikon_F3.txt");
-  CameraPreset back = read_camera_file(path, "camera_Nikon_F3.txt", preset_file_text(camera));
+  CameraPreset back =
+      read_preset_file<models::CameraPreset>(path, "camera_Nikon_F3.txt", preset_file_text(camera));
   camera.id = path.string();
   EXPECT_EQ(back, camera);
 }
@@ -150,7 +152,7 @@ TEST_F(PresetText, FilmReaderIsLenient) {
       "Unknown: x\n"
       "Created: 2024-05-01 14:03:27\n"
       "Modified: 2024-05-02T10:00:00+02:00";
-  FilmPreset film = read_film_file(file("film_x.txt"), "film_x.txt", text);
+  FilmPreset film = read_preset_file<models::FilmPreset>(file("film_x.txt"), "film_x.txt", text);
   EXPECT_EQ(film.name, "Portra: the 400");
   EXPECT_EQ(film.iso, "800");
   EXPECT_EQ(film.film_stock_type, "C-41");
@@ -182,9 +184,10 @@ TEST_F(PresetText, NameFromTheFileName) {
     const std::filesystem::path path = file(c.file_name);
     const std::string kind = c.kind;
     std::string name;
-    if (kind == "film") name = read_film_file(path, c.file_name, c.text).name;
-    if (kind == "lens") name = read_lens_file(path, c.file_name, c.text).name;
-    if (kind == "camera") name = read_camera_file(path, c.file_name, c.text).name;
+    if (kind == "film") name = read_preset_file<models::FilmPreset>(path, c.file_name, c.text).name;
+    if (kind == "lens") name = read_preset_file<models::LensPreset>(path, c.file_name, c.text).name;
+    if (kind == "camera")
+      name = read_preset_file<models::CameraPreset>(path, c.file_name, c.text).name;
     EXPECT_EQ(name, c.name) << c.file_name << " / " << c.text;
   }
 }
@@ -202,12 +205,14 @@ TEST_F(PresetText, LensAliasesAndEmptyValues) {
       {"Aperture Max: 2\nMax Aperture: 1.4\n", "", "1.4"},
   };
   for (const Case& c : cases) {
-    LensPreset lens = read_lens_file(file("lens_a.txt"), "lens_a.txt", c.text);
+    LensPreset lens =
+        read_preset_file<models::LensPreset>(file("lens_a.txt"), "lens_a.txt", c.text);
     EXPECT_EQ(lens.focal_min, c.focal_min) << c.text;
     EXPECT_EQ(lens.aperture_max, c.aperture_max) << c.text;
   }
-  LensPreset lens = read_lens_file(file("lens_a.txt"), "lens_a.txt",
-                                   "Manufacturer:\nModel: \nLens Serial:\nIcon:\nAperture Min:\n");
+  LensPreset lens = read_preset_file<models::LensPreset>(
+      file("lens_a.txt"), "lens_a.txt",
+      "Manufacturer:\nModel: \nLens Serial:\nIcon:\nAperture Min:\n");
   EXPECT_EQ(lens.manufacturer, "");
   EXPECT_EQ(lens.model, "");
   EXPECT_EQ(lens.lens_serial, "");
@@ -242,12 +247,14 @@ TEST_F(PresetText, CameraValues) {
       {"Format: 35mm\nFilm Format: 120\n", std::nullopt, false, "120"},
   };
   for (const Case& c : cases) {
-    CameraPreset camera = read_camera_file(file("camera_c.txt"), "camera_c.txt", c.text);
+    CameraPreset camera =
+        read_preset_file<models::CameraPreset>(file("camera_c.txt"), "camera_c.txt", c.text);
     EXPECT_EQ(camera.supported_frame_sizes, c.sizes) << c.text;
     EXPECT_EQ(camera.interchangeable_backs, c.backs) << c.text;
     EXPECT_EQ(camera.film_format, c.format) << c.text;
   }
-  CameraPreset camera = read_camera_file(file("camera_c.txt"), "camera_c.txt", "");
+  CameraPreset camera =
+      read_preset_file<models::CameraPreset>(file("camera_c.txt"), "camera_c.txt", "");
   EXPECT_EQ(camera.serial, "");
 }
 
@@ -266,7 +273,7 @@ TEST_F(PresetText, StampsOfTheLastLineWinAndBadOnesClear) {
   for (const Case& c : cases) {
     const std::filesystem::path path = file("film_s.txt");
     write(path, c.text);
-    FilmPreset film = read_film_file(path, "film_s.txt", c.text);
+    FilmPreset film = read_preset_file<models::FilmPreset>(path, "film_s.txt", c.text);
     if (c.created) {
       EXPECT_EQ(film.created, *c.created) << c.text;
     } else {
@@ -282,7 +289,8 @@ TEST_F(PresetText, ALineBreakInAValueCannotRewriteAnotherField) {
   film.iso = "100";
   film.created = kCreated;
   film.modified = kCreated;
-  FilmPreset back = read_film_file(file("film_t.txt"), "film_t.txt", preset_file_text(film));
+  FilmPreset back = read_preset_file<models::FilmPreset>(file("film_t.txt"), "film_t.txt",
+                                                         preset_file_text(film));
   EXPECT_EQ(back.iso, "100");
   EXPECT_EQ(back.name, "Trap ISO: 3200");
 }

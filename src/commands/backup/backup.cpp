@@ -102,9 +102,11 @@ struct Kind;
 template <>
 struct Kind<models::CameraPreset> {
   static constexpr const char* kName = "camera";
-  static std::vector<models::CameraPreset> load(const Storage& s) { return s.load_cameras(); }
+  static std::vector<models::CameraPreset> load(const Storage& s) {
+    return s.load<models::CameraPreset>();
+  }
   static Result<void> save(const Storage& s, const std::vector<models::CameraPreset>& all) {
-    return s.save_cameras(all);
+    return s.save_all<models::CameraPreset>(all);
   }
   static std::uint64_t BackupImportSummary::*added() { return &BackupImportSummary::cameras_added; }
   static std::uint64_t BackupImportSummary::*replaced() {
@@ -117,9 +119,11 @@ struct Kind<models::CameraPreset> {
 template <>
 struct Kind<models::FilmPreset> {
   static constexpr const char* kName = "film";
-  static std::vector<models::FilmPreset> load(const Storage& s) { return s.load_films(); }
+  static std::vector<models::FilmPreset> load(const Storage& s) {
+    return s.load<models::FilmPreset>();
+  }
   static Result<void> save(const Storage& s, const std::vector<models::FilmPreset>& all) {
-    return s.save_films(all);
+    return s.save_all<models::FilmPreset>(all);
   }
   static std::uint64_t BackupImportSummary::*added() { return &BackupImportSummary::films_added; }
   static std::uint64_t BackupImportSummary::*replaced() {
@@ -132,9 +136,11 @@ struct Kind<models::FilmPreset> {
 template <>
 struct Kind<models::LensPreset> {
   static constexpr const char* kName = "lens";
-  static std::vector<models::LensPreset> load(const Storage& s) { return s.load_lenses(); }
+  static std::vector<models::LensPreset> load(const Storage& s) {
+    return s.load<models::LensPreset>();
+  }
   static Result<void> save(const Storage& s, const std::vector<models::LensPreset>& all) {
-    return s.save_lenses(all);
+    return s.save_all<models::LensPreset>(all);
   }
   static std::uint64_t BackupImportSummary::*added() { return &BackupImportSummary::lenses_added; }
   static std::uint64_t BackupImportSummary::*replaced() {
@@ -285,19 +291,19 @@ Result<BackupExportSummary> export_archive(App& app, const std::string& path,
   BackupExportSummary summary;
   std::vector<std::string> sections;
   if (options.include_cameras) {
-    auto count = add_list(zip, store.load_cameras(), kCamerasEntry, "cameras");
+    auto count = add_list(zip, store.load<models::CameraPreset>(), kCamerasEntry, "cameras");
     if (!count) return count.failure();
     summary.cameras = *count;
     sections.emplace_back("cameras");
   }
   if (options.include_films) {
-    auto count = add_list(zip, store.load_films(), kFilmsEntry, "films");
+    auto count = add_list(zip, store.load<models::FilmPreset>(), kFilmsEntry, "films");
     if (!count) return count.failure();
     summary.films = *count;
     sections.emplace_back("films");
   }
   if (options.include_lenses) {
-    auto count = add_list(zip, store.load_lenses(), kLensesEntry, "lenses");
+    auto count = add_list(zip, store.load<models::LensPreset>(), kLensesEntry, "lenses");
     if (!count) return count.failure();
     summary.lenses = *count;
     sections.emplace_back("lenses");

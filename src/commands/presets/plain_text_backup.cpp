@@ -211,8 +211,9 @@ void register_plain_text_commands(CommandTable& table) {
               auto guard = app.storage().lock();
               if (!guard) return guard.failure();
               const storage::Storage& store = **guard;
-              const std::string text = plain_text_backup(store.load_cameras(), store.load_films(),
-                                                         store.load_lenses(), time::now());
+              const std::string text = plain_text_backup(
+                  store.load<models::CameraPreset>(), store.load<models::FilmPreset>(),
+                  store.load<models::LensPreset>(), time::now());
               if (auto written = fs::replace_file(path, text); !written) {
                 return fail(kWriteFailedText + written.error());
               }
@@ -230,20 +231,20 @@ void register_plain_text_commands(CommandTable& table) {
         const storage::Storage& store = **guard;
         const ImportedPresets& found = *imported;
         if (auto saved = store_kind(
-                found.cameras, [&] { return store.load_cameras(); },
-                [&](const auto& all) { return store.save_cameras(all); });
+                found.cameras, [&] { return store.load<models::CameraPreset>(); },
+                [&](const auto& all) { return store.save_all<models::CameraPreset>(all); });
             !saved) {
           return saved.failure();
         }
         if (auto saved = store_kind(
-                found.films, [&] { return store.load_films(); },
-                [&](const auto& all) { return store.save_films(all); });
+                found.films, [&] { return store.load<models::FilmPreset>(); },
+                [&](const auto& all) { return store.save_all<models::FilmPreset>(all); });
             !saved) {
           return saved.failure();
         }
         if (auto saved = store_kind(
-                found.lenses, [&] { return store.load_lenses(); },
-                [&](const auto& all) { return store.save_lenses(all); });
+                found.lenses, [&] { return store.load<models::LensPreset>(); },
+                [&](const auto& all) { return store.save_all<models::LensPreset>(all); });
             !saved) {
           return saved.failure();
         }

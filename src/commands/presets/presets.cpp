@@ -37,23 +37,29 @@ template <class T>
 struct KindOps;
 template <>
 struct KindOps<models::FilmPreset> {
-  static std::vector<models::FilmPreset> load(const Storage& s) { return s.load_films(); }
+  static std::vector<models::FilmPreset> load(const Storage& s) {
+    return s.load<models::FilmPreset>();
+  }
   static Result<std::string> save(const Storage& s, const models::FilmPreset& p) {
-    return s.save_film_txt(p);
+    return s.save(p);
   }
 };
 template <>
 struct KindOps<models::LensPreset> {
-  static std::vector<models::LensPreset> load(const Storage& s) { return s.load_lenses(); }
+  static std::vector<models::LensPreset> load(const Storage& s) {
+    return s.load<models::LensPreset>();
+  }
   static Result<std::string> save(const Storage& s, const models::LensPreset& p) {
-    return s.save_lens_txt(p);
+    return s.save(p);
   }
 };
 template <>
 struct KindOps<models::CameraPreset> {
-  static std::vector<models::CameraPreset> load(const Storage& s) { return s.load_cameras(); }
+  static std::vector<models::CameraPreset> load(const Storage& s) {
+    return s.load<models::CameraPreset>();
+  }
   static Result<std::string> save(const Storage& s, const models::CameraPreset& p) {
-    return s.save_camera_txt(p);
+    return s.save(p);
   }
 };
 

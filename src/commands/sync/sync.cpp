@@ -99,18 +99,21 @@ Result<bool> apply_remote(const storage::Storage& store, const stdfs::path& app_
                           const RemoteDoc& doc) {
   if (doc.collection == kFilms) {
     return apply_preset<models::FilmPreset>(
-        doc, [&] { return store.load_films(); }, film_key,
-        [&](const auto& list) { return store.save_films(list); }, "bad film doc: ");
+        doc, [&] { return store.load<models::FilmPreset>(); }, film_key,
+        [&](const auto& list) { return store.save_all<models::FilmPreset>(list); },
+        "bad film doc: ");
   }
   if (doc.collection == kLenses) {
     return apply_preset<models::LensPreset>(
-        doc, [&] { return store.load_lenses(); }, lens_key,
-        [&](const auto& list) { return store.save_lenses(list); }, "bad lens doc: ");
+        doc, [&] { return store.load<models::LensPreset>(); }, lens_key,
+        [&](const auto& list) { return store.save_all<models::LensPreset>(list); },
+        "bad lens doc: ");
   }
   if (doc.collection == kCameras) {
     return apply_preset<models::CameraPreset>(
-        doc, [&] { return store.load_cameras(); }, camera_key,
-        [&](const auto& list) { return store.save_cameras(list); }, "bad camera doc: ");
+        doc, [&] { return store.load<models::CameraPreset>(); }, camera_key,
+        [&](const auto& list) { return store.save_all<models::CameraPreset>(list); },
+        "bad camera doc: ");
   }
   if (doc.collection == kUsage) return apply_file(app_data_dir / kUsageFileName, doc);
   if (doc.collection == kConfig)

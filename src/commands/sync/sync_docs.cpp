@@ -32,8 +32,6 @@ Result<void> check_presets_readable(const storage::Storage& store) {
   const stdfs::path folder = store.presets_dir();
   std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
   if (!dir) return fail("Failed to list the presets folder: " + last_os_error_text());
-  const storage::PresetKind kinds[] = {storage::PresetKind::kCamera, storage::PresetKind::kFilm,
-                                       storage::PresetKind::kLens};
   for (;;) {
     errno = 0;
     const dirent* entry = ::readdir(dir.get());
@@ -43,9 +41,7 @@ Result<void> check_presets_readable(const storage::Storage& store) {
     }
     const std::string_view name = entry->d_name;
     if (!name.ends_with(storage::kPresetSuffix)) continue;
-    bool of_a_kind = false;
-    for (auto kind : kinds) of_a_kind = of_a_kind || name.starts_with(storage::kind_prefix(kind));
-    if (!of_a_kind) continue;
+    if (!storage::kind_of_file_name(name)) continue;
     const stdfs::path path = folder / std::string(name);
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
@@ -158,15 +154,15 @@ Result<std::vector<LocalDoc>> collect_local(const storage::Storage& store,
   auto readable = check_presets_readable(store);
   if (!readable) return readable.failure();
   std::vector<LocalDoc> docs;
-  for (const auto& preset : store.load_cameras()) {
+  for (const auto& preset : store.load<models::CameraPreset>()) {
     std::string key = camera_key(preset);
     if (!key.empty()) docs.push_back({kCameras, std::move(key), preset_payload(preset)});
   }
-  for (const auto& preset : store.load_films()) {
+  for (const auto& preset : store.load<models::FilmPreset>()) {
     std::string key = film_key(preset);
     if (!key.empty()) docs.push_back({kFilms, std::move(key), preset_payload(preset)});
   }
-  for (const auto& preset : store.load_lenses()) {
+  for (const auto& preset : store.load<models::LensPreset>()) {
     std::string key = lens_key(preset);
     if (!key.empty()) docs.push_back({kLenses, std::move(key), preset_payload(preset)});
   }

@@ -178,10 +178,11 @@ class SyncLocalDocsTest : public ::testing::Test {
 };
 
 TEST_F(SyncLocalDocsTest, GathersPresetsThenTheTwoFiles) {
-  ASSERT_OK(store_.save_cameras({camera("Canon", "AE-1", "")}));
-  ASSERT_OK(store_.save_cameras({camera("", "", "only serial")}));
-  ASSERT_OK(store_.save_films({film("Kodak", "Gold", "200", "35mm")}));
-  ASSERT_OK(store_.save_lenses({lens("Summicron", std::nullopt, std::nullopt, "50", "50", "2")}));
+  ASSERT_OK(store_.save_all<models::CameraPreset>({camera("Canon", "AE-1", "")}));
+  ASSERT_OK(store_.save_all<models::CameraPreset>({camera("", "", "only serial")}));
+  ASSERT_OK(store_.save_all<models::FilmPreset>({film("Kodak", "Gold", "200", "35mm")}));
+  ASSERT_OK(store_.save_all<models::LensPreset>(
+      {lens("Summicron", std::nullopt, std::nullopt, "50", "50", "2")}));
   ASSERT_OK(fs::write_file(dir() / "custom_config.json", " {\"filmTypes\":[]} "));
   ASSERT_OK(fs::write_file(dir() / "usage.json", "\n"));
   auto docs = collect_local(store_, dir());
@@ -196,7 +197,7 @@ TEST_F(SyncLocalDocsTest, GathersPresetsThenTheTwoFiles) {
 }
 
 TEST_F(SyncLocalDocsTest, AFolderOrFileThatCannotBeReadStopsTheGathering) {
-  ASSERT_OK(store_.save_films({film("Kodak", "Gold", "200", "35mm")}));
+  ASSERT_OK(store_.save_all<models::FilmPreset>({film("Kodak", "Gold", "200", "35mm")}));
   ASSERT_OK(fs::write_file(store_.presets_dir() / "film_broken.txt", "name: \xFF\n"));
   auto docs = collect_local(store_, dir());
   ASSERT_FALSE(docs.ok());

@@ -51,8 +51,8 @@ struct Installation {
   std::string call(const std::string& name) { return gl::testing::call(table, backend.app, name); }
   stdfs::path dir() const { return backend.home.app_data(); }
   storage::Storage store() const { return storage::Storage(dir()); }
-  std::vector<FilmPreset> films() const { return store().load_films(); }
-  std::vector<LensPreset> lenses() const { return store().load_lenses(); }
+  std::vector<FilmPreset> films() const { return store().load<models::FilmPreset>(); }
+  std::vector<LensPreset> lenses() const { return store().load<models::LensPreset>(); }
   std::vector<std::string> events() {
     std::lock_guard lock(backend.events_mutex);
     std::vector<std::string> out;
@@ -94,8 +94,8 @@ std::string done(int pulled, int pushed, int deleted, int conflicts, std::uint64
 TEST_F(SyncRunTest, TwoInstallationsConvergeAfterAnEditADeleteAndAConflict) {
   Installation a;
   Installation b;
-  ASSERT_OK(a.store().save_films({film("Portra")}));
-  ASSERT_OK(a.store().save_lenses({lens("Summicron")}));
+  ASSERT_OK(a.store().save_all<models::FilmPreset>({film("Portra")}));
+  ASSERT_OK(a.store().save_all<models::LensPreset>({lens("Summicron")}));
   ASSERT_OK(fs::write_file(a.dir() / "custom_config.json", R"({"filmTypes":["x"]})"));
   EXPECT_EQ(a.call("sync_now"), done(0, 3, 0, 0, 3));
   EXPECT_TRUE(a.events().empty());
@@ -111,7 +111,7 @@ TEST_F(SyncRunTest, TwoInstallationsConvergeAfterAnEditADeleteAndAConflict) {
   // An edit on A reaches B in the same file.
   auto edited = a.films()[0];
   edited.name = "My Portra";
-  ASSERT_OK(a.store().save_films({edited}));
+  ASSERT_OK(a.store().save_all<models::FilmPreset>({edited}));
   EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, 4));
   EXPECT_EQ(b.call("sync_now"), done(1, 0, 0, 0, 4));
   ASSERT_EQ(b.films().size(), 1u);
@@ -129,7 +129,7 @@ TEST_F(SyncRunTest, TwoInstallationsConvergeAfterAnEditADeleteAndAConflict) {
   // service's document wins on B, and A then takes it too.
   auto mine = b.films()[0];
   mine.name = "B's Portra";
-  ASSERT_OK(b.store().save_films({mine}));
+  ASSERT_OK(b.store().save_all<models::FilmPreset>({mine}));
   auto theirs = a.films()[0];
   theirs.name = "Their Portra";
   const std::string their_payload = preset_payload(theirs);
@@ -167,7 +167,7 @@ TEST_F(SyncRunTest, ARunWithNoChangeSendsOnlyThePullAndWritesTheState) {
 
 TEST_F(SyncRunTest, PushEntriesAreChangesThenDeletions) {
   Installation a;
-  ASSERT_OK(a.store().save_films({film("Gold", "200")}));
+  ASSERT_OK(a.store().save_all<models::FilmPreset>({film("Gold", "200")}));
   SyncState state;
   state.server_version = 0;
   state.docs["films/kodak|gold|200|35mm"] = {7, "stale"};
@@ -251,7 +251,7 @@ TEST_F(SyncRunTest, APulledPresetKeepsTheMatchingFileAndItsCreatedTime) {
   Installation a;
   auto local = film("Gold", "200");
   local.created = time::parse_rfc3339("2020-01-01T00:00:00Z").value();
-  ASSERT_OK(a.store().save_films({local}));
+  ASSERT_OK(a.store().save_all<models::FilmPreset>({local}));
   const auto before = a.films()[0];
   const std::string payload =
       R"({"film_name":"Gold","format":"35mm","iso":"200","manufacturer":"Kodak","name":"Kodak Gold 200","film_stock_type":"color","icon":null,"id":"/evil/path.txt","created":"1999-01-01T00:00:00Z"})";
@@ -271,7 +271,7 @@ TEST_F(SyncRunTest, APulledPresetKeepsTheMatchingFileAndItsCreatedTime) {
 
 TEST_F(SyncRunTest, AnUnlistablePresetsFolderSendsNoDeletions) {
   Installation a;
-  ASSERT_OK(a.store().save_films({film("Portra")}));
+  ASSERT_OK(a.store().save_all<models::FilmPreset>({film("Portra")}));
   EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, 1));
   const std::string state_before = fs::read_file(a.dir() / "sync_state.json").value();
   stdfs::remove_all(a.dir() / "presets");
@@ -286,7 +286,7 @@ TEST_F(SyncRunTest, AnUnlistablePresetsFolderSendsNoDeletions) {
 
 TEST_F(SyncRunTest, AnUnreadablePresetFileSendsNoDeletions) {
   Installation a;
-  ASSERT_OK(a.store().save_films({film("Portra")}));
+  ASSERT_OK(a.store().save_all<models::FilmPreset>({film("Portra")}));
   a.call("sync_now");
   const auto path = a.films()[0].id;
   ASSERT_OK(fs::write_file(path, "name: Kodak \xFF Portra\n"));
@@ -338,7 +338,7 @@ TEST_F(SyncRunTest, StopsAndWhatTheyLeave) {
   };
   for (const auto& c : cases) {
     Installation a;
-    ASSERT_OK(a.store().save_films({film("Portra")}));
+    ASSERT_OK(a.store().save_all<models::FilmPreset>({film("Portra")}));
     sync_.http().reply("POST", "/api/account/sync/pull", c.pull);
     if (c.push) sync_.http().reply("POST", "/api/account/sync/push", *c.push);
     EXPECT_EQ(a.call("sync_now"), c.answer) << c.name;
@@ -385,7 +385,7 @@ TEST_F(SyncRunTest, StatusAndReset) {
 
 TEST_F(SyncRunTest, ASecondRunWaitsForTheFirst) {
   Installation a;
-  ASSERT_OK(a.store().save_films({film("Portra")}));
+  ASSERT_OK(a.store().save_all<models::FilmPreset>({film("Portra")}));
   sync_.after_next_pull(
       [](FakeSyncService&) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
   auto first = std::async(std::launch::async, [&] { return a.call("sync_now"); });
@@ -404,7 +404,7 @@ namespace {
 
 TEST_F(SyncRunTest, APushThatNeverAnswersKeepsThePulledFilesButNotTheState) {
   Installation a;
-  ASSERT_OK(a.store().save_films({film("Portra")}));
+  ASSERT_OK(a.store().save_all<models::FilmPreset>({film("Portra")}));
   sync_.put("usage", "usage", R"({"content":"from the service"})");
   sync_.http().reply("POST", "/api/account/sync/push", {.stall = true});
   account::Service quick = sync_service();
@@ -440,7 +440,7 @@ TEST_F(SyncRunTest, TwoPresetsWithOneKeyAreBothSentAndTheLaterHashIsKept) {
   auto first = film("Portra");
   auto second = film("Portra");
   second.name = "Portra again";
-  ASSERT_OK(a.store().save_films({first, second}));
+  ASSERT_OK(a.store().save_all<models::FilmPreset>({first, second}));
   a.backend.logger.lock().value()->set_enabled(true).ok();
   sync_.http().reply(
       "POST", "/api/account/sync/push",
