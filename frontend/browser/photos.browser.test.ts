@@ -42,11 +42,35 @@ const framePaths = (page: Page) =>
   page.locator(".photo-selection-frame").evaluateAll((els) => els.map((e) => e.getAttribute("title")));
 const fileNames = async (page: Page) => (await framePaths(page)).map((p) => p!.slice(p!.lastIndexOf("/") + 1));
 
-/** Hovers a frame once the strip has stopped scrolling, so the frame under the pointer stays. */
+const frameAt = (page: Page, index: number) => page.locator(`.photo-selection-frame[data-frame-index="${index}"]`);
+
+/** Hovers a frame once the strip has stopped moving (a sort or a removal scrolls it, and on a
+ * busy machine that takes a while), so the frame under the pointer stays the hovered one. */
 async function hoverFrame(page: Page, index: number) {
-  await page.waitForTimeout(400);
-  await page.locator(`.photo-selection-frame[data-frame-index="${index}"]`).hover();
-  await page.getByRole("button", { name: "Remove" }).waitFor();
+  const frame = frameAt(page, index);
+  let last = "";
+  for (let i = 0; i < 100; i++) {
+    const box = JSON.stringify(await frame.boundingBox());
+    if (box === last) break;
+    last = box;
+    await page.waitForTimeout(100);
+  }
+  await frame.hover();
+  await frame.getByRole("button", { name: "Remove" }).waitFor();
+}
+
+/** Presses one of a frame's hover buttons. The buttons exist only while the pointer is over
+ * the frame, so a strip that still moved under the pointer gets the hover and the press again. */
+async function pressFrameButton(page: Page, index: number, name: string) {
+  for (let attempt = 1; ; attempt++) {
+    await hoverFrame(page, index);
+    try {
+      await frameAt(page, index).getByRole("button", { name }).click({ timeout: 5000 });
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
+  }
 }
 
 async function chooseMode(page: Page, label: string) {
@@ -77,8 +101,7 @@ describe("the photo step", () => {
     await screenshots(page, "photos-strip");
 
     // c one step left: the order becomes the user's own.
-    await hoverFrame(page, 3);
-    await page.getByRole("button", { name: "Move left" }).click();
+    await pressFrameButton(page, 3, "Move left");
     await expect.poll(() => fileNames(page)).toEqual(["a.jpg", "b.jpg", "c.jpg", "broken.nef"]);
     await expect.poll(() => page.locator("#photo-selection-sort-button").innerText()).toBe("Custom Order");
     await page.click("#photo-selection-sort-button");
@@ -92,8 +115,8 @@ describe("the photo step", () => {
 
     // The first frame cannot go left; removing it leaves three, in the user's order.
     await hoverFrame(page, 0);
-    expect(await page.getByRole("button", { name: "Move left" }).isDisabled()).toBe(true);
-    await page.getByRole("button", { name: "Remove" }).click();
+    expect(await frameAt(page, 0).getByRole("button", { name: "Move left" }).isDisabled()).toBe(true);
+    await pressFrameButton(page, 0, "Remove");
     await expect.poll(() => fileNames(page)).toEqual(["broken.nef", "b.jpg", "a.jpg"]);
     await expect.poll(() => page.locator("#photo-selection-sort-button").innerText()).toBe("Custom Order");
     expect(await page.locator("#photo-selection-continue-button").innerText()).toBe("Continue with 3 Frames →");
