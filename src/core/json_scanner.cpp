@@ -175,9 +175,27 @@ void Scanner::walk(Sink& sink, int depth) {
   // innermost open container (0 outside any), `frames_` holds those of the enclosing ones.
   char close = 0;
   frames_.clear();
+  // A member's key and its colon; `c` is the byte the key should start with.
+  auto key = [&](int c) {
+    if (c != '"') peek_error(c == -1 ? kEofObject : kKeyMustBeString);
+    ++index_;
+    scan_string<kBuild>(sink.key());
+    c = skip_whitespace();
+    if (c != ':') peek_error(c == -1 ? kEofObject : kExpectedColon);
+    ++index_;
+    sink.member();
+  };
+  // Takes the closing byte of the innermost container; false when that ends the whole value.
+  auto end_container = [&] {
+    ++index_;
+    sink.close();
+    if (frames_.empty()) return false;
+    close = frames_.back();
+    frames_.pop_back();
+    return true;
+  };
   for (;;) {
-    // One value; a container opens its frame, and its first member (if any) comes next.
-    bool opened = false;
+    // One value, or the opening of a container and its first member.
     int c = skip_whitespace();
     switch (c) {
       case -1:
@@ -211,7 +229,13 @@ void Scanner::walk(Sink& sink, int depth) {
         if (close != 0) frames_.push_back(close);
         close = c == '[' ? ']' : '}';
         sink.open(c == '{');
-        opened = true;
+        c = skip_whitespace();
+        if (c != close) {
+          if (c == -1) peek_error(close == ']' ? kEofList : kEofObject);
+          if (close == '}') key(c);
+          continue;
+        }
+        if (!end_container()) return;
         break;
       default:
         if (c == '-') {
@@ -224,49 +248,27 @@ void Scanner::walk(Sink& sink, int depth) {
         }
     }
 
-    // After a value (or right after an opening bracket): close containers or take the comma
-    // before the next member.
-    bool after_value = !opened;
+    // After a value: close the containers that end here, then take the comma before the
+    // next member.
     for (;;) {
       if (close == 0) return;
       c = skip_whitespace();
-      if (c == ',' && after_value) {
-        ++index_;
-        if constexpr (kBuild) {
-          // Skipping leaves a comma before the end to what follows it (no value, no key).
-          c = skip_whitespace();
-          if (c == close) peek_error(kTrailingComma);
-          if (c == -1) peek_error(kEofValue);
-        }
-        break;
-      }
-      if (c == close) {
-        ++index_;
-        sink.close();
-        if (frames_.empty()) return;
-        close = frames_.back();
-        frames_.pop_back();
-        after_value = true;
-        continue;
-      }
-      const bool in_list = close == ']';
-      if (c == -1) peek_error(in_list ? kEofList : kEofObject);
-      if (after_value) {
+      if (c == ',') break;
+      if (c != close) {
+        const bool in_list = close == ']';
+        if (c == -1) peek_error(in_list ? kEofList : kEofObject);
         peek_error(in_list ? kExpectedListCommaOrEnd : kExpectedObjectCommaOrEnd);
       }
-      break;  // the first member of the container just opened
+      if (!end_container()) return;
     }
-
-    if (close == '}') {
-      c = skip_whitespace();
-      if (c != '"') peek_error(c == -1 ? kEofObject : kKeyMustBeString);
-      ++index_;
-      scan_string<kBuild>(sink.key());
-      c = skip_whitespace();
-      if (c != ':') peek_error(c == -1 ? kEofObject : kExpectedColon);
-      ++index_;
-      sink.member();
+    ++index_;
+    c = skip_whitespace();
+    if constexpr (kBuild) {
+      // Skipping leaves a comma before the end to what follows it (no value, no key).
+      if (c == close) peek_error(kTrailingComma);
+      if (c == -1) peek_error(kEofValue);
     }
+    if (close == '}') key(c);
   }
 }
 
