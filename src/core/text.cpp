@@ -446,10 +446,12 @@ std::string quoted(std::string_view text, Escapes escapes) {
 
 // ---- files ----
 
-Result<std::string> read_text_file(const std::filesystem::path& path, std::uint64_t limit) {
+fs::FileResult<std::string> read_text_file(const std::filesystem::path& path, std::uint64_t limit) {
   auto text = fs::read_file(path, limit);
-  if (!text) return text.failure();
-  if (!is_valid_utf8(*text)) return fail(std::string(kNotUtf8Text));
+  if (!text) return text;
+  if (!is_valid_utf8(*text)) {
+    return fs::FileFailure{fail(std::string(kNotUtf8Text)), fs::FileStep::kRead};
+  }
   return text;
 }
 

@@ -139,8 +139,8 @@ std::string quoted(std::string_view text, Escapes escapes);
 // ---- files ----
 
 /// Reads a whole regular file of at most `limit` bytes (fs::read_file) that must be UTF-8.
-/// Errors: those of fs::read_file, kNotUtf8Text.
-Result<std::string> read_text_file(const std::filesystem::path& path,
-                                   std::uint64_t limit = fs::kMaxReadBytes);
+/// Errors: those of fs::read_file, kNotUtf8Text (at FileStep::kRead).
+fs::FileResult<std::string> read_text_file(const std::filesystem::path& path,
+                                           std::uint64_t limit = fs::kMaxReadBytes);
 
 }  // namespace gl::text

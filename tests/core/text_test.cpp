@@ -354,10 +354,12 @@ TEST(TextTest, ReadTextFileRequiresUtf8) {
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error(), "stream did not contain valid UTF-8");
   EXPECT_EQ(bad.error(), kNotUtf8Text);
+  EXPECT_EQ(bad.failure().step, fs::FileStep::kRead);
 
   const auto missing = read_text_file(home.root() / "missing.txt");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+  EXPECT_EQ(missing.failure().step, fs::FileStep::kOpen);
 
   const auto large = read_text_file(write("large.txt", "0123456789"), 4);
   ASSERT_FALSE(large.ok());
