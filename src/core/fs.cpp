@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/os_error.h"
+#include "core/text.h"
 
 namespace gl::fs {
 namespace {
@@ -248,10 +249,7 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target) {
   std::string name = target.filename().string();
   const std::size_t room = kNameMax - 1 - tag.size();
   if (name.size() > room) {
-    std::size_t cut = room;
-    // Back up over UTF-8 continuation bytes so that no character is cut in half.
-    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
-    name.resize(cut);
+    name.resize(text::utf8_cut_before(name, room));
   }
   return target.parent_path() / ("." + name + tag);
 }

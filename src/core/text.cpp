@@ -89,6 +89,13 @@ std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
   return complete ? length : 0;
 }
 
+std::size_t utf8_cut_before(std::string_view text, std::size_t at) {
+  while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) {
+    --at;
+  }
+  return at;
+}
+
 void append_utf8(std::string& out, char32_t code) {
   if (code < 0x80) {
     out.push_back(static_cast<char>(code));

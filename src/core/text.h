@@ -47,6 +47,10 @@ Decoded decode_utf8(std::string_view text, std::size_t at);
 /// there are ill-formed or `at` is at the end.
 std::size_t utf8_sequence_length(std::string_view text, std::size_t at);
 
+/// Where to cut `text` at `at` or before so that no character is split: `at` backed over the
+/// continuation bytes there (to 0 at the most). `at` is at most text.size().
+std::size_t utf8_cut_before(std::string_view text, std::size_t at);
+
 /// Appends the UTF-8 form of `code` (a Unicode scalar value).
 void append_utf8(std::string& out, char32_t code);
 

@@ -84,6 +84,15 @@ TEST(TextTest, DecodeReadsOneCharacterOrOneBadByte) {
   EXPECT_EQ(utf8_sequence_length("ab", 2), 0u);
 }
 
+TEST(TextTest, CutBeforeNeverSplitsACharacter) {
+  const std::string text = "a\xC3\xA9\xF0\x9F\x8E\x9E";  // a, é, a four-byte character
+  const std::pair<std::size_t, std::size_t> cases[] = {
+      {0, 0}, {1, 1}, {2, 1}, {3, 3}, {4, 3}, {5, 3}, {6, 3}, {7, 7},
+  };
+  for (const auto& [at, cut] : cases) EXPECT_EQ(utf8_cut_before(text, at), cut) << at;
+  EXPECT_EQ(utf8_cut_before("\x80\x80", 1), 0u);  // only continuation bytes: nothing is kept
+}
+
 TEST(TextTest, EncodeIsTheInverseOfDecode) {
   const std::pair<char32_t, std::string> cases[] = {
       {0, "\0"s},
