@@ -20,7 +20,7 @@ using LocateExifTool = std::function<Result<std::filesystem::path>()>;
 void register_gldata_commands(CommandTable& table);
 
 /// Reads and checks the file at `path` (used as given). Errors: "Failed to read .gldata file:
-/// {}" (the OS text, or "stream did not contain valid UTF-8") and "Failed to parse .gldata
+/// {}" (the OS text, or text::kNotUtf8Text) and "Failed to parse .gldata
 /// file: {}" (the reader's message with its position).
 Result<models::GlDataFile> load_gldata(const std::filesystem::path& path);
 

@@ -37,7 +37,7 @@ std::string plain_text_backup(const std::vector<models::CameraPreset>& cameras,
 
 /// Reads the backup's lines up to "=== END OF BACKUP ===". Complete items become presets;
 /// items lacking a required value, before any section or left open at the end are dropped.
-/// Error: "Failed to read line: stream did not contain valid UTF-8" at the first such line.
+/// Error: "Failed to read line: " and text::kNotUtf8Text at the first line that is not UTF-8.
 Result<ImportedPresets> read_plain_text_backup(std::string_view text);
 
 /// Declares export_all_presets and import_presets.
