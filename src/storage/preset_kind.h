@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/result.h"
 #include "models/camera.h"
 #include "models/film.h"
 #include "models/lens.h"
@@ -67,6 +68,17 @@ constexpr void for_each_kind(F&& f) {
   f(KindTag<models::LensPreset>{});
 }
 
+/// for_each_kind for steps that may fail: stops at the first failure `f` answers and answers
+/// it (the kinds before it stay done).
+template <class F>
+Result<void> try_each_kind(F&& f) {
+  Result<void> done = ok();
+  for_each_kind([&](auto tag) {
+    if (done) done = f(tag);
+  });
+  return done;
+}
+
 /// Calls `f` with the tag of `kind` and answers what it answers.
 template <class F>
 constexpr decltype(auto) visit_kind(PresetKind kind, F&& f) {
@@ -81,19 +93,17 @@ constexpr decltype(auto) visit_kind(PresetKind kind, F&& f) {
   return f(KindTag<models::CameraPreset>{});
 }
 
-/// Of three things given in camera, film, lens order, the one of kind T (a member of a
-/// record with one field per kind, say).
-template <class T, class X>
-constexpr X pick(X camera, X film, X lens) {
-  switch (PresetTraits<T>::kKind) {
-    case PresetKind::kFilm:
-      return film;
-    case PresetKind::kLens:
-      return lens;
-    case PresetKind::kCamera:
-      break;
+/// Of three things given in camera, film, lens order, the one of kind T (the member of a
+/// record with one field per kind, say); they may be of three types.
+template <class T, class Camera, class Film, class Lens>
+constexpr auto pick(Camera camera, Film film, Lens lens) {
+  if constexpr (PresetTraits<T>::kKind == PresetKind::kFilm) {
+    return film;
+  } else if constexpr (PresetTraits<T>::kKind == PresetKind::kLens) {
+    return lens;
+  } else {
+    return camera;
   }
-  return camera;
 }
 
 /// "film", "lens" or "camera".

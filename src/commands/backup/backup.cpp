@@ -97,59 +97,22 @@ namespace {
 
 // ---- per-kind plumbing ---------------------------------------------------------------------
 
+// The summary's counts of kind T.
 template <class T>
-struct Kind;
-template <>
-struct Kind<models::CameraPreset> {
-  static constexpr const char* kName = "camera";
-  static std::vector<models::CameraPreset> load(const Storage& s) {
-    return s.load<models::CameraPreset>();
-  }
-  static Result<void> save(const Storage& s, const std::vector<models::CameraPreset>& all) {
-    return s.save_all<models::CameraPreset>(all);
-  }
-  static std::uint64_t BackupImportSummary::*added() { return &BackupImportSummary::cameras_added; }
-  static std::uint64_t BackupImportSummary::*replaced() {
-    return &BackupImportSummary::cameras_replaced;
-  }
-  static std::uint64_t BackupImportSummary::*skipped() {
-    return &BackupImportSummary::cameras_skipped;
-  }
+struct Tally {
+  using S = BackupImportSummary;
+  static constexpr auto kAdded =
+      storage::pick<T>(&S::cameras_added, &S::films_added, &S::lenses_added);
+  static constexpr auto kReplaced =
+      storage::pick<T>(&S::cameras_replaced, &S::films_replaced, &S::lenses_replaced);
+  static constexpr auto kSkipped =
+      storage::pick<T>(&S::cameras_skipped, &S::films_skipped, &S::lenses_skipped);
 };
-template <>
-struct Kind<models::FilmPreset> {
-  static constexpr const char* kName = "film";
-  static std::vector<models::FilmPreset> load(const Storage& s) {
-    return s.load<models::FilmPreset>();
-  }
-  static Result<void> save(const Storage& s, const std::vector<models::FilmPreset>& all) {
-    return s.save_all<models::FilmPreset>(all);
-  }
-  static std::uint64_t BackupImportSummary::*added() { return &BackupImportSummary::films_added; }
-  static std::uint64_t BackupImportSummary::*replaced() {
-    return &BackupImportSummary::films_replaced;
-  }
-  static std::uint64_t BackupImportSummary::*skipped() {
-    return &BackupImportSummary::films_skipped;
-  }
-};
-template <>
-struct Kind<models::LensPreset> {
-  static constexpr const char* kName = "lens";
-  static std::vector<models::LensPreset> load(const Storage& s) {
-    return s.load<models::LensPreset>();
-  }
-  static Result<void> save(const Storage& s, const std::vector<models::LensPreset>& all) {
-    return s.save_all<models::LensPreset>(all);
-  }
-  static std::uint64_t BackupImportSummary::*added() { return &BackupImportSummary::lenses_added; }
-  static std::uint64_t BackupImportSummary::*replaced() {
-    return &BackupImportSummary::lenses_replaced;
-  }
-  static std::uint64_t BackupImportSummary::*skipped() {
-    return &BackupImportSummary::lenses_skipped;
-  }
-};
+
+template <class T>
+std::string kind_name() {
+  return std::string(storage::PresetTraits<T>::kText);
+}
 
 // Key -> position in `presets`; the first preset with a key wins.
 template <class T>
@@ -163,17 +126,17 @@ std::unordered_map<std::string, std::size_t> key_table(const std::vector<T>& pre
 
 template <class T>
 void preview_kind(const Storage& store, const std::vector<T>& incoming, BackupPreview& preview) {
-  const std::vector<T> stored = Kind<T>::load(store);
+  const std::vector<T> stored = store.load<T>();
   const auto table = key_table(stored);
   for (std::size_t i = 0; i < incoming.size(); ++i) {
     if (auto reason = invalid_reason(incoming[i])) {
-      preview.invalid.push_back({Kind<T>::kName, i, json::to_value(incoming[i]), *reason});
+      preview.invalid.push_back({kind_name<T>(), i, json::to_value(incoming[i]), *reason});
       continue;
     }
     auto found = table.find(*conflict_key(incoming[i]));
     if (found == table.end()) continue;
     preview.conflicts.push_back(
-        {Kind<T>::kName, i, json::to_value(incoming[i]), json::to_value(stored[found->second])});
+        {kind_name<T>(), i, json::to_value(incoming[i]), json::to_value(stored[found->second])});
   }
 }
 
@@ -186,17 +149,17 @@ std::string decision_key(std::string_view kind, std::uint64_t index) {
 template <class T>
 Result<void> import_kind(const Storage& store, const std::vector<T>& incoming,
                          const DecisionTable& decisions, BackupImportSummary& summary) {
-  std::vector<T> working = Kind<T>::load(store);
+  std::vector<T> working = store.load<T>();
   auto table = key_table(working);
   auto add = [&](T preset) {
     preset.id = models::random_uuid_v4();  // an archive's id never names a file here
     working.push_back(std::move(preset));
-    ++(summary.*Kind<T>::added());
+    ++(summary.*Tally<T>::kAdded);
   };
   for (std::size_t i = 0; i < incoming.size(); ++i) {
     const T& preset = incoming[i];
     if (auto reason = invalid_reason(preset)) {
-      summary.invalid.push_back({Kind<T>::kName, i, json::to_value(preset), *reason});
+      summary.invalid.push_back({kind_name<T>(), i, json::to_value(preset), *reason});
       continue;
     }
     std::string key = *conflict_key(preset);
@@ -206,7 +169,7 @@ Result<void> import_kind(const Storage& store, const std::vector<T>& incoming,
       table.emplace(std::move(key), working.size() - 1);
       continue;
     }
-    auto decision = decisions.find(decision_key(Kind<T>::kName, i));
+    auto decision = decisions.find(decision_key(kind_name<T>(), i));
     const std::string action = decision == decisions.end() ? std::string() : decision->second;
     if (action == kAdd) {
       add(preset);
@@ -214,12 +177,12 @@ Result<void> import_kind(const Storage& store, const std::vector<T>& incoming,
       T copy = preset;
       copy.id = working[found->second].id;
       working[found->second] = std::move(copy);
-      ++(summary.*Kind<T>::replaced());
+      ++(summary.*Tally<T>::kReplaced);
     } else {
-      ++(summary.*Kind<T>::skipped());
+      ++(summary.*Tally<T>::kSkipped);
     }
   }
-  return Kind<T>::save(store, working);
+  return store.save_all(working);
 }
 
 Result<BackupImportSummary> import_archive(App& app, const std::string& path,
@@ -234,9 +197,10 @@ Result<BackupImportSummary> import_archive(App& app, const std::string& path,
     table.insert_or_assign(decision_key(d.kind, d.incoming_index), d.action);
   }
   BackupImportSummary summary;
-  if (auto done = import_kind(store, parsed->cameras, table, summary); !done) return done.failure();
-  if (auto done = import_kind(store, parsed->films, table, summary); !done) return done.failure();
-  if (auto done = import_kind(store, parsed->lenses, table, summary); !done) return done.failure();
+  auto imported = storage::try_each_kind([&](auto kind) {
+    return import_kind(store, presets_of<typename decltype(kind)::type>(*parsed), table, summary);
+  });
+  if (!imported) return imported.failure();
   if (parsed->config) {
     const auto config_path = store.custom_config_path();
     if (auto made = fs::create_dir_all(config_path.parent_path()); !made) {
@@ -252,15 +216,25 @@ Result<BackupImportSummary> import_archive(App& app, const std::string& path,
 
 // ---- export --------------------------------------------------------------------------------
 
+// Adds the kind's list when the options include it, with its count and section name.
 template <class T>
-Result<std::uint64_t> add_list(ZipWriter& zip, const std::vector<T>& presets, const char* entry,
-                               const char* what) {
+Result<void> add_list(ZipWriter& zip, const Storage& store, const BackupExportOptions& options,
+                      BackupExportSummary& summary, std::vector<std::string>& sections) {
+  using O = BackupExportOptions;
+  using S = BackupExportSummary;
+  if (!(options.*storage::pick<T>(&O::include_cameras, &O::include_films, &O::include_lenses))) {
+    return ok();
+  }
+  const std::string what(storage::PresetTraits<T>::kPlural);
+  const std::vector<T> presets = store.load<T>();
   json::Ordered list = json::to_json(presets);
   const std::string text = json::write_pretty(list);
-  if (auto added = zip.add(entry, text); !added) {
-    return fail("Failed to write " + std::string(what) + " to backup: " + added.error());
+  if (auto added = zip.add(preset_entry<T>(), text); !added) {
+    return fail("Failed to write " + what + " to backup: " + added.error());
   }
-  return static_cast<std::uint64_t>(presets.size());
+  summary.*storage::pick<T>(&S::cameras, &S::films, &S::lenses) = presets.size();
+  sections.push_back(what);
+  return ok();
 }
 
 // The archive is written beside `target` and renamed into place: an earlier backup at that
@@ -290,24 +264,10 @@ Result<BackupExportSummary> export_archive(App& app, const std::string& path,
   ZipWriter zip(began);
   BackupExportSummary summary;
   std::vector<std::string> sections;
-  if (options.include_cameras) {
-    auto count = add_list(zip, store.load<models::CameraPreset>(), kCamerasEntry, "cameras");
-    if (!count) return count.failure();
-    summary.cameras = *count;
-    sections.emplace_back("cameras");
-  }
-  if (options.include_films) {
-    auto count = add_list(zip, store.load<models::FilmPreset>(), kFilmsEntry, "films");
-    if (!count) return count.failure();
-    summary.films = *count;
-    sections.emplace_back("films");
-  }
-  if (options.include_lenses) {
-    auto count = add_list(zip, store.load<models::LensPreset>(), kLensesEntry, "lenses");
-    if (!count) return count.failure();
-    summary.lenses = *count;
-    sections.emplace_back("lenses");
-  }
+  auto listed = storage::try_each_kind([&](auto kind) {
+    return add_list<typename decltype(kind)::type>(zip, store, options, summary, sections);
+  });
+  if (!listed) return listed.failure();
   if (options.include_config) {
     const auto config_path = store.custom_config_path();
     struct stat info;
@@ -339,9 +299,9 @@ Result<BackupPreview> preview_archive(App& app, const std::string& path) {
   auto guard = app.storage().lock();
   if (!guard) return guard.failure();
   BackupPreview preview;
-  preview_kind(**guard, parsed->cameras, preview);
-  preview_kind(**guard, parsed->films, preview);
-  preview_kind(**guard, parsed->lenses, preview);
+  storage::for_each_kind([&](auto kind) {
+    preview_kind(**guard, presets_of<typename decltype(kind)::type>(*parsed), preview);
+  });
   preview.totals = {parsed->cameras.size(), parsed->films.size(), parsed->lenses.size()};
   preview.config_present = parsed->config.has_value();
   return preview;

@@ -90,19 +90,21 @@ EntryRead read_entry(archive* a, archive_entry* entry) {
 }
 
 bool is_known(std::string_view name) {
-  return name == kCamerasEntry || name == kFilmsEntry || name == kLensesEntry ||
-         name == kConfigEntry || name == kManifestEntry;
+  bool preset_entry_name = false;
+  storage::for_each_kind([&](auto kind) {
+    preset_entry_name = preset_entry_name || name == preset_entry<typename decltype(kind)::type>();
+  });
+  return preset_entry_name || name == kConfigEntry || name == kManifestEntry;
 }
 
 template <class T>
-Result<std::vector<T>> read_list(const std::map<std::string, EntryRead>& entries,
-                                 const char* name) {
+Result<std::vector<T>> read_list(const std::map<std::string, EntryRead>& entries) {
+  const std::string name = preset_entry<T>();
   auto found = entries.find(name);
   if (found == entries.end()) return std::vector<T>{};
-  if (!found->second)
-    return fail("Failed to read " + std::string(name) + ": " + found->second.error());
+  if (!found->second) return fail("Failed to read " + name + ": " + found->second.error());
   auto list = json::from_text<std::vector<T>>(*found->second);
-  if (!list) return fail("Failed to parse " + std::string(name) + ": " + list.error());
+  if (!list) return fail("Failed to parse " + name + ": " + list.error());
   return std::move(list).value();
 }
 
@@ -140,15 +142,14 @@ Result<ParsedBackup> parse_opened(archive* a, int open_status) {
   if (manifest->version != kFormatVersion) return fail(kVersionText);
   parsed.manifest = std::move(manifest).value();
 
-  auto cameras = read_list<models::CameraPreset>(entries, kCamerasEntry);
-  if (!cameras) return cameras.failure();
-  auto films = read_list<models::FilmPreset>(entries, kFilmsEntry);
-  if (!films) return films.failure();
-  auto lenses = read_list<models::LensPreset>(entries, kLensesEntry);
-  if (!lenses) return lenses.failure();
-  parsed.cameras = std::move(cameras).value();
-  parsed.films = std::move(films).value();
-  parsed.lenses = std::move(lenses).value();
+  auto lists = storage::try_each_kind([&](auto kind) -> Result<void> {
+    using T = typename decltype(kind)::type;
+    auto list = read_list<T>(entries);
+    if (!list) return list.failure();
+    presets_of<T>(parsed) = std::move(list).value();
+    return ok();
+  });
+  if (!lists) return lists.failure();
   if (auto config = entries.find(kConfigEntry); config != entries.end()) {
     if (!config->second) {
       return fail("Failed to read " + std::string(kConfigEntry) + ": " + config->second.error());

@@ -19,9 +19,12 @@
 
 namespace gl::backup {
 
-inline constexpr const char* kCamerasEntry = "presets/cameras.json";
-inline constexpr const char* kFilmsEntry = "presets/films.json";
-inline constexpr const char* kLensesEntry = "presets/lenses.json";
+/// The entry of a kind's presets: "presets/cameras.json", "presets/films.json" or
+/// "presets/lenses.json".
+template <class T>
+std::string preset_entry() {
+  return "presets/" + std::string(storage::PresetTraits<T>::kPlural) + ".json";
+}
 inline const std::string kConfigEntry = "config/" + std::string(storage::kCustomConfigFileName);
 inline constexpr const char* kManifestEntry = "manifest.json";
 inline constexpr const char* kFormatMarker = "grainledger-backup";
@@ -46,6 +49,13 @@ struct ParsedBackup {
   std::vector<models::LensPreset> lenses;
   std::optional<std::string> config;
 };
+
+/// The presets of kind T that `parsed` holds.
+template <class T, class Parsed>
+auto& presets_of(Parsed& parsed) {
+  return parsed.*
+         storage::pick<T>(&ParsedBackup::cameras, &ParsedBackup::films, &ParsedBackup::lenses);
+}
 
 /// Builds a ZIP archive in memory: every entry a regular file, Deflate at zlib's default
 /// level, Unix mode 0644, one modification time as ZIP date and time in UTC, no folders.

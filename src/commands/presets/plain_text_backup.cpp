@@ -15,9 +15,6 @@ namespace gl::presets {
 
 namespace {
 constexpr const char* kTitleLine = "=== GRAINLEDGER PRESET BACKUP ===";
-constexpr const char* kCameraSection = "=== CAMERA PRESETS ===";
-constexpr const char* kFilmSection = "=== FILM PRESETS ===";
-constexpr const char* kLensSection = "=== LENS PRESETS ===";
 constexpr const char* kEndLine = "=== END OF BACKUP ===";
 constexpr const char* kStampFormat = "%Y-%m-%d %H:%M:%S";
 constexpr const char* kWriteFailedText = "Failed to write backup file: ";
@@ -27,6 +24,8 @@ constexpr const char* kReadFailedText = "Failed to read line: ";
 using models::CameraPreset;
 using models::FilmPreset;
 using models::LensPreset;
+using storage::PresetKind;
+using storage::PresetTraits;
 
 std::string stamp(time::Timestamp t) { return time::format_utc(t, kStampFormat); }
 
@@ -42,26 +41,22 @@ void end_block(std::string& out, time::Timestamp created) {
   out.push_back('\n');
 }
 
-void camera_block(std::string& out, const CameraPreset& p) {
-  out.append("--- Camera: ").append(p.name).append(" ---\n");
+// The lines of one block between its heading and its stamp.
+void block_lines(std::string& out, const CameraPreset& p) {
   line(out, "Camera Manufacturer", p.manufacturer);
   line(out, "Camera Model", p.model);
   line(out, "Camera Serial", p.serial);
   optional_line(out, "Format", p.film_format);
-  end_block(out, p.created);
 }
 
-void film_block(std::string& out, const FilmPreset& p) {
-  out.append("--- Film: ").append(p.name).append(" ---\n");
+void block_lines(std::string& out, const FilmPreset& p) {
   line(out, "Manufacturer", p.manufacturer);
   line(out, "Film Name", p.film_name);
   line(out, "ISO", p.iso);
   line(out, "Format", p.format);
-  end_block(out, p.created);
 }
 
-void lens_block(std::string& out, const LensPreset& p) {
-  out.append("--- Lens: ").append(p.name).append(" ---\n");
+void block_lines(std::string& out, const LensPreset& p) {
   line(out, "Lens Name", p.lens_name);
   optional_line(out, "Manufacturer", p.manufacturer);
   optional_line(out, "Model", p.model);
@@ -70,10 +65,26 @@ void lens_block(std::string& out, const LensPreset& p) {
   line(out, "Max Aperture", p.aperture_max);
   optional_line(out, "Min Aperture", p.aperture_min);
   optional_line(out, "Lens Serial", p.lens_serial);
-  end_block(out, p.created);
 }
 
-enum class Section { kNone, kCameras, kFilms, kLenses };
+// The kind's section line, a blank line, and one block per preset.
+template <class T>
+void section(std::string& out, const std::vector<T>& presets) {
+  out.append(PresetTraits<T>::kSection).append("\n\n");
+  for (const T& p : presets) {
+    out.append("--- ").append(PresetTraits<T>::kLabel).append(": ");
+    out.append(p.name).append(" ---\n");
+    block_lines(out, p);
+    end_block(out, p.created);
+  }
+}
+
+// The imported list of kind T.
+template <class T, class Presets>
+auto& list_of(Presets& presets) {
+  return presets.*storage::pick<T>(&ImportedPresets::cameras, &ImportedPresets::films,
+                                   &ImportedPresets::lenses);
+}
 
 // The last value given for each key of one item.
 using Item = std::map<std::string, std::string, std::less<>>;
@@ -86,54 +97,60 @@ std::optional<std::string> value_of(const Item& item, std::string_view key) {
 }
 
 // A key of the item and its aliases share one slot, so the last line among them counts.
-std::string slot_key(Section section, std::string_view key) {
-  if (section == Section::kCameras && key == "Film Format") return "Format";
-  if (section == Section::kLenses && key == "Focal Length") return "Focal Length (min)";
+std::string slot_key(PresetKind kind, std::string_view key) {
+  if (kind == PresetKind::kCamera && key == "Film Format") return "Format";
+  if (kind == PresetKind::kLens && key == "Focal Length") return "Focal Length (min)";
   return std::string(key);
 }
 
-void close_item(Section section, std::vector<std::string_view>& pending, ImportedPresets& out) {
+// The preset an item describes, or none when it lacks a required value.
+std::optional<CameraPreset> read_item(const Item& item, storage::KindTag<CameraPreset>) {
+  auto manufacturer = value_of(item, "Camera Manufacturer");
+  auto model = value_of(item, "Camera Model");
+  if (!manufacturer || !model) return std::nullopt;
+  return CameraPreset::create(*manufacturer, *model, value_of(item, "Camera Serial").value_or(""),
+                              value_of(item, "Format"));
+}
+
+std::optional<FilmPreset> read_item(const Item& item, storage::KindTag<FilmPreset>) {
+  auto manufacturer = value_of(item, "Manufacturer");
+  auto film_name = value_of(item, "Film Name");
+  if (!manufacturer || !film_name) return std::nullopt;
+  return FilmPreset::create(*manufacturer, *film_name, value_of(item, "Film Stock Type"),
+                            value_of(item, "ISO").value_or(""),
+                            value_of(item, "Format").value_or(""));
+}
+
+std::optional<LensPreset> read_item(const Item& item, storage::KindTag<LensPreset>) {
+  auto lens_name = value_of(item, "Lens Name");
+  auto focal_min = value_of(item, "Focal Length (min)");
+  auto aperture_max = value_of(item, "Max Aperture");
+  if (!lens_name || !focal_min || !aperture_max) return std::nullopt;
+  return LensPreset::create(*lens_name, value_of(item, "Manufacturer"), value_of(item, "Model"),
+                            *focal_min, value_of(item, "Focal Length (max)"), *aperture_max,
+                            value_of(item, "Min Aperture"), value_of(item, "Lens Serial"),
+                            std::nullopt);
+}
+
+// Items before any section are dropped.
+void close_item(std::optional<PresetKind> section, std::vector<std::string_view>& pending,
+                ImportedPresets& out) {
   if (pending.empty()) return;
+  if (!section) {
+    pending.clear();
+    return;
+  }
   Item item;
   for (std::string_view text : pending) {
     if (auto kv = storage::split_key_value(text)) {
-      item.insert_or_assign(slot_key(section, kv->key), std::string(kv->value));
+      item.insert_or_assign(slot_key(*section, kv->key), std::string(kv->value));
     }
   }
   pending.clear();
-  auto text_or_empty = [&](const char* key) { return value_of(item, key).value_or(""); };
-  switch (section) {
-    case Section::kNone:
-      return;
-    case Section::kCameras: {
-      auto manufacturer = value_of(item, "Camera Manufacturer");
-      auto model = value_of(item, "Camera Model");
-      if (!manufacturer || !model) return;
-      out.cameras.push_back(CameraPreset::create(
-          *manufacturer, *model, text_or_empty("Camera Serial"), value_of(item, "Format")));
-      return;
-    }
-    case Section::kFilms: {
-      auto manufacturer = value_of(item, "Manufacturer");
-      auto film_name = value_of(item, "Film Name");
-      if (!manufacturer || !film_name) return;
-      out.films.push_back(FilmPreset::create(*manufacturer, *film_name,
-                                             value_of(item, "Film Stock Type"),
-                                             text_or_empty("ISO"), text_or_empty("Format")));
-      return;
-    }
-    case Section::kLenses: {
-      auto lens_name = value_of(item, "Lens Name");
-      auto focal_min = value_of(item, "Focal Length (min)");
-      auto aperture_max = value_of(item, "Max Aperture");
-      if (!lens_name || !focal_min || !aperture_max) return;
-      out.lenses.push_back(LensPreset::create(
-          *lens_name, value_of(item, "Manufacturer"), value_of(item, "Model"), *focal_min,
-          value_of(item, "Focal Length (max)"), *aperture_max, value_of(item, "Min Aperture"),
-          value_of(item, "Lens Serial"), std::nullopt));
-      return;
-    }
-  }
+  storage::visit_kind(*section, [&](auto kind) {
+    using T = typename decltype(kind)::type;
+    if (std::optional<T> preset = read_item(item, kind)) list_of<T>(out).push_back(*preset);
+  });
 }
 
 bool closes_item(std::string_view line) {
@@ -150,12 +167,12 @@ Result<std::string> read_backup_file(const std::string& path) {
 }
 
 // Stored presets of the kind first, then the new ones: every file is written again.
-template <class T, class Load, class Save>
-Result<void> store_kind(const std::vector<T>& imported, Load load, Save save) {
+template <class T>
+Result<void> store_kind(const storage::Storage& store, const std::vector<T>& imported) {
   if (imported.empty()) return ok();
-  std::vector<T> all = load();
+  std::vector<T> all = store.load<T>();
   all.insert(all.end(), imported.begin(), imported.end());
-  return save(all);
+  return store.save_all(all);
 }
 
 }  // namespace
@@ -168,19 +185,16 @@ std::string plain_text_backup(const std::vector<CameraPreset>& cameras,
   line(out, "Created", stamp(created));
   line(out, "Plugin Version", kAppVersion);
   out.push_back('\n');
-  out.append(kCameraSection).append("\n\n");
-  for (const auto& camera : cameras) camera_block(out, camera);
-  out.append(kFilmSection).append("\n\n");
-  for (const auto& film : films) film_block(out, film);
-  out.append(kLensSection).append("\n\n");
-  for (const auto& lens : lenses) lens_block(out, lens);
+  section(out, cameras);
+  section(out, films);
+  section(out, lenses);
   out.append(kEndLine).push_back('\n');
   return out;
 }
 
 Result<ImportedPresets> read_plain_text_backup(std::string_view text) {
   ImportedPresets out;
-  Section section = Section::kNone;
+  std::optional<PresetKind> section;
   std::vector<std::string_view> pending;
   while (!text.empty()) {
     const size_t end = text.find('\n');
@@ -188,12 +202,13 @@ Result<ImportedPresets> read_plain_text_backup(std::string_view text) {
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
     if (!text::is_valid_utf8(line)) return fail(kReadFailedText + std::string(text::kNotUtf8Text));
-    if (line.starts_with(kCameraSection)) {
-      section = Section::kCameras;
-    } else if (line.starts_with(kFilmSection)) {
-      section = Section::kFilms;
-    } else if (line.starts_with(kLensSection)) {
-      section = Section::kLenses;
+    std::optional<PresetKind> opened;
+    storage::for_each_kind([&](auto kind) {
+      using Traits = typename decltype(kind)::Traits;
+      if (line.starts_with(Traits::kSection)) opened = Traits::kKind;
+    });
+    if (opened) {
+      section = opened;
     } else if (line.starts_with(kEndLine)) {
       break;
     } else if (closes_item(line)) {
@@ -230,24 +245,12 @@ void register_plain_text_commands(CommandTable& table) {
         if (!guard) return guard.failure();
         const storage::Storage& store = **guard;
         const ImportedPresets& found = *imported;
-        if (auto saved = store_kind(
-                found.cameras, [&] { return store.load<models::CameraPreset>(); },
-                [&](const auto& all) { return store.save_all<models::CameraPreset>(all); });
-            !saved) {
-          return saved.failure();
-        }
-        if (auto saved = store_kind(
-                found.films, [&] { return store.load<models::FilmPreset>(); },
-                [&](const auto& all) { return store.save_all<models::FilmPreset>(all); });
-            !saved) {
-          return saved.failure();
-        }
-        if (auto saved = store_kind(
-                found.lenses, [&] { return store.load<models::LensPreset>(); },
-                [&](const auto& all) { return store.save_all<models::LensPreset>(all); });
-            !saved) {
-          return saved.failure();
-        }
+        Result<void> saved = ok();
+        storage::for_each_kind([&](auto kind) {
+          using T = typename decltype(kind)::type;
+          if (saved) saved = store_kind(store, list_of<T>(found));
+        });
+        if (!saved) return saved.failure();
         return PresetImportSummary{found.cameras.size(), found.films.size(), found.lenses.size()};
       });
 }

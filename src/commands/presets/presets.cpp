@@ -32,42 +32,11 @@ auto with_store(App& app, F body) -> decltype(body(std::declval<const Storage&>(
   return body(**guard);
 }
 
-// The loader and writer of one kind, so that the three save commands share one body.
-template <class T>
-struct KindOps;
-template <>
-struct KindOps<models::FilmPreset> {
-  static std::vector<models::FilmPreset> load(const Storage& s) {
-    return s.load<models::FilmPreset>();
-  }
-  static Result<std::string> save(const Storage& s, const models::FilmPreset& p) {
-    return s.save(p);
-  }
-};
-template <>
-struct KindOps<models::LensPreset> {
-  static std::vector<models::LensPreset> load(const Storage& s) {
-    return s.load<models::LensPreset>();
-  }
-  static Result<std::string> save(const Storage& s, const models::LensPreset& p) {
-    return s.save(p);
-  }
-};
-template <>
-struct KindOps<models::CameraPreset> {
-  static std::vector<models::CameraPreset> load(const Storage& s) {
-    return s.load<models::CameraPreset>();
-  }
-  static Result<std::string> save(const Storage& s, const models::CameraPreset& p) {
-    return s.save(p);
-  }
-};
-
 // The stored `created` is kept (matched by id, byte for byte), `modified` is the moment of
 // the save, and the id becomes the path the writer answers.
 template <class T>
 Result<T> save_preset(const Storage& store, T sent) {
-  const std::vector<T> stored = KindOps<T>::load(store);
+  const std::vector<T> stored = store.load<T>();
   const time::Timestamp now = time::now();
   sent.created = now;
   for (const T& preset : stored) {
@@ -77,7 +46,7 @@ Result<T> save_preset(const Storage& store, T sent) {
     }
   }
   sent.modified = now;
-  auto path = KindOps<T>::save(store, sent);
+  auto path = store.save(sent);
   if (!path) return path.failure();
   sent.id = std::move(path).value();
   return sent;
@@ -90,21 +59,22 @@ Result<void> delete_preset(const Storage& store, const std::string& id) {
   return ok();
 }
 
+// load_{kind}_presets, save_{kind}_preset and delete_{kind}_preset.
 template <class T>
-void add_kind(CommandTable& table, const char* load_name, const char* save_name,
-              const char* delete_name) {
-  table.add(load_name, Mode::kSync, kStorage, std::make_tuple(),
+void add_kind(CommandTable& table) {
+  const std::string kind(storage::PresetTraits<T>::kText);
+  table.add("load_" + kind + "_presets", Mode::kSync, kStorage, std::make_tuple(),
             [](App& app) -> Result<std::vector<T>> {
               return with_store(app, [](const Storage& store) -> Result<std::vector<T>> {
-                return KindOps<T>::load(store);
+                return store.load<T>();
               });
             });
-  table.add(save_name, Mode::kSync, kStorage, std::make_tuple(arg<T>("preset")),
+  table.add("save_" + kind + "_preset", Mode::kSync, kStorage, std::make_tuple(arg<T>("preset")),
             [](App& app, T preset) -> Result<T> {
               return with_store(
                   app, [&](const Storage& store) { return save_preset(store, std::move(preset)); });
             });
-  table.add(delete_name, Mode::kSync, kStorage, std::make_tuple(path_arg("id")),
+  table.add("delete_" + kind + "_preset", Mode::kSync, kStorage, std::make_tuple(path_arg("id")),
             [](App& app, std::string id) -> Result<void> {
               return with_store(app,
                                 [&](const Storage& store) { return delete_preset(store, id); });
@@ -136,12 +106,7 @@ Result<void> write_custom_config(const Storage& store, std::string_view text) {
 }
 
 void register_presets_commands(CommandTable& table) {
-  add_kind<models::FilmPreset>(table, "load_film_presets", "save_film_preset",
-                               "delete_film_preset");
-  add_kind<models::LensPreset>(table, "load_lens_presets", "save_lens_preset",
-                               "delete_lens_preset");
-  add_kind<models::CameraPreset>(table, "load_camera_presets", "save_camera_preset",
-                                 "delete_camera_preset");
+  storage::for_each_kind([&](auto kind) { add_kind<typename decltype(kind)::type>(table); });
   table.add("load_custom_config", Mode::kSync, kStorage, std::make_tuple(),
             [](App& app) -> Result<std::string> { return with_store(app, read_custom_config); });
   table.add("save_custom_config", Mode::kSync, kStorage,

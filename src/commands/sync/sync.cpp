@@ -47,12 +47,11 @@ DocState record_of(const RemoteDoc& doc) {
   return DocState{doc.version, doc.payload ? hash_of(*doc.payload) : std::string()};
 }
 
-template <class T, class Load, class Key, class Save>
-Result<bool> apply_preset(const RemoteDoc& doc, Load load, Key key_of, Save save,
-                          const char* bad_doc_prefix) {
-  const std::vector<T> presets = load();
+template <class T>
+Result<bool> apply_preset(const storage::Storage& store, const RemoteDoc& doc) {
+  const std::vector<T> presets = store.load<T>();
   auto found = std::find_if(presets.begin(), presets.end(),
-                            [&](const T& preset) { return key_of(preset) == doc.doc_key; });
+                            [&](const T& preset) { return preset_key(preset) == doc.doc_key; });
   if (doc.deleted) {
     if (found == presets.end()) return false;
     delete_file(found->id);
@@ -62,7 +61,9 @@ Result<bool> apply_preset(const RemoteDoc& doc, Load load, Key key_of, Save save
   auto completed = hydrate(*doc.payload);
   if (!completed) return completed.failure();
   auto preset = json::from_value<T>(*completed);
-  if (!preset) return fail(bad_doc_prefix + preset.error());
+  if (!preset) {
+    return fail("bad " + std::string(storage::PresetTraits<T>::kText) + " doc: " + preset.error());
+  }
   const time::Timestamp now = time::now();
   if (found != presets.end()) {
     preset->id = found->id;
@@ -72,7 +73,7 @@ Result<bool> apply_preset(const RemoteDoc& doc, Load load, Key key_of, Save save
     preset->created = now;
   }
   preset->modified = now;
-  auto saved = save(std::vector<T>{*preset});
+  auto saved = store.save_all(std::vector<T>{*preset});
   if (!saved) return saved.failure();
   return true;
 }
@@ -97,24 +98,14 @@ std::string done_text(const SyncSummary& summary) {
 
 Result<bool> apply_remote(const storage::Storage& store, const stdfs::path& app_data_dir,
                           const RemoteDoc& doc) {
-  if (doc.collection == kFilms) {
-    return apply_preset<models::FilmPreset>(
-        doc, [&] { return store.load<models::FilmPreset>(); }, film_key,
-        [&](const auto& list) { return store.save_all<models::FilmPreset>(list); },
-        "bad film doc: ");
-  }
-  if (doc.collection == kLenses) {
-    return apply_preset<models::LensPreset>(
-        doc, [&] { return store.load<models::LensPreset>(); }, lens_key,
-        [&](const auto& list) { return store.save_all<models::LensPreset>(list); },
-        "bad lens doc: ");
-  }
-  if (doc.collection == kCameras) {
-    return apply_preset<models::CameraPreset>(
-        doc, [&] { return store.load<models::CameraPreset>(); }, camera_key,
-        [&](const auto& list) { return store.save_all<models::CameraPreset>(list); },
-        "bad camera doc: ");
-  }
+  std::optional<Result<bool>> applied;
+  storage::for_each_kind([&](auto kind) {
+    using T = typename decltype(kind)::type;
+    if (!applied && doc.collection == storage::PresetTraits<T>::kPlural) {
+      applied = apply_preset<T>(store, doc);
+    }
+  });
+  if (applied) return *std::move(applied);
   if (doc.collection == kUsage) return apply_file(app_data_dir / kUsageFileName, doc);
   if (doc.collection == kConfig)
     return apply_file(app_data_dir / storage::kCustomConfigFileName, doc);

@@ -50,11 +50,6 @@ Result<void> check_presets_readable(const storage::Storage& store) {
   }
 }
 
-template <class T>
-std::string stripped_payload(const T& preset) {
-  return payload_text(strip_local_fields(json::to_value(preset)));
-}
-
 std::optional<std::string> file_document(const stdfs::path& path) {
   auto text = text::read_text_file(path);
   if (!text) return std::nullopt;
@@ -124,10 +119,6 @@ json::Value strip_local_fields(json::Value value) {
 
 std::string payload_text(const json::Value& value) { return json::write_compact(value); }
 
-std::string preset_payload(const models::CameraPreset& preset) { return stripped_payload(preset); }
-std::string preset_payload(const models::FilmPreset& preset) { return stripped_payload(preset); }
-std::string preset_payload(const models::LensPreset& preset) { return stripped_payload(preset); }
-
 std::string wrap_file(std::string_view text) {
   json::Value wrapped = json::Value::object();
   wrapped[kContent] = std::string(text);
@@ -154,18 +145,14 @@ Result<std::vector<LocalDoc>> collect_local(const storage::Storage& store,
   auto readable = check_presets_readable(store);
   if (!readable) return readable.failure();
   std::vector<LocalDoc> docs;
-  for (const auto& preset : store.load<models::CameraPreset>()) {
-    std::string key = camera_key(preset);
-    if (!key.empty()) docs.push_back({kCameras, std::move(key), preset_payload(preset)});
-  }
-  for (const auto& preset : store.load<models::FilmPreset>()) {
-    std::string key = film_key(preset);
-    if (!key.empty()) docs.push_back({kFilms, std::move(key), preset_payload(preset)});
-  }
-  for (const auto& preset : store.load<models::LensPreset>()) {
-    std::string key = lens_key(preset);
-    if (!key.empty()) docs.push_back({kLenses, std::move(key), preset_payload(preset)});
-  }
+  storage::for_each_kind([&](auto kind) {
+    using T = typename decltype(kind)::type;
+    const std::string collection(storage::PresetTraits<T>::kPlural);
+    for (const T& preset : store.load<T>()) {
+      std::string key = preset_key(preset);
+      if (!key.empty()) docs.push_back({collection, std::move(key), preset_payload(preset)});
+    }
+  });
   if (auto config = file_document(app_data_dir / storage::kCustomConfigFileName)) {
     docs.push_back({kConfig, kConfigKey, std::move(*config)});
   }

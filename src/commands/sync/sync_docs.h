@@ -19,9 +19,6 @@
 
 namespace gl::sync {
 
-inline constexpr const char* kCameras = "cameras";
-inline constexpr const char* kFilms = "films";
-inline constexpr const char* kLenses = "lenses";
 inline constexpr const char* kConfig = "config";
 inline constexpr const char* kUsage = "usage";
 inline constexpr const char* kConfigKey = "custom_config";
@@ -46,6 +43,12 @@ std::string camera_key(const models::CameraPreset& preset);
 std::string film_key(const models::FilmPreset& preset);
 std::string lens_key(const models::LensPreset& preset);
 
+/// The document key of a preset of any kind; its collection is the kind's plural.
+template <class T>
+std::string preset_key(const T& preset) {
+  return storage::pick<T>(camera_key, film_key, lens_key)(preset);
+}
+
 /// The value without the members "id", "created", "modified" and "focal_length_35mm".
 json::Value strip_local_fields(json::Value value);
 
@@ -53,9 +56,10 @@ json::Value strip_local_fields(json::Value value);
 std::string payload_text(const json::Value& value);
 
 /// The stripped preset record's payload text.
-std::string preset_payload(const models::CameraPreset& preset);
-std::string preset_payload(const models::FilmPreset& preset);
-std::string preset_payload(const models::LensPreset& preset);
+template <class T>
+std::string preset_payload(const T& preset) {
+  return payload_text(strip_local_fields(json::to_value(preset)));
+}
 
 /// {"content": text} as a payload text; the member "content" of such a payload, or none.
 std::string wrap_file(std::string_view text);
