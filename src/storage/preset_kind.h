@@ -51,6 +51,17 @@ struct PresetTraits<models::CameraPreset> {
   static constexpr std::string_view kSection = "=== CAMERA PRESETS ===";
 };
 
+// A kind's file prefix is its text and "_".
+template <class T>
+constexpr bool prefix_is_text_and_underscore() {
+  using Traits = PresetTraits<T>;
+  return Traits::kPrefix.size() == Traits::kText.size() + 1 &&
+         Traits::kPrefix.starts_with(Traits::kText) && Traits::kPrefix.ends_with('_');
+}
+static_assert(prefix_is_text_and_underscore<models::FilmPreset>() &&
+              prefix_is_text_and_underscore<models::LensPreset>() &&
+              prefix_is_text_and_underscore<models::CameraPreset>());
+
 /// A preset type as a value, for the walks below: `[](auto kind) { using T = typename
 /// decltype(kind)::type; … }`.
 template <class T>
