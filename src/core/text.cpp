@@ -134,10 +134,23 @@ std::string utf16_to_utf8(std::u16string_view units) {
 
 // ---- white space and trimming ----
 
-bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+namespace {
+// The White_Space characters below U+0080: tab to carriage return, and space. Preset files
+// are mostly ASCII, and their reader trims every field: these skip ICU's property lookup.
+bool is_ascii_white_space(unsigned char byte) {
+  return byte == ' ' || (byte >= '\t' && byte <= '\r');
+}
+}  // namespace
+
+bool is_white_space(char32_t c) {
+  if (c < 0x80) return is_ascii_white_space(static_cast<unsigned char>(c));
+  return u_isUWhiteSpace(static_cast<UChar32>(c));
+}
 
 std::size_t white_space_length(std::string_view text, std::size_t at) {
   if (at >= text.size()) return 0;
+  const auto byte = static_cast<unsigned char>(text[at]);
+  if (byte < 0x80) return is_ascii_white_space(byte) ? 1 : 0;
   const Decoded d = decode_utf8(text, at);
   return d.valid && is_white_space(d.code) ? d.length : 0;
 }
@@ -149,6 +162,12 @@ std::string_view trim_white_space_start(std::string_view text) {
 
 std::string_view trim_white_space(std::string_view text) {
   text = trim_white_space_start(text);
+  // An ASCII byte is always a character of its own (never part of a sequence, well-formed or
+  // not), so trailing ASCII is trimmed from the back; only other bytes need the forward read.
+  while (!text.empty() && static_cast<unsigned char>(text.back()) < 0x80) {
+    if (!is_ascii_white_space(static_cast<unsigned char>(text.back()))) return text;
+    text.remove_suffix(1);
+  }
   // The end of the last character that is not white space, reading forward so that every
   // character is cut where a reader from the start would cut it.
   std::size_t last = 0;

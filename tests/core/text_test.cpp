@@ -3,6 +3,7 @@
 #include "core/text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/uchar.h>
 
 #include <fstream>
 
@@ -21,6 +22,11 @@ TEST(TextTest, WhiteSpaceIsTheUnicodeProperty) {
   // Zero-width and joiner characters look empty but are not white space.
   for (char32_t c : {U'a', U'\u200B', U'\u200D', U'\u2060', U'\uFEFF', U'\u180E', U'\0'}) {
     EXPECT_FALSE(is_white_space(c)) << static_cast<unsigned>(c);
+  }
+  // The ASCII shortcut and the property table agree on every code point it covers and past it.
+  for (char32_t c = 0; c < 0x100; ++c) {
+    EXPECT_EQ(is_white_space(c), static_cast<bool>(u_isUWhiteSpace(static_cast<UChar32>(c))))
+        << static_cast<unsigned>(c);
   }
 }
 
