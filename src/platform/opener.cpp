@@ -7,7 +7,7 @@
 
 #include "core/os_error.h"
 #include "core/process.h"
-#include "core/text.h"
+#include "platform/page_assets.h"
 
 namespace gl::platform {
 namespace {
@@ -16,7 +16,6 @@ constexpr const char* kOpener = "xdg-open";
 constexpr const char* kBus = "gdbus";
 constexpr const char* kRefusedScheme =
     "Refusing to open a link that is not http, https, mailto or tel";
-constexpr const char* kAllowedPrefixes[] = {"http://", "https://", "mailto:", "tel:"};
 
 Result<std::filesystem::path> locate(const char* program) {
   if (auto found = process::find_executable(program)) return *found;
@@ -37,11 +36,6 @@ Result<std::filesystem::path> make_absolute(const std::filesystem::path& path) {
   auto made = std::filesystem::absolute(path, error);
   if (error) return fail(os_error_text(error.value()));
   return made;
-}
-
-// `prefix` is lower case: only the text's letters are lowered for the comparison.
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  return text::ascii_lower(text.substr(0, prefix.size())) == prefix;
 }
 
 // "file://" and the path with every byte but unreserved ones and "/" percent-escaped, so the
@@ -72,10 +66,9 @@ Result<void> open_path(const std::filesystem::path& target) {
 }
 
 Result<void> open_url(const std::string& url) {
-  for (const char* prefix : kAllowedPrefixes) {
-    if (starts_with_ignoring_case(url, prefix)) return run_opener(url);
-  }
-  return fail(kRefusedScheme);
+  // The same rule as the page's links and the loopback host: one list of schemes.
+  if (!page::is_openable_url(url)) return fail(kRefusedScheme);
+  return run_opener(url);
 }
 
 Result<void> reveal_path(const std::filesystem::path& path) {

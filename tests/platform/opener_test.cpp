@@ -70,6 +70,7 @@ TEST_F(OpenerTest, OpensOnlyWebMailAndPhoneLinks) {
       {"javascript:alert(1)", false},
       {"-https://example.com", false},
       {"/home/user/photo.jpg", false},
+      {"https://", false},  // a scheme with nothing to open
       {"", false},
   };
   for (const auto& c : cases) {
