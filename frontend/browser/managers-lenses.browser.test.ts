@@ -101,7 +101,8 @@ describe("Lens manager", () => {
     await screenshots(page, "managers-lenses-icon-picker");
     await page.getByRole("button", { name: "tlr.svg" }).click();
     await expect.poll(() => fieldsOf(server).find((f) => f.Manufacturer === "Sigma")?.Icon).toBe("lenses/tlr.svg");
-    expect(await iconOf(page, sigma)).toContain("tlr");
+    // The file is written before the answer reaches the page: the card follows a moment later.
+    await expect.poll(() => iconOf(page, sigma)).toContain("tlr");
     expect(await card(page, sigma).getAttribute("aria-pressed")).toBe("false");
 
     // An icon change that cannot be stored is shown, and the card keeps the stored icon.
