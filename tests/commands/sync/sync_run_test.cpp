@@ -386,10 +386,15 @@ TEST_F(SyncRunTest, StatusAndReset) {
 TEST_F(SyncRunTest, ASecondRunWaitsForTheFirst) {
   Installation a;
   ASSERT_OK(a.store().save_all<models::FilmPreset>({film("Portra")}));
-  sync_.after_next_pull(
-      [](FakeSyncService&) { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+  // The second run starts only once the first is inside its pull, holding the sync lock, and
+  // the first stays there a while so that the second meets the lock.
+  std::promise<void> pulling;
+  sync_.after_next_pull([&](FakeSyncService&) {
+    pulling.set_value();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  });
   auto first = std::async(std::launch::async, [&] { return a.call("sync_now"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  pulling.get_future().wait();
   auto second = std::async(std::launch::async, [&] { return a.call("sync_now"); });
   EXPECT_EQ(first.get(), done(0, 1, 0, 0, 1));
   EXPECT_EQ(second.get(), done(0, 0, 0, 0, 1));
