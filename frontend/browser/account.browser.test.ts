@@ -5,10 +5,10 @@ import { readFileSync } from "node:fs";
 import http from "node:http";
 import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import {
+  browserForFile,
   invokeCli,
-  launchBrowser,
   makeTempHome,
   openPage,
   readDebugLog,
@@ -18,20 +18,10 @@ import {
   type TempHome,
 } from "./harness";
 
-let browserHome: TempHome;
 let browser: Browser;
+browserForFile((b) => (browser = b));
 let server: Server | null = null;
 let service: http.Server | null = null;
-
-beforeAll(async () => {
-  browserHome = makeTempHome();
-  browser = await launchBrowser(browserHome);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  browserHome?.remove();
-});
 
 afterEach(async () => {
   await server?.stop();

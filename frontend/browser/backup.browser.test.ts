@@ -4,23 +4,22 @@ import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSy
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it, onTestFinished } from "vitest";
-import { invokeCli, launchBrowser, makeTempHome, openPage, screenshots, startServer, type Server, type TempHome } from "./harness";
+import { afterEach, describe, expect, it, onTestFinished } from "vitest";
+import {
+  browserForFile,
+  invokeCli,
+  makeTempHome,
+  openPage,
+  screenshots,
+  startServer,
+  type Server,
+  type TempHome,
+} from "./harness";
 
-let browserHome: TempHome;
 let browser: Browser;
+browserForFile((b) => (browser = b));
 let server: Server | null = null;
 const homes: TempHome[] = [];
-
-beforeAll(async () => {
-  browserHome = makeTempHome();
-  browser = await launchBrowser(browserHome);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  browserHome?.remove();
-});
 
 afterEach(async () => {
   await server?.stop();

@@ -1,32 +1,21 @@
 // The debug logs viewer in Chromium against the real back end and its log file.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import type { Browser } from "playwright-core";
 import {
+  browserForFile,
   eventually,
   invokeCli,
-  launchBrowser,
   makeTempHome,
   openPage,
   readDebugLog,
   screenshots,
   startServer,
   type Server,
-  type TempHome,
 } from "./harness";
 
-let browserHome: TempHome;
 let browser: Browser;
+browserForFile((b) => (browser = b));
 let server: Server | null = null;
-
-beforeAll(async () => {
-  browserHome = makeTempHome();
-  browser = await launchBrowser(browserHome);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  browserHome?.remove();
-});
 
 afterEach(async () => {
   await server?.stop();

@@ -3,12 +3,12 @@
 // Continue, the sidebar's search, chips and usage sections, and the film handed to the camera.
 import { readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
 import {
+  browserForFile,
   eventually,
   invokeCli,
-  launchBrowser,
   makeTempHome,
   openPage,
   screenshots,
@@ -17,19 +17,9 @@ import {
   type TempHome,
 } from "./harness";
 
-let browserHome: TempHome;
 let browser: Browser;
+browserForFile((b) => (browser = b));
 let server: Server | null = null;
-
-beforeAll(async () => {
-  browserHome = makeTempHome();
-  browser = await launchBrowser(browserHome);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  browserHome?.remove();
-});
 
 afterEach(async () => {
   await server?.stop();

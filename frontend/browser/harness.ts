@@ -6,7 +6,7 @@ import http from "node:http";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
-import { inject } from "vitest";
+import { afterAll, beforeAll, inject } from "vitest";
 import { CHROMIUM, CHROMIUM_ARGS } from "./chromium";
 
 export { CHROMIUM };
@@ -156,6 +156,22 @@ export async function launchBrowser(home: TempHome): Promise<Browser> {
   const endpoint = inject("browserEndpoint");
   if (endpoint) return chromium.connect(endpoint);
   return chromium.launch({ executablePath: CHROMIUM, headless: true, env: { ...home.env }, args: CHROMIUM_ARGS });
+}
+
+/** The test file's browser, connected before its tests from a temporary home of its own and
+ * closed after them; `onReady` gets it once it is there. */
+export function browserForFile(onReady: (browser: Browser) => void): void {
+  let home: TempHome | undefined;
+  let browser: Browser | undefined;
+  beforeAll(async () => {
+    home = makeTempHome();
+    browser = await launchBrowser(home);
+    onReady(browser);
+  });
+  afterAll(async () => {
+    await browser?.close();
+    home?.remove();
+  });
 }
 
 /** A fresh context (its own storage) whose requests may only go to the server itself. */

@@ -4,23 +4,21 @@
 import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { invokeCli, launchBrowser, makeTempHome, openPage, screenshots, startServer, type Server, type TempHome } from "./harness";
-import { archiveEntries, archiveJson, card, openManager, presetFields, presetFiles, takeAlert } from "./managersSupport";
+import { afterEach, describe, expect, it } from "vitest";
+import { browserForFile, invokeCli, makeTempHome, openPage, screenshots, startServer, type Server } from "./harness";
+import {
+  archiveEntries,
+  archiveJson,
+  card,
+  openManager,
+  presetFields,
+  presetFiles,
+  takeAlert,
+} from "./managersSupport";
 
-let browserHome: TempHome;
 let browser: Browser;
+browserForFile((b) => (browser = b));
 const servers: Server[] = [];
-
-beforeAll(async () => {
-  browserHome = makeTempHome();
-  browser = await launchBrowser(browserHome);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  browserHome?.remove();
-});
 
 afterEach(async () => {
   await Promise.all(servers.splice(0).map((s) => s.stop()));

@@ -1,23 +1,13 @@
 // The page frame in Chromium: the header and the step bar fit on one line from the window's
 // minimum width up, on the photo step and on a later one; a settings menu action opens the
 // overlay once.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import type { Browser, Page } from "playwright-core";
-import { launchBrowser, makeTempHome, openPage, startServer, type Server, type TempHome } from "./harness";
+import { browserForFile, openPage, startServer, type Server } from "./harness";
 
-let browserHome: TempHome;
 let browser: Browser;
+browserForFile((b) => (browser = b));
 let server: Server | null = null;
-
-beforeAll(async () => {
-  browserHome = makeTempHome();
-  browser = await launchBrowser(browserHome);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  browserHome?.remove();
-});
 
 afterEach(async () => {
   await server?.stop();

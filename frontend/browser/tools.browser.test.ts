@@ -5,23 +5,21 @@ import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSy
 import http from "node:http";
 import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, makeTempHome, openPage, screenshots, startServer, type Server, type TempHome } from "./harness";
+import { afterEach, describe, expect, it } from "vitest";
+import {
+  browserForFile,
+  makeTempHome,
+  openPage,
+  screenshots,
+  startServer,
+  type Server,
+  type TempHome,
+} from "./harness";
 
-let browserHome: TempHome;
 let browser: Browser;
+browserForFile((b) => (browser = b));
 let server: Server | null = null;
 const services: http.Server[] = [];
-
-beforeAll(async () => {
-  browserHome = makeTempHome();
-  browser = await launchBrowser(browserHome);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  browserHome?.remove();
-});
 
 afterEach(async () => {
   await server?.stop();

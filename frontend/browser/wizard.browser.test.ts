@@ -1,33 +1,22 @@
 // The page in Chromium against the real back end: the photo step, the method step and back,
 // Start Over's confirmation, and the start-up lines in the debug log.
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it } from "vitest";
 import type { Browser } from "playwright-core";
 import {
+  browserForFile,
   eventually,
   invokeCli,
-  launchBrowser,
   makeTempHome,
   openPage,
   readDebugLog,
   screenshots,
   startServer,
   type Server,
-  type TempHome,
 } from "./harness";
 
-let browserHome: TempHome;
 let browser: Browser;
+browserForFile((b) => (browser = b));
 let server: Server | null = null;
-
-beforeAll(async () => {
-  browserHome = makeTempHome();
-  browser = await launchBrowser(browserHome);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  browserHome?.remove();
-});
 
 afterEach(async () => {
   await server?.stop();
