@@ -17,7 +17,7 @@ import { usePageEvent } from "../../shell/pageEvents";
 import { useShell } from "../../shell/ShellContext";
 import type { ShowAlert } from "../../shell/dialogs/alerts";
 import { ImportConflictsModal } from "../importConflicts/ImportConflictsModal";
-import { EditableName } from "../managers/EditableName";
+import { FormHeading } from "../managers/FormHeading";
 import { ManageHeader } from "../managers/ManageHeader";
 import { ManagerHeader } from "../managers/ManagerHeader";
 import { orderPresets, toggleValue, type SortMode } from "../managers/presetOrder";
@@ -310,32 +310,17 @@ export function CameraManager({ onShowAlert }: CameraManagerProps) {
       />
 
       <div className="add-new-section">
-        <div className="flex-between section-header-row">
-          {shownName ? (
-            <EditableName
-              shown={shownName}
-              value={customName ?? composedName ?? ""}
-              renaming={renaming}
-              onStart={() => setRenaming(true)}
-              onChange={(text) => setCustomName(text)}
-              onEnd={() => {
-                setRenaming(false);
-                setCustomName((name) => (name ? name : null));
-              }}
-              onEscape={() => {
-                setCustomName(null);
-                setRenaming(false);
-              }}
-            />
-          ) : (
-            <h3 className="section-title-small">{editingId ? "Edit camera preset" : "Add a new camera"}</h3>
-          )}
-          {editingId && (
-            <button type="button" className="btn-cancel" onClick={resetForm}>
-              Cancel Edit
-            </button>
-          )}
-        </div>
+        <FormHeading
+          shownName={shownName}
+          customName={customName}
+          composedName={composedName}
+          setCustomName={setCustomName}
+          renaming={renaming}
+          setRenaming={setRenaming}
+          heading={editingId ? "Edit camera preset" : "Add a new camera"}
+          editing={Boolean(editingId)}
+          onCancelEdit={resetForm}
+        />
 
         <div className="form-grid">
           <div>

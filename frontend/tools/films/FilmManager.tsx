@@ -17,7 +17,7 @@ import { usePageEvent } from "../../shell/pageEvents";
 import { useShell } from "../../shell/ShellContext";
 import type { ShowAlert } from "../../shell/dialogs/alerts";
 import { ImportConflictsModal } from "../importConflicts/ImportConflictsModal";
-import { EditableName } from "../managers/EditableName";
+import { FormHeading } from "../managers/FormHeading";
 import { IconPicker } from "../managers/IconPicker";
 import { ManageHeader } from "../managers/ManageHeader";
 import { ManagerHeader } from "../managers/ManagerHeader";
@@ -265,32 +265,17 @@ export function FilmManager({ onShowAlert, isActive = false }: FilmManagerProps)
       />
 
       <div className="add-new-section">
-        <div className="flex-between section-header-row">
-          {shownName ? (
-            <EditableName
-              shown={shownName}
-              value={customName ?? composedName ?? ""}
-              renaming={renaming}
-              onStart={() => setRenaming(true)}
-              onChange={(text) => setCustomName(text)}
-              onEnd={() => {
-                setRenaming(false);
-                setCustomName((name) => (name ? name : null));
-              }}
-              onEscape={() => {
-                setCustomName(null);
-                setRenaming(false);
-              }}
-            />
-          ) : (
-            <h3 className="section-title-small">{editingId ? "Edit film preset" : "Add a new film"}</h3>
-          )}
-          {editingId && (
-            <button type="button" className="btn-cancel" onClick={resetForm}>
-              Cancel Edit
-            </button>
-          )}
-        </div>
+        <FormHeading
+          shownName={shownName}
+          customName={customName}
+          composedName={composedName}
+          setCustomName={setCustomName}
+          renaming={renaming}
+          setRenaming={setRenaming}
+          heading={editingId ? "Edit film preset" : "Add a new film"}
+          editing={Boolean(editingId)}
+          onCancelEdit={resetForm}
+        />
 
         <div className="preset-form-grid">
           {custom ? (
