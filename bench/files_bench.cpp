@@ -1,4 +1,6 @@
-// copy_file against cp on a 140 MB file, side by side in one run (warm page cache for both).
+// copy_file against cp on a 140 MB file, side by side in one run (warm page cache for both):
+// onto a new target (the destination removed before each copy, outside the timing) and onto
+// an earlier file it replaces.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -32,16 +34,26 @@ Fixture& fixture() {
   return f;
 }
 
-void BM_copy_file(benchmark::State& state) {
+// Removes the destination outside the timing when the run measures copies to a new target.
+void prepare(benchmark::State& state, const Fixture& f, bool new_target) {
+  if (!new_target) return;
+  state.PauseTiming();
+  std::error_code ignored;
+  stdfs::remove(f.destination, ignored);
+  state.ResumeTiming();
+}
+
+void BM_copy_file(benchmark::State& state, bool new_target) {
   auto& f = fixture();
   for (auto _ : state) {
+    prepare(state, f, new_target);
     auto copied = gl::files::copy_file(f.source, f.destination);
     if (!copied) state.SkipWithError(copied.error().c_str());
   }
   state.SetBytesProcessed(state.iterations() * 140ll << 20);
 }
 
-void BM_cp(benchmark::State& state) {
+void BM_cp(benchmark::State& state, bool new_target) {
   auto& f = fixture();
   auto cp = gl::process::find_executable("cp");
   if (!cp) {
@@ -50,18 +62,25 @@ void BM_cp(benchmark::State& state) {
   }
   stdfs::create_directories(stdfs::path(f.destination).parent_path());
   for (auto _ : state) {
+    prepare(state, f, new_target);
     auto run = gl::process::run({*cp, {"--preserve=mode", f.source, f.destination}, {}, {}, {}});
     if (!run || !run->success()) state.SkipWithError("cp failed");
   }
   state.SetBytesProcessed(state.iterations() * 140ll << 20);
 }
 
-BENCHMARK(BM_copy_file)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_cp)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_copy_file, new_target, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_cp, new_target, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_copy_file, replacing, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_cp, replacing, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return gl::bench::run_benchmarks(
-      argc, argv, {{"copy_file/cp", "BM_copy_file/real_time", "BM_cp/real_time", "none set"}});
+      argc, argv,
+      {{"copy_file/cp, new target", "BM_copy_file/new_target/real_time",
+        "BM_cp/new_target/real_time", "<= 1.10"},
+       {"copy_file/cp, replacing an earlier file", "BM_copy_file/replacing/real_time",
+        "BM_cp/replacing/real_time", "none set"}});
 }

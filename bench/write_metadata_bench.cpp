@@ -2,6 +2,8 @@
 // argument lists, side by side in one run: 36 small JPEG frames, one full PhotoMetadata record.
 // Each photo is written by one `grainledger-cli invoke write_metadata` and by one bare run,
 // alternating which goes first, so a change of load on the machine falls on both sides alike.
+// The window never starts a process per photo: its page sends one write_metadata a photo to
+// the running back end, so that road is measured too, through the same command table.
 // The frames are put back to their first bytes before each iteration: every run does the same
 // work. The ratio of the two sides is printed after the table (goal: at most 1.05).
 #include <benchmark/benchmark.h>
@@ -91,6 +93,7 @@ struct Fixture {
     reset();
 
     backend = std::make_unique<gl::bench::Backend>(home.app_data());
+    gl::metadata::register_metadata_commands(backend->table);
     gl::App& app = backend->app;
 
     auto parsed = gl::json::parse(kRecord);
@@ -101,7 +104,7 @@ struct Fixture {
 
     // The bare side runs exactly what write_metadata hands ExifTool: the same program, the
     // namespace configuration, then the photo's own argument list.
-    auto program = gl::exiftool::ensure_exiftool_impl(app);
+    auto program = gl::exiftool::find(gl::exiftool::places_of(app));
     if (!program) throw std::runtime_error(program.error());
     exiftool = *program;
     auto config = gl::exiftool::namespace_config_args(gl::exiftool::places_of(app));
@@ -132,6 +135,15 @@ struct Fixture {
     return run(invoke_argv(photos), {});
   }
   bool run_bare(size_t frame) const { return run(bare_argv[frame], exiftool.parent_path()); }
+
+  // One photo's write_metadata, dispatched in this process as the window's host does it.
+  bool dispatch_one(const stdfs::path& photo) const {
+    gl::json::Value args = gl::json::Value::object();
+    args["photoPaths"] = gl::json::Value::array();
+    args["photoPaths"].push_back(photo.string());
+    args["metadata"] = record_json;
+    return backend->call("write_metadata", gl::json::write_compact(args)).ok();
+  }
 };
 
 Fixture& fixture() {
@@ -146,9 +158,10 @@ void report(benchmark::State& state, double ours, double bare, int frames_writte
   state.SetLabel(fixture().exiftool.string());
 }
 
-// One invoke per photo against one bare run per photo, interleaved photo by photo. The
-// reported time is our side's, for the whole roll.
-void BM_invoke_per_photo_vs_exiftool(benchmark::State& state) {
+// One photo at a time, ours against one bare run a photo, interleaved photo by photo and
+// alternating which side goes first. The reported time is our side's, for the whole roll.
+template <typename WriteOne>
+void per_photo_vs_exiftool(benchmark::State& state, WriteOne write_one, const char* our_failure) {
   auto& f = fixture();
   double ours = 0, bare = 0;
   int written = 0;
@@ -160,10 +173,10 @@ void BM_invoke_per_photo_vs_exiftool(benchmark::State& state) {
       for (int side = 0; side < 2; ++side) {
         const bool is_ours = (side == 0) == ours_first;
         const auto started = Clock::now();
-        const bool ok = is_ours ? f.run_ours({f.ours[i]}) : f.run_bare(i);
+        const bool ok = is_ours ? write_one(f, i) : f.run_bare(i);
         const double took = seconds_of(started);
         if (!ok) {
-          state.SkipWithError(is_ours ? "grainledger-cli failed" : "exiftool failed");
+          state.SkipWithError(is_ours ? our_failure : "exiftool failed");
           return;
         }
         (is_ours ? ours_now : bare) += took;
@@ -174,6 +187,21 @@ void BM_invoke_per_photo_vs_exiftool(benchmark::State& state) {
     state.SetIterationTime(ours_now);
   }
   report(state, ours, bare, written);
+}
+
+// One `grainledger-cli invoke` a photo: a process start each.
+void BM_invoke_per_photo_vs_exiftool(benchmark::State& state) {
+  per_photo_vs_exiftool(
+      state, [](const Fixture& f, size_t i) { return f.run_ours({f.ours[i]}); },
+      "grainledger-cli failed");
+}
+
+// As the window writes a roll: one write_metadata a photo through the running back end's
+// command table.
+void BM_dispatch_per_photo_vs_exiftool(benchmark::State& state) {
+  per_photo_vs_exiftool(
+      state, [](const Fixture& f, size_t i) { return f.dispatch_one(f.ours[i]); },
+      "write_metadata failed");
 }
 
 // How the page calls it: one invoke carrying the whole roll, against the 36 bare runs; which
@@ -213,6 +241,10 @@ BENCHMARK(BM_invoke_per_photo_vs_exiftool)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
+BENCHMARK(BM_dispatch_per_photo_vs_exiftool)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 BENCHMARK(BM_invoke_roll_vs_exiftool)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
@@ -223,11 +255,14 @@ BENCHMARK(BM_invoke_roll_vs_exiftool)
 int main(int argc, char** argv) {
   const std::string per_photo = "BM_invoke_per_photo_vs_exiftool/iterations:1/manual_time";
   const std::string roll = "BM_invoke_roll_vs_exiftool/iterations:1/manual_time";
+  const std::string dispatched = "BM_dispatch_per_photo_vs_exiftool/iterations:1/manual_time";
   return gl::bench::run_benchmarks(
       argc, argv,
       {
           {"invoke per photo/exiftool", per_photo + "[ours_ms_per_photo]",
            per_photo + "[exiftool_ms_per_photo]", "<= 1.05"},
+          {"write_metadata per photo in the running back end/exiftool",
+           dispatched + "[ours_ms_per_photo]", dispatched + "[exiftool_ms_per_photo]", "<= 1.05"},
           {"invoke per roll/exiftool", roll + "[ours_ms_per_photo]",
            roll + "[exiftool_ms_per_photo]", "<= 1.05"},
       });

@@ -2,10 +2,10 @@
 import { createRoot } from "react-dom/client";
 import "./styles/index.css";
 import { connectPlatform } from "./bridge";
-import { App } from "./shell/App";
-import { installInputGuard } from "./shell/inputGuard";
-import { pageSettings } from "./shell/pageSettings";
-import { loadLato } from "./shell/webFont";
+import { App } from "./app/App";
+import { installInputGuard } from "./ui/inputGuard";
+import { pageSettings } from "./lib/pageSettings";
+import { loadLato } from "./app/webFont";
 
 installInputGuard();
 void loadLato(pageSettings.webFontStylesheet);

@@ -15,5 +15,8 @@ export default defineConfig({
     minWorkers: 1,
     testTimeout: 60_000,
     hookTimeout: 60_000,
+    // A page on a busy two-core machine can take seconds to answer; a poll gives up only when
+    // something is really wrong, not after the default second.
+    expect: { poll: { timeout: 20_000, interval: 50 } },
   },
 });

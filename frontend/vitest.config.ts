@@ -8,7 +8,10 @@ export default defineConfig({
   define: buildStampDefines(fileURLToPath(new URL(".", import.meta.url))),
   test: {
     environment: "jsdom",
-    include: ["{bridge,shell,wizard,presets,filmstrip,tools,settings}/**/*.test.{ts,tsx}"],
+    // Every unit test in the page's folders, so a new folder's tests cannot be left out; the
+    // browser suite and the wire checks have configs of their own.
+    include: ["**/*.test.{ts,tsx}"],
+    exclude: ["node_modules/**", "dist/**", "browser/**", "wire/**"],
     setupFiles: ["./test-setup.ts"],
     // Screens render in jsdom; on a loaded two-core machine one test may take seconds.
     testTimeout: 20_000,

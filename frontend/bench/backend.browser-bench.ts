@@ -3,15 +3,26 @@
 //   get_file_stats calls in one `grainledger-cli batch`;
 // - the debug logs viewer opening a 20 MB debug.log: from the click to the text painted.
 // Figures only; nothing here asserts a time.
-import { spawn } from "node:child_process";
-import { appendFileSync, copyFileSync, mkdirSync } from "node:fs";
+import { appendFileSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
 import { execFileSync } from "node:child_process";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import type { Browser } from "playwright-core";
-import { CLI, eventually, invokeCli, launchBrowser, makeTempHome, openPage, readDebugLog, startServer, type TempHome } from "../browser/harness";
+import { copiesOf, runBatch } from "./benchRoll";
+import { reportFigure, reportRatio } from "./ratioReporter";
+import {
+  eventually,
+  invokeCli,
+  launchBrowser,
+  makeTempHome,
+  openPage,
+  readDebugLog,
+  startServer,
+  type TempHome,
+} from "../browser/harness";
 
 const PHOTOS = 300;
+const LAST_FILLER_LINE = "[2026-01-01 00:00:00.000 UTC] [INFO] [Bench] the filler's last line";
 let browserHome: TempHome;
 let browser: Browser;
 
@@ -32,21 +43,6 @@ function stamp(line: string): number {
   return Date.parse(`${match[1]}T${match[2]}Z`);
 }
 
-function runBatch(home: TempHome, lines: string[]): Promise<number> {
-  return new Promise((done, fail) => {
-    const started = performance.now();
-    const child = spawn(CLI, ["batch"], { env: home.env, stdio: ["pipe", "pipe", "inherit"] });
-    let answers = 0;
-    child.stdout.on("data", (chunk: Buffer) => (answers += chunk.toString().split("\n").length - 1));
-    child.on("error", fail);
-    child.on("close", () => {
-      if (answers !== lines.length) fail(new Error(`batch answered ${answers} of ${lines.length}`));
-      else done(performance.now() - started);
-    });
-    child.stdin.end(lines.map((l) => `${l}\n`).join(""));
-  });
-}
-
 it(`scan-date pass over ${PHOTOS} photos against one batch of bare get_file_stats`, async () => {
   const home = makeTempHome();
   await invokeCli(home, "enable_debug_logging");
@@ -54,53 +50,49 @@ it(`scan-date pass over ${PHOTOS} photos against one batch of bare get_file_stat
   mkdirSync(roll, { recursive: true });
   const first = join(roll, "frame-000.jpg");
   execFileSync("convert", ["-size", "60x40", "xc:gray", first]);
-  const paths = [first];
-  for (let i = 1; i < PHOTOS; i++) {
-    const path = join(roll, `frame-${String(i).padStart(3, "0")}.jpg`);
-    copyFileSync(first, path);
-    paths.push(path);
-  }
+  const paths = copiesOf(first, PHOTOS);
   const server = await startServer(home);
   try {
-    const { page, context } = await openPage(browser, server);
-    await server.hook("dialog-answers", [paths]);
-    await page.click("#photo-selection-dropzone");
-    await page.locator(".preview-progress").getByText("Previews ready").waitFor({ timeout: 300_000 });
+    // The pass each drop starts, which Continue waits for, in a page of its own each time: a
+    // sort reads no day again, nor does a later drop of the same showing.
     const collected = `Collected scan dates for ${PHOTOS} photos`;
-    await eventually("the first pass", () => readDebugLog(home).includes(collected), 120_000);
-
     const passes: number[] = [];
-    for (const mode of ["Filename (Z-A)", "Filename (A-Z)", "Filename (Z-A)"]) {
+    for (let run = 0; run < 3; run++) {
       const before = readDebugLog(home).split("\n").length;
-      await page.click("#photo-selection-sort-button");
-      await page.getByRole("option", { name: mode, exact: true }).click();
+      const { page, context } = await openPage(browser, server);
+      await server.hook("dialog-answers", [paths]);
+      await page.click("#photo-selection-dropzone");
       const lines = await eventually(
         "the pass",
         () => {
-          const now = readDebugLog(home).split("\n").slice(before - 1);
+          const now = readDebugLog(home)
+            .split("\n")
+            .slice(before - 1);
           return now.some((l) => l.includes(collected)) ? now : null;
         },
-        120_000,
+        300_000,
       );
       const start = lines!.find((l) => l.includes(`Loading scan dates for ${PHOTOS} photos`))!;
       const end = lines!.find((l) => l.includes(collected))!;
       passes.push(stamp(end) - stamp(start));
+      await page.locator(".preview-progress").getByText("Previews ready").waitFor({ timeout: 300_000 });
+      await context.close();
     }
-    await context.close();
 
     const stats = paths.map((path) => JSON.stringify({ cmd: "get_file_stats", args: { path } }));
     const batches: number[] = [];
-    const empties: number[] = [];
-    for (let i = 0; i < 3; i++) {
-      batches.push(await runBatch(home, stats));
-      empties.push(await runBatch(home, []));
-    }
+    for (let i = 0; i < 3; i++) batches.push(await runBatch(home, stats));
     const best = (xs: number[]) => Math.min(...xs);
     console.log(
-      `scan dates: page pass over ${PHOTOS} photos ${best(passes)} ms (runs ${passes.join(", ")} ms; ` +
+      `  scan dates: page pass over ${PHOTOS} photos ${best(passes)} ms (runs ${passes.join(", ")} ms; ` +
         `one get_file_stats after the other, each with its log line); ` +
-        `batch of ${PHOTOS} get_file_stats ${best(batches).toFixed(0)} ms, of which ${best(empties).toFixed(0)} ms ` +
-        `is the tool starting with no calls; ratio ${(best(passes) / (best(batches) - best(empties))).toFixed(1)}x the batch's calls`,
+        `batch of ${PHOTOS} get_file_stats ${best(batches).toFixed(0)} ms as measured, the tool's start included`,
+    );
+    reportRatio(
+      `loopback scan-date pass (${PHOTOS} photos)/one batch of ${PHOTOS} get_file_stats`,
+      best(passes),
+      best(batches),
+      "report",
     );
     expect(passes).toHaveLength(3);
   } finally {
@@ -111,40 +103,60 @@ it(`scan-date pass over ${PHOTOS} photos against one batch of bare get_file_stat
 it("the debug logs viewer opening a 20 MB debug.log", async () => {
   const home = makeTempHome();
   await invokeCli(home, "enable_debug_logging");
-  const line = "[2026-01-01 00:00:00.000 UTC] [INFO] [Bench] a line of the kind the log is made of, ".padEnd(119, "x") + "\n";
+  const line =
+    "[2026-01-01 00:00:00.000 UTC] [INFO] [Bench] a line of the kind the log is made of, ".padEnd(119, "x") + "\n";
   const count = Math.ceil((20 * 1024 * 1024) / line.length);
   const chunk = line.repeat(10_000);
   for (let written = 0; written < count; written += 10_000) {
     appendFileSync(join(home.dataDir, "logs", "debug.log"), chunk);
   }
+  appendFileSync(join(home.dataDir, "logs", "debug.log"), `${LAST_FILLER_LINE}\n`);
   const server = await startServer(home);
   try {
     const { page, context } = await openPage(browser, server);
     await page.locator("#app-diagnostics-button").waitFor({ timeout: 60_000 });
-    const size = readDebugLog(home).length;
+    const log = readDebugLog(home);
+    const size = log.length;
     const runs: number[] = [];
+    // The page's own start-up read of the log comes as one 20 MB message of the loopback's
+    // event stream, which takes the browser seconds to take in; the viewer is measured once
+    // the page has it, as a user who opens the viewer a little after the start meets it.
     const cdp = await context.newCDPSession(page);
+    await cdp.send("Network.enable");
+    const startUpRead = new Promise<number>((done) => {
+      const started = performance.now();
+      cdp.on("Network.eventSourceMessageReceived", (event) => {
+        if (event.data.length > size / 2) done(performance.now() - started);
+      });
+    });
+    await page.reload();
+    await page.locator("#app-diagnostics-button").waitFor({ timeout: 60_000 });
+    console.log(
+      `  debug viewer: the start-up read reached the page ${(await startUpRead).toFixed(0)} ms after a reload`,
+    );
+    await page.waitForTimeout(500);
     await cdp.send("Performance.enable");
     const metric = async () =>
       Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));
     const parts: string[] = [];
     for (let i = 0; i < 3; i++) {
       const before = await metric();
-      const shown = await page.evaluate(async (size) => {
+      const shown = await page.evaluate(async () => {
         const button = document.getElementById("app-diagnostics-button")!;
         const started = performance.now();
         button.click();
+        // The viewer opens at the log's start: its first block of text laid out.
         for (;;) {
           await new Promise((r) => requestAnimationFrame(r));
-          const view = document.getElementById("debug-logs-modal-text");
-          if (view && (view.textContent?.length ?? 0) >= size - 1024 * 1024) break;
+          const first = document.getElementById("debug-logs-modal-text")?.querySelector("pre");
+          if (first?.textContent) break;
         }
         // The frame that paints the text.
         await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
         const took = performance.now() - started;
         (document.querySelector(".debug-logs-modal-close") as HTMLButtonElement).click();
         return took;
-      }, size);
+      });
       runs.push(shown);
       const after = await metric();
       parts.push(
@@ -155,8 +167,14 @@ it("the debug logs viewer opening a 20 MB debug.log", async () => {
       await page.waitForTimeout(300);
     }
     console.log(
-      `debug viewer: ${(size / 1024 / 1024).toFixed(1)} MB log shown ${Math.min(...runs).toFixed(0)} ms after the click ` +
-        `(runs ${runs.map((r) => r.toFixed(0)).join(", ")} ms; main thread ms: ${parts.join(" | ")})`,
+      `  debug viewer: ${(size / 1024 / 1024).toFixed(1)} MB log, opens ${runs.map((r) => r.toFixed(0)).join(", ")} ms ` +
+        `(main thread ms: ${parts.join(" | ")})`,
+    );
+    reportFigure(
+      `loopback debug viewer first open of a ${(size / 1024 / 1024).toFixed(0)} MB log`,
+      runs[0],
+      "ms",
+      "< 500",
     );
     await context.close();
   } finally {

@@ -2,6 +2,7 @@
 // character at a time, both as searchPresets alone and as the screens call it (filter with
 // matchesPresetSearch, then rank with searchPresets). Prints p50, p95 and the worst keystroke.
 // Run: npm run bench:search
+import { reportFigure } from "./ratioReporter";
 import {
   cameraSearchFields,
   filmSearchFields,
@@ -23,20 +24,59 @@ const next = () => {
 };
 const pick = <T>(list: readonly T[]): T => list[Math.floor(next() * list.length)];
 
-const MAKERS = ["Nikon", "Canon", "Leica", "Pentax", "Olympus", "Minolta", "Hasselblad", "Mamiya", "Zeiss", "Voigtländer", "Fujifilm", "Rollei"];
-const FILMS = ["Portra", "Ektar", "Tri-X", "HP5 Plus", "Delta", "Gold", "Superia", "Velvia", "Provia", "Pan F", "Fomapan", "Cinestill"];
+const MAKERS = [
+  "Nikon",
+  "Canon",
+  "Leica",
+  "Pentax",
+  "Olympus",
+  "Minolta",
+  "Hasselblad",
+  "Mamiya",
+  "Zeiss",
+  "Voigtländer",
+  "Fujifilm",
+  "Rollei",
+];
+const FILMS = [
+  "Portra",
+  "Ektar",
+  "Tri-X",
+  "HP5 Plus",
+  "Delta",
+  "Gold",
+  "Superia",
+  "Velvia",
+  "Provia",
+  "Pan F",
+  "Fomapan",
+  "Cinestill",
+];
 const FORMATS = ["35mm", "medium_format", "large_format", "instant", "aps", "110"];
 
 const cameras = Array.from({ length: COUNT }, (_, i) => {
   const make = pick(MAKERS);
   const model = `${pick(["F", "AE-", "M", "K", "OM-", "X-", "RB", "SL"])}${1 + Math.floor(next() * 90)}`;
-  return { name: `${make} ${model} #${i}`, manufacturer: make, model, serial: String(100000 + i), film_format: pick(FORMATS) };
+  return {
+    name: `${make} ${model} #${i}`,
+    manufacturer: make,
+    model,
+    serial: String(100000 + i),
+    film_format: pick(FORMATS),
+  };
 });
 const films = Array.from({ length: COUNT }, (_, i) => {
   const make = pick(["Kodak", "Ilford", "Fujifilm", "Foma", "Agfa", "Rollei"]);
   const film = pick(FILMS);
   const iso = pick(["50", "100", "125", "200", "400", "800", "3200"]);
-  return { name: `${make} ${film} ${iso} (${i})`, manufacturer: make, film_name: film, iso, format: pick(FORMATS), film_stock_type: pick(["Colour Negative (C-41)", "Black & White (Standard)", null]) };
+  return {
+    name: `${make} ${film} ${iso} (${i})`,
+    manufacturer: make,
+    film_name: film,
+    iso,
+    format: pick(FORMATS),
+    film_stock_type: pick(["Colour Negative (C-41)", "Black & White (Standard)", null]),
+  };
 });
 const lenses = Array.from({ length: COUNT }, (_, i) => {
   const make = pick(MAKERS);
@@ -45,11 +85,22 @@ const lenses = Array.from({ length: COUNT }, (_, i) => {
   const max = zoom ? String(Number(min) * 3) : null;
   const aperture = pick(["1.2", "1.4", "1.8", "2", "2.8", "3.5", "4"]);
   const lensName = `${make} ${zoom ? `${min}-${max}mm` : `${min}mm`} f/${aperture}`;
-  return { name: `${lensName} ${i}`, lens_name: lensName, manufacturer: make, model: null, focal_min: min, focal_max: max, aperture_max: aperture, aperture_min: null, lens_serial: String(i) };
+  return {
+    name: `${lensName} ${i}`,
+    lens_name: lensName,
+    manufacturer: make,
+    model: null,
+    focal_min: min,
+    focal_max: max,
+    aperture_max: aperture,
+    aperture_min: null,
+    lens_serial: String(i),
+  };
 });
 
 /** Every prefix of each phrase: one search per keystroke. */
-const keystrokes = (phrases: string[]) => phrases.flatMap((p) => Array.from({ length: p.length }, (_, i) => p.slice(0, i + 1)));
+const keystrokes = (phrases: string[]) =>
+  phrases.flatMap((p) => Array.from({ length: p.length }, (_, i) => p.slice(0, i + 1)));
 
 interface Kind<T> {
   name: string;
@@ -59,7 +110,12 @@ interface Kind<T> {
 }
 
 const kinds: Kind<never>[] = [
-  { name: "cameras", presets: cameras, fields: cameraSearchFields, phrases: ["nikon f3", "hasselblad", "medium_format 10012"] },
+  {
+    name: "cameras",
+    presets: cameras,
+    fields: cameraSearchFields,
+    phrases: ["nikon f3", "hasselblad", "medium_format 10012"],
+  },
   { name: "films", presets: films, fields: filmSearchFields, phrases: ["portra 400", "ilford hp5 plus", "c-41 35mm"] },
   { name: "lenses", presets: lenses, fields: lensSearchFields, phrases: ["50mm f/1.4", "zeiss 24-72", "ƒ/2.8 leica"] },
 ] as unknown as Kind<never>[];
@@ -90,7 +146,12 @@ for (const kind of kinds) {
 
   const alone = measure((q) => searchPresets(kind.presets, q, kind.fields), queries);
   const screen = measure(
-    (q) => searchPresets(kind.presets.filter((p) => matchesPresetSearch(q, kind.fields(p))), q, kind.fields),
+    (q) =>
+      searchPresets(
+        kind.presets.filter((p) => matchesPresetSearch(q, kind.fields(p))),
+        q,
+        kind.fields,
+      ),
     queries,
   );
   for (const [label, times] of [
@@ -106,5 +167,5 @@ for (const kind of kinds) {
     );
   }
 }
-console.log(`worst p95 ${worst.toFixed(3)} ms against the goal of ${GOAL_MS} ms: ${worst < GOAL_MS ? "met" : "MISSED"}`);
+reportFigure("preset search worst p95 per keystroke", worst, "ms", `< ${GOAL_MS}`);
 if (worst >= GOAL_MS) process.exitCode = 1;

@@ -16,8 +16,11 @@ const DEAD = "http://127.0.0.1:9";
 
 function grab() {
   return new Promise((done, fail) =>
-    execFile("import", ["-window", "root", "-depth", "8", "rgb:-"], { encoding: "buffer", maxBuffer: 64 << 20 }, (error, out) =>
-      error ? fail(error) : done(out),
+    execFile(
+      "import",
+      ["-window", "root", "-depth", "8", "rgb:-"],
+      { encoding: "buffer", maxBuffer: 64 << 20 },
+      (error, out) => (error ? fail(error) : done(out)),
     ),
   );
 }
@@ -53,11 +56,19 @@ async function once(pageDir) {
     GRAINLEDGER_WEB_FONT_ORIGIN: DEAD,
     ...(pageDir ? { GRAINLEDGER_PAGE_DIR: pageDir } : {}),
     // Extra variables for the web view, "NAME=value;…", to compare its rendering paths.
-    ...Object.fromEntries((process.env.BENCH_ENV ?? "").split(";").filter(Boolean).map((kv) => kv.split("="))),
+    ...Object.fromEntries(
+      (process.env.BENCH_ENV ?? "")
+        .split(";")
+        .filter(Boolean)
+        .map((kv) => kv.split("=")),
+    ),
   };
   mkdirSync(env.XDG_RUNTIME_DIR, { recursive: true, mode: 0o700 });
   const started = performance.now();
-  const child = spawn(PROGRAM, [], { env, stdio: ["ignore", "ignore", process.env.BENCH_TRACE ? "inherit" : "ignore"] });
+  const child = spawn(PROGRAM, [], {
+    env,
+    stdio: ["ignore", "ignore", process.env.BENCH_TRACE ? "inherit" : "ignore"],
+  });
   const ended = new Promise((r) => child.on("exit", r));
   let painted = null;
   try {
@@ -81,7 +92,10 @@ async function once(pageDir) {
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 const emptyDir = mkdtempSync(join(tmpdir(), "gl-empty-page-"));
-writeFileSync(join(emptyDir, "index.html"), '<!doctype html><html><body style="margin:0;background:#7d7ac9"></body></html>');
+writeFileSync(
+  join(emptyDir, "index.html"),
+  '<!doctype html><html><body style="margin:0;background:#7d7ac9"></body></html>',
+);
 const grabCost = [];
 for (let i = 0; i < 3; i++) {
   const t = performance.now();
@@ -90,7 +104,10 @@ for (let i = 0; i < 3; i++) {
 }
 const results = { empty: [], page: [] };
 // Extra pages to compare, "name=folder,…", for finding what the start costs.
-const extra = (process.env.BENCH_PAGES ?? "").split(",").filter(Boolean).map((s) => s.split("="));
+const extra = (process.env.BENCH_PAGES ?? "")
+  .split(",")
+  .filter(Boolean)
+  .map((s) => s.split("="));
 for (const [name] of extra) results[name] = [];
 for (let i = 0; i < RUNS; i++) {
   results.empty.push(await once(emptyDir));
@@ -104,4 +121,5 @@ console.log(
     `empty page ${median(results.empty).toFixed(0)} ms (runs ${show(results.empty)}); ` +
     `one screen grab ${median(grabCost).toFixed(0)} ms (the resolution)`,
 );
-for (const [name] of extra) console.log(`  ${name}: ${median(results[name])?.toFixed(0)} ms (runs ${show(results[name])})`);
+for (const [name] of extra)
+  console.log(`  ${name}: ${median(results[name])?.toFixed(0)} ms (runs ${show(results[name])})`);

@@ -1,6 +1,6 @@
-// The command map: every command of the back end with its arguments and its answer. The
-// argument key lists below are what the shell decodes, in decode order; a test compares them
-// with the program's own command table.
+// The command map: every command of the back end with its arguments and its answer, each
+// declared once; the argument key lists come from the same declaration, in the order the shell
+// decodes them, and a test compares them with the program's own command table.
 import type {
   AccountStatus,
   BackupDecision,
@@ -28,233 +28,172 @@ import type {
 } from "./records";
 
 type NoArgs = Record<string, never>;
-interface C<A, R> {
-  args: A;
-  answer: R;
-}
 
-export interface CommandMap {
-  // debug log
-  debug_log: C<{ message: string }, null>;
-  debug_log_info: C<{ component: string; info: string }, null>;
-  debug_log_error: C<{ component: string; error: string }, null>;
-  debug_log_warning: C<{ warning: string }, null>;
-  debug_log_performance: C<{ operation: string; durationMs: number }, null>;
-  log_system_info: C<NoArgs, null>;
-  get_debug_logs: C<NoArgs, string>;
-  clear_debug_logs: C<NoArgs, null>;
-  clear_debug_logs_with_message: C<{ message: string }, null>;
-  is_debug_enabled: C<NoArgs, boolean>;
-  enable_debug_logging: C<NoArgs, null>;
-  disable_debug_logging: C<NoArgs, null>;
-  generate_debug_report: C<{ userDescription: string }, string>;
-  // ExifTool and photo files
-  check_exiftool: C<NoArgs, string>;
-  ensure_exiftool: C<NoArgs, string>;
-  get_exiftool_version: C<NoArgs, string>;
-  /** With `datesOnly` only the record's date tags are written and nothing is cleared. */
-  write_metadata: C<{ photoPaths: string[]; metadata: PhotoMetadata; datesOnly?: boolean }, number>;
-  clear_all_metadata: C<{ photoPaths: string[] }, number>;
-  clear_grainledger_metadata: C<
-    { photoPaths: string[]; includeIso?: boolean; includeLens?: boolean },
-    number
-  >;
-  copy_file: C<{ source: string; destination: string }, null>;
-  delete_file: C<{ path: string }, null>;
-  file_exists: C<{ path: string }, boolean>;
-  open_folder: C<{ path: string }, null>;
-  get_file_stats: C<{ path: string }, FileStats>;
-  load_image_path: C<{ path: string }, string>;
-  convert_to_dng: C<{ inputPath: string; outputPath: string }, string>;
-  convert_multiple_to_dng: C<{ inputPaths: string[]; outputDir: string }, unknown>;
-  get_preview_cache_info: C<NoArgs, PreviewCacheInfo>;
-  clear_preview_cache: C<NoArgs, PreviewCacheInfo>;
-  get_preview: C<{ path: string; targetPx: number }, string>;
-  generate_previews: C<
-    { paths: string[]; targetPx: number; session: string },
-    Record<string, string>
-  >;
-  generate_rename_preview: C<
-    {
-      photoPaths: string[];
-      pattern: PatternItem[];
-      counterPadding: number;
-      dateFormat: string;
-      replaceDashes: boolean;
-      dateValue: string;
-      customDateValue: string | null;
-    },
-    RenamePreview[]
-  >;
-  extract_photo_metadata: C<{ photoPaths: string[] }, RenamePhotoMetadata[]>;
-  apply_file_rename: C<{ renamePairs: RenamePreview[] }, null>;
-  validate_gldata: C<{ gldataPath: string }, number>;
-  import_gldata: C<{ gldataPath: string; photoPaths: string[] }, GldataAnswer>;
-  calculate_35mm_equivalent: C<
-    { focalLength: number; format: string; formatSize?: string | null },
-    unknown
-  >;
-  // presets, configuration, usage, backups
-  load_film_presets: C<NoArgs, FilmPreset[]>;
-  load_lens_presets: C<NoArgs, LensPreset[]>;
-  load_camera_presets: C<NoArgs, CameraPreset[]>;
-  save_film_preset: C<{ preset: FilmPreset }, FilmPreset>;
-  save_lens_preset: C<{ preset: LensPreset }, LensPreset>;
-  save_camera_preset: C<{ preset: CameraPreset }, CameraPreset>;
-  delete_film_preset: C<{ id: string }, null>;
-  delete_lens_preset: C<{ id: string }, null>;
-  delete_camera_preset: C<{ id: string }, null>;
-  load_custom_config: C<NoArgs, string>;
-  save_custom_config: C<{ config: string }, null>;
-  get_usage_store: C<NoArgs, UsageStore>;
-  set_preset_pinned: C<{ kind: string; key: string; pinned: boolean }, UsageStore>;
-  record_preset_usage: C<{ record: UsageRecord }, UsageStore>;
-  clear_preset_usage: C<NoArgs, UsageStore>;
-  export_backup: C<{ path: string; options: BackupExportOptions }, BackupExportSummary>;
-  preview_backup: C<{ path: string }, BackupPreview>;
-  import_backup_with_decisions: C<
-    { path: string; decisions: BackupDecision[] },
-    BackupImportSummary
-  >;
-  import_backup: C<{ path: string }, BackupImportSummary>;
-  import_presets: C<{ path: string }, Record<string, unknown>>;
-  export_all_presets: C<{ path: string }, null>;
-  // account, sync, updates, plug-in
-  account_login: C<{ email: string; password: string }, SignInResult>;
-  account_register: C<
-    { email: string; password: string; firstName: string; lastName: string },
-    SignInResult
-  >;
-  account_logout: C<NoArgs, null>;
-  account_session_check: C<NoArgs, AccountStatus>;
-  get_account_session: C<NoArgs, PublicSession | null>;
-  sync_now: C<NoArgs, SyncSummary>;
-  get_sync_status: C<NoArgs, SyncSummary>;
-  reset_sync_state: C<NoArgs, null>;
-  check_for_updates: C<{ force: boolean }, UpdateCheckResult>;
-  get_update_prefs: C<NoArgs, UpdatePrefs>;
-  set_update_channel: C<{ channel: string }, UpdatePrefs>;
-  skip_update_version: C<{ version: string }, UpdatePrefs>;
-  clear_skipped_update: C<NoArgs, UpdatePrefs>;
-  download_update: C<{ url: string; filename?: string | null; sha256?: string | null }, string>;
-  open_update_file: C<{ path: string }, null>;
-  reveal_update_file: C<{ path: string }, null>;
-  get_app_version: C<NoArgs, string>;
-  install_lightroom_plugin: C<NoArgs, string>;
-  uninstall_lightroom_plugin: C<NoArgs, string>;
-  is_lightroom_plugin_installed: C<NoArgs, boolean>;
-  get_installed_plugin_version: C<NoArgs, string>;
+/** One argument or the answer: only its type is read; `optional` marks a key the call may
+ * leave out. */
+interface Slot<T, Optional extends boolean> {
+  readonly optional: Optional;
+  readonly type?: T;
 }
+const arg = <T>(): Slot<T, false> => ({ optional: false });
+const optional = <T>(): Slot<T, true> => ({ optional: true });
+const answer = <T>(): Slot<T, false> => ({ optional: false });
+
+type Slots = Record<string, Slot<unknown, boolean>>;
+interface Declared<A extends Slots, R> {
+  /** The argument keys in the order the shell decodes them, each with its type. */
+  readonly args: A;
+  readonly answer: Slot<R, false>;
+}
+const command = <A extends Slots, R>(args: A, answers: Slot<R, false>): Declared<A, R> => ({
+  args,
+  answer: answers,
+});
+
+type TypeOf<S> = S extends Slot<infer T, boolean> ? T : never;
+type Flat<T> = { [K in keyof T]: T[K] };
+type ArgsFrom<A extends Slots> = [keyof A] extends [never]
+  ? NoArgs
+  : Flat<
+      { [K in keyof A as A[K] extends Slot<unknown, true> ? never : K]: TypeOf<A[K]> } & {
+        [K in keyof A as A[K] extends Slot<unknown, true> ? K : never]?: TypeOf<A[K]>;
+      }
+    >;
+
+/** Every command, each declared once: its argument keys in decode order with their types, and
+ * the type of its answer. */
+const COMMANDS = {
+  // debug log
+  debug_log: command({ message: arg<string>() }, answer<null>()),
+  debug_log_info: command({ component: arg<string>(), info: arg<string>() }, answer<null>()),
+  debug_log_error: command({ component: arg<string>(), error: arg<string>() }, answer<null>()),
+  debug_log_warning: command({ warning: arg<string>() }, answer<null>()),
+  debug_log_performance: command({ operation: arg<string>(), durationMs: arg<number>() }, answer<null>()),
+  log_system_info: command({}, answer<null>()),
+  get_debug_logs: command({}, answer<string>()),
+  clear_debug_logs: command({}, answer<null>()),
+  clear_debug_logs_with_message: command({ message: arg<string>() }, answer<null>()),
+  is_debug_enabled: command({}, answer<boolean>()),
+  enable_debug_logging: command({}, answer<null>()),
+  disable_debug_logging: command({}, answer<null>()),
+  generate_debug_report: command({ userDescription: arg<string>() }, answer<string>()),
+  // ExifTool and photo files
+  check_exiftool: command({}, answer<string>()),
+  ensure_exiftool: command({}, answer<string>()),
+  get_exiftool_version: command({}, answer<string>()),
+  /** With `datesOnly` only the record's date tags are written and nothing is cleared. */
+  write_metadata: command(
+    { photoPaths: arg<string[]>(), metadata: arg<PhotoMetadata>(), datesOnly: optional<boolean>() },
+    answer<number>(),
+  ),
+  clear_all_metadata: command({ photoPaths: arg<string[]>() }, answer<number>()),
+  clear_grainledger_metadata: command(
+    { photoPaths: arg<string[]>(), includeIso: optional<boolean>(), includeLens: optional<boolean>() },
+    answer<number>(),
+  ),
+  copy_file: command({ source: arg<string>(), destination: arg<string>() }, answer<null>()),
+  delete_file: command({ path: arg<string>() }, answer<null>()),
+  file_exists: command({ path: arg<string>() }, answer<boolean>()),
+  open_folder: command({ path: arg<string>() }, answer<null>()),
+  get_file_stats: command({ path: arg<string>() }, answer<FileStats>()),
+  load_image_path: command({ path: arg<string>() }, answer<string>()),
+  convert_to_dng: command({ inputPath: arg<string>(), outputPath: arg<string>() }, answer<string>()),
+  convert_multiple_to_dng: command({ inputPaths: arg<string[]>(), outputDir: arg<string>() }, answer<unknown>()),
+  get_preview_cache_info: command({}, answer<PreviewCacheInfo>()),
+  clear_preview_cache: command({}, answer<PreviewCacheInfo>()),
+  get_preview: command({ path: arg<string>(), targetPx: arg<number>() }, answer<string>()),
+  generate_previews: command(
+    { paths: arg<string[]>(), targetPx: arg<number>(), session: arg<string>() },
+    answer<Record<string, string>>(),
+  ),
+  generate_rename_preview: command(
+    {
+      photoPaths: arg<string[]>(),
+      pattern: arg<PatternItem[]>(),
+      counterPadding: arg<number>(),
+      dateFormat: arg<string>(),
+      replaceDashes: arg<boolean>(),
+      dateValue: arg<string>(),
+      customDateValue: arg<string | null>(),
+    },
+    answer<RenamePreview[]>(),
+  ),
+  extract_photo_metadata: command({ photoPaths: arg<string[]>() }, answer<RenamePhotoMetadata[]>()),
+  apply_file_rename: command({ renamePairs: arg<RenamePreview[]>() }, answer<null>()),
+  validate_gldata: command({ gldataPath: arg<string>() }, answer<number>()),
+  import_gldata: command({ gldataPath: arg<string>(), photoPaths: arg<string[]>() }, answer<GldataAnswer>()),
+  calculate_35mm_equivalent: command(
+    { focalLength: arg<number>(), format: arg<string>(), formatSize: optional<string | null>() },
+    answer<unknown>(),
+  ),
+  // presets, configuration, usage, backups
+  load_film_presets: command({}, answer<FilmPreset[]>()),
+  load_lens_presets: command({}, answer<LensPreset[]>()),
+  load_camera_presets: command({}, answer<CameraPreset[]>()),
+  save_film_preset: command({ preset: arg<FilmPreset>() }, answer<FilmPreset>()),
+  save_lens_preset: command({ preset: arg<LensPreset>() }, answer<LensPreset>()),
+  save_camera_preset: command({ preset: arg<CameraPreset>() }, answer<CameraPreset>()),
+  delete_film_preset: command({ id: arg<string>() }, answer<null>()),
+  delete_lens_preset: command({ id: arg<string>() }, answer<null>()),
+  delete_camera_preset: command({ id: arg<string>() }, answer<null>()),
+  load_custom_config: command({}, answer<string>()),
+  save_custom_config: command({ config: arg<string>() }, answer<null>()),
+  get_usage_store: command({}, answer<UsageStore>()),
+  set_preset_pinned: command({ kind: arg<string>(), key: arg<string>(), pinned: arg<boolean>() }, answer<UsageStore>()),
+  record_preset_usage: command({ record: arg<UsageRecord>() }, answer<UsageStore>()),
+  clear_preset_usage: command({}, answer<UsageStore>()),
+  export_backup: command({ path: arg<string>(), options: arg<BackupExportOptions>() }, answer<BackupExportSummary>()),
+  preview_backup: command({ path: arg<string>() }, answer<BackupPreview>()),
+  import_backup_with_decisions: command(
+    { path: arg<string>(), decisions: arg<BackupDecision[]>() },
+    answer<BackupImportSummary>(),
+  ),
+  import_backup: command({ path: arg<string>() }, answer<BackupImportSummary>()),
+  import_presets: command({ path: arg<string>() }, answer<Record<string, unknown>>()),
+  export_all_presets: command({ path: arg<string>() }, answer<null>()),
+  // account, sync, updates, plug-in
+  account_login: command({ email: arg<string>(), password: arg<string>() }, answer<SignInResult>()),
+  account_register: command(
+    { email: arg<string>(), password: arg<string>(), firstName: arg<string>(), lastName: arg<string>() },
+    answer<SignInResult>(),
+  ),
+  account_logout: command({}, answer<null>()),
+  account_session_check: command({}, answer<AccountStatus>()),
+  get_account_session: command({}, answer<PublicSession | null>()),
+  sync_now: command({}, answer<SyncSummary>()),
+  get_sync_status: command({}, answer<SyncSummary>()),
+  reset_sync_state: command({}, answer<null>()),
+  check_for_updates: command({ force: arg<boolean>() }, answer<UpdateCheckResult>()),
+  get_update_prefs: command({}, answer<UpdatePrefs>()),
+  set_update_channel: command({ channel: arg<string>() }, answer<UpdatePrefs>()),
+  skip_update_version: command({ version: arg<string>() }, answer<UpdatePrefs>()),
+  clear_skipped_update: command({}, answer<UpdatePrefs>()),
+  download_update: command(
+    { url: arg<string>(), filename: optional<string | null>(), sha256: optional<string | null>() },
+    answer<string>(),
+  ),
+  open_update_file: command({ path: arg<string>() }, answer<null>()),
+  reveal_update_file: command({ path: arg<string>() }, answer<null>()),
+  get_app_version: command({}, answer<string>()),
+  install_lightroom_plugin: command({}, answer<string>()),
+  uninstall_lightroom_plugin: command({}, answer<string>()),
+  is_lightroom_plugin_installed: command({}, answer<boolean>()),
+  get_installed_plugin_version: command({}, answer<string>()),
+};
+
+type Commands = typeof COMMANDS;
+export type CommandMap = {
+  [K in keyof Commands]: {
+    args: ArgsFrom<Commands[K]["args"]>;
+    answer: Commands[K] extends Declared<Slots, infer R> ? R : never;
+  };
+};
 
 export type CommandName = keyof CommandMap;
 export type ArgsOf<K extends CommandName> = CommandMap[K]["args"];
 export type AnswerOf<K extends CommandName> = CommandMap[K]["answer"];
 
 /** Argument keys of every command in the order the shell decodes them. */
-export const COMMAND_KEYS: { readonly [K in CommandName]: readonly (keyof ArgsOf<K>)[] } = {
-  debug_log: ["message"],
-  debug_log_info: ["component", "info"],
-  debug_log_error: ["component", "error"],
-  debug_log_warning: ["warning"],
-  debug_log_performance: ["operation", "durationMs"],
-  log_system_info: [],
-  get_debug_logs: [],
-  clear_debug_logs: [],
-  clear_debug_logs_with_message: ["message"],
-  is_debug_enabled: [],
-  enable_debug_logging: [],
-  disable_debug_logging: [],
-  generate_debug_report: ["userDescription"],
-  check_exiftool: [],
-  ensure_exiftool: [],
-  get_exiftool_version: [],
-  write_metadata: ["photoPaths", "metadata", "datesOnly"],
-  clear_all_metadata: ["photoPaths"],
-  clear_grainledger_metadata: ["photoPaths", "includeIso", "includeLens"],
-  copy_file: ["source", "destination"],
-  delete_file: ["path"],
-  file_exists: ["path"],
-  open_folder: ["path"],
-  get_file_stats: ["path"],
-  load_image_path: ["path"],
-  convert_to_dng: ["inputPath", "outputPath"],
-  convert_multiple_to_dng: ["inputPaths", "outputDir"],
-  get_preview_cache_info: [],
-  clear_preview_cache: [],
-  get_preview: ["path", "targetPx"],
-  generate_previews: ["paths", "targetPx", "session"],
-  generate_rename_preview: [
-    "photoPaths",
-    "pattern",
-    "counterPadding",
-    "dateFormat",
-    "replaceDashes",
-    "dateValue",
-    "customDateValue",
-  ],
-  extract_photo_metadata: ["photoPaths"],
-  apply_file_rename: ["renamePairs"],
-  validate_gldata: ["gldataPath"],
-  import_gldata: ["gldataPath", "photoPaths"],
-  calculate_35mm_equivalent: ["focalLength", "format", "formatSize"],
-  load_film_presets: [],
-  load_lens_presets: [],
-  load_camera_presets: [],
-  save_film_preset: ["preset"],
-  save_lens_preset: ["preset"],
-  save_camera_preset: ["preset"],
-  delete_film_preset: ["id"],
-  delete_lens_preset: ["id"],
-  delete_camera_preset: ["id"],
-  load_custom_config: [],
-  save_custom_config: ["config"],
-  get_usage_store: [],
-  set_preset_pinned: ["kind", "key", "pinned"],
-  record_preset_usage: ["record"],
-  clear_preset_usage: [],
-  export_backup: ["path", "options"],
-  preview_backup: ["path"],
-  import_backup_with_decisions: ["path", "decisions"],
-  import_backup: ["path"],
-  import_presets: ["path"],
-  export_all_presets: ["path"],
-  account_login: ["email", "password"],
-  account_register: ["email", "password", "firstName", "lastName"],
-  account_logout: [],
-  account_session_check: [],
-  get_account_session: [],
-  sync_now: [],
-  get_sync_status: [],
-  reset_sync_state: [],
-  check_for_updates: ["force"],
-  get_update_prefs: [],
-  set_update_channel: ["channel"],
-  skip_update_version: ["version"],
-  clear_skipped_update: [],
-  download_update: ["url", "filename", "sha256"],
-  open_update_file: ["path"],
-  reveal_update_file: ["path"],
-  get_app_version: [],
-  install_lightroom_plugin: [],
-  uninstall_lightroom_plugin: [],
-  is_lightroom_plugin_installed: [],
-  get_installed_plugin_version: [],
-};
-
-/** Commands whose arguments hold a password: never written to any log. */
-export const SECRET_ARGUMENT_COMMANDS: ReadonlySet<string> = new Set([
-  "account_login",
-  "account_register",
-]);
-
-/** A call as diagnostics may show it: the arguments of a secret-bearing command are withheld. */
-export function describeCall(cmd: string, args: unknown): string {
-  if (SECRET_ARGUMENT_COMMANDS.has(cmd)) return `${cmd} (arguments withheld)`;
-  let text: string;
-  try {
-    text = JSON.stringify(args ?? {});
-  } catch {
-    text = String(args);
-  }
-  return `${cmd} ${text}`;
-}
+export const COMMAND_KEYS = Object.fromEntries(
+  Object.entries(COMMANDS).map(([name, declared]) => [name, Object.keys(declared.args)]),
+) as unknown as { readonly [K in CommandName]: readonly (keyof ArgsOf<K>)[] };

@@ -1,12 +1,7 @@
 // The event map: every event the back end sends, with its payload. The program's own event
 // table (`grainledger-cli commands --events`) is checked against EVENT_KEYS and FILE_DROP_KEYS.
-import type {
-  DownloadProgress,
-  MenuActionEvent,
-  PreviewReadyEvent,
-  SyncAppliedEvent,
-} from "./records";
-import type { FileDrop } from "./platform";
+import type { DownloadProgress, MenuActionEvent, PreviewReadyEvent, SyncAppliedEvent } from "./records";
+import type { DropKind } from "./protocol";
 
 export interface EventMap {
   "menu-action": MenuActionEvent;
@@ -26,6 +21,12 @@ export const EVENT_KEYS = {
 } as const satisfies { [K in EventName]: readonly (keyof Exclude<EventMap[K], string>)[] };
 
 export const EVENT_NAMES: readonly EventName[] = Object.keys(EVENT_KEYS) as EventName[];
+
+/** Files dragged onto the window: the stage of the drag and the paths it carries. */
+export interface FileDrop {
+  kind: DropKind;
+  paths: string[];
+}
 
 /** The event of files dragged onto the window; the platform hands it to its drop listeners. */
 export const FILE_DROP_EVENT = "file-drop";

@@ -31,22 +31,28 @@ export function createLoopbackTransport(base: string): Transport {
     const message = readHostMessage(value);
     if (message) receiver(message);
   };
+  // Requests of their own may overtake each other on the way; each call is posted once the one
+  // before it was taken, so the server sees the calls in the order the page made them (as the
+  // window's bridge delivers them), also those the page does not wait for.
+  let posted: Promise<void> = Promise.resolve();
   return {
     ready,
     send(message: PageMessage) {
-      fetch(`${base}call`, {
-        method: "POST",
-        headers: { "Content-Type": "application/json" },
-        body: JSON.stringify(message),
-      }).then(
-        (response) => {
-          if (!response.ok) {
-            receiver({ type: "answer", id: message.id, error: `Loopback call refused: HTTP ${response.status}` });
-          }
-        },
-        (error: unknown) => {
-          receiver({ type: "answer", id: message.id, error: `Loopback call failed: ${String(error)}` });
-        },
+      posted = posted.then(() =>
+        fetch(`${base}call`, {
+          method: "POST",
+          headers: { "Content-Type": "application/json" },
+          body: JSON.stringify(message),
+        }).then(
+          (response) => {
+            if (!response.ok) {
+              receiver({ type: "answer", id: message.id, error: `Loopback call refused: HTTP ${response.status}` });
+            }
+          },
+          (error: unknown) => {
+            receiver({ type: "answer", id: message.id, error: `Loopback call failed: ${String(error)}` });
+          },
+        ),
       );
     },
     setReceiver(r) {

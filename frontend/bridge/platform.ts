@@ -2,15 +2,12 @@
 // URLs, the URL opener, the window title and modules loaded on demand. Every screen reaches
 // the shell through a Platform and nothing else.
 import type { AnswerOf, ArgsOf, CommandName } from "./commands";
-import { FILE_DROP_EVENT, type EventMap, type EventName } from "./events";
-import { readFileDrop, type DropKind, type HostMessage, type PageMessage, type ShellOp, type Transport } from "./protocol";
+import { FILE_DROP_EVENT, type EventMap, type EventName, type FileDrop } from "./events";
+import { readFileDrop, type HostMessage, type PageMessage, type ShellOp, type Transport } from "./protocol";
 
 export type Unlisten = () => void;
 
-export interface FileDrop {
-  kind: DropKind;
-  paths: string[];
-}
+export type { FileDrop } from "./events";
 
 export interface DialogFilter {
   name: string;
@@ -103,9 +100,7 @@ export function createPlatform(transport: Transport): Platform {
 
   return {
     invoke: (cmd, args) =>
-      call({ kind: "invoke", cmd, args: (args ?? {}) as Record<string, unknown> }) as Promise<
-        AnswerOf<typeof cmd>
-      >,
+      call({ kind: "invoke", cmd, args: (args ?? {}) as Record<string, unknown> }) as Promise<AnswerOf<typeof cmd>>,
     listen: async (event, handler) => {
       const set = listeners.get(event) ?? new Set();
       listeners.set(event, set);
@@ -127,8 +122,7 @@ export function createPlatform(transport: Transport): Platform {
       open: (options) => shell("dialog_open", { ...options }) as Promise<string | string[] | null>,
       save: (options) => shell("dialog_save", { ...options }) as Promise<string | null>,
       ask: async (message, options) => (await shell("dialog_ask", { message, ...options })) === true,
-      confirm: async (message, options) =>
-        (await shell("dialog_confirm", { message, ...options })) === true,
+      confirm: async (message, options) => (await shell("dialog_confirm", { message, ...options })) === true,
       message: async (message, options) => {
         await shell("dialog_message", { message, ...options });
       },

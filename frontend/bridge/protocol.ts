@@ -23,8 +23,7 @@ export type PageMessage =
 export type DropKind = "enter" | "over" | "drop" | "leave";
 
 export type HostMessage =
-  | { type: "answer"; id: number; ok?: unknown; error?: string }
-  | { type: "event"; name: string; payload: unknown };
+  { type: "answer"; id: number; ok?: unknown; error?: string } | { type: "event"; name: string; payload: unknown };
 
 /** One way of carrying page messages to the host and host messages back, in order. */
 export interface Transport {

@@ -18,6 +18,13 @@ export interface PreviewCacheInfo {
 export interface FileStats {
   created: string;
   modified: string;
+  // Always sent by the back end; optional for the pages that only read the times.
+  /** A regular file, links followed. */
+  isFile?: boolean;
+  /** This program may replace it where it is. */
+  writable?: boolean;
+  /** The path with links, "." and ".." resolved. */
+  resolvedPath?: string;
 }
 
 export interface PhotoMetadata {
@@ -277,3 +284,168 @@ export interface SyncAppliedEvent {
 
 /** A menu choice: an item id, or a Tools menu item with its tab. */
 export type MenuActionEvent = string | { action: "tools"; tab: string };
+
+type MissingKeys<T, K extends readonly PropertyKey[]> = Exclude<keyof T, K[number]>;
+/** The keys of record T, every one and no other: a list that misses a key of T, or names one
+ * T lacks, does not compile. */
+const keysOf =
+  <T>() =>
+  <const K extends readonly (keyof T)[]>(
+    ...keys: K & ([MissingKeys<T, K>] extends [never] ? unknown : { missing: MissingKeys<T, K> })
+  ): readonly (keyof T)[] =>
+    keys;
+
+/** The keys of each record the commands carry, by the page's name; compared with the
+ * program's records (`grainledger-cli commands --records`). */
+export const RECORD_KEYS = {
+  PreviewCacheInfo: keysOf<PreviewCacheInfo>()("files", "bytes", "path"),
+  FileStats: keysOf<FileStats>()("created", "modified", "isFile", "writable", "resolvedPath"),
+  PhotoMetadata: keysOf<PhotoMetadata>()(
+    "camera_make",
+    "camera_model",
+    "camera_serial",
+    "lens_name",
+    "lens_manufacturer",
+    "lens_serial",
+    "focal_length",
+    "focal_length_35mm",
+    "max_aperture",
+    "film_manufacturer",
+    "film_name",
+    "film_format",
+    "film_iso",
+    "film_stock_type",
+    "film_stock_type_label",
+    "date_time_original",
+    "shutter_speed",
+    "aperture_value",
+    "exposure_compensation",
+    "metering_mode",
+    "exposure_mode",
+    "white_balance",
+    "flash_mode",
+  ),
+  RenamePhotoMetadata: keysOf<RenamePhotoMetadata>()(
+    "date",
+    "camera_model",
+    "lens_name",
+    "film_name",
+    "film_speed",
+    "focal_length",
+    "max_aperture",
+  ),
+  PatternItem: keysOf<PatternItem>()("type", "value", "id"),
+  RenamePreview: keysOf<RenamePreview>()("old", "new"),
+  FilmPreset: keysOf<FilmPreset>()(
+    "id",
+    "name",
+    "manufacturer",
+    "film_name",
+    "film_stock_type",
+    "iso",
+    "format",
+    "icon",
+    "created",
+    "modified",
+  ),
+  CameraPreset: keysOf<CameraPreset>()(
+    "id",
+    "name",
+    "manufacturer",
+    "model",
+    "serial",
+    "film_format",
+    "supported_frame_sizes",
+    "interchangeable_backs",
+    "created",
+    "modified",
+  ),
+  LensPreset: keysOf<LensPreset>()(
+    "id",
+    "name",
+    "lens_name",
+    "manufacturer",
+    "model",
+    "focal_min",
+    "focal_max",
+    "focal_length_35mm",
+    "aperture_max",
+    "aperture_min",
+    "lens_serial",
+    "icon",
+    "created",
+    "modified",
+  ),
+  UsageEntry: keysOf<UsageEntry>()("count", "last_used"),
+  UsageStore: keysOf<UsageStore>()("version", "pinned", "usage", "camera_lens"),
+  UsageRecord: keysOf<UsageRecord>()("camera_key", "film_key", "lens_keys"),
+  BackupExportOptions: keysOf<BackupExportOptions>()(
+    "kind",
+    "include_cameras",
+    "include_films",
+    "include_lenses",
+    "include_config",
+  ),
+  BackupExportSummary: keysOf<BackupExportSummary>()("cameras", "films", "lenses", "config_included"),
+  BackupDecision: keysOf<BackupDecision>()("kind", "incoming_index", "action"),
+  BackupConflict: keysOf<BackupConflict>()("kind", "incoming_index", "incoming", "existing"),
+  BackupInvalid: keysOf<BackupInvalid>()("kind", "incoming_index", "incoming", "reason"),
+  BackupPreview: keysOf<BackupPreview>()("conflicts", "invalid", "totals", "config_present"),
+  BackupImportSummary: keysOf<BackupImportSummary>()(
+    "cameras_added",
+    "cameras_replaced",
+    "cameras_skipped",
+    "films_added",
+    "films_replaced",
+    "films_skipped",
+    "lenses_added",
+    "lenses_replaced",
+    "lenses_skipped",
+    "config_restored",
+    "invalid",
+  ),
+  AccountUser: keysOf<AccountUser>()("id", "email", "first_name", "last_name"),
+  PublicSession: keysOf<PublicSession>()(
+    "user",
+    "device_id",
+    "device_name",
+    "product",
+    "signed_in_at",
+    "last_verified",
+  ),
+  SignInResult: keysOf<SignInResult>()("status", "message", "error_code", "session", "registered"),
+  AccountStatus: keysOf<AccountStatus>()("signed_in", "offline", "session", "signed_out_reason", "message"),
+  SyncSummary: keysOf<SyncSummary>()(
+    "ok",
+    "pulled",
+    "pushed",
+    "deleted_locally",
+    "conflicts",
+    "server_version",
+    "last_sync",
+    "message",
+  ),
+  UpdatePrefs: keysOf<UpdatePrefs>()("channel", "skipped_version", "last_checked", "last_available_version"),
+  ReleaseInfo: keysOf<ReleaseInfo>()(
+    "version",
+    "download_url",
+    "released_at",
+    "notes",
+    "notes_url",
+    "filename",
+    "size",
+    "sha256",
+    "kind",
+  ),
+  UpdateCheckResult: keysOf<UpdateCheckResult>()(
+    "success",
+    "update_available",
+    "current_version",
+    "channel",
+    "latest",
+    "skipped",
+    "checked_at",
+    "downloads_url",
+    "error",
+  ),
+} as const;

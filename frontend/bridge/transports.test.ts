@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
-import { COMMAND_KEYS, describeCall } from "./commands";
+import { COMMAND_KEYS } from "./commands";
 import { createFakeHost } from "../testing/fakeHost";
-import { loopbackBase } from "./loopbackTransport";
+import { createLoopbackTransport, loopbackBase } from "./loopbackTransport";
 import { createPlatform } from "./platform";
 import { SHELL_OPS, type PageMessage } from "./protocol";
 import { createWebKitTransport, type WindowBridge } from "./webkitTransport";
@@ -12,7 +12,11 @@ import { createWebKitTransport, type WindowBridge } from "./webkitTransport";
 function fakeWindowBridge() {
   const posted: PageMessage[] = [];
   let receiver: (message: unknown) => void = () => {};
-  const shellAnswers: Partial<Record<string, unknown>> = { dialog_open: ["/a.jpg"], dialog_ask: true, dialog_confirm: false };
+  const shellAnswers: Partial<Record<string, unknown>> = {
+    dialog_open: ["/a.jpg"],
+    dialog_ask: true,
+    dialog_confirm: false,
+  };
   const bridge: WindowBridge = {
     post(message) {
       if (message.kind === "invoke" && message.cmd === "unreachable") throw new Error("gone");
@@ -100,6 +104,40 @@ describe("platform over the in-memory host", () => {
   });
 });
 
+describe("loopback transport", () => {
+  it("posts each call after the one before it was taken, so none overtakes another", async () => {
+    vi.stubGlobal(
+      "EventSource",
+      class {
+        onmessage = null;
+      },
+    );
+    const taken: ((response: { ok: boolean; status: number }) => void)[] = [];
+    const bodies: string[] = [];
+    vi.stubGlobal("fetch", (_url: string, init: { body: string }) => {
+      bodies.push(JSON.parse(init.body).cmd);
+      return new Promise((resolve) => taken.push(resolve));
+    });
+    try {
+      const errors: unknown[] = [];
+      const transport = createLoopbackTransport("/t/");
+      transport.setReceiver((m) => errors.push(m));
+      transport.send({ id: 1, kind: "invoke", cmd: "debug_log_info", args: {} });
+      transport.send({ id: 2, kind: "invoke", cmd: "write_metadata", args: {} });
+      await new Promise((r) => setTimeout(r, 0));
+      expect(bodies).toEqual(["debug_log_info"]);
+      taken.shift()!({ ok: true, status: 204 });
+      await vi.waitFor(() => expect(bodies).toEqual(["debug_log_info", "write_metadata"]));
+      taken.shift()!({ ok: false, status: 400 });
+      await vi.waitFor(() =>
+        expect(errors).toEqual([{ type: "answer", id: 2, error: "Loopback call refused: HTTP 400" }]),
+      );
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+});
+
 describe("loopback address", () => {
   const token = "0123456789abcdef0123456789abcdef";
   const cases: [string, string, string | null][] = [
@@ -116,19 +154,7 @@ describe("loopback address", () => {
   });
 });
 
-describe("diagnostic text of a call", () => {
-  it("withholds the arguments of the sign-in commands", () => {
-    const secret = { email: "a@b.c", password: "hunter2", firstName: "A", lastName: "B" };
-    for (const cmd of ["account_login", "account_register"]) {
-      const text = describeCall(cmd, secret);
-      expect(text).not.toContain("hunter2");
-      expect(text).not.toContain("a@b.c");
-    }
-    expect(describeCall("copy_file", { source: "/a", destination: "/b" })).toBe(
-      'copy_file {"source":"/a","destination":"/b"}',
-    );
-  });
-
+describe("the command list", () => {
   it("lists every command once", () => {
     expect(new Set(Object.keys(COMMAND_KEYS)).size).toBe(79);
   });

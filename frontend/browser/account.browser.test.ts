@@ -2,55 +2,16 @@
 // 127.0.0.1: the form's checks, sign-in, the service's refusal, the offline display, sync,
 // sign-out, and the notice of a session revoked elsewhere.
 import { readFileSync } from "node:fs";
-import http from "node:http";
 import { join } from "node:path";
-import type { Browser, Page } from "playwright-core";
-import { afterEach, describe, expect, it } from "vitest";
-import {
-  browserForFile,
-  invokeCli,
-  makeTempHome,
-  openPage,
-  readDebugLog,
-  screenshots,
-  startServer,
-  type Server,
-  type TempHome,
-} from "./harness";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { browserSuite, invokeCli, makeTempHome, readDebugLog, screenshots } from "./harness";
+import { accountService, type Reply } from "./fakeServices";
+import { openSettings } from "./roads";
 
-let browser: Browser;
-browserForFile((b) => (browser = b));
-let server: Server | null = null;
-let service: http.Server | null = null;
-
-afterEach(async () => {
-  await server?.stop();
-  server = null;
-  if (service) await new Promise((done) => service!.close(done));
-  service = null;
-});
+const suite = browserSuite();
 
 const USER = { id: 7, email: "ana@example.com", first_name: "Ana", last_name: "Nowak" };
-type Reply = { status: number; body: object };
-
-/** An account service whose answer to each path the test sets; it records request bodies. */
-async function accountService(home: TempHome, replies: Record<string, Reply>) {
-  const bodies: string[] = [];
-  service = http.createServer((req, res) => {
-    let body = "";
-    req.on("data", (chunk) => (body += chunk));
-    req.on("end", () => {
-      bodies.push(body);
-      const reply = replies[req.url ?? ""] ?? { status: 404, body: { success: false } };
-      res.writeHead(reply.status, { "Content-Type": "application/json" });
-      res.end(JSON.stringify(reply.body));
-    });
-  });
-  await new Promise<void>((done) => service!.listen(0, "127.0.0.1", done));
-  const { port } = service.address() as { port: number };
-  home.env.GRAINLEDGER_ACCOUNT_API_BASE = `http://127.0.0.1:${port}/api/account`;
-  return { replies, bodies };
-}
 
 const signedIn: Record<string, Reply> = {
   "/api/account/login": { status: 200, body: { success: true, token: "T0K-secret", user: USER } },
@@ -58,11 +19,6 @@ const signedIn: Record<string, Reply> = {
   "/api/account/session": { status: 200, body: { success: true, user: USER } },
   "/api/account/logout": { status: 200, body: { success: true } },
 };
-
-async function openAccount(page: Page) {
-  await page.click("#app-settings-button");
-  await page.locator("#settings-account").waitFor();
-}
 
 async function fill(page: Page, label: string, value: string) {
   await page.locator("#settings-account").getByLabel(label, { exact: true }).fill(value);
@@ -73,9 +29,8 @@ describe("the account panel", () => {
     const home = makeTempHome();
     expect(await invokeCli(home, "enable_debug_logging")).toBe("null");
     const account = await accountService(home, { ...signedIn });
-    server = await startServer(home);
-    const { page, context } = await openPage(browser, server);
-    await openAccount(page);
+    const { page, context } = await suite.open(home);
+    await openSettings(page, "#settings-account");
     const panel = page.locator("#settings-account");
     await panel.getByText("Not signed in.").waitFor();
     await screenshots(page, "settings-account-signin");
@@ -103,12 +58,15 @@ describe("the account panel", () => {
 
     // No sync service runs: the panel says so.
     await panel.getByRole("button", { name: "Sync now" }).click();
-    await page.locator(".modal-alert-error").getByText(/^Sync failed: Network error: /).waitFor();
+    await page
+      .locator(".modal-alert-error")
+      .getByText(/^Sync failed: Network error: /)
+      .waitFor();
     await page.locator(".modal-alert-error").getByRole("button", { name: "OK" }).click();
 
     // The service out of reach: the last known status.
     account.replies["/api/account/session"] = { status: 503, body: {} };
-    service!.close();
+    account.close();
     await panel.getByRole("button", { name: "Refresh" }).click();
     await panel.getByText("Offline: using last known status").waitFor();
 
@@ -117,18 +75,19 @@ describe("the account panel", () => {
     expect(await confirm.locator(".modal-title").innerText()).toBe("Sign out of GrainLedger?");
     await confirm.getByRole("button", { name: "Sign out" }).click();
     await panel.getByText("Not signed in.").waitFor();
-    service = null;
     await context.close();
   });
 
   it("shows the service's refusal in the form", async () => {
     const home = makeTempHome();
     await accountService(home, {
-      "/api/account/login": { status: 401, body: { success: false, message: "Wrong password", error_code: "BAD_CREDENTIALS" } },
+      "/api/account/login": {
+        status: 401,
+        body: { success: false, message: "Wrong password", error_code: "BAD_CREDENTIALS" },
+      },
     });
-    server = await startServer(home);
-    const { page, context } = await openPage(browser, server);
-    await openAccount(page);
+    const { page, context } = await suite.open(home);
+    await openSettings(page, "#settings-account");
     await fill(page, "Email", "ana@example.com");
     await fill(page, "Password", "nope");
     await page.locator("#settings-account").getByRole("button", { name: "Sign in" }).click();
@@ -141,9 +100,8 @@ describe("the account panel", () => {
   it("creates an account", async () => {
     const home = makeTempHome();
     const account = await accountService(home, { ...signedIn });
-    server = await startServer(home);
-    const { page, context } = await openPage(browser, server);
-    await openAccount(page);
+    const { page, context } = await suite.open(home);
+    await openSettings(page, "#settings-account");
     const panel = page.locator("#settings-account");
     await panel.getByRole("button", { name: "Create an account" }).click();
     await fill(page, "First name", "Ana");
@@ -164,11 +122,12 @@ describe("the account panel", () => {
   it("shows why this device was signed out above the form", async () => {
     const home = makeTempHome();
     const account = await accountService(home, { ...signedIn });
-    expect(await invokeCli(home, "account_login", { email: "ana@example.com", password: "pw" })).toMatch(/"status":"ok"/);
+    expect(await invokeCli(home, "account_login", { email: "ana@example.com", password: "pw" })).toMatch(
+      /"status":"ok"/,
+    );
     account.replies["/api/account/session"] = { status: 401, body: { success: false, error_code: "TOKEN_REVOKED" } };
-    server = await startServer(home);
-    const { page, context } = await openPage(browser, server);
-    await openAccount(page);
+    const { page, context } = await suite.open(home);
+    await openSettings(page, "#settings-account");
     await page.locator(".signin-notice").getByText("This device was signed out.").waitFor();
     await context.close();
   });

@@ -3,27 +3,16 @@
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import type { Browser, Page } from "playwright-core";
 import { afterEach, describe, expect, it, onTestFinished } from "vitest";
-import {
-  browserForFile,
-  invokeCli,
-  makeTempHome,
-  openPage,
-  screenshots,
-  startServer,
-  type Server,
-  type TempHome,
-} from "./harness";
+import { browserSuite, invokeCli, makeTempHome, screenshots, type TempHome } from "./harness";
+import { openSettings } from "./roads";
+import { customConfig } from "./homeFiles";
 
-let browser: Browser;
-browserForFile((b) => (browser = b));
-let server: Server | null = null;
+const suite = browserSuite();
+
 const homes: TempHome[] = [];
 
 afterEach(async () => {
-  await server?.stop();
-  server = null;
   for (const home of homes.splice(0)) home.remove();
 });
 
@@ -47,11 +36,6 @@ function presetTexts(home: TempHome): string[] {
   return readdirSync(folder).map((name) => readFileSync(join(folder, name), "utf8"));
 }
 
-async function openGeneral(page: Page) {
-  await page.click("#app-settings-button");
-  await page.locator("#settings-backup").waitFor();
-}
-
 describe("backup and restore", () => {
   it("writes a backup and restores it elsewhere, replacing the camera the user chose to replace", async () => {
     const source = makeTempHome();
@@ -63,24 +47,30 @@ describe("backup and restore", () => {
     const shelf = mkdtempSync(join(tmpdir(), "gl-backups-"));
     const archive = join(shelf, "My Backup.glbackup");
 
-    server = await startServer(source);
-    let opened = await openPage(browser, server);
-    await openGeneral(opened.page);
+    let server = await suite.serve(source);
+    let opened = await suite.page(server);
+    await openSettings(opened.page, "#settings-backup");
     await server.hook("dialog-answers", [archive]);
     await opened.page.getByRole("button", { name: "Create Backup" }).click();
     await opened.page.getByText("Backup created with 1 cameras, 0 films, 0 lenses, and custom config.").waitFor();
     expect(existsSync(archive)).toBe(true);
-    const dialogs = await server.record<{ op: string; args: { defaultPath?: string; filters?: { extensions: string[] }[] } }[]>("dialogs");
-    expect(dialogs.at(-1)).toMatchObject({ op: "dialog_save", args: { defaultPath: "GrainLedger-Backup.glbackup", filters: [{ extensions: ["glbackup"] }] } });
+    const dialogs =
+      await server.record<{ op: string; args: { defaultPath?: string; filters?: { extensions: string[] }[] } }[]>(
+        "dialogs",
+      );
+    expect(dialogs.at(-1)).toMatchObject({
+      op: "dialog_save",
+      args: { defaultPath: "GrainLedger-Backup.glbackup", filters: [{ extensions: ["glbackup"] }] },
+    });
     await opened.context.close();
     await server.stop();
 
     const target = makeTempHome();
     onTestFinished(() => rmSync(shelf, { recursive: true, force: true }));
     expect(await invokeCli(target, "save_camera_preset", { preset: camera("S-999") })).toMatch(/Nikon/);
-    server = await startServer(target);
-    opened = await openPage(browser, server);
-    await openGeneral(opened.page);
+    server = await suite.serve(target);
+    opened = await suite.page(server);
+    await openSettings(opened.page, "#settings-backup");
     await server.hook("dialog-answers", [[archive]]);
     await opened.page.getByRole("button", { name: "Restore Backup" }).click();
     const dialog = opened.page.locator(".modal-import-conflicts");
@@ -94,18 +84,16 @@ describe("backup and restore", () => {
     const texts = presetTexts(target);
     expect(texts).toHaveLength(1);
     expect(texts[0]).toContain("S-111");
-    expect(JSON.parse(readFileSync(join(target.dataDir, "custom_config.json"), "utf8")).customFilmTypes).toEqual([
-      { value: "x_type", label: "X Type" },
-    ]);
+    expect(customConfig(target).customFilmTypes).toEqual([{ value: "x_type", label: "X Type" }]);
     await opened.context.close();
   });
 
   it("asks for a section and reports a broken archive", async () => {
     const home = makeTempHome();
-    server = await startServer(home);
-    const { page, context } = await openPage(browser, server);
-    await openGeneral(page);
-    for (const label of ["Cameras", "Films", "Lenses", "Custom Config"]) await page.getByLabel(label, { exact: true }).uncheck();
+    const { server, page, context } = await suite.open(home);
+    await openSettings(page, "#settings-backup");
+    for (const label of ["Cameras", "Films", "Lenses", "Custom Config"])
+      await page.getByLabel(label, { exact: true }).uncheck();
     await page.getByRole("button", { name: "Create Backup" }).click();
     await page.getByText("Select at least one section to back up.").waitFor();
     await page.getByRole("button", { name: "OK" }).click();
@@ -113,7 +101,10 @@ describe("backup and restore", () => {
     writeFileSync(broken, "not a zip");
     await server.hook("dialog-answers", [broken]);
     await page.getByRole("button", { name: "Restore Backup" }).click();
-    await page.locator(".modal-alert-error").getByText(/^Failed to restore backup: /).waitFor();
+    await page
+      .locator(".modal-alert-error")
+      .getByText(/^Failed to restore backup: /)
+      .waitFor();
     await context.close();
   });
 });

@@ -2,52 +2,37 @@
 // fall-backs, the film's format preselecting its chip, size chips, name rules, Update and
 // Save as New checked in the preset files, a failing save, the update question on Continue,
 // and the camera handed to the lenses step.
-import { existsSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, renameSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { afterEach, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import {
-  browserForFile,
-  eventually,
-  invokeCli,
-  makeTempHome,
-  openPage,
-  screenshots,
-  startServer,
-  type Server,
-  type TempHome,
-} from "./harness";
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { browserSuite, eventually, invokeCli, makeTempHome, screenshots, type Server, type TempHome } from "./harness";
+import { continueAndBack, toFilmStep } from "./roads";
+import { presetFile, presetFileNames, presetsDir } from "./homeFiles";
 
-let browser: Browser;
-browserForFile((b) => (browser = b));
-let server: Server | null = null;
-
-afterEach(async () => {
-  await server?.stop();
-  server = null;
-});
-
-const presetsDir = (home: TempHome) => join(home.dataDir, "presets");
-const presetFile = (home: TempHome, name: string) => readFileSync(join(presetsDir(home), name), "utf8");
-const presetFiles = (home: TempHome) => readdirSync(presetsDir(home)).sort();
+const suite = browserSuite();
 
 const TIME = "2026-01-01T00:00:00Z";
 
 async function saveCamera(home: TempHome, camera: Record<string, unknown>): Promise<void> {
-  const preset = { id: "new", serial: "", supported_frame_sizes: null, interchangeable_backs: false, created: TIME, modified: TIME, ...camera };
+  const preset = {
+    id: "new",
+    serial: "",
+    supported_frame_sizes: null,
+    interchangeable_backs: false,
+    created: TIME,
+    modified: TIME,
+    ...camera,
+  };
   expect(await invokeCli(home, "save_camera_preset", { preset })).toContain('"id":"/');
 }
 
 /** Photos → method → a film typed in (its format chosen) → the camera step. */
 async function openCameraStep(srv: Server, filmFormat = "35mm") {
-  const opened = await openPage(browser, srv);
+  const opened = await suite.page(srv);
   const { page } = opened;
   await page.locator("#photo-selection-step").waitFor();
-  await srv.hook("dialog-answers", [["/roll/frame 01.jpg"]]);
-  await page.click("#photo-selection-dropzone");
-  await page.locator("#photo-selection-count").getByText("1 frame loaded").waitFor();
-  await page.click("#photo-selection-continue-button");
-  await page.click("#method-button-manual");
+  await toFilmStep(page, srv, ["/roll/frame 01.jpg"], "1 frame loaded");
   const film = page.locator("#film-manual-entry-form");
   await film.getByLabel("Manufacturer", { exact: true }).fill("Kodak");
   await film.getByLabel("Film Name", { exact: true }).fill("Portra");
@@ -67,7 +52,8 @@ const card = (page: Page, name: string) =>
   });
 const chipTexts = (page: Page, row: string) => page.locator(`#${row} .wizard-sidebar-chip`).allInnerTexts();
 const activeChip = (page: Page, row: string) => page.locator(`#${row} .wizard-sidebar-chip--active`).innerText();
-const chip = (page: Page, row: string, name: string) => page.locator(`#${row}`).getByRole("button", { name, exact: true });
+const chip = (page: Page, row: string, name: string) =>
+  page.locator(`#${row}`).getByRole("button", { name, exact: true });
 const litType = (page: Page) => page.locator(".camera-type-option--selected").allInnerTexts();
 const litSizes = (page: Page) => page.locator(".camera-frame-size-option--selected").allInnerTexts();
 const panel = (page: Page) => page.locator("#camera-preset-management");
@@ -75,17 +61,35 @@ const panel = (page: Page) => page.locator("#camera-preset-management");
 describe("the camera step", () => {
   it("reduces stored formats, falls back to frame sizes, preselects the film's format, updates and saves as new", async () => {
     const home = makeTempHome();
-    await saveCamera(home, { name: "RB67", manufacturer: "Mamiya", model: "RB67 Pro S", film_format: "medium_format_6x7" });
+    await saveCamera(home, {
+      name: "RB67",
+      manufacturer: "Mamiya",
+      model: "RB67 Pro S",
+      film_format: "medium_format_6x7",
+    });
     await saveCamera(home, { name: "Elph", manufacturer: "Canon", model: "Canon Elph", film_format: "aps_16x24" });
-    await saveCamera(home, { name: "Nikon F3", manufacturer: "Nikon", model: "F3", serial: "1234", film_format: "35mm", supported_frame_sizes: ["24x36", "18x24"] });
+    await saveCamera(home, {
+      name: "Nikon F3",
+      manufacturer: "Nikon",
+      model: "F3",
+      serial: "1234",
+      film_format: "35mm",
+      supported_frame_sizes: ["24x36", "18x24"],
+    });
     await saveCamera(home, { name: "SX-70", manufacturer: "Polaroid", model: "SX-70", film_format: "instant" });
-    server = await startServer(home);
+    const server = await suite.serve(home);
     const { page, context } = await openCameraStep(server, "Medium Format");
 
     // The film's medium format picks its chip; reduced, medium format has no size row.
     await eventually("the preselected chip", async () => (await cardNames(page)).join() === "RB67");
     expect(await activeChip(page, "camera-format-filter-scroll-area")).toBe("Medium Format");
-    expect(await chipTexts(page, "camera-format-filter-scroll-area")).toEqual(["All", "35mm", "APS", "Instant", "Medium Format"]);
+    expect(await chipTexts(page, "camera-format-filter-scroll-area")).toEqual([
+      "All",
+      "35mm",
+      "APS",
+      "Instant",
+      "Medium Format",
+    ]);
     expect(await page.locator("#camera-sub-format-filter").count()).toBe(0);
     expect(await form(page).locator("h3").innerText()).toBe("Camera Information");
     await screenshots(page, "camera-step-stored");
@@ -97,13 +101,22 @@ describe("the camera step", () => {
     expect(await field(page, "Manufacturer").inputValue()).toBe("Mamiya");
     expect(await card(page, "RB67").locator(".wizard-sidebar-card__line").innerText()).toBe("Mamiya RB67 Pro S");
     expect(await page.locator("#camera-frame-size-option, .camera-frame-size-option").allInnerTexts()).toEqual([
-      "6×6", "6×7", "6×9", "6×4.5", "6×8", "6×12", "6×17",
+      "6×6",
+      "6×7",
+      "6×9",
+      "6×4.5",
+      "6×8",
+      "6×12",
+      "6×17",
     ]);
 
-    // APS: "aps_16x24" is listed as APS; its size row holds the reduced value only.
+    // APS: "aps_16x24" is listed as APS; its size row holds the camera's own frame size, which
+    // keeps it (only the form takes the reduced "aps").
     await chip(page, "camera-format-filter-scroll-area", "APS").click();
-    expect(await chipTexts(page, "camera-sub-format-filter-scroll-area")).toEqual(["All", "aps"]);
+    expect(await chipTexts(page, "camera-sub-format-filter-scroll-area")).toEqual(["All", "16x24"]);
+    await chip(page, "camera-sub-format-filter-scroll-area", "16x24").click();
     expect(await cardNames(page)).toEqual(["Elph"]);
+    await screenshots(page, "camera-aps-size-chip");
     // The model already begins with the make: the second line is the model alone.
     expect(await card(page, "Elph").locator(".wizard-sidebar-card__line").innerText()).toBe("Canon Elph");
     await card(page, "Elph").click();
@@ -128,7 +141,10 @@ describe("the camera step", () => {
     expect(await card(page, "Elph").getAttribute("aria-pressed")).toBe("true");
     await page.locator(".camera-frame-size-option", { hasText: "Full Frame" }).click();
     await page.locator(".camera-frame-size-option", { hasText: "Half Frame" }).click();
-    expect(await panel(page).getByRole("button").allInnerTexts()).toEqual(["Update Camera Preset", "Save as New Camera"]);
+    expect(await panel(page).getByRole("button").allInnerTexts()).toEqual([
+      "Update Camera Preset",
+      "Save as New Camera",
+    ]);
     await panel(page).getByRole("button", { name: "Update Camera Preset" }).click();
     await eventually("the updated file", () => presetFile(home, "camera_Elph.txt").includes("Format: 35mm"));
     expect(presetFile(home, "camera_Elph.txt")).toContain("Supported Frame Sizes: 24x36, 18x24");
@@ -151,23 +167,25 @@ describe("the camera step", () => {
     await name.fill("Backup Elph");
     await screenshots(page, "camera-step-save-as-new");
     await panel(page).getByRole("button", { name: "Save as New Camera" }).click();
-    await eventually("the new file", () => presetFiles(home).includes("camera_Backup_Elph.txt"));
+    await eventually("the new file", () => presetFileNames(home).includes("camera_Backup_Elph.txt"));
     expect(presetFile(home, "camera_Backup_Elph.txt")).toContain("Camera Model: Elph II");
     // One camera more: the film's format picks its chip again.
-    await eventually("the film's chip again", async () => (await activeChip(page, "camera-format-filter-scroll-area")) === "Medium Format");
+    await eventually(
+      "the film's chip again",
+      async () => (await activeChip(page, "camera-format-filter-scroll-area")) === "Medium Format",
+    );
     await chip(page, "camera-format-filter-scroll-area", "All").click();
     expect(await card(page, "Backup Elph").getAttribute("aria-pressed")).toBe("true");
 
     // The form stays modified and "Update" writes to the camera loaded before.
     await panel(page).getByRole("button", { name: "Update Camera Preset" }).click();
-    await eventually("the earlier camera updated", () => presetFile(home, "camera_Elph.txt").includes("Camera Model: Elph II"));
-    expect(presetFiles(home)).toHaveLength(5);
+    await eventually("the earlier camera updated", () =>
+      presetFile(home, "camera_Elph.txt").includes("Camera Model: Elph II"),
+    );
+    expect(presetFileNames(home)).toHaveLength(5);
 
     // Continue hands the form over; coming back shows it again with nothing loaded.
-    await page.getByRole("button", { name: "Continue to Lenses →" }).click();
-    await page.locator("#lenses-step-root").waitFor();
-    await page.locator("#lenses-step-root").getByRole("button", { name: /^← Back/ }).click();
-    await page.locator("#camera-manual-entry-form").waitFor();
+    await continueAndBack(page, "Continue to Lenses →", "#lenses-step-root", "#camera-manual-entry-form");
     expect(await field(page, "Manufacturer").inputValue()).toBe("Canon");
     expect(await field(page, "Model").inputValue()).toBe("Elph II");
     expect(await page.locator("#camera-serial-input").inputValue()).toBe("77");
@@ -179,8 +197,14 @@ describe("the camera step", () => {
 
   it("a failing save shows its error and keeps the form modified", async () => {
     const home = makeTempHome();
-    await saveCamera(home, { name: "Nikon F3", manufacturer: "Nikon", model: "F3", film_format: "35mm", supported_frame_sizes: ["24x36"] });
-    server = await startServer(home);
+    await saveCamera(home, {
+      name: "Nikon F3",
+      manufacturer: "Nikon",
+      model: "F3",
+      film_format: "35mm",
+      supported_frame_sizes: ["24x36"],
+    });
+    const server = await suite.serve(home);
     const { page, context } = await openCameraStep(server);
     await eventually("the stored camera", async () => (await cardNames(page)).length === 1);
     await card(page, "Nikon F3").click();
@@ -218,7 +242,7 @@ describe("the camera step", () => {
   });
 
   it("Continue: white space counts, a stored name is asked about, a new name is saved first", async () => {
-    server = await startServer();
+    const server = await suite.serve();
     const home = server.home;
     mkdirSync(presetsDir(home), { recursive: true });
     const { page, context } = await openCameraStep(server);
@@ -240,8 +264,11 @@ describe("the camera step", () => {
     expect(await page.getByPlaceholder("Camera name").inputValue()).toBe("Rollei 35");
     await cont.click();
     await page.locator("#lenses-step-root").waitFor();
-    expect(presetFiles(home)).toEqual([]);
-    await page.locator("#lenses-step-root").getByRole("button", { name: /^← Back/ }).click();
+    expect(presetFileNames(home)).toEqual([]);
+    await page
+      .locator("#lenses-step-root")
+      .getByRole("button", { name: /^← Back/ })
+      .click();
     await page.locator("#camera-manual-entry-form").waitFor();
     expect(await field(page, "Model").inputValue()).toBe("35");
     expect(await litType(page)).toEqual([]);
@@ -271,11 +298,14 @@ describe("the camera step", () => {
     await cont.click();
     await page.locator(".modal-confirm").getByRole("button", { name: "Update" }).click();
     await page.locator("#lenses-step-root").waitFor();
-    expect(presetFiles(home)).toEqual(["camera_Hasselblad_500C_M.txt"]);
+    expect(presetFileNames(home)).toEqual(["camera_Hasselblad_500C_M.txt"]);
     expect(presetFile(home, "camera_Hasselblad_500C_M.txt")).toContain("Camera Serial: SN-9");
 
     // Back: a new name typed after "Save as New" is saved before the lenses step.
-    await page.locator("#lenses-step-root").getByRole("button", { name: /^← Back/ }).click();
+    await page
+      .locator("#lenses-step-root")
+      .getByRole("button", { name: /^← Back/ })
+      .click();
     await page.locator("#camera-manual-entry-form").waitFor();
     expect(await page.locator("#camera-serial-input").inputValue()).toBe("SN-9");
     await eventually("the list", async () => (await cardNames(page)).length === 1);
@@ -285,7 +315,7 @@ describe("the camera step", () => {
     await page.getByPlaceholder("Camera name").fill("Spare body");
     await cont.click();
     await page.locator("#lenses-step-root").waitFor();
-    expect(presetFiles(home)).toEqual(["camera_Hasselblad_500C_M.txt", "camera_Spare_body.txt"]);
+    expect(presetFileNames(home)).toEqual(["camera_Hasselblad_500C_M.txt", "camera_Spare_body.txt"]);
     expect(presetFile(home, "camera_Spare_body.txt")).toContain("Camera Serial: SN-10");
 
     await context.close();

@@ -66,7 +66,10 @@ describe("custom configuration through the back end", () => {
     const stamp = JSON.parse(text).lastModified as string;
     expect(stamp).toMatch(/^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z$/);
     expect(text).toBe(
-      FOREIGN.replace('{"value":"Mine","label":"Mine"}]', '{"value":"Mine","label":"Mine"},{"value":"Ortho","label":"Ortho"}]')
+      FOREIGN.replace(
+        '{"value":"Mine","label":"Mine"}]',
+        '{"value":"Mine","label":"Mine"},{"value":"Ortho","label":"Ortho"}]',
+      )
         .replace('[{"value":"120","label":"120 Rollfilm","icon":"film.svg"}]', "[]")
         .replace('"lastModified":"old","120"', `"lastModified":"${stamp}","120"`),
     );

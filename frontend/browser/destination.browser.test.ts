@@ -4,28 +4,17 @@
 // with a dragged chip, the copy folder, the frame dates editor, and the record handed over.
 import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
-import { join, resolve } from "node:path";
-import type { Browser, Locator, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { launchBrowser, makeTempHome, openPage, screenshots, startServer, type Server, type TempHome } from "./harness";
-import { buildStepPage, routeStepPage } from "./stepPage";
+import { join } from "node:path";
+import type { Browser, Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { openPage, screenshots, startTestServer, type Server } from "./harness";
+import { buildStepPage, routeStepPage, stepEntry, stepPageForFile } from "./stepPage";
+import { toFilmStep } from "./roads";
+import { center, drag } from "./pointer";
 
-const FRONTEND = resolve(__dirname, "..");
-
-const ENTRY = `
-import { createElement as h, useState } from "react";
-import { createRoot } from "react-dom/client";
-import "${FRONTEND}/styles/index.css";
-import { connectPlatform } from "${FRONTEND}/bridge";
-import { createDebugLogClient } from "${FRONTEND}/shell/debugLogClient";
-import { createPageEvents } from "${FRONTEND}/shell/pageEvents";
-import { ShellContext } from "${FRONTEND}/shell/ShellContext";
-import { DestinationStep } from "${FRONTEND}/wizard/destination/DestinationStep";
-
-const roll = JSON.parse(decodeURIComponent(location.hash.slice(1)));
-const platform = connectPlatform();
-const shell = { platform, log: createDebugLogClient(platform), events: createPageEvents() };
-
+const ENTRY = stepEntry(
+  { DestinationStep: "destination/DestinationStep" },
+  `
 function Harness() {
   const [record, setRecord] = useState(null);
   if (record) return h("pre", { id: "handed-over" }, JSON.stringify(record));
@@ -38,31 +27,16 @@ function Harness() {
     animateBottomNav: false,
   });
 }
-
-createRoot(document.getElementById("root")).render(
-  h(ShellContext.Provider, { value: shell }, h("div", { id: "app-root", className: "app-root", style: { height: "100vh" } }, h(Harness))),
+`,
+  null,
 );
-`;
 
-let browserHome: TempHome;
 let browser: Browser;
 let pageDir: string;
-let server: Server | null = null;
-
-beforeAll(async () => {
-  browserHome = makeTempHome();
-  [browser, pageDir] = await Promise.all([launchBrowser(browserHome), buildStepPage("destination", ENTRY)]);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  browserHome?.remove();
-});
-
-afterEach(async () => {
-  await server?.stop();
-  server = null;
-});
+stepPageForFile(
+  () => buildStepPage("destination", ENTRY),
+  (b, dir) => ([browser, pageDir] = [b, dir]),
+);
 
 interface Roll {
   photos: string[];
@@ -81,7 +55,8 @@ const ROLL_RECORDS = {
  * the storage across visits. */
 async function openStep(server: Server, roll: Roll, context?: Awaited<ReturnType<Browser["newContext"]>>) {
   const ctx =
-    context ?? (await browser.newContext({ locale: "en-GB", timezoneId: "UTC", viewport: { width: 1280, height: 860 } }));
+    context ??
+    (await browser.newContext({ locale: "en-GB", timezoneId: "UTC", viewport: { width: 1280, height: 860 } }));
   const address = await routeStepPage(ctx, server, "destination", pageDir, roll);
   const page = await ctx.newPage();
   await page.goto(address);
@@ -100,25 +75,11 @@ function jpegRoll(root: string, names: string[]): string[] {
   });
 }
 
-const center = async (target: Locator) => {
-  const box = (await target.boundingBox())!;
-  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-};
-
-async function drag(page: Page, from: Locator, to: { x: number; y: number }) {
-  const start = await center(from);
-  await page.mouse.move(start.x, start.y);
-  await page.mouse.down();
-  await page.mouse.move(start.x + 12, start.y + 4, { steps: 4 });
-  await page.mouse.move(to.x, to.y, { steps: 12 });
-  await page.mouse.up();
-}
-
 const handedOver = async (page: Page) => JSON.parse(await page.locator("#handed-over").innerText());
 
 describe("the destination step", () => {
   it("shows the RAW notice until it is dismissed for good", async () => {
-    server = await startServer();
+    const server = await startTestServer();
     const photos = jpegRoll(server.home.root, ["a.jpg", "b.NEF", "c.nef"]);
     const roll = { photos, ...ROLL_RECORDS };
     const { page, context } = await openStep(server, roll);
@@ -153,7 +114,7 @@ describe("the destination step", () => {
   });
 
   it("builds the names, picks a folder, dates frames and hands the record over", async () => {
-    server = await startServer();
+    const server = await startTestServer();
     const photos = jpegRoll(server.home.root, ["f1.jpg", "f2.jpg", "f3.jpg"]);
     const { page, context } = await openStep(server, { photos, ...ROLL_RECORDS });
     expect(await page.locator("#destination-settings-header").innerText()).toContain(
@@ -163,9 +124,20 @@ describe("the destination step", () => {
     expect(await page.getByRole("button", { name: "Select Photos" }).count()).toBe(0);
     expect(await page.getByRole("button", { name: "Apply Rename" }).count()).toBe(0);
     const zone = page.locator("#rodivudivu-pattern-zone");
-    await drag(page, page.locator('.rodivudivu-chip[data-tag="FILM_NAME"]'), await center(zone.locator(".rodivudivu-item").first()));
-    await drag(page, page.locator('.rodivudivu-chip[data-tag="SPACE"]'), await center(zone.locator(".rodivudivu-item").nth(1)));
-    expect(await zone.locator(".rodivudivu-item-label").allInnerTexts()).toEqual(["[FILM NAME]", "[SPACE]", "[COUNTER]"]);
+    await drag(
+      page,
+      page.locator('.rodivudivu-chip[data-tag="FILM_NAME"]'),
+      await center(zone.locator(".rodivudivu-item").first()),
+    );
+    await drag(
+      page,
+      page.locator('.rodivudivu-chip[data-tag="SPACE"]'),
+      await center(zone.locator(".rodivudivu-item").nth(1)),
+    );
+    // The drop lands once the builder has drawn the pattern again.
+    await expect
+      .poll(() => zone.locator(".rodivudivu-item-label").allInnerTexts())
+      .toEqual(["[FILM NAME]", "[SPACE]", "[COUNTER]"]);
     await page.getByLabel("Replace spaces with dashes").check();
     expect(await page.locator(".rodivudivu-example").allInnerTexts()).toEqual([
       "Kodak-Portra-400-001.jpg",
@@ -173,7 +145,9 @@ describe("the destination step", () => {
       "Kodak-Portra-400-003.jpg",
     ]);
     // Lens mode "none": the lens chips come last and cannot be used.
-    const last = await page.locator(".rodivudivu-chip").evaluateAll((els) => els.slice(-3).map((e) => (e as HTMLElement).dataset.tag));
+    const last = await page
+      .locator(".rodivudivu-chip")
+      .evaluateAll((els) => els.slice(-3).map((e) => (e as HTMLElement).dataset.tag));
     expect(last).toEqual(["LENS_NAME", "FOCAL_LENGTH", "MAX_APERTURE"]);
 
     const proceed = page.getByRole("button", { name: "Continue to Review →" });
@@ -186,7 +160,9 @@ describe("the destination step", () => {
     await page.locator("#destination-folder").getByText(out).waitFor();
     expect(await proceed.isEnabled()).toBe(true);
     const dialogs = await server.record<{ op: string; args: { directory: boolean; title: string } }[]>("dialogs");
-    expect(dialogs.map((d) => [d.op, d.args.directory, d.args.title])).toEqual([["dialog_open", true, "Select Destination Folder"]]);
+    expect(dialogs.map((d) => [d.op, d.args.directory, d.args.title])).toEqual([
+      ["dialog_open", true, "Select Destination Folder"],
+    ]);
     await page.locator("#destination-settings-content").evaluate((el) => el.scrollTo(0, 0));
     await screenshots(page, "destination-step");
 
@@ -207,7 +183,10 @@ describe("the destination step", () => {
     await page.getByLabel("Date for selected frames").fill("2025-05-01");
     await page.locator("#frame-dates-assign").click();
     await page.getByText("Dates on this roll · 3/3 set").waitFor();
-    expect(await page.getByTitle("Select the frames with this date").allInnerTexts()).toEqual(["1 May 2025\n1", "3 May 2025\n2"]);
+    expect(await page.getByTitle("Select the frames with this date").allInnerTexts()).toEqual([
+      "1 May 2025\n1",
+      "3 May 2025\n2",
+    ]);
     expect(await page.getByRole("button", { name: "Clear date" }).isDisabled()).toBe(true);
     await tiles.nth(2).click();
     await page.getByRole("button", { name: "Clear date" }).click();
@@ -215,9 +194,15 @@ describe("the destination step", () => {
     expect(await tiles.nth(2).locator(".frame-dates-day").getAttribute("class")).toContain("frame-dates-day-inherited");
     await screenshots(page, "destination-frame-dates");
     await page.getByRole("button", { name: "Done" }).click();
-    await page.getByText("2 of 3 frames dated · 2 dates on this roll. Undated frames follow the previous dated frame.").waitFor();
+    await page
+      .getByText("2 of 3 frames dated · 2 dates on this roll. Undated frames follow the previous dated frame.")
+      .waitFor();
     // The builder is shown afresh from the step's values.
-    expect(await zone.locator(".rodivudivu-item-label").allInnerTexts()).toEqual(["[FILM NAME]", "[SPACE]", "[COUNTER]"]);
+    expect(await zone.locator(".rodivudivu-item-label").allInnerTexts()).toEqual([
+      "[FILM NAME]",
+      "[SPACE]",
+      "[COUNTER]",
+    ]);
 
     await proceed.click();
     const record = await handedOver(page);
@@ -236,15 +221,11 @@ describe("the destination step", () => {
   });
 
   it("is reached through the wizard and shows every choice again after the review step", async () => {
-    server = await startServer();
+    const server = await startTestServer();
     const photos = jpegRoll(server.home.root, ["w1.jpg", "w2.jpg"]);
     const { page, context } = await openPage(browser, server);
     await page.locator("#photo-selection-step").waitFor();
-    await server.hook("dialog-answers", [photos]);
-    await page.click("#photo-selection-dropzone");
-    await page.locator("#photo-selection-count").getByText("2 frames loaded").waitFor();
-    await page.click("#photo-selection-continue-button");
-    await page.click("#method-button-manual");
+    await toFilmStep(page, server, photos, "2 frames loaded");
     const film = page.locator("#film-manual-entry-form");
     await film.getByLabel("Manufacturer", { exact: true }).fill("Ilford");
     await film.getByLabel("Film Name", { exact: true }).fill("HP5 Plus");
@@ -290,9 +271,13 @@ describe("the destination step", () => {
       "[CAMERA MODEL]",
       "[FILM NAME]",
     ]);
-    expect(await page.getByRole("button", { name: "Custom Date", exact: true }).getAttribute("aria-pressed")).toBe("true");
+    expect(await page.getByRole("button", { name: "Custom Date", exact: true }).getAttribute("aria-pressed")).toBe(
+      "true",
+    );
     expect(await page.locator("#rodivudivu-custom-date-input").inputValue()).toBe("2024-02-29");
-    expect(await page.getByRole("button", { name: "DDMMYY 171025", exact: true }).getAttribute("aria-pressed")).toBe("true");
+    expect(await page.getByRole("button", { name: "DDMMYY 171025", exact: true }).getAttribute("aria-pressed")).toBe(
+      "true",
+    );
     await context.close();
   });
 });

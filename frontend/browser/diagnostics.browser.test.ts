@@ -3,18 +3,11 @@
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync } from "node:fs";
 import { join } from "node:path";
-import type { Browser, Page } from "playwright-core";
-import { afterEach, describe, expect, it } from "vitest";
-import { browserForFile, invokeCli, makeTempHome, openPage, screenshots, startServer, type Server } from "./harness";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { browserSuite, invokeCli, makeTempHome, screenshots } from "./harness";
 
-let browser: Browser;
-browserForFile((b) => (browser = b));
-let server: Server | null = null;
-
-afterEach(async () => {
-  await server?.stop();
-  server = null;
-});
+const suite = browserSuite();
 
 async function openTab(page: Page, name: string) {
   await page.click("#app-settings-button");
@@ -25,10 +18,11 @@ const alert = (page: Page) => page.locator(".modal-alert");
 
 describe("the Diagnostics tab", () => {
   it("switches debug logging, shows and clears the log, and writes a report", async () => {
-    server = await startServer();
-    const { page, context } = await openPage(browser, server);
+    const { page, context, consoleLines } = await suite.open();
     await openTab(page, "Diagnostics");
     await page.getByText("Debug logging is disabled").waitFor();
+    // A fresh start has no log yet, which is no error.
+    expect(consoleLines.filter((line) => line.includes("Failed to load debug logs"))).toEqual([]);
     await page.getByRole("button", { name: "Enable" }).click();
     await page.getByText("Debug logging is enabled").waitFor();
     await page.getByText("Status: Available").waitFor();
@@ -50,7 +44,33 @@ describe("the Diagnostics tab", () => {
     await done.waitFor();
     const path = (await done.innerText()).replace("Debug report generated successfully at: ", "");
     expect(existsSync(path)).toBe(true);
+    // The whole path shows: it wraps inside the dialog.
+    const message = alert(page).locator(".modal-message");
+    expect(await message.evaluate((el) => el.scrollWidth <= el.clientWidth)).toBe(true);
+    await screenshots(page, "settings-debug-report");
     expect(await page.getByLabel("Issue Description").inputValue()).toBe("");
+    await context.close();
+  });
+
+  it("says the ExifTool in /usr/bin is the system's", async () => {
+    const home = makeTempHome();
+    await invokeCli(home, "enable_debug_logging");
+    const { page, context } = await suite.open(home);
+    await openTab(page, "Diagnostics");
+    await page.getByText("Path: /usr/bin/exiftool").waitFor();
+    const logArea = page.getByLabel("Debug log");
+    await expect
+      .poll(
+        async () => {
+          await page
+            .locator(".settings-card", { hasText: "Debug Logs" })
+            .getByRole("button", { name: "Refresh" })
+            .click();
+          return (await logArea.inputValue()).match(/Available: .*/)?.[0] ?? "";
+        },
+        { timeout: 30_000 },
+      )
+      .toMatch(/^Available: [\d.]+ \(system\)$/);
     await context.close();
   });
 
@@ -60,14 +80,15 @@ describe("the Diagnostics tab", () => {
     const emptyPath = join(home.root, "empty-bin");
     mkdirSync(emptyPath);
     home.env.PATH = emptyPath;
-    server = await startServer(home);
-    const { page, context } = await openPage(browser, server);
+    const { page, context } = await suite.open(home);
     await openTab(page, "Diagnostics");
     await page.getByText("Status: Not installed").waitFor();
     await page.getByText("ExifTool is required for metadata operations.").waitFor();
     await page.getByText("Path: Not found").waitFor();
     await page.getByRole("button", { name: "Install" }).click();
-    await alert(page).getByText(/^Failed to install ExifTool: /).waitFor();
+    await alert(page)
+      .getByText(/^Failed to install ExifTool: /)
+      .waitFor();
     await context.close();
   });
 
@@ -75,14 +96,16 @@ describe("the Diagnostics tab", () => {
     const home = makeTempHome();
     const photo = join(home.root, "frame.jpg");
     execFileSync("convert", ["-size", "64x48", "xc:gray", photo]);
-    server = await startServer(home);
+    const server = await suite.serve(home);
     expect(await invokeCli(home, "get_preview", { path: photo, targetPx: 800 })).toMatch(/\.jpg/);
-    const { page, context } = await openPage(browser, server);
+    const { page, context } = await suite.page(server);
     await openTab(page, "Diagnostics");
     const card = page.locator(".settings-card", { hasText: "Preview Cache" });
     await card.getByText("Previews: 1").waitFor();
     await card.getByRole("button", { name: "Clear" }).click();
-    await alert(page).getByText(/^Removed 1 preview \(.+\)\.$/).waitFor();
+    await alert(page)
+      .getByText(/^Removed 1 preview \(.+\)\.$/)
+      .waitFor();
     await alert(page).getByRole("button", { name: "OK" }).click();
     await card.getByText("Previews: 0").waitFor();
     expect(await card.getByRole("button", { name: "Clear" }).isDisabled()).toBe(true);
@@ -91,14 +114,20 @@ describe("the Diagnostics tab", () => {
 });
 
 describe("the About tab", () => {
-  it("names the version, the libraries and opens the maker's pages", async () => {
-    server = await startServer();
-    const { page, context } = await openPage(browser, server);
+  it("names the version, the libraries and opens the maker's pages at the website setting", async () => {
+    const home = makeTempHome();
+    home.env.GRAINLEDGER_WEBSITE_URL = "http://127.0.0.1:9/maker";
+    const { server, page, context } = await suite.open(home);
     await openTab(page, "About");
     await page.getByText("Version 0.1.0").waitFor();
     await screenshots(page, "settings-about");
-    await page.getByRole("link", { name: "grainledger.app/documentation" }).click();
-    await expect.poll(() => server!.record<string[]>("opened-urls")).toContain("https://grainledger.app/documentation");
+    await page.getByRole("link", { name: "127.0.0.1:9/maker/documentation" }).click();
+    await expect.poll(() => server.record<string[]>("opened-urls")).toEqual(["http://127.0.0.1:9/maker/documentation"]);
+    // Help › Documentation goes to the same place.
+    await server.hook("menu-action", "documentation");
+    await expect
+      .poll(() => server.record<string[]>("opened-urls"))
+      .toEqual(["http://127.0.0.1:9/maker/documentation", "http://127.0.0.1:9/maker/documentation"]);
     await context.close();
   });
 });

@@ -1,37 +1,24 @@
 // The film step in Chromium against the real back end: stored films picked, updated and saved
 // as new (checked in the preset files), a film typed and saved, the duplicate question on
 // Continue, the sidebar's search, chips and usage sections, and the film handed to the camera.
-import { readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
-import { afterEach, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import {
-  browserForFile,
-  eventually,
-  invokeCli,
-  makeTempHome,
-  openPage,
-  screenshots,
-  startServer,
-  type Server,
-  type TempHome,
-} from "./harness";
+import { renameSync, rmSync, writeFileSync } from "node:fs";
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { browserSuite, eventually, invokeCli, makeTempHome, screenshots, type Server, type TempHome } from "./harness";
+import { continueAndBack, toFilmStep } from "./roads";
+import { presetFile, presetFileNames, presetsDir } from "./homeFiles";
 
-let browser: Browser;
-browserForFile((b) => (browser = b));
-let server: Server | null = null;
-
-afterEach(async () => {
-  await server?.stop();
-  server = null;
-});
-
-const presetsDir = (home: TempHome) => join(home.dataDir, "presets");
-const presetFile = (home: TempHome, name: string) => readFileSync(join(presetsDir(home), name), "utf8");
-const presetFiles = (home: TempHome) => readdirSync(presetsDir(home)).sort();
+const suite = browserSuite();
 
 async function saveFilm(home: TempHome, film: Record<string, string | null>): Promise<void> {
-  const preset = { id: "new", film_stock_type: null, icon: null, created: "2026-01-01T00:00:00Z", modified: "2026-01-01T00:00:00Z", ...film };
+  const preset = {
+    id: "new",
+    film_stock_type: null,
+    icon: null,
+    created: "2026-01-01T00:00:00Z",
+    modified: "2026-01-01T00:00:00Z",
+    ...film,
+  };
   const answer = await invokeCli(home, "save_film_preset", { preset });
   expect(answer).toContain('"id":"/');
 }
@@ -39,45 +26,71 @@ async function saveFilm(home: TempHome, film: Record<string, string | null>): Pr
 /** Photos → method → film, as a user gets there. */
 async function openFilmStep(page: Page, srv: Server): Promise<void> {
   await page.locator("#photo-selection-step").waitFor();
-  await srv.hook("dialog-answers", [["/roll/frame 01.jpg", "/roll/frame 02.jpg"]]);
-  await page.click("#photo-selection-dropzone");
-  await page.locator("#photo-selection-count").getByText("2 frames loaded").waitFor();
-  await page.click("#photo-selection-continue-button");
-  await page.click("#method-button-manual");
+  await toFilmStep(page, srv, ["/roll/frame 01.jpg", "/roll/frame 02.jpg"], "2 frames loaded");
   await page.locator("#film-step-root").waitFor();
 }
 
 const field = (page: Page, label: string) => page.locator("#film-manual-entry-form").getByLabel(label, { exact: true });
 const card = (page: Page, name: string) =>
-  page.locator("#film-preset-grid .film-preset-card").filter({ has: page.locator(".wizard-sidebar-card__name", { hasText: new RegExp(`^${name}$`) }) });
+  page
+    .locator("#film-preset-grid .film-preset-card")
+    .filter({ has: page.locator(".wizard-sidebar-card__name", { hasText: new RegExp(`^${name}$`) }) });
 const cardNames = (page: Page) => page.locator("#film-preset-grid .wizard-sidebar-card__name").allInnerTexts();
 const chips = (page: Page, row: string) => page.locator(`#${row} .wizard-sidebar-chip`).allInnerTexts();
+
+/** A stored 35mm Portra 400, C-41. */
+const PORTRA_400 = {
+  name: "Portra 400",
+  manufacturer: "Kodak",
+  film_name: "Portra",
+  iso: "400",
+  format: "35mm",
+  film_stock_type: "Colour Negative (C-41)",
+};
 
 describe("the film step", () => {
   it("loads a stored film, updates it, saves it as new, and hands the film on", async () => {
     const home = makeTempHome();
-    await saveFilm(home, { name: "Portra 400", manufacturer: "Kodak", film_name: "Portra", iso: "400", format: "35mm", film_stock_type: "Colour Negative (C-41)" });
-    await saveFilm(home, { name: "HP5 Plus", manufacturer: "Ilford", film_name: "HP5 Plus", iso: "400", format: "medium_format", film_stock_type: "Black & White (Standard)" });
-    await saveFilm(home, { name: "Velvia 50", manufacturer: "Fujifilm", film_name: "Velvia", iso: "50", format: "35mm", film_stock_type: "Colour Reversal (Slide / E-6)" });
+    await saveFilm(home, PORTRA_400);
+    await saveFilm(home, {
+      name: "HP5 Plus",
+      manufacturer: "Ilford",
+      film_name: "HP5 Plus",
+      iso: "400",
+      format: "medium_format",
+      film_stock_type: "Black & White (Standard)",
+    });
+    await saveFilm(home, {
+      name: "Velvia 50",
+      manufacturer: "Fujifilm",
+      film_name: "Velvia",
+      iso: "50",
+      format: "35mm",
+      film_stock_type: "Colour Reversal (Slide / E-6)",
+    });
     // Velvia used twice and HP5 pinned: both promoted above the rest.
     const velviaKey = "fujifilm|velvia|50|35mm";
     await invokeCli(home, "record_preset_usage", { record: { camera_key: null, film_key: velviaKey, lens_keys: [] } });
     await invokeCli(home, "record_preset_usage", { record: { camera_key: null, film_key: velviaKey, lens_keys: [] } });
-    await invokeCli(home, "set_preset_pinned", { kind: "film", key: "ilford|hp5 plus|400|medium_format", pinned: true });
+    await invokeCli(home, "set_preset_pinned", {
+      kind: "film",
+      key: "ilford|hp5 plus|400|medium_format",
+      pinned: true,
+    });
 
-    server = await startServer(home);
-    const { page, context } = await openPage(browser, server);
+    const { server, page, context } = await suite.open(home);
     await openFilmStep(page, server);
     await eventually("the stored films", async () => (await cardNames(page)).length === 3);
     expect(await page.locator("#film-manual-entry-form h3").innerText()).toBe("Film Information");
-    await eventually("the usage sections", async () =>
-      (await page.locator("#film-preset-grid [role=separator]").count()) === 3,
+    await eventually(
+      "the usage sections",
+      async () => (await page.locator("#film-preset-grid [role=separator]").count()) === 3,
     );
-    expect(await page.locator("#film-preset-grid [role=separator]").evaluateAll((els) => els.map((e) => e.getAttribute("aria-label")))).toEqual([
-      "Pinned",
-      "Frequently used",
-      "All films",
-    ]);
+    expect(
+      await page
+        .locator("#film-preset-grid [role=separator]")
+        .evaluateAll((els) => els.map((e) => e.getAttribute("aria-label"))),
+    ).toEqual(["Pinned", "Frequently used", "All films"]);
     expect(await cardNames(page)).toEqual(["HP5 Plus", "Velvia 50", "Portra 400"]);
     expect(await chips(page, "film-filter-scroll-area")).toEqual(["All", "35mm", "Medium Format"]);
     expect(await chips(page, "film-type-filter-scroll-area")).toEqual([
@@ -110,7 +123,7 @@ describe("the film step", () => {
     await actions.getByRole("button", { name: "Update Film Preset" }).click();
     await eventually("the updated preset file", () => presetFile(home, "film_Portra_400.txt").includes("ISO: 800"));
     await expect.poll(() => actions.count()).toBe(0);
-    expect(presetFiles(home)).toEqual(["film_HP5_Plus.txt", "film_Portra_400.txt", "film_Velvia_50.txt"]);
+    expect(presetFileNames(home)).toEqual(["film_HP5_Plus.txt", "film_Portra_400.txt", "film_Velvia_50.txt"]);
 
     // Save as New: the name is the whole suggestion; a name typed by hand lasts until the next change.
     await field(page, "ISO").fill("1600");
@@ -124,24 +137,24 @@ describe("the film step", () => {
     await nameField.fill("Portra pushed");
     await screenshots(page, "film-step-save-as-new");
     await actions.getByRole("button", { name: "Save Film" }).click();
-    await eventually("the new preset file", () => presetFiles(home).includes("film_Portra_pushed.txt"));
+    await eventually("the new preset file", () => presetFileNames(home).includes("film_Portra_pushed.txt"));
     const saved = presetFile(home, "film_Portra_pushed.txt");
     expect(saved).toContain("ISO: 1600");
     expect(saved).toContain("Format: medium_format");
-    await eventually("the new card, lit", async () => (await card(page, "Portra pushed").getAttribute("aria-pressed")) === "true");
+    await eventually(
+      "the new card, lit",
+      async () => (await card(page, "Portra pushed").getAttribute("aria-pressed")) === "true",
+    );
     expect(await actions.count()).toBe(0);
 
     // Updating the film just saved writes to its own file, not to a new one.
     await field(page, "ISO").fill("3200");
     await actions.getByRole("button", { name: "Update Film Preset" }).click();
     await eventually("the same file updated", () => presetFile(home, "film_Portra_pushed.txt").includes("ISO: 3200"));
-    expect(presetFiles(home)).toHaveLength(4);
+    expect(presetFileNames(home)).toHaveLength(4);
 
     // Continue hands the form over; coming back shows it again, with nothing loaded.
-    await page.getByRole("button", { name: "Continue to Camera →" }).click();
-    await page.locator("#camera-step-root").waitFor();
-    await page.locator("#camera-step-root").getByRole("button", { name: /^← Back/ }).click();
-    await page.locator("#film-step-root").waitFor();
+    await continueAndBack(page, "Continue to Camera →", "#camera-step-root", "#film-step-root");
     expect(await field(page, "Manufacturer").inputValue()).toBe("Kodak");
     expect(await field(page, "Film Name").inputValue()).toBe("Portra");
     expect(await field(page, "ISO").inputValue()).toBe("3200");
@@ -153,7 +166,7 @@ describe("the film step", () => {
   });
 
   it("types a film, saves it, and asks before Continue overwrites a film of that name", async () => {
-    server = await startServer();
+    const server = await suite.serve();
     const home = server.home;
     const { page, context } = await openFilmStep_(server);
     expect(await page.locator("#film-manual-entry-form h3").innerText()).toBe("Enter Film Details");
@@ -186,7 +199,7 @@ describe("the film step", () => {
     // An emptied name field stores make and film name.
     await page.getByPlaceholder("Film name").fill("");
     await save.click();
-    await eventually("the saved file", () => presetFiles(home).includes("film_Ilford_Delta.txt"));
+    await eventually("the saved file", () => presetFileNames(home).includes("film_Ilford_Delta.txt"));
     const text = presetFile(home, "film_Ilford_Delta.txt");
     expect(text).toContain("Film Stock Type: Orthochromatic B&W");
     expect(text).toContain("ISO: 3200");
@@ -213,7 +226,7 @@ describe("the film step", () => {
     await page.locator(".modal-confirm").getByRole("button", { name: "Update" }).click();
     await page.locator("#camera-step-root").waitFor();
     // The stored film takes its new name, file name included.
-    expect(presetFiles(home)).toEqual(["film_ilford_delta.txt"]);
+    expect(presetFileNames(home)).toEqual(["film_ilford_delta.txt"]);
     const updated = presetFile(home, "film_ilford_delta.txt");
     expect(updated).toContain("Preset Name: ilford delta");
     expect(updated).toContain("ISO: 400");
@@ -221,7 +234,7 @@ describe("the film step", () => {
   });
 
   it("Continue with a new name saves the film before the camera step", async () => {
-    server = await startServer();
+    const server = await suite.serve();
     const home = server.home;
     const { page, context } = await openFilmStep_(server);
     await field(page, "Manufacturer").fill("Kodak");
@@ -229,7 +242,7 @@ describe("the film step", () => {
     await field(page, "ISO").fill("400");
     await page.locator(".film-format-option", { hasText: "35mm" }).click();
     await page.getByRole("button", { name: "Save Film" }).click();
-    await eventually("the first file", () => presetFiles(home).length === 1);
+    await eventually("the first file", () => presetFileNames(home).length === 1);
     // The page takes the stored film once the answer is in, not when the file appears.
     await page.locator("#film-preset-grid .wizard-sidebar-card--selected").waitFor();
     await field(page, "ISO").fill("1600");
@@ -237,13 +250,13 @@ describe("the film step", () => {
     expect(await page.getByPlaceholder("Film name").inputValue()).toBe("Kodak Tri-X 1600 35mm");
     await page.locator("#film-continue-button").click();
     await page.locator("#camera-step-root").waitFor();
-    expect(presetFiles(home)).toEqual(["film_Kodak_Tri-X_1600_35mm.txt", "film_Kodak_Tri-X_400_35mm.txt"]);
+    expect(presetFileNames(home)).toEqual(["film_Kodak_Tri-X_1600_35mm.txt", "film_Kodak_Tri-X_400_35mm.txt"]);
     expect(presetFile(home, "film_Kodak_Tri-X_1600_35mm.txt")).toContain("ISO: 1600");
     await context.close();
   });
 
   it("shows a failing save in the error dialog and stays on the step when Continue's save fails", async () => {
-    server = await startServer();
+    const server = await suite.serve();
     const home = server.home;
     const { page, context } = await openFilmStep_(server);
     // The presets folder becomes unusable under the running back end.
@@ -275,16 +288,30 @@ describe("the film step", () => {
     renameSync(`${dir}.away`, dir);
     await page.locator("#film-continue-button").click();
     await page.locator("#camera-step-root").waitFor();
-    expect(presetFiles(home)).toEqual(["film_Kodak_Gold_400_35mm.txt"]);
+    expect(presetFileNames(home)).toEqual(["film_Kodak_Gold_400_35mm.txt"]);
     await context.close();
   });
 
   it("filters by search, format and film type, and says why the list is empty", async () => {
     const home = makeTempHome();
-    await saveFilm(home, { name: "Portra 400", manufacturer: "Kodak", film_name: "Portra", iso: "400", format: "35mm", film_stock_type: "Colour Negative (C-41)" });
-    await saveFilm(home, { name: "Kodak Portra 400", manufacturer: "Kodak", film_name: "Portra", iso: "400", format: "medium_format", film_stock_type: null });
-    await saveFilm(home, { name: "HP5", manufacturer: "Ilford", film_name: "HP5 Plus", iso: "400", format: "medium_format", film_stock_type: "Black & White (Standard)" });
-    server = await startServer(home);
+    await saveFilm(home, PORTRA_400);
+    await saveFilm(home, {
+      name: "Kodak Portra 400",
+      manufacturer: "Kodak",
+      film_name: "Portra",
+      iso: "400",
+      format: "medium_format",
+      film_stock_type: null,
+    });
+    await saveFilm(home, {
+      name: "HP5",
+      manufacturer: "Ilford",
+      film_name: "HP5 Plus",
+      iso: "400",
+      format: "medium_format",
+      film_stock_type: "Black & White (Standard)",
+    });
+    const server = await suite.serve(home);
     const { page, context } = await openFilmStep_(server);
     await eventually("the stored films", async () => (await cardNames(page)).length === 3);
     expect(await cardNames(page)).toEqual(["HP5", "Kodak Portra 400", "Portra 400"]);
@@ -298,7 +325,11 @@ describe("the film step", () => {
     await search.fill("portra 400");
     expect(await cardNames(page)).toEqual(["Portra 400", "Kodak Portra 400"]);
     // Chips come from every film, not only the ones found.
-    expect(await chips(page, "film-type-filter-scroll-area")).toEqual(["All Types", "Black & White (Standard)", "Colour Negative (C-41)"]);
+    expect(await chips(page, "film-type-filter-scroll-area")).toEqual([
+      "All Types",
+      "Black & White (Standard)",
+      "Colour Negative (C-41)",
+    ]);
 
     await page.locator("#film-filter-scroll-area").getByRole("button", { name: "Medium Format" }).click();
     expect(await cardNames(page)).toEqual(["Kodak Portra 400"]);
@@ -316,7 +347,10 @@ describe("the film step", () => {
     await page.getByPlaceholder("Search films...").fill("velvia");
     expect(await page.locator("#film-preset-list-container").innerText()).toBe('No films found matching "velvia"');
     await page.getByPlaceholder("Search films...").fill("");
-    await page.locator("#film-type-filter-scroll-area").getByRole("button", { name: "Black & White (Standard)" }).click();
+    await page
+      .locator("#film-type-filter-scroll-area")
+      .getByRole("button", { name: "Black & White (Standard)" })
+      .click();
     expect(await cardNames(page)).toEqual(["HP5"]);
 
     // A pin click moves the film under "Pinned" without loading it.
@@ -338,7 +372,7 @@ describe("the film step", () => {
 });
 
 async function openFilmStep_(srv: Server) {
-  const opened = await openPage(browser, srv);
+  const opened = await suite.page(srv);
   await openFilmStep(opened.page, srv);
   return opened;
 }

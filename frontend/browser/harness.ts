@@ -6,7 +6,8 @@ import http from "node:http";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { chromium, type Browser, type BrowserContext, type Page } from "playwright-core";
-import { afterAll, beforeAll, inject } from "vitest";
+import { afterAll, beforeAll, inject, onTestFinished } from "vitest";
+import { homeEnv } from "../testing/homeEnv";
 import { CHROMIUM, CHROMIUM_ARGS } from "./chromium";
 
 export { CHROMIUM };
@@ -26,15 +27,8 @@ export interface TempHome {
 export function makeTempHome(): TempHome {
   const root = mkdtempSync(join(tmpdir(), "gl-browser-"));
   const env: NodeJS.ProcessEnv = {
-    PATH: process.env.PATH,
-    HOME: root,
-    XDG_DATA_HOME: join(root, "data"),
-    XDG_CACHE_HOME: join(root, "cache"),
-    XDG_CONFIG_HOME: join(root, "config"),
-    XDG_STATE_HOME: join(root, "state"),
+    ...homeEnv(root),
     TZ: "UTC",
-    LANG: "C.UTF-8",
-    LC_ALL: "C.UTF-8",
     GRAINLEDGER_ACCOUNT_API_BASE: `${DEAD_SERVICE}/api/account`,
     GRAINLEDGER_SYNC_API_BASE: `${DEAD_SERVICE}/api/account/sync`,
     GRAINLEDGER_UPDATE_CHECK_URL: `${DEAD_SERVICE}/api/updates/check`,
@@ -110,7 +104,12 @@ export async function startServer(home: TempHome = makeTempHome()): Promise<Serv
       home.remove();
     },
     async hook(route, body) {
-      const response = await request({ port, path: `/${token}/test/${route}`, method: "POST", body: JSON.stringify(body) });
+      const response = await request({
+        port,
+        path: `/${token}/test/${route}`,
+        method: "POST",
+        body: JSON.stringify(body),
+      });
       return response.status;
     },
     async record<T>(route: string) {
@@ -118,6 +117,14 @@ export async function startServer(home: TempHome = makeTempHome()): Promise<Serv
       return JSON.parse(response.body) as T;
     },
   };
+}
+
+/** Starts a server as `startServer` does; it is stopped, and its home removed, when the
+ * running test ends. */
+export async function startTestServer(home?: TempHome): Promise<Server> {
+  const server = await startServer(home);
+  onTestFinished(() => server.stop());
+  return server;
 }
 
 export interface RawRequest {
@@ -149,7 +156,6 @@ export function request({ port, path, method = "GET", headers = {}, body }: RawR
   });
 }
 
-
 /** The suite's shared Chromium (started once by the global set-up), or a browser of this
  * file's own when the set-up did not run. Closing it only disconnects from a shared one. */
 export async function launchBrowser(home: TempHome): Promise<Browser> {
@@ -174,9 +180,56 @@ export function browserForFile(onReady: (browser: Browser) => void): void {
   });
 }
 
-/** A fresh context (its own storage) whose requests may only go to the server itself. */
-export async function openPage(browser: Browser, server: Server): Promise<{ context: BrowserContext; page: Page; consoleLines: string[] }> {
-  const context = await browser.newContext({ locale: "en-US", timezoneId: "UTC", viewport: { width: 1280, height: 860 } });
+/** A page opened at a server, with what the page printed to its console. */
+export interface OpenedPage {
+  context: BrowserContext;
+  page: Page;
+  consoleLines: string[];
+}
+
+export interface PageOptions {
+  timezoneId?: string;
+}
+
+/** What a browser test file uses: its browser (there once the file's tests run), and pages on
+ * servers that are stopped, their homes removed, when the running test ends. */
+export interface BrowserSuite {
+  readonly browser: Browser;
+  /** A server in `home` (a fresh one by default), as `startTestServer`. */
+  serve(home?: TempHome): Promise<Server>;
+  /** A page (as `openPage`) at `server`. */
+  page(server: Server, options?: PageOptions): Promise<OpenedPage>;
+  /** A server (as `serve`) and a page at it. */
+  open(home?: TempHome, options?: PageOptions): Promise<OpenedPage & { server: Server }>;
+}
+
+/** Declares the file's browser (as `browserForFile`); what its tests use. */
+export function browserSuite(): BrowserSuite {
+  let browser: Browser | undefined;
+  browserForFile((b) => (browser = b));
+  const suite: BrowserSuite = {
+    get browser() {
+      if (!browser) throw new Error("the file's browser is not there before its tests run");
+      return browser;
+    },
+    serve: startTestServer,
+    page: (server, options) => openPage(suite.browser, server, options),
+    async open(home, options) {
+      const server = await suite.serve(home);
+      return { server, ...(await suite.page(server, options)) };
+    },
+  };
+  return suite;
+}
+
+/** A fresh context (its own storage) whose requests may only go to the server itself; its
+ * clock in `timezoneId`. */
+export async function openPage(
+  browser: Browser,
+  server: Server,
+  { timezoneId = "UTC" }: PageOptions = {},
+): Promise<OpenedPage> {
+  const context = await browser.newContext({ locale: "en-US", timezoneId, viewport: { width: 1280, height: 860 } });
   // The web font and anything else off this machine are blocked.
   await context.route(
     (url) => url.hostname !== "127.0.0.1",

@@ -8,40 +8,28 @@
 // assignments, and roll lens presets saved and updated in their files.
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
+import { describe, expect, it } from "vitest";
 import {
   eventually,
   invokeCli,
-  launchBrowser,
   makeTempHome,
   openPage,
   screenshots,
-  startServer,
+  startTestServer,
   type Server,
   type TempHome,
 } from "./harness";
-import { buildStepPage, routeStepPage } from "./stepPage";
-
-const FRONTEND = resolve(__dirname, "..");
+import { buildStepPage, routeStepPage, stepEntry, stepPageForFile } from "./stepPage";
+import { toFilmStep } from "./roads";
+import { presetsDir, saveLens } from "./homeFiles";
 
 // The wizard around the step: a hand-over shows the record, and "Return" brings the step back
 // with it, as going back from the destination step does.
-const ENTRY = `
-import { createElement as h, useState } from "react";
-import { createRoot } from "react-dom/client";
-import "${FRONTEND}/styles/index.css";
-import { connectPlatform } from "${FRONTEND}/bridge";
-import { createDebugLogClient } from "${FRONTEND}/shell/debugLogClient";
-import { createPageEvents } from "${FRONTEND}/shell/pageEvents";
-import { ShellContext } from "${FRONTEND}/shell/ShellContext";
-import { LensesStep } from "${FRONTEND}/wizard/lenses/LensesStep";
-
-const roll = JSON.parse(decodeURIComponent(location.hash.slice(1)));
-const platform = connectPlatform();
-const shell = { platform, log: createDebugLogClient(platform), events: createPageEvents() };
-
+const ENTRY = stepEntry(
+  { LensesStep: "lenses/LensesStep" },
+  `
 function Harness() {
   const [record, setRecord] = useState(null);
   const [shown, setShown] = useState(true);
@@ -63,33 +51,16 @@ function Harness() {
     animateBottomNav: false,
   });
 }
-
-createRoot(document.getElementById("root")).render(
-  h(ShellContext.Provider, { value: shell },
-    h("div", { id: "app-root", className: "app-root", style: { height: "100vh" } },
-      h("main", { id: "app-main-content", className: "app-main-content" }, h(Harness)))),
+`,
+  '{ id: "app-main-content", className: "app-main-content" }',
 );
-`;
 
-let browserHome: TempHome;
 let browser: Browser;
 let pageDir: string;
-let server: Server | null = null;
-
-beforeAll(async () => {
-  browserHome = makeTempHome();
-  [browser, pageDir] = await Promise.all([launchBrowser(browserHome), buildStepPage("lenses", ENTRY)]);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  browserHome?.remove();
-});
-
-afterEach(async () => {
-  await server?.stop();
-  server = null;
-});
+stepPageForFile(
+  () => buildStepPage("lenses", ENTRY),
+  (b, dir) => ([browser, pageDir] = [b, dir]),
+);
 
 const ROLL_RECORDS = {
   filmData: { manufacturer: "Kodak", film_name: "Portra", iso: "400", format: "35mm", film_stock_type: "" },
@@ -99,7 +70,11 @@ const ROLL_RECORDS = {
 /** A page with its own storage showing the lenses step for `photos`; `before` runs in the
  * page before the step is shown. */
 async function openStep(srv: Server, photos: string[], before?: () => void): Promise<Page> {
-  const context = await browser.newContext({ locale: "en-US", timezoneId: "UTC", viewport: { width: 1280, height: 860 } });
+  const context = await browser.newContext({
+    locale: "en-US",
+    timezoneId: "UTC",
+    viewport: { width: 1280, height: 860 },
+  });
   const address = await routeStepPage(context, srv, "lenses", pageDir, { photos, ...ROLL_RECORDS });
   if (before) await context.addInitScript(before);
   const page = await context.newPage();
@@ -108,31 +83,15 @@ async function openStep(srv: Server, photos: string[], before?: () => void): Pro
   return page;
 }
 
-const presetsDir = (home: TempHome) => join(home.dataDir, "presets");
 const lensFiles = (home: TempHome) => {
   try {
-    return readdirSync(presetsDir(home)).filter((f) => f.startsWith("lens_")).sort();
+    return readdirSync(presetsDir(home))
+      .filter((f) => f.startsWith("lens_"))
+      .sort();
   } catch {
     return [];
   }
 };
-
-async function saveLens(home: TempHome, lens: Record<string, string | null>): Promise<void> {
-  const preset = {
-    id: "new",
-    manufacturer: null,
-    model: null,
-    focal_max: null,
-    focal_length_35mm: null,
-    aperture_min: null,
-    lens_serial: null,
-    icon: null,
-    created: "2026-01-01T00:00:00Z",
-    modified: "2026-01-01T00:00:00Z",
-    ...lens,
-  };
-  expect(await invokeCli(home, "save_lens_preset", { preset })).toContain('"id":"/');
-}
 
 /** Real JPEGs of the given sizes in the home's "roll" folder. */
 function makeRoll(home: TempHome, sizes: string[]): string[] {
@@ -161,9 +120,25 @@ async function handOverAndReturn(page: Page): Promise<Record<string, unknown>> {
 describe("the lenses step", () => {
   it("loads a stored prime from My Lenses and hands it on without the maker in its model", async () => {
     const home = makeTempHome();
-    await saveLens(home, { name: "Sigma Art 85", lens_name: "Sigma Art 85mm", manufacturer: "Sigma", model: "Sigma Art", focal_min: "85", aperture_max: "1.4", lens_serial: "51620342" });
-    await saveLens(home, { name: "Canon 70-200", lens_name: "Canon 70-200mm", manufacturer: "Canon", model: "EF", focal_min: "70", focal_max: "200", aperture_max: "4" });
-    server = await startServer(home);
+    await saveLens(home, {
+      name: "Sigma Art 85",
+      lens_name: "Sigma Art 85mm",
+      manufacturer: "Sigma",
+      model: "Sigma Art",
+      focal_min: "85",
+      aperture_max: "1.4",
+      lens_serial: "51620342",
+    });
+    await saveLens(home, {
+      name: "Canon 70-200",
+      lens_name: "Canon 70-200mm",
+      manufacturer: "Canon",
+      model: "EF",
+      focal_min: "70",
+      focal_max: "200",
+      aperture_max: "4",
+    });
+    const server = await startTestServer(home);
     // Stale per-frame work that a single lens must clear.
     const page = await openStep(server, ["/roll/frame 01.jpg", "/roll/frame 02.jpg"], () =>
       window.localStorage.setItem("filmstrip-lens-assignments", '{"0":{"name":"Old"}}'),
@@ -178,7 +153,9 @@ describe("the lenses step", () => {
     const cards = page.locator("#lens-preset-grid .lens-sidebar-card");
     await eventually("the stored lenses", async () => (await cards.count()) === 2);
     expect(await page.locator("#lens-type-filter-container .filter-chip").allInnerTexts()).toEqual(["Prime", "Zoom"]);
-    expect(await page.locator("#focal-length-filter-container .filter-chip").allInnerTexts()).toEqual(["Standard (35-85mm)"]);
+    expect(await page.locator("#focal-length-filter-container .filter-chip").allInnerTexts()).toEqual([
+      "Standard (35-85mm)",
+    ]);
     await page.locator("#lens-type-filter-container .filter-chip", { hasText: "Prime" }).click();
     await eventually("primes only", async () => (await cards.count()) === 1);
     expect(await cards.innerText()).toContain("85mm • ƒ/1.4 • Prime");
@@ -223,7 +200,7 @@ describe("the lenses step", () => {
   });
 
   it("saves a typed zoom as a preset under its composed name and hands the zoom on", async () => {
-    server = await startServer();
+    const server = await startTestServer();
     const home = server.home;
     const page = await openStep(server, ["/roll/a.jpg"]);
     await page.click("#lenses-mode-single-button");
@@ -254,10 +231,11 @@ describe("the lenses step", () => {
     await page.locator("#lens-preset-grid .lens-sidebar-card.is-selected").waitFor();
 
     const record = await handOverAndReturn(page);
-    // "Save Lens" empties the lens name: the lens goes on under its normalised name.
+    // "Save Lens" empties the lens name: the lens goes on under the name it was saved with.
     expect(record.singleLens).not.toHaveProperty("presetName");
     expect(record.singleLens).toMatchObject({
-      name: "Sigma Art 24-70mm f/2.8-4",
+      name: "Sigma Art 24-70mm ƒ/2.8-4",
+      lensName: "Sigma Art 24-70mm ƒ/2.8-4",
       model: "Art",
       focalMin: "24",
       focalMax: "70",
@@ -273,7 +251,7 @@ describe("the lenses step", () => {
   });
 
   it("shows the back end's refusal of a preset saved without focal length or aperture", async () => {
-    server = await startServer();
+    const server = await startTestServer();
     const page = await openStep(server, ["/roll/a.jpg"]);
     await page.click("#lenses-mode-single-button");
     await field(page, "Manufacturer *").fill("Sigma");
@@ -286,7 +264,7 @@ describe("the lenses step", () => {
   });
 
   it("goes on without lens data, and a return shows the mode choice again", async () => {
-    server = await startServer();
+    const server = await startTestServer();
     const page = await openStep(server, ["/roll/a.jpg", "/roll/b.jpg", "/roll/c.jpg"]);
     await page.click(".lenses-step__continue");
     expect(await handedOver(page)).toEqual({ mode: "none", availableLenses: [], lensAssignments: {} });
@@ -305,7 +283,8 @@ async function openFilmstrip(srv: Server, photos: string[], before?: () => void)
 
 const frame = (page: Page, index: number) => page.locator(`#filmstrip-grid-scrollable [data-frame-index="${index}"]`);
 const header = (page: Page) => page.locator("#filmstrip-frame-selector-header .filmstrip-header__line");
-const rollLens = (page: Page, name: string) => page.locator("#filmstrip-lens-list .filmstrip-lens-card", { hasText: name });
+const rollLens = (page: Page, name: string) =>
+  page.locator("#filmstrip-lens-list .filmstrip-lens-card", { hasText: name });
 /** Selects a roll lens (a click on the selected one would deselect it). */
 async function selectRollLens(page: Page, name: string): Promise<void> {
   const card = rollLens(page, name);
@@ -313,15 +292,29 @@ async function selectRollLens(page: Page, name: string): Promise<void> {
   await page.locator("#filmstrip-lens-list .filmstrip-lens-card.is-selected", { hasText: name }).waitFor();
 }
 const storedAssignments = (page: Page) =>
-  page.evaluate(() => JSON.parse(window.localStorage.getItem("filmstrip-lens-assignments") ?? "null") as Record<string, { name: string }> | null);
-const formField = (page: Page, label: string) => page.locator("#filmstrip-add-lens-form").getByLabel(label, { exact: true });
+  page.evaluate(
+    () =>
+      JSON.parse(window.localStorage.getItem("filmstrip-lens-assignments") ?? "null") as Record<
+        string,
+        { name: string }
+      > | null,
+  );
+const formField = (page: Page, label: string) =>
+  page.locator("#filmstrip-add-lens-form").getByLabel(label, { exact: true });
 
 describe("the per-frame lens page", () => {
   it("assigns lenses to real frames by clicks, filters them and clears them through the native question", async () => {
     const home = makeTempHome();
     const photos = makeRoll(home, ["60x40", "40x60", "90x30"]);
-    await saveLens(home, { name: "Nikkor 50", lens_name: "Nikon Nikkor 50mm f/1.8", manufacturer: "Nikon", model: "Nikkor", focal_min: "50", aperture_max: "1.8" });
-    server = await startServer(home);
+    await saveLens(home, {
+      name: "Nikkor 50",
+      lens_name: "Nikon Nikkor 50mm f/1.8",
+      manufacturer: "Nikon",
+      model: "Nikkor",
+      focal_min: "50",
+      aperture_max: "1.8",
+    });
+    const server = await startTestServer(home);
     const page = await openFilmstrip(server, photos);
 
     expect(await header(page).innerText()).toMatch(/^Kodak Portra • 400 ISO • .+ • 0\/3 assigned$/);
@@ -334,7 +327,9 @@ describe("the per-frame lens page", () => {
 
     // A lens from My Lenses, and one typed into the form.
     await page.getByRole("button", { name: "My Lenses" }).click();
-    await page.locator("#filmstrip-drawer-preset-list .filmstrip-drawer__card", { hasText: "Nikon Nikkor 50mm f/1.8" }).click();
+    await page
+      .locator("#filmstrip-drawer-preset-list .filmstrip-drawer__card", { hasText: "Nikon Nikkor 50mm f/1.8" })
+      .click();
     await page.locator("#filmstrip-drawer-preset-list").getByText("✓ All lenses in use").waitFor();
     await screenshots(page, "filmstrip-drawer");
     await page.click("#filmstrip-drawer-expand-tab");
@@ -385,9 +380,14 @@ describe("the per-frame lens page", () => {
     await server.hook("dialog-answers", [true]);
     await page.getByRole("button", { name: "Clear All" }).click();
     await eventually("nothing assigned", async () => (await header(page).innerText()).endsWith("0/3 assigned"));
-    const asks = await server.record<{ op: string; args: { message: string; title: string; kind: string } }[]>("dialogs");
+    const asks =
+      await server.record<{ op: string; args: { message: string; title: string; kind: string } }[]>("dialogs");
     expect(asks.filter((d) => d.op === "dialog_ask").map((d) => d.args)).toEqual([
-      expect.objectContaining({ message: "Remove lens assignments from all 2 frames?", title: "Clear All Assignments", kind: "warning" }),
+      expect.objectContaining({
+        message: "Remove lens assignments from all 2 frames?",
+        title: "Clear All Assignments",
+        kind: "warning",
+      }),
     ]);
     expect(await storedAssignments(page)).toEqual({});
     expect(await page.getByRole("button", { name: "Clear All" }).isDisabled()).toBe(true);
@@ -398,7 +398,10 @@ describe("the per-frame lens page", () => {
     await page.getByRole("button", { name: "Continue →" }).click();
     const record = await handedOver(page);
     expect(record.mode).toBe("multiple");
-    expect(record.availableLenses.map((l: { name: string }) => l.name)).toEqual(["Nikon Nikkor 50mm f/1.8", "Canon 28mm f/2.8"]);
+    expect(record.availableLenses.map((l: { name: string }) => l.name)).toEqual([
+      "Nikon Nikkor 50mm f/1.8",
+      "Canon 28mm f/2.8",
+    ]);
     expect(record.availableLenses[0].id).toMatch(/lens_Nikkor_50\.txt$/);
     expect(Object.keys(record.lensAssignments)).toEqual(["0"]);
     expect(record.lensAssignments["0"]).toEqual(record.availableLenses[0]);
@@ -411,7 +414,7 @@ describe("the per-frame lens page", () => {
   it("keeps the assignments in storage: adopted at once, recovered by the poll, never revived for a removed lens", async () => {
     const home = makeTempHome();
     const photos = makeRoll(home, ["60x40", "60x40"]);
-    server = await startServer(home);
+    const server = await startTestServer(home);
     // Work of an earlier visit, to a lens that the new roll does not have.
     const page = await openFilmstrip(server, photos, () => {
       if (!window.sessionStorage.getItem("seeded")) {
@@ -434,8 +437,15 @@ describe("the per-frame lens page", () => {
 
     // A stored map that differs replaces what is shown within the poll's half second.
     const lens = (await storedAssignments(page))!["0"];
-    await page.evaluate((stored) => window.localStorage.setItem("filmstrip-lens-assignments", JSON.stringify({ 1: stored })), lens);
-    await eventually("the stored map taken", async () => (await header(page).innerText()).endsWith("1/2 assigned"), 3000);
+    await page.evaluate(
+      (stored) => window.localStorage.setItem("filmstrip-lens-assignments", JSON.stringify({ 1: stored })),
+      lens,
+    );
+    await eventually(
+      "the stored map taken",
+      async () => (await header(page).innerText()).endsWith("1/2 assigned"),
+      3000,
+    );
 
     // Removing the lens frees its frames for good.
     await rollLens(page, "Pentax 50mm f/1.4").dblclick();
@@ -447,7 +457,7 @@ describe("the per-frame lens page", () => {
   it("saves a typed roll lens as a preset, and an edited one updates that preset file", async () => {
     const home = makeTempHome();
     const photos = makeRoll(home, ["60x40"]);
-    server = await startServer(home);
+    const server = await startTestServer(home);
     const page = await openFilmstrip(server, photos);
 
     await page.locator("#filmstrip-add-lens-button").click();
@@ -493,10 +503,38 @@ describe("the per-frame lens page", () => {
     expect(lensFiles(home)).toEqual([file]);
   });
 
+  it("takes a roll lens typed key by key while the previews arrive, each key in its own field", async () => {
+    const home = makeTempHome();
+    const photos = makeRoll(
+      home,
+      Array.from({ length: 24 }, (_, i) => ["60x40", "40x60", "90x30"][i % 3]),
+    );
+    const server = await startTestServer(home);
+    const page = await openFilmstrip(server, photos);
+    await page.locator("#filmstrip-add-lens-button").click();
+    // No pause between keys, with the pointer resting on a frame.
+    await frame(page, 0).hover();
+    await formField(page, "Manufacturer").focus();
+    await page.keyboard.type("Canon");
+    await page.keyboard.press("Tab");
+    await page.keyboard.type("FD 50");
+    await page.keyboard.press("Tab");
+    await page.keyboard.type("50");
+    expect(await formField(page, "Manufacturer").inputValue()).toBe("Canon");
+    expect(await formField(page, "Model").inputValue()).toBe("FD 50");
+    expect(await formField(page, "Focal length").inputValue()).toBe("50");
+    // The space went into the model, not to the frame viewer.
+    expect(await page.locator("#filmstrip-lightbox-modal").count()).toBe(0);
+    await formField(page, "Widest aperture").click();
+    await page.keyboard.type("1.8");
+    await page.locator("#filmstrip-add-update-lens-submit").click();
+    await rollLens(page, "Canon FD 50 50mm f/1.8").waitFor();
+  });
+
   it("shows a failed preset save as an error, not as saved, and still puts the lens on the roll", async () => {
     const home = makeTempHome();
     const photos = makeRoll(home, ["60x40"]);
-    server = await startServer(home);
+    const server = await startTestServer(home);
     const page = await openFilmstrip(server, photos);
     // A file where the presets folder should be: every preset write fails.
     rmSync(presetsDir(home), { recursive: true, force: true });
@@ -521,13 +559,10 @@ describe("the lenses step in the wizard", () => {
   it("is reached with the roll's film and camera, and comes back with its per-frame work", async () => {
     const home = makeTempHome();
     const photos = makeRoll(home, ["60x40", "40x60"]);
-    server = await startServer(home);
+    const server = await startTestServer(home);
     const { page } = await openPage(browser, server);
     await page.locator("#photo-selection-step").waitFor();
-    await server.hook("dialog-answers", [photos]);
-    await page.click("#photo-selection-dropzone");
-    await page.click("#photo-selection-continue-button");
-    await page.click("#method-button-manual");
+    await toFilmStep(page, server, photos);
     await page.fill("#film-manufacturer-input", "Ilford");
     await page.fill("#film-name-input", "HP5");
     await page.fill("#film-iso-input", "400");

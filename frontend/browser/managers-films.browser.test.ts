@@ -3,26 +3,13 @@
 // and a .glfilms archive exported and imported into another home with a conflict decided.
 import { mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import type { Browser, Page } from "playwright-core";
-import { afterEach, describe, expect, it } from "vitest";
-import { browserForFile, invokeCli, makeTempHome, openPage, screenshots, startServer, type Server } from "./harness";
-import {
-  archiveEntries,
-  archiveJson,
-  card,
-  openManager,
-  presetFields,
-  presetFiles,
-  takeAlert,
-} from "./managersSupport";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { browserSuite, makeTempHome, screenshots, type Server } from "./harness";
+import { applyImport, archiveJson, card, managerSteps, takeAlert } from "./managersSupport";
 
-let browser: Browser;
-browserForFile((b) => (browser = b));
-const servers: Server[] = [];
-
-afterEach(async () => {
-  await Promise.all(servers.splice(0).map((s) => s.stop()));
-});
+const suite = browserSuite();
+const manager = managerSteps("films");
 
 /** A server whose home holds one custom film format, "Half Roll". */
 async function serve(): Promise<Server> {
@@ -38,9 +25,7 @@ async function serve(): Promise<Server> {
       lastModified: now,
     }),
   );
-  const server = await startServer(home);
-  servers.push(server);
-  return server;
+  return suite.serve(home);
 }
 
 async function choose(page: Page, field: "format" | "film-type", label: string) {
@@ -55,13 +40,11 @@ async function addFilm(page: Page, make: string, name: string, iso: string, form
   if (format) await choose(page, "format", format);
 }
 
-const fieldsOf = (server: Server) => Object.values(presetFiles(server, "film")).map(presetFields);
-
 describe("Film manager", () => {
   it("adds, refuses a repeat, gives a custom format its icon, edits, renames and deletes film files", async () => {
     const server = await serve();
-    const { page, context } = await openPage(browser, server);
-    await openManager(page, "Films");
+    const { page, context } = await suite.page(server);
+    await manager.open(page);
     await page.getByText("No films saved yet. Add one above to get started!").waitFor();
 
     await page.getByRole("button", { name: "+ Add Film" }).click();
@@ -72,8 +55,15 @@ describe("Film manager", () => {
     await choose(page, "film-type", "Black & White (Standard)");
     await page.getByRole("button", { name: "+ Add Ilford HP5 400" }).click();
     await card(page, "Ilford HP5 400").waitFor();
-    expect(fieldsOf(server)).toEqual([
-      expect.objectContaining({ Manufacturer: "Ilford", "Film Name": "HP5", ISO: "400", Format: "35mm", Icon: "films/35mm.svg", "Film Stock Type": "Black & White (Standard)" }),
+    expect(manager.fields(server)).toEqual([
+      expect.objectContaining({
+        Manufacturer: "Ilford",
+        "Film Name": "HP5",
+        ISO: "400",
+        Format: "35mm",
+        Icon: "films/35mm.svg",
+        "Film Stock Type": "Black & White (Standard)",
+      }),
     ]);
 
     await addFilm(page, "ilford", "hp5 ", "400", "35mm");
@@ -84,7 +74,9 @@ describe("Film manager", () => {
 
     // A custom format: the preview opens the picker; a built-in one is not clickable.
     await choose(page, "format", "Medium Format");
-    expect(await page.locator(".preset-preview-container").getAttribute("title")).toBe("Film format icon (automatically determined)");
+    expect(await page.locator(".preset-preview-container").getAttribute("title")).toBe(
+      "Film format icon (automatically determined)",
+    );
     await addFilm(page, "Lomo", "Half", "200", "Half Roll");
     await page.getByTitle("Click to change icon").click();
     await page.getByText("Select Film Icon").waitFor();
@@ -93,7 +85,10 @@ describe("Film manager", () => {
     expect(await page.locator(".preset-preview-container.has-custom-icon").count()).toBe(1);
     await page.getByRole("button", { name: "+ Add Lomo Half 200" }).click();
     await card(page, "Lomo Half 200").waitFor();
-    expect(fieldsOf(server).find((f) => f.Manufacturer === "Lomo")).toMatchObject({ Format: "half_roll", Icon: "films/110.png" });
+    expect(manager.fields(server).find((f) => f.Manufacturer === "Lomo")).toMatchObject({
+      Format: "half_roll",
+      Icon: "films/110.png",
+    });
     // The next new film starts without the chosen icon.
     expect(await page.locator(".preset-preview-container.has-custom-icon").count()).toBe(0);
     expect(await card(page, "Lomo Half 200").locator(".preset-card-subtitle").innerText()).toBe("Half Roll");
@@ -115,16 +110,16 @@ describe("Film manager", () => {
     await screenshots(page, "managers-films-editing");
     await page.getByRole("button", { name: "Update Pushed half roll" }).click();
     await card(page, "Pushed half roll").waitFor();
-    expect(fieldsOf(server).find((f) => f.Manufacturer === "Lomo")).toMatchObject({
+    expect(manager.fields(server).find((f) => f.Manufacturer === "Lomo")).toMatchObject({
       "Preset Name": "Pushed half roll",
       ISO: "400",
       Format: "medium_format",
       Icon: "films/medium-format.svg",
     });
-    expect(fieldsOf(server)).toHaveLength(2);
+    expect(manager.fields(server)).toHaveLength(2);
 
     // A delete that fails (the file has become a folder), then one that works.
-    const lomo = Object.keys(presetFiles(server, "film")).find((n) => n.toLowerCase().includes("pushed"))!;
+    const lomo = Object.keys(manager.files(server)).find((n) => n.toLowerCase().includes("pushed"))!;
     const lomoPath = join(server.home.dataDir, "presets", lomo);
     rmSync(lomoPath);
     mkdirSync(join(lomoPath, "inside"), { recursive: true });
@@ -138,46 +133,49 @@ describe("Film manager", () => {
     await card(page, "Ilford HP5 400").getByRole("button", { name: "Delete" }).click();
     await page.locator(".modal-confirm").getByRole("button", { name: "Confirm" }).click();
     expect(await takeAlert(page, "Success")).toBe("Film deleted successfully");
-    expect(fieldsOf(server)).toEqual([]);
+    expect(manager.fields(server)).toEqual([]);
     await context.close();
   });
 
   it("exports a .glfilms archive and imports it into another home, adding a conflicting film anyway", async () => {
     const source = await serve();
-    const { page, context } = await openPage(browser, source);
-    await openManager(page, "Films");
+    const { page, context } = await suite.page(source);
+    await manager.open(page);
     await addFilm(page, "Kodak", "Portra", "400", "Medium Format");
     await page.getByRole("button", { name: "+ Add Kodak Portra 400" }).click();
     await card(page, "Kodak Portra 400").waitFor();
     await screenshots(page, "managers-films-list");
 
     const archive = join(source.home.root, "films.glfilms");
-    await source.hook("dialog-answers", [archive]);
-    await page.getByRole("button", { name: "Export films" }).click();
-    expect(await takeAlert(page, "Success")).toBe("Exported 1 film preset.");
-    expect(archiveEntries(archive)).toEqual(["manifest.json", "presets/films.json"]);
-    expect(archiveJson(archive, "presets/films.json")).toEqual([expect.objectContaining({ film_name: "Portra", format: "medium_format" })]);
+    await manager.exportArchive(page, source, archive, "Exported 1 film preset.");
+    expect(archiveJson(archive, "presets/films.json")).toEqual([
+      expect.objectContaining({ film_name: "Portra", format: "medium_format" }),
+    ]);
     await context.close();
 
     const target = await serve();
-    await invokeCli(target.home, "save_film_preset", {
-      preset: {
-        id: "1", name: "My Portra", manufacturer: "Kodak", film_name: "Portra", film_stock_type: null, iso: "400",
-        format: "medium_format", icon: null, created: "2024-01-01T00:00:00Z", modified: "2024-01-01T00:00:00Z",
-      },
+    await manager.store(target, {
+      name: "My Portra",
+      manufacturer: "Kodak",
+      film_name: "Portra",
+      film_stock_type: null,
+      iso: "400",
+      format: "medium_format",
+      icon: null,
     });
-    const second = await openPage(browser, target);
-    await openManager(second.page, "Films");
+    const second = await suite.page(target);
+    await manager.open(second.page);
     await card(second.page, "My Portra").waitFor();
-    await target.hook("dialog-answers", [archive]);
-    await second.page.getByRole("button", { name: "Import films" }).click();
-    const dialog = second.page.locator(".modal-import-conflicts");
-    await dialog.getByText("1 conflict(s) need a decision.").waitFor();
+    const dialog = await manager.importArchive(second.page, target, archive, 1);
     await dialog.getByLabel("Add Anyway").check();
-    await dialog.getByRole("button", { name: "Apply Import" }).click();
-    expect(await takeAlert(second.page, "Success")).toBe("Film import complete. Added: 1 • Replaced: 0 • Skipped: 0");
+    await applyImport(second.page, dialog, "Film import complete. Added: 1 • Replaced: 0 • Skipped: 0");
     await card(second.page, "Kodak Portra 400").waitFor();
-    expect(fieldsOf(target).map((f) => f["Preset Name"]).sort()).toEqual(["Kodak Portra 400", "My Portra"]);
+    expect(
+      manager
+        .fields(target)
+        .map((f) => f["Preset Name"])
+        .sort(),
+    ).toEqual(["Kodak Portra 400", "My Portra"]);
     await second.context.close();
   });
 });

@@ -3,32 +3,13 @@
 // archive exported and imported into another home with a conflict decided in the dialog.
 import { mkdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import type { Browser, Page } from "playwright-core";
-import { afterEach, describe, expect, it } from "vitest";
-import { browserForFile, invokeCli, openPage, screenshots, startServer, type Server } from "./harness";
-import {
-  archiveEntries,
-  archiveJson,
-  card,
-  openManager,
-  presetFields,
-  presetFiles,
-  takeAlert,
-} from "./managersSupport";
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { browserSuite, screenshots, type Server } from "./harness";
+import { applyImport, archiveJson, card, managerSteps, takeAlert } from "./managersSupport";
 
-let browser: Browser;
-browserForFile((b) => (browser = b));
-const servers: Server[] = [];
-
-afterEach(async () => {
-  await Promise.all(servers.splice(0).map((s) => s.stop()));
-});
-
-async function serve(): Promise<Server> {
-  const server = await startServer();
-  servers.push(server);
-  return server;
-}
+const suite = browserSuite();
+const manager = managerSteps("lenses");
 
 interface Typed {
   make: string;
@@ -48,14 +29,25 @@ async function fill(page: Page, lens: Typed) {
   if (lens.atLong) await page.getByLabel("Min Aperture (f/)").fill(lens.atLong);
 }
 
-const fieldsOf = (server: Server) => Object.values(presetFiles(server, "lens")).map(presetFields);
+/** A lens of no optional fields but those in `lens`, aperture ƒ/2 unless it says, stored before the
+ * server's page opens. */
+const storeLens = (server: Server, lens: Record<string, unknown>) =>
+  manager.store(server, {
+    model: null,
+    focal_length_35mm: null,
+    aperture_max: "2",
+    aperture_min: null,
+    lens_serial: null,
+    icon: null,
+    ...lens,
+  });
+
 const iconOf = (page: Page, name: string) => card(page, name).locator(".preset-card-icon-image").getAttribute("src");
 
 describe("Lens manager", () => {
   it("adds primes and zooms, refuses a repeat, re-icons, edits, renames and deletes lens files", async () => {
-    const server = await serve();
-    const { page, context } = await openPage(browser, server);
-    await openManager(page, "Lenses");
+    const { server, page, context } = await suite.open();
+    await manager.open(page);
     await page.getByText("No lenses saved yet. Add one above to get started!").waitFor();
     await page.getByText("Enter lens details...").waitFor();
 
@@ -71,8 +63,14 @@ describe("Lens manager", () => {
     expect(await page.locator(".lens-manager__summary").innerText()).toBe("85mm · ƒ/1.4");
     await page.getByRole("button", { name: "+ Add Sigma 85mm Art 85mm ƒ/1.4" }).click();
     await card(page, "Sigma 85mm Art 85mm ƒ/1.4").waitFor();
-    expect(fieldsOf(server)).toEqual([
-      expect.objectContaining({ "Lens Name": "Sigma 85mm Art 85mm ƒ/1.4", Manufacturer: "Sigma", Model: "85mm Art", "Focal Length Max": "85", Icon: "lenses/lens-small.svg" }),
+    expect(manager.fields(server)).toEqual([
+      expect.objectContaining({
+        "Lens Name": "Sigma 85mm Art 85mm ƒ/1.4",
+        Manufacturer: "Sigma",
+        Model: "85mm Art",
+        "Focal Length Max": "85",
+        Icon: "lenses/lens-small.svg",
+      }),
     ]);
 
     // A zoom.
@@ -81,7 +79,9 @@ describe("Lens manager", () => {
     expect(await page.locator(".lens-manager__summary").innerText()).toBe("28–75mm · ƒ/3.5–ƒ/5.6");
     await page.getByRole("button", { name: "+ Add Tamron 28-75mm ƒ/3.5-5.6" }).click();
     await card(page, "Tamron 28-75mm ƒ/3.5-5.6").waitFor();
-    expect(await card(page, "Tamron 28-75mm ƒ/3.5-5.6").locator(".preset-card-subtitle").innerText()).toBe("28mm • ƒ/3.5");
+    expect(await card(page, "Tamron 28-75mm ƒ/3.5-5.6").locator(".preset-card-subtitle").innerText()).toBe(
+      "28mm • ƒ/3.5",
+    );
 
     // The same name, focal lengths and aperture is a repeat.
     await page.getByLabel("Zoom lens").uncheck();
@@ -98,13 +98,15 @@ describe("Lens manager", () => {
     await page.getByText("Select Lens Icon").waitFor();
     await screenshots(page, "managers-lenses-icon-picker");
     await page.getByRole("button", { name: "tlr.svg" }).click();
-    await expect.poll(() => fieldsOf(server).find((f) => f.Manufacturer === "Sigma")?.Icon).toBe("lenses/tlr.svg");
+    await expect
+      .poll(() => manager.fields(server).find((f) => f.Manufacturer === "Sigma")?.Icon)
+      .toBe("lenses/tlr.svg");
     // The file is written before the answer reaches the page: the card follows a moment later.
     await expect.poll(() => iconOf(page, sigma)).toContain("tlr");
     expect(await card(page, sigma).getAttribute("aria-pressed")).toBe("false");
 
     // An icon change that cannot be stored is shown, and the card keeps the stored icon.
-    const sigmaFile = Object.keys(presetFiles(server, "lens")).find((n) => n.toLowerCase().includes("sigma"))!;
+    const sigmaFile = Object.keys(manager.files(server)).find((n) => n.toLowerCase().includes("sigma"))!;
     const sigmaPath = join(server.home.dataDir, "presets", sigmaFile);
     rmSync(sigmaPath);
     mkdirSync(join(sigmaPath, "inside"), { recursive: true });
@@ -138,30 +140,32 @@ describe("Lens manager", () => {
     await screenshots(page, "managers-lenses-editing");
     await page.getByRole("button", { name: "Update Travel zoom" }).click();
     await card(page, "Travel zoom").waitFor();
-    expect(fieldsOf(server)).toEqual([
-      expect.objectContaining({ "Lens Name": "Travel zoom", "Lens Serial": "A036", "Focal Length Max": "75", "Aperture Min": "5.6" }),
+    expect(manager.fields(server)).toEqual([
+      expect.objectContaining({
+        "Lens Name": "Travel zoom",
+        "Lens Serial": "A036",
+        "Focal Length Max": "75",
+        "Aperture Min": "5.6",
+      }),
     ]);
 
     await card(page, "Travel zoom").click();
     await card(page, "Travel zoom").getByRole("button", { name: "Delete" }).click();
     await page.locator(".modal-confirm").getByRole("button", { name: "Confirm" }).click();
     expect(await takeAlert(page, "Success")).toBe("Lens deleted successfully");
-    expect(fieldsOf(server)).toEqual([]);
+    expect(manager.fields(server)).toEqual([]);
     await context.close();
   });
 
   it("lists 85.5mm under Standard and filters by type and class", async () => {
-    const server = await serve();
-    const stored = (name: string, min: string, max: string | null) => ({
-      id: name, name, lens_name: name, manufacturer: "X", model: null, focal_min: min, focal_max: max,
-      focal_length_35mm: null, aperture_max: "2", aperture_min: null, lens_serial: null, icon: null,
-      created: "2024-01-01T00:00:00Z", modified: "2024-01-01T00:00:00Z",
-    });
-    await invokeCli(server.home, "save_lens_preset", { preset: stored("Odd 85.5", "85.5", null) });
-    await invokeCli(server.home, "save_lens_preset", { preset: stored("Tele 135", "135", null) });
-    await invokeCli(server.home, "save_lens_preset", { preset: stored("Zoom 24-70", "24", "70") });
-    const { page, context } = await openPage(browser, server);
-    await openManager(page, "Lenses");
+    const server = await suite.serve();
+    const store = (name: string, min: string, max: string | null) =>
+      storeLens(server, { id: name, name, lens_name: name, manufacturer: "X", focal_min: min, focal_max: max });
+    await store("Odd 85.5", "85.5", null);
+    await store("Tele 135", "135", null);
+    await store("Zoom 24-70", "24", "70");
+    const { page, context } = await suite.page(server);
+    await manager.open(page);
     await page.getByRole("button", { name: "Standard (35-85mm)" }).click();
     expect(await page.locator(".preset-card-title").allInnerTexts()).toEqual(["Odd 85.5"]);
     await page.getByRole("button", { name: "Telephoto (> 85mm)" }).click();
@@ -185,9 +189,9 @@ describe("Lens manager", () => {
   });
 
   it("exports a .gllenses archive and imports it into another home with one conflict skipped", async () => {
-    const source = await serve();
-    const { page, context } = await openPage(browser, source);
-    await openManager(page, "Lenses");
+    const source = await suite.serve();
+    const { page, context } = await suite.page(source);
+    await manager.open(page);
     await fill(page, { make: "Nikon", min: "50", widest: "1.4" });
     await page.getByRole("button", { name: "+ Add Nikon 50mm ƒ/1.4" }).click();
     await card(page, "Nikon 50mm ƒ/1.4").waitFor();
@@ -196,31 +200,26 @@ describe("Lens manager", () => {
     await card(page, "Leica Summicron 35mm ƒ/2").waitFor();
 
     const archive = join(source.home.root, "lenses.gllenses");
-    await source.hook("dialog-answers", [archive]);
-    await page.getByRole("button", { name: "Export lenses" }).click();
-    expect(await takeAlert(page, "Success")).toBe("Exported 2 lens presets.");
-    expect(archiveEntries(archive)).toEqual(["manifest.json", "presets/lenses.json"]);
-    expect((archiveJson(archive, "presets/lenses.json") as { lens_name: string }[]).map((l) => l.lens_name).sort()).toEqual([
-      "Leica Summicron 35mm ƒ/2",
-      "Nikon 50mm ƒ/1.4",
-    ]);
+    await manager.exportArchive(page, source, archive, "Exported 2 lens presets.");
+    expect(
+      (archiveJson(archive, "presets/lenses.json") as { lens_name: string }[]).map((l) => l.lens_name).sort(),
+    ).toEqual(["Leica Summicron 35mm ƒ/2", "Nikon 50mm ƒ/1.4"]);
     await context.close();
 
-    const target = await serve();
-    await invokeCli(target.home, "save_lens_preset", {
-      preset: {
-        id: "1", name: "Nikon 50mm ƒ/1.4", lens_name: "Nikon 50mm ƒ/1.4", manufacturer: "Nikon", model: null, focal_min: "50",
-        focal_max: "50", focal_length_35mm: null, aperture_max: "1.4", aperture_min: null, lens_serial: "777", icon: null,
-        created: "2024-01-01T00:00:00Z", modified: "2024-01-01T00:00:00Z",
-      },
+    const target = await suite.serve();
+    await storeLens(target, {
+      name: "Nikon 50mm ƒ/1.4",
+      lens_name: "Nikon 50mm ƒ/1.4",
+      manufacturer: "Nikon",
+      focal_min: "50",
+      focal_max: "50",
+      aperture_max: "1.4",
+      lens_serial: "777",
     });
-    const second = await openPage(browser, target);
-    await openManager(second.page, "Lenses");
+    const second = await suite.page(target);
+    await manager.open(second.page);
     await card(second.page, "Nikon 50mm ƒ/1.4").waitFor();
-    await target.hook("dialog-answers", [archive]);
-    await second.page.getByRole("button", { name: "Import lenses" }).click();
-    const dialog = second.page.locator(".modal-import-conflicts");
-    await dialog.getByText("1 conflict(s) need a decision.").waitFor();
+    const dialog = await manager.importArchive(second.page, target, archive, 1);
     expect(await dialog.locator(".import-conflict-column__detail").allInnerTexts()).toEqual([
       "Maker: Nikon",
       "Focal: 50mm",
@@ -231,10 +230,9 @@ describe("Lens manager", () => {
       "Serial: 777",
     ]);
     await screenshots(second.page, "managers-lenses-conflicts");
-    await dialog.getByRole("button", { name: "Apply Import" }).click();
-    expect(await takeAlert(second.page, "Success")).toBe("Lens import complete. Added: 1 • Replaced: 0 • Skipped: 1");
+    await applyImport(second.page, dialog, "Lens import complete. Added: 1 • Replaced: 0 • Skipped: 1");
     await card(second.page, "Leica Summicron 35mm ƒ/2").waitFor();
-    const nikon = fieldsOf(target).filter((f) => f.Manufacturer === "Nikon");
+    const nikon = manager.fields(target).filter((f) => f.Manufacturer === "Nikon");
     expect(nikon.map((f) => f["Lens Serial"])).toEqual(["777"]);
     await second.context.close();
   });

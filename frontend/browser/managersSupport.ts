@@ -1,19 +1,18 @@
-// What the preset manager tests share: opening a manager, reading the preset files of the
-// temporary home, the archive entries, and the tools view's alert.
+// What the preset manager tests share: opening a manager, storing and reading the preset files
+// of the temporary home, the archive exported and imported through the dialogs, and the tools
+// view's alert.
 import { execFileSync } from "node:child_process";
 import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
-import type { Page } from "playwright-core";
+import type { Locator, Page } from "playwright-core";
 import { expect } from "vitest";
-import type { Server } from "./harness";
-
-export function presetsDir(server: Server): string {
-  return join(server.home.dataDir, "presets");
-}
+import { invokeCli, type Server } from "./harness";
+import { presetsDir } from "./homeFiles";
+import { openTools } from "./roads";
 
 /** The preset files of one kind ("camera", "film", "lens"), by file name. */
 export function presetFiles(server: Server, kind: string): Record<string, string> {
-  const dir = presetsDir(server);
+  const dir = presetsDir(server.home);
   if (!existsSync(dir)) return {};
   const files: Record<string, string> = {};
   for (const name of readdirSync(dir).sort()) {
@@ -43,9 +42,58 @@ export function archiveJson(path: string, entry: string): unknown {
   return JSON.parse(execFileSync("unzip", ["-p", path, entry], { encoding: "utf8" }));
 }
 
+/** The kinds of preset a manager keeps, as its export and import buttons and archives name them. */
+export type ManagerKind = "cameras" | "films" | "lenses";
+
+/** Each kind's manager tab, preset file prefix and CLI command that stores one. */
+const KINDS = {
+  cameras: { tab: "Cameras", file: "camera", save: "save_camera_preset" },
+  films: { tab: "Films", file: "film", save: "save_film_preset" },
+  lenses: { tab: "Lenses", file: "lens", save: "save_lens_preset" },
+} as const;
+
+/** The steps of the `kind` manager's tests, bound to its tab, files and archives. */
+export function managerSteps(kind: ManagerKind) {
+  const { tab, file, save } = KINDS[kind];
+  return {
+    open: (page: Page) => openManager(page, tab),
+    /** The kind's preset files, by file name. */
+    files: (server: Server) => presetFiles(server, file),
+    /** The fields of each of the kind's preset files. */
+    fields: (server: Server) => Object.values(presetFiles(server, file)).map(presetFields),
+    /** Stores `preset` (id "1" unless it has one, made and changed on one fixed day) through the CLI. */
+    async store(server: Server, preset: Record<string, unknown>): Promise<void> {
+      const stamps = { created: "2024-01-01T00:00:00Z", modified: "2024-01-01T00:00:00Z" };
+      await invokeCli(server.home, save, { preset: { id: "1", ...preset, ...stamps } });
+    },
+    /** Exports the manager's presets into `archive` through the save dialog: the alert says
+     * `exported`, and the archive holds the manifest and the kind's presets. */
+    async exportArchive(page: Page, server: Server, archive: string, exported: string): Promise<void> {
+      await server.hook("dialog-answers", [archive]);
+      await page.getByRole("button", { name: `Export ${kind}` }).click();
+      expect(await takeAlert(page, "Success")).toBe(exported);
+      expect(archiveEntries(archive)).toEqual(["manifest.json", `presets/${kind}.json`]);
+    },
+    /** Imports `archive` through the open dialog, up to the conflict dialog that asks about
+     * `conflicts` presets; that dialog. */
+    async importArchive(page: Page, server: Server, archive: string, conflicts: number): Promise<Locator> {
+      await server.hook("dialog-answers", [archive]);
+      await page.getByRole("button", { name: `Import ${kind}` }).click();
+      const dialog = page.locator(".modal-import-conflicts");
+      await dialog.getByText(`${conflicts} conflict(s) need a decision.`).waitFor();
+      return dialog;
+    },
+  };
+}
+
+/** Applies the conflict dialog's decisions; the alert says `outcome`. */
+export async function applyImport(page: Page, dialog: Locator, outcome: string): Promise<void> {
+  await dialog.getByRole("button", { name: "Apply Import" }).click();
+  expect(await takeAlert(page, "Success")).toBe(outcome);
+}
+
 export async function openManager(page: Page, tab: "Cameras" | "Films" | "Lenses"): Promise<void> {
-  await page.click("#progress-tools-button");
-  await page.getByRole("tab", { name: tab }).click();
+  await openTools(page, tab);
   await page.locator(".manage-section").waitFor();
 }
 
@@ -61,5 +109,7 @@ export async function takeAlert(page: Page, title?: string): Promise<string> {
 }
 
 export function card(page: Page, name: string) {
-  return page.locator("[data-preset-card]").filter({ has: page.locator(".preset-card-title").getByText(name, { exact: true }) });
+  return page
+    .locator("[data-preset-card]")
+    .filter({ has: page.locator(".preset-card-title").getByText(name, { exact: true }) });
 }

@@ -3,18 +3,12 @@
 import { execFileSync } from "node:child_process";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { afterEach, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { browserForFile, openPage, screenshots, startServer, type Server } from "./harness";
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { browserSuite, eventually, invokeCli, makeTempHome, readDebugLog, screenshots } from "./harness";
+import { choosePhotos } from "./roads";
 
-let browser: Browser;
-browserForFile((b) => (browser = b));
-let server: Server | null = null;
-
-afterEach(async () => {
-  await server?.stop();
-  server = null;
-});
+const suite = browserSuite();
 
 /** Small real scans in `dir`: gradients, so that inverting shows. A ".nef" of plain text
  * stands for a raw file no decoder can read. */
@@ -34,19 +28,27 @@ const fileNames = async (page: Page) => (await framePaths(page)).map((p) => p!.s
 
 const frameAt = (page: Page, index: number) => page.locator(`.photo-selection-frame[data-frame-index="${index}"]`);
 
-/** Hovers a frame once the strip has stopped moving (a sort or a removal scrolls it, and on a
- * busy machine that takes a while), so the frame under the pointer stays the hovered one. */
+/** Hovers a frame once the strip has stopped moving (a sort or a removal scrolls it, a preview
+ * shown widens its frame, and on a busy machine that takes a while), so the frame under the
+ * pointer stays the hovered one; a frame that still moved away from the pointer is hovered again. */
 async function hoverFrame(page: Page, index: number) {
   const frame = frameAt(page, index);
-  let last = "";
-  for (let i = 0; i < 100; i++) {
-    const box = JSON.stringify(await frame.boundingBox());
-    if (box === last) break;
-    last = box;
-    await page.waitForTimeout(100);
+  for (let attempt = 1; ; attempt++) {
+    let last = "";
+    for (let i = 0; i < 100; i++) {
+      const box = JSON.stringify(await frame.boundingBox());
+      if (box === last) break;
+      last = box;
+      await page.waitForTimeout(100);
+    }
+    await frame.hover();
+    try {
+      await frame.getByRole("button", { name: "Remove" }).waitFor({ timeout: 10_000 });
+      return;
+    } catch (error) {
+      if (attempt === 3) throw error;
+    }
   }
-  await frame.hover();
-  await frame.getByRole("button", { name: "Remove" }).waitFor();
 }
 
 /** Presses one of a frame's hover buttons. The buttons exist only while the pointer is over
@@ -70,23 +72,25 @@ async function chooseMode(page: Page, label: string) {
 
 describe("the photo step", () => {
   it("orders, moves, sorts and removes frames, with previews, the pill and the lightbox", async () => {
-    server = await startServer();
+    const server = await suite.serve();
     const roll = makeRoll(join(server.home.root, "roll"), ["b.jpg", "broken.nef", "a.jpg", "c.jpg"]);
-    const { page, context } = await openPage(browser, server);
+    const { page, context } = await suite.page(server);
     await page.locator("#photo-selection-dropzone").waitFor();
     await screenshots(page, "photos-empty");
 
-    await server.hook("dialog-answers", [roll]);
-    await page.click("#photo-selection-dropzone");
+    await choosePhotos(page, server, roll);
     await expect.poll(() => fileNames(page)).toEqual(["a.jpg", "b.jpg", "broken.nef", "c.jpg"]);
     const pill = page.locator(".preview-progress");
     await pill.getByText("Previews ready").waitFor();
     const broken = page.locator('.photo-selection-frame[data-frame-index="2"]');
     expect(await broken.locator(".preview-missing").innerText()).toContain("No preview");
-    const loaded = await page
-      .locator(".photo-selection-frame__image")
-      .evaluateAll((imgs) => (imgs as HTMLImageElement[]).map((i) => i.complete && i.naturalWidth > 0));
-    expect(loaded).toEqual([true, true, true]);
+    // A frame shows its image once the browser has decoded it, which can come a screen frame
+    // after the pill's last count.
+    const loaded = () =>
+      page
+        .locator(".photo-selection-frame__image")
+        .evaluateAll((imgs) => (imgs as HTMLImageElement[]).map((i) => i.complete && i.naturalWidth > 0));
+    await expect.poll(loaded).toEqual([true, true, true]);
     expect(await page.locator(".photo-selection-frame__number").allInnerTexts()).toEqual(["01", "02", "03", "04"]);
     await screenshots(page, "photos-strip");
 
@@ -138,30 +142,86 @@ describe("the photo step", () => {
     await context.close();
   });
 
+  it("keeps the scan dates through a reorder, and a roll handed on mid-pass waits for them", async () => {
+    const home = makeTempHome();
+    await invokeCli(home, "enable_debug_logging");
+    const server = await suite.serve(home);
+    const roll = makeRoll(join(server.home.root, "roll"), ["a.jpg", "b.jpg", "c.jpg"]);
+    const { page, context } = await suite.page(server);
+    // The file-time reads reach the back end only when the test lets them: the pass is slow.
+    const statsAsked: string[] = [];
+    let release: () => void = () => {};
+    const released = new Promise<void>((r) => (release = r));
+    await context.route("**/call", async (route) => {
+      const message = route.request().postDataJSON() as { cmd?: string; args?: { path?: string } };
+      if (message.cmd === "get_file_stats") {
+        statsAsked.push(message.args?.path ?? "");
+        await released;
+      }
+      await route.continue();
+    });
+    await page.locator("#photo-selection-dropzone").waitFor();
+    await choosePhotos(page, server, roll);
+    await expect.poll(() => fileNames(page)).toEqual(["a.jpg", "b.jpg", "c.jpg"]);
+    await eventually("the pass reading", () => statsAsked.length === 1);
+
+    await pressFrameButton(page, 2, "Move left");
+    await expect.poll(() => fileNames(page)).toEqual(["a.jpg", "c.jpg", "b.jpg"]);
+    await page.click("#photo-selection-continue-button");
+    const waiting = page.getByRole("status").filter({ hasText: "Reading scan dates before going on…" });
+    await waiting.waitFor();
+    expect(await page.locator("#photo-selection-continue-button").isDisabled()).toBe(true);
+    await screenshots(page, "photos-waiting-for-dates");
+    // At the window's minimum size too, the note stands clear of the footer's buttons.
+    await page.setViewportSize({ width: 900, height: 700 });
+    const note = (await waiting.boundingBox())!;
+    const clear = (await page.locator("#photo-selection-clear-button").boundingBox())!;
+    expect(note.x + note.width).toBeLessThanOrEqual(clear.x);
+    expect(await page.locator("#method-button-manual").count()).toBe(0);
+
+    release();
+    await page.locator("#method-button-manual").waitFor();
+    // One read per file: the move restarted nothing.
+    expect([...statsAsked].sort()).toEqual(roll);
+    const handedOn = await eventually("the roll in the log", () => {
+      const lines = readDebugLog(server.home)
+        .split("\n")
+        .filter((line) => line.includes("Continue: ["));
+      return lines.length === 3 ? lines : null;
+    });
+    // Every frame handed on with its date read from the disk, none without.
+    const frames = handedOn!.map((line) => line.replace(/^.*Continue: /, ""));
+    expect(frames.map((line) => line.replace(/ → \d{4}-\d{2}-\d{2}$/, ""))).toEqual([
+      "[0] a.jpg",
+      "[1] c.jpg",
+      "[2] b.jpg",
+    ]);
+  });
+
   it("sorts by the files' modification times", async () => {
-    server = await startServer();
+    const server = await suite.serve();
     const roll = makeRoll(join(server.home.root, "roll"), ["x1.jpg", "x2.jpg", "x3.jpg"]);
     const times = ["2024-03-01 10:00", "2022-01-01 10:00", "2023-06-01 10:00"];
     roll.forEach((path, i) => execFileSync("touch", ["-m", "-d", times[i], path]));
-    const { page, context } = await openPage(browser, server);
-    await server.hook("dialog-answers", [roll]);
-    await page.click("#photo-selection-dropzone");
+    const { page, context } = await suite.page(server);
+    await choosePhotos(page, server, roll);
     await page.locator(".photo-selection-frame").first().waitFor();
     await chooseMode(page, "Date Modified (Oldest First)");
     await expect.poll(() => fileNames(page)).toEqual(["x2.jpg", "x3.jpg", "x1.jpg"]);
     await chooseMode(page, "Date Modified (Newest First)");
     await expect.poll(() => fileNames(page)).toEqual(["x1.jpg", "x3.jpg", "x2.jpg"]);
-    await expect.poll(() => page.locator("#photo-selection-sort-button").innerText()).toBe("Date Modified (Newest First)");
+    await expect
+      .poll(() => page.locator("#photo-selection-sort-button").innerText())
+      .toBe("Date Modified (Newest First)");
     await context.close();
   });
 
   it("keeps a drop waiting on a later step until Import Photos", async () => {
-    server = await startServer();
+    const server = await suite.serve();
     const first = makeRoll(join(server.home.root, "first"), ["one.jpg"]);
     const dropped = makeRoll(join(server.home.root, "dropped"), ["d2.jpg", "d1.jpg"]);
-    const { page, context } = await openPage(browser, server);
-    await server.hook("dialog-answers", [first]);
-    await page.click("#photo-selection-dropzone");
+    const { page, context } = await suite.page(server);
+    await choosePhotos(page, server, first);
     await page.click("#photo-selection-continue-button");
     await page.locator("#method-step").waitFor();
 
@@ -173,6 +233,30 @@ describe("the photo step", () => {
     await page.locator("#photo-selection-filmstrip-scroller").waitFor();
     expect(await framePaths(page)).toEqual([...dropped].sort());
     await page.locator(".preview-progress").getByText("Previews ready").waitFor();
+    await context.close();
+  });
+});
+
+describe("a photo whose preview cannot be made", () => {
+  it("shows a TIFF the web view cannot decode as No preview and opens no lightbox on it", async () => {
+    const server = await suite.serve();
+    const dir = join(server.home.root, "roll");
+    const [good] = makeRoll(dir, ["a.jpg"]);
+    // Neither the preview maker nor the web view can read it: the fallback to the file fails too.
+    const tiff = join(dir, "b scan.tif");
+    writeFileSync(tiff, "II*\0 not really a TIFF");
+    const { page, context } = await suite.page(server);
+    await choosePhotos(page, server, [good, tiff]);
+    await page.locator(".preview-progress").getByText("Previews ready").waitFor();
+    await frameAt(page, 1).locator(".preview-missing").getByText("No preview").waitFor();
+    expect(await frameAt(page, 1).locator("img").count()).toBe(0);
+    expect(await frameAt(page, 0).locator(".photo-selection-frame__image").count()).toBe(1);
+    await screenshots(page, "photos-broken-tiff");
+
+    await hoverFrame(page, 1);
+    await page.keyboard.press("Space");
+    await page.waitForTimeout(200);
+    expect(await page.locator("#photo-selection-lightbox").count()).toBe(0);
     await context.close();
   });
 });

@@ -1,21 +1,15 @@
 // RodiVudivu in the tools view against the real back end: chips dragged into the pattern,
-// the back end's names shown as examples, and a rename of tagged JPEGs that writes the dates
-// alone and leaves the camera and lens tags.
+// the back end's names shown as examples (or why there are none), and renames of tagged JPEGs
+// to exactly those names.
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readdirSync } from "node:fs";
 import { join } from "node:path";
-import { afterEach, describe, expect, it } from "vitest";
-import type { Browser, Locator, Page } from "playwright-core";
-import { browserForFile, eventually, openPage, screenshots, startServer, type Server } from "./harness";
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { browserSuite, eventually, makeTempHome, screenshots, type Server } from "./harness";
+import { center, drag } from "./pointer";
 
-let browser: Browser;
-browserForFile((b) => (browser = b));
-let server: Server | null = null;
-
-afterEach(async () => {
-  await server?.stop();
-  server = null;
-});
+const suite = browserSuite();
 
 /** Three small JPEGs tagged as one camera, lens and film would tag them. */
 function taggedRoll(root: string): string[] {
@@ -42,23 +36,6 @@ function tags(path: string): Record<string, unknown> {
   return JSON.parse(execFileSync("exiftool", ["-j", "-G1", path], { encoding: "utf8" }))[0];
 }
 
-const center = async (target: Locator) => {
-  const box = (await target.boundingBox())!;
-  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
-};
-
-/** A drag as a hand makes it: press, a few small steps past the 8 px threshold, then on;
- * `before` looks at the page while the pointer is still held over the target. */
-async function drag(page: Page, from: Locator, to: { x: number; y: number }, before?: () => Promise<void>) {
-  const start = await center(from);
-  await page.mouse.move(start.x, start.y);
-  await page.mouse.down();
-  await page.mouse.move(start.x + 12, start.y + 4, { steps: 4 });
-  await page.mouse.move(to.x, to.y, { steps: 12 });
-  await before?.();
-  await page.mouse.up();
-}
-
 const patternLabels = (page: Page) => page.locator("#rodivudivu-pattern-zone .rodivudivu-item-label").allInnerTexts();
 const exampleTexts = (page: Page) => page.locator(".rodivudivu-example").allInnerTexts();
 
@@ -70,9 +47,9 @@ async function openBuilder(page: Page, server: Server) {
 
 describe("RodiVudivu in the tools view", () => {
   it("builds a pattern by dragging chips and renames three tagged JPEGs to the names shown", async () => {
-    server = await startServer();
+    const server = await suite.serve();
     const photos = taggedRoll(server.home.root);
-    const { page, context } = await openPage(browser, server);
+    const { page, context } = await suite.page(server);
     await openBuilder(page, server);
     await server.hook("drop", { kind: "drop", paths: [...photos, join(server.home.root, "notes.txt")] });
     await page.locator("#rodivudivu-photo-count").getByText("3 photos selected").waitFor();
@@ -114,15 +91,24 @@ describe("RodiVudivu in the tools view", () => {
     await page.getByLabel(/Also update EXIF date metadata/).check();
 
     // The examples are the back end's own names for these photos.
-    const expected = ["251017-Nikon-F3-001-Kodak-Portra.jpg", "251017-Nikon-F3-002-Kodak-Portra.jpg", "251017-Nikon-F3-003-Kodak-Portra.jpg"];
-    await eventually("the back end's names", async () => JSON.stringify(await exampleTexts(page)) === JSON.stringify(expected));
+    const expected = [
+      "251017-Nikon-F3-001-Kodak-Portra.jpg",
+      "251017-Nikon-F3-002-Kodak-Portra.jpg",
+      "251017-Nikon-F3-003-Kodak-Portra.jpg",
+    ];
+    await eventually(
+      "the back end's names",
+      async () => JSON.stringify(await exampleTexts(page)) === JSON.stringify(expected),
+    );
     await page.locator(".rodivudivu-example").first().hover();
     await screenshots(page, "rename-tools-pattern");
 
     await page.getByRole("button", { name: "Apply Rename" }).click();
     const alert = page.locator(".modal-alert-success");
     await alert.waitFor();
-    expect(await alert.locator(".modal-message").innerText()).toBe("Successfully renamed 3 files and updated metadata dates!");
+    expect(await alert.locator(".modal-message").innerText()).toBe(
+      "Successfully renamed 3 files and updated metadata dates!",
+    );
     await screenshots(page, "rename-tools-success");
     await alert.getByRole("button", { name: "OK" }).click();
 
@@ -141,31 +127,40 @@ describe("RodiVudivu in the tools view", () => {
     });
     // After a rename the builder starts over: no photos, COUNTER alone.
     expect(await patternLabels(page)).toEqual(["[COUNTER]"]);
-    expect(await page.locator("#rodivudivu-photo-count").innerText()).toBe("No photos selected (or drag and drop files)");
+    expect(await page.locator("#rodivudivu-photo-count").innerText()).toBe(
+      "No photos selected (or drag and drop files)",
+    );
     expect(await page.getByRole("button", { name: "Apply Rename" }).count()).toBe(0);
     await context.close();
   });
 
   it("keeps COUNTER and marks what the photos lack", async () => {
-    server = await startServer();
+    const server = await suite.serve();
     const folder = join(server.home.root, "plain");
     mkdirSync(folder);
     const plain = join(folder, "p.jpg");
     execFileSync("convert", ["-size", "20x20", "xc:white", plain]);
-    const { page, context } = await openPage(browser, server);
+    const { page, context } = await suite.page(server);
     await openBuilder(page, server);
     await server.hook("dialog-answers", [[plain]]);
     await page.getByRole("button", { name: "Select Photos" }).click();
     await page.locator("#rodivudivu-photo-count").getByText("1 photo selected").waitFor();
-    const dialogs = await server.record<{ op: string; args: { multiple: boolean; filters: { name: string }[] } }[]>("dialogs");
-    expect(dialogs.map((d) => [d.op, d.args.multiple, d.args.filters[0].name])).toEqual([["dialog_open", true, "Images"]]);
+    const dialogs =
+      await server.record<{ op: string; args: { multiple: boolean; filters: { name: string }[] } }[]>("dialogs");
+    expect(dialogs.map((d) => [d.op, d.args.multiple, d.args.filters[0].name])).toEqual([
+      ["dialog_open", true, "Images"],
+    ]);
 
-    // A photo without camera, lens or film: those chips come last and cannot be used.
-    await eventually("the unavailable chips", async () =>
-      (await page.locator(".rodivudivu-chip-unavailable").count()) === 3,
+    // A photo without camera, lens, film, focal length or aperture: those chips come last and
+    // cannot be used.
+    await eventually(
+      "the unavailable chips",
+      async () => (await page.locator(".rodivudivu-chip-unavailable").count()) === 5,
     );
-    const order = await page.locator(".rodivudivu-chip").evaluateAll((els) => els.map((e) => (e as HTMLElement).dataset.tag));
-    expect(order.slice(-3)).toEqual(["CAMERA_MODEL", "LENS_NAME", "FILM_NAME"]);
+    const order = await page
+      .locator(".rodivudivu-chip")
+      .evaluateAll((els) => els.map((e) => (e as HTMLElement).dataset.tag));
+    expect(order.slice(-5)).toEqual(["CAMERA_MODEL", "LENS_NAME", "FILM_NAME", "FOCAL_LENGTH", "MAX_APERTURE"]);
     await page.locator('.rodivudivu-chip[data-tag="LENS_NAME"]').click({ force: true });
     expect(await patternLabels(page)).toEqual(["[COUNTER]"]);
 
@@ -173,8 +168,122 @@ describe("RodiVudivu in the tools view", () => {
     await counter.dblclick();
     expect(await counter.locator(".rodivudivu-item-remove").count()).toBe(0);
     expect(await patternLabels(page)).toEqual(["[COUNTER]"]);
-    expect(await exampleTexts(page)).toHaveLength(3);
+    // One photo, one example: the back end's name for it.
+    await eventually(
+      "the back end's name",
+      async () => JSON.stringify(await exampleTexts(page)) === JSON.stringify(["001.jpg"]),
+    );
     await screenshots(page, "rename-tools-plain");
+    await context.close();
+  });
+
+  it("names by the original name, focal length, aperture, a space and a typed slash, as the examples show", async () => {
+    const server = await suite.serve();
+    const folder = join(server.home.root, "roll 8");
+    mkdirSync(folder);
+    const a = join(folder, "scan a.jpg");
+    const b = join(folder, "scan b.JPG");
+    for (const path of [a, b]) execFileSync("convert", ["-size", "30x20", "xc:gray", path]);
+    execFileSync("exiftool", ["-q", "-overwrite_original", "-FocalLength=50", "-MaxApertureValue=1.8", a]);
+    // The second scan has no focal length.
+    execFileSync("exiftool", ["-q", "-overwrite_original", "-MaxApertureValue=2.8", b]);
+    const { page, context } = await suite.page(server);
+    await openBuilder(page, server);
+    await server.hook("drop", { kind: "drop", paths: [a, b] });
+    await page.locator("#rodivudivu-photo-count").getByText("2 photos selected").waitFor();
+    await eventually(
+      "the focal length chip",
+      async () =>
+        (await page.locator('.rodivudivu-chip[data-tag="FOCAL_LENGTH"]:not(.rodivudivu-chip-unavailable)').count()) ===
+        1,
+    );
+
+    for (const label of ["ORIGINAL FILENAME", "FOCAL LENGTH", "MAX APERTURE", "SPACE"]) {
+      await page.getByRole("button", { name: label, exact: true }).click();
+    }
+    await page.getByRole("button", { name: "+ Custom Text" }).click();
+    await page.getByPlaceholder("Type custom text...").fill("roll/7");
+    await page.getByPlaceholder("Type custom text...").press("Enter");
+    expect(await patternLabels(page)).toEqual([
+      "[COUNTER]",
+      "[ORIGINAL FILENAME]",
+      "[FOCAL LENGTH]",
+      "[MAX APERTURE]",
+      "[SPACE]",
+      "roll/7",
+    ]);
+    await page.getByText("Incomplete Metadata Detected:").waitFor();
+
+    // The slash typed in the text becomes "-"; the missing focal length leaves no part.
+    const expected = ["001-scan a-50.0 mm-f1.8 roll-7.jpg", "002-scan b-f2.8 roll-7.JPG"];
+    await eventually(
+      "the back end's names",
+      async () => JSON.stringify(await exampleTexts(page)) === JSON.stringify(expected),
+    );
+    await page.locator("#rodivudivu-examples").scrollIntoViewIfNeeded();
+    await screenshots(page, "rename-tools-lens-tags");
+    await page.getByRole("button", { name: "Apply Rename" }).click();
+    await page.locator(".modal-alert-success").getByText("Successfully renamed 2 files!").waitFor();
+    expect(readdirSync(folder).sort()).toEqual(expected);
+    await context.close();
+  });
+
+  it("renames nothing while the custom date is empty, and by the day once one is chosen", async () => {
+    const server = await suite.serve();
+    const folder = join(server.home.root, "roll 9");
+    mkdirSync(folder);
+    const photo = join(folder, "frame.jpg");
+    execFileSync("convert", ["-size", "30x20", "xc:gray", photo]);
+    const { page, context } = await suite.page(server);
+    await openBuilder(page, server);
+    await server.hook("drop", { kind: "drop", paths: [photo] });
+    await page.locator("#rodivudivu-photo-count").getByText("1 photo selected").waitFor();
+    await page.getByRole("button", { name: "DATE", exact: true }).click();
+    await page.getByRole("button", { name: "Custom Date", exact: true }).click();
+    await page.locator("#rodivudivu-custom-date-input").fill("");
+
+    await page.getByText("Choose a day for Custom Date to see the new names.").waitFor();
+    expect(await exampleTexts(page)).toEqual([]);
+    const apply = page.getByRole("button", { name: "Apply Rename" });
+    expect(await apply.isDisabled()).toBe(true);
+    await page.locator("#rodivudivu-examples").scrollIntoViewIfNeeded();
+    await screenshots(page, "rename-tools-no-custom-date");
+    expect(readdirSync(folder)).toEqual(["frame.jpg"]);
+
+    await page.locator("#rodivudivu-custom-date-input").fill("2024-02-29");
+    await eventually(
+      "the dated name",
+      async () => JSON.stringify(await exampleTexts(page)) === JSON.stringify(["001-2024-02-29.jpg"]),
+    );
+    await apply.click();
+    await page.locator(".modal-alert-success").getByText("Successfully renamed 1 files!").waitFor();
+    expect(readdirSync(folder)).toEqual(["001-2024-02-29.jpg"]);
+    await context.close();
+  });
+
+  it("says in the examples why no names can be given when ExifTool is missing", async () => {
+    const home = makeTempHome();
+    const emptyPath = join(home.root, "empty-bin");
+    mkdirSync(emptyPath);
+    home.env.PATH = emptyPath;
+    const server = await suite.serve(home);
+    const photo = join(home.root, "frame.jpg");
+    execFileSync("convert", ["-size", "30x20", "xc:gray", photo]);
+    const { page, context } = await suite.page(server);
+    await openBuilder(page, server);
+    await server.hook("drop", { kind: "drop", paths: [photo] });
+    const message = page.locator(".rodivudivu-examples-message");
+    await message.waitFor({ timeout: 15_000 });
+    expect(await message.innerText()).toMatch(/^The new names cannot be shown: .+/);
+    expect(await exampleTexts(page)).toEqual([]);
+    await page.locator("#rodivudivu-examples").scrollIntoViewIfNeeded();
+    await screenshots(page, "rename-tools-no-exiftool");
+    await page.getByRole("button", { name: "Apply Rename" }).click();
+    await page
+      .locator(".modal-alert-error")
+      .getByText(/^Failed to rename files: /)
+      .waitFor();
+    expect(existsSync(photo)).toBe(true);
     await context.close();
   });
 });

@@ -5,22 +5,16 @@
 import { execFileSync } from "node:child_process";
 import { mkdirSync, readdirSync, readFileSync } from "node:fs";
 import { join } from "node:path";
-import type { Browser } from "playwright-core";
-import { afterEach, describe, expect, it } from "vitest";
-import { browserForFile, eventually, openPage, screenshots, startServer, type Server } from "./harness";
+import { describe, expect, it } from "vitest";
+import { browserSuite, eventually, screenshots } from "./harness";
+import { toFilmStep } from "./roads";
+import { originalTimes, readTags } from "./reviewPage";
 
-let browser: Browser;
-browserForFile((b) => (browser = b));
-let server: Server | null = null;
-
-afterEach(async () => {
-  await server?.stop();
-  server = null;
-});
+const suite = browserSuite();
 
 describe("the main road", () => {
   it("tags a whole roll from the photo step to the success screen", async () => {
-    server = await startServer();
+    const server = await suite.serve();
     const folder = join(server.home.root, "roll");
     mkdirSync(folder);
     const photos = ["frame 01.jpg", "frame 02.jpg", "frame 03.tif"].map((name, i) => {
@@ -28,12 +22,9 @@ describe("the main road", () => {
       execFileSync("convert", ["-size", "60x40", `xc:rgb(${40 + i * 60},100,160)`, path]);
       return path;
     });
-    const { page, context } = await openPage(browser, server);
+    const { page, context } = await suite.page(server);
     await page.locator("#photo-selection-step").waitFor();
-    await server.hook("dialog-answers", [photos]);
-    await page.click("#photo-selection-dropzone");
-    await page.click("#photo-selection-continue-button");
-    await page.click("#method-button-manual");
+    await toFilmStep(page, server, photos);
 
     await page.fill("#film-manufacturer-input", "Kodak");
     await page.fill("#film-name-input", "Portra 400");
@@ -64,7 +55,9 @@ describe("the main road", () => {
     expect(await page.locator("#review-summary-photos").innerText()).toBe("Photos\n3 photos selected");
     expect(await page.locator("#review-summary-film").innerText()).toBe("Film\nKodak Portra 400\nISO 400 • 35mm");
     expect(await page.locator("#review-summary-camera").innerText()).toBe("Camera\nNikon F3");
-    expect(await page.locator("#review-summary-destination").innerText()).toBe("Destination\nModify files in place (keep original names)");
+    expect(await page.locator("#review-summary-destination").innerText()).toBe(
+      "Destination\nModify files in place (keep original names)",
+    );
     const lensName = (await page.locator("#review-summary-lenses .review-summary-box__text").innerText()).trim();
     expect(lensName).toBe("Nikon 50mm f/1.8");
     await screenshots(page, "review-road-summary");
@@ -76,8 +69,8 @@ describe("the main road", () => {
     await screenshots(page, "review-road-success");
 
     expect(readdirSync(folder).sort()).toEqual(["frame 01.jpg", "frame 02.jpg", "frame 03.tif"]);
-    const tags = JSON.parse(execFileSync("exiftool", ["-j", "-G1", ...photos], { encoding: "utf8" })) as Record<string, unknown>[];
-    expect(tags.map((t) => t["ExifIFD:DateTimeOriginal"])).toEqual(["2025:10:17 00:00:00", "2025:10:17 00:00:01", "2025:10:17 00:00:02"]);
+    const tags = readTags(photos, { printed: true });
+    expect(originalTimes(tags)).toEqual(["2025:10:17 00:00:00", "2025:10:17 00:00:01", "2025:10:17 00:00:02"]);
     for (const t of tags) {
       expect(t).toMatchObject({
         "IFD0:Make": "Nikon",
@@ -93,10 +86,13 @@ describe("the main road", () => {
         "XMP-grainledger:FilmFormat": "35mm",
         "XMP-grainledger:StockType": "Colour Negative (C-41)",
       });
-      // The lens step names the lens with its focal length and aperture: written as it is.
-      expect(t["ExifIFD:LensModel"]).toBe(lensName);
+      // The lens step names the lens with its focal length and aperture: written as it is,
+      // its aperture marked "ƒ/" as in every written lens name.
+      expect(t["ExifIFD:LensModel"]).toBe("Nikon 50mm ƒ/1.8");
     }
-    await eventually("usage recorded", () => readFileSync(join(server!.home.dataDir, "usage.json"), "utf8").includes("nikon|f3"));
+    await eventually("usage recorded", () =>
+      readFileSync(join(server.home.dataDir, "usage.json"), "utf8").includes("nikon|f3"),
+    );
 
     await page.getByRole("button", { name: "Finish & Start New Batch" }).click();
     await page.locator("#photo-selection-step").waitFor();

@@ -3,34 +3,40 @@
 // of real photos made in the test's folder, and used as a user would. The tags are read back
 // with `exiftool -j`; targets and copies are checked on disk.
 import { execFileSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import {
+  chmodSync,
+  existsSync,
+  mkdirSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+  symlinkSync,
+  writeFileSync,
+} from "node:fs";
 import { join } from "node:path";
 import type { Browser, BrowserContext, Page } from "playwright-core";
-import { afterAll, afterEach, beforeAll, describe, expect, it } from "vitest";
-import { eventually, invokeCli, launchBrowser, makeTempHome, readDebugLog, screenshots, startServer, type Server, type TempHome } from "./harness";
-import { buildReviewPage, openReviewStep, type PageOptions } from "./reviewPage";
+import { afterEach, describe, expect, it } from "vitest";
+import {
+  eventually,
+  invokeCli,
+  makeTempHome,
+  readDebugLog,
+  screenshots,
+  startTestServer,
+  type Server,
+} from "./harness";
+import { buildReviewPage, openReviewStep, originalTimes, readTags, type PageOptions } from "./reviewPage";
+import { stepPageForFile } from "./stepPage";
+import { counterOnly, NIKON_F3, PORTRA_400, SETTINGS, singleLensData } from "../lib/rollTags/testRoll";
 
-let browserHome: TempHome;
 let browser: Browser;
 let pageDir: string;
-let server: Server | null = null;
 let context: BrowserContext | null = null;
-
-beforeAll(async () => {
-  browserHome = makeTempHome();
-  [browser, pageDir] = await Promise.all([launchBrowser(browserHome), buildReviewPage()]);
-});
-
-afterAll(async () => {
-  await browser?.close();
-  browserHome?.remove();
-});
+stepPageForFile(buildReviewPage, (b, dir) => ([browser, pageDir] = [b, dir]));
 
 afterEach(async () => {
   await context?.close();
   context = null;
-  await server?.stop();
-  server = null;
 });
 
 /** A server whose PATH starts with the test's own bin folder: a recording `xdg-open`, and,
@@ -47,7 +53,7 @@ async function start(options: { slowExifTool?: boolean; debugLog?: boolean } = {
   if (options.slowExifTool) script("exiftool", 'sleep 0.6\nexec /usr/bin/exiftool "$@"');
   home.env.PATH = `${bin}:${home.env.PATH}`;
   if (options.debugLog) await invokeCli(home, "enable_debug_logging");
-  return startServer(home);
+  return startTestServer(home);
 }
 
 async function openStep(server: Server, roll: object, options: PageOptions = {}): Promise<Page> {
@@ -61,42 +67,25 @@ function makePhotos(folder: string, names: string[]): string[] {
   mkdirSync(folder, { recursive: true });
   return names.map((name, i) => {
     const path = join(folder, name);
-    if (/\.(jpe?g|tiff?)$/i.test(name)) execFileSync("convert", ["-size", "60x40", `xc:rgb(${30 + i * 40},90,${200 - i * 30})`, path]);
+    if (/\.(jpe?g|tiff?)$/i.test(name))
+      execFileSync("convert", ["-size", "60x40", `xc:rgb(${30 + i * 40},90,${200 - i * 30})`, path]);
     else writeFileSync(path, "not a photo at all");
     return path;
   });
 }
 
-type Tags = Record<string, string | number | undefined>;
-
-function readTags(paths: string[]): Tags[] {
-  const out = execFileSync("exiftool", ["-j", "-G1", "-n", ...paths], { encoding: "utf8" });
-  return JSON.parse(out) as Tags[];
-}
-
-const FILM = { manufacturer: "Kodak", film_name: "Portra 400", iso: "400", format: "35mm", film_stock_type: "Colour Negative (C-41)" };
-const CAMERA = { manufacturer: "Nikon", model: "F3", serial: "1234567", camera_type: "35mm", supported_frame_sizes: [] };
 const NO_LENS = { mode: "none", availableLenses: [], lensAssignments: {} };
-const SETTINGS = {
-  destinationType: "overwrite",
-  filenamePattern: [{ id: "counter-1", type: "tag", value: "COUNTER" }],
-  counterPadding: 3,
-  dateFormat: "YYYY-MM-DD",
-  useCustomDate: false,
-  customDateFormat: "",
-  replaceDashes: false,
-  dateValue: "custom_date",
-  customDateValue: "2025-10-17",
-  useExistingFilenames: true,
-};
-
-function singleLens(fields: Record<string, string>) {
-  const empty = ["name", "lensName", "manufacturer", "model", "focalMin", "focalMax", "focalLength", "focalLengthMin", "focalLengthMax", "apertureMax", "apertureMin", "maxAperture", "lensSerial"];
-  return { mode: "single", singleLens: { ...Object.fromEntries(empty.map((k) => [k, ""])), ...fields }, availableLenses: [], lensAssignments: {} };
-}
 
 function rollOf(photos: string[], changes: Record<string, unknown> = {}, settings: Record<string, unknown> = {}) {
-  return { photos, scanDates: {}, filmData: FILM, cameraData: CAMERA, lensData: NO_LENS, ...changes, destinationSettings: { ...SETTINGS, ...settings } };
+  return {
+    photos,
+    scanDates: {},
+    filmData: PORTRA_400,
+    cameraData: NIKON_F3,
+    lensData: NO_LENS,
+    ...changes,
+    destinationSettings: { ...SETTINGS, filenamePattern: counterOnly, ...settings },
+  };
 }
 
 async function applyAndWait(page: Page, outcome: "#review-success-container" | "#review-error-box") {
@@ -108,12 +97,20 @@ const listing = (folder: string) => readdirSync(folder).sort();
 
 describe("the review step", () => {
   it("tags a roll in place with a custom date and one prime lens, one second apart, leaving no other file", async () => {
-    server = await start({ slowExifTool: true });
+    const server = await start({ slowExifTool: true });
     const folder = join(server.home.root, "roll");
     const photos = makePhotos(folder, ["frame 01.jpg", "frame 02.jpg", "frame 03.tif"]);
-    const lens = singleLens({ name: "Nikkor", manufacturer: "Nikon", focalLength: "50", maxAperture: "1.8", lensSerial: "555" });
+    const lens = singleLensData({
+      name: "Nikkor",
+      manufacturer: "Nikon",
+      focalLength: "50",
+      maxAperture: "1.8",
+      lensSerial: "555",
+    });
     const page = await openStep(server, rollOf(photos, { lensData: lens }));
-    expect(await page.locator("#review-step-header").innerText()).toContain("Review your settings and apply metadata to 3 photos");
+    expect(await page.locator("#review-step-header").innerText()).toContain(
+      "Review your settings and apply metadata to 3 photos",
+    );
     expect(await page.locator("#review-summary-lenses").innerText()).toBe("Lenses\nNikkor\n50mm • f/1.8");
     await screenshots(page, "review-summary");
 
@@ -127,13 +124,16 @@ describe("the review step", () => {
     expect(await page.locator(".success-header").innerText()).toContain("3 photos have been successfully processed");
     expect(await page.locator("#review-apply-button").count()).toBe(0);
     // The pile shows the cached previews of what was written.
-    await eventually("the previews in the pile", async () => (await page.locator(".review-stack-card__image").count()) === 3);
+    await eventually(
+      "the previews in the pile",
+      async () => (await page.locator(".review-stack-card__image").count()) === 3,
+    );
     await page.waitForTimeout(1200);
     await screenshots(page, "review-success");
 
     expect(listing(folder)).toEqual(["frame 01.jpg", "frame 02.jpg", "frame 03.tif"]);
     const tags = readTags(photos);
-    expect(tags.map((t) => t["ExifIFD:DateTimeOriginal"])).toEqual(["2025:10:17 00:00:00", "2025:10:17 00:00:01", "2025:10:17 00:00:02"]);
+    expect(originalTimes(tags)).toEqual(["2025:10:17 00:00:00", "2025:10:17 00:00:01", "2025:10:17 00:00:02"]);
     for (const t of tags) {
       expect(t).toMatchObject({
         "IFD0:Make": "Nikon",
@@ -156,20 +156,26 @@ describe("the review step", () => {
 
     // Open Folder: the folder of the photos.
     await page.getByRole("button", { name: "Open Folder" }).click();
-    await eventually("the folder opened", () => existsSync(join(server!.home.root, "opened.txt")));
+    await eventually("the folder opened", () => existsSync(join(server.home.root, "opened.txt")));
     expect(readFileSync(join(server.home.root, "opened.txt"), "utf8").trim()).toBe(folder);
-    await eventually("usage recorded", () => existsSync(join(server!.home.dataDir, "usage.json")));
+    await eventually("usage recorded", () => existsSync(join(server.home.dataDir, "usage.json")));
     expect(readFileSync(join(server.home.dataDir, "usage.json"), "utf8")).toContain("nikon|f3|1234567");
     await page.getByRole("button", { name: "Finish & Start New Batch" }).click();
     await page.locator("#left-step").getByText("finished").waitFor();
   });
 
   it("copies into a folder under a pattern with a zoom lens and leaves the photos as they were", async () => {
-    server = await start();
+    const server = await start();
     const photos = makePhotos(join(server.home.root, "roll"), ["a.jpg", "b.JPG"]);
     const before = photos.map((p) => readFileSync(p));
     const out = join(server.home.root, "out");
-    const zoom = singleLens({ name: "Zoom-Nikkor", focalMin: "28", focalMax: "80", apertureMax: "3.5", apertureMin: "5.6" });
+    const zoom = singleLensData({
+      name: "Zoom-Nikkor",
+      focalMin: "28",
+      focalMax: "80",
+      apertureMax: "3.5",
+      apertureMin: "5.6",
+    });
     const pattern = [
       { type: "tag", value: "FILM_NAME" },
       { type: "text", value: "_" },
@@ -177,13 +183,25 @@ describe("the review step", () => {
     ];
     const page = await openStep(
       server,
-      rollOf(photos, { lensData: zoom }, { destinationType: "copy", destinationPath: out, filenamePattern: pattern, useExistingFilenames: false, replaceDashes: true }),
+      rollOf(
+        photos,
+        { lensData: zoom },
+        {
+          destinationType: "copy",
+          destinationPath: out,
+          filenamePattern: pattern,
+          useExistingFilenames: false,
+          replaceDashes: true,
+        },
+      ),
     );
     expect(await page.locator("#review-summary-destination").innerText()).toBe(
       `Destination\nCopy to new location\n${out}\nCustom filename pattern applied`,
     );
     await applyAndWait(page, "#review-success-container");
-    expect(await page.locator("#review-success-destination").innerText()).toBe("DESTINATION\nCopied to new location\nFiles renamed");
+    expect(await page.locator("#review-success-destination").innerText()).toBe(
+      "DESTINATION\nCopied to new location\nFiles renamed",
+    );
     expect(listing(out)).toEqual(["Kodak-Portra-400_001.jpg", "Kodak-Portra-400_002.JPG"]);
     photos.forEach((p, i) => expect(readFileSync(p).equals(before[i])).toBe(true));
     const tags = readTags(listing(out).map((name) => join(out, name)));
@@ -194,16 +212,18 @@ describe("the review step", () => {
       expect(t["ExifIFD:FocalLengthIn35mmFormat"]).toBeUndefined();
     }
     await page.getByRole("button", { name: "Open Folder" }).click();
-    await eventually("the folder opened", () => existsSync(join(server!.home.root, "opened.txt")));
+    await eventually("the folder opened", () => existsSync(join(server.home.root, "opened.txt")));
     expect(readFileSync(join(server.home.root, "opened.txt"), "utf8").trim()).toBe(out);
   });
 
   it("dates 'Today' by the page's clock at each photo's turn, across midnight", async () => {
-    server = await start();
+    const server = await start();
     const photos = makePhotos(join(server.home.root, "roll"), ["a.jpg", "b.jpg", "c.jpg"]);
-    const page = await openStep(server, rollOf(photos, {}, { dateValue: "today" }), { fixedTime: new Date("2025-12-31T23:59:59Z") });
+    const page = await openStep(server, rollOf(photos, {}, { dateValue: "today" }), {
+      fixedTime: new Date("2025-12-31T23:59:59Z"),
+    });
     await applyAndWait(page, "#review-success-container");
-    expect(readTags(photos).map((t) => t["ExifIFD:DateTimeOriginal"])).toEqual([
+    expect(originalTimes(readTags(photos))).toEqual([
       "2025:12:31 23:59:59",
       "2026:01:01 00:00:00",
       "2026:01:01 00:00:01",
@@ -211,13 +231,13 @@ describe("the review step", () => {
   });
 
   it("dates frames by their own days, undated frames following the frame before", async () => {
-    server = await start({ debugLog: true });
+    const server = await start({ debugLog: true });
     const photos = makePhotos(join(server.home.root, "roll"), ["a.jpg", "b.jpg", "c.jpg"]);
     const frameDates = { [photos[0]]: "2025-05-01", [photos[2]]: "2025-05-03" };
     const multiple = { mode: "multiple", availableLenses: [], lensAssignments: {} };
     const page = await openStep(server, rollOf(photos, { lensData: multiple }, { dateValue: "per_frame", frameDates }));
     await applyAndWait(page, "#review-success-container");
-    expect(readTags(photos).map((t) => t["ExifIFD:DateTimeOriginal"])).toEqual([
+    expect(originalTimes(readTags(photos))).toEqual([
       "2025:05:01 00:00:00",
       "2025:05:01 00:00:01",
       "2025:05:03 00:00:02",
@@ -227,11 +247,14 @@ describe("the review step", () => {
   });
 
   it("stops a single-lens batch at the first photo ExifTool refuses, and can start again", async () => {
-    server = await start();
+    const server = await start();
     const folder = join(server.home.root, "roll");
     const photos = makePhotos(folder, ["a.jpg", "b.jpg", "c.jpg"]);
     writeFileSync(photos[1], "not a JPEG");
-    const page = await openStep(server, rollOf(photos, { lensData: singleLens({ name: "Lens", focalLength: "50" }) }));
+    const page = await openStep(
+      server,
+      rollOf(photos, { lensData: singleLensData({ name: "Lens", focalLength: "50" }) }),
+    );
     await applyAndWait(page, "#review-error-box");
     const shown = await page.locator(".review-error-box__text").innerText();
     expect(shown.startsWith(`ExifTool error for ${photos[1]}: `)).toBe(true);
@@ -244,11 +267,24 @@ describe("the review step", () => {
   });
 
   it("counts a photo the multiple-lens mode could not write out and goes on", async () => {
-    server = await start();
+    const server = await start();
     const photos = makePhotos(join(server.home.root, "roll"), ["a.jpg", "b.jpg", "c.jpg"]);
     writeFileSync(photos[1], "not a JPEG");
-    const strip = { name: "Summicron", lens_name: "Summicron", manufacturer: "Leica", model: "", focalMin: "50", apertureMax: "2", lensSerial: "", icon: "" };
-    const multiple = { mode: "multiple", availableLenses: [strip], lensAssignments: { "0": strip, "1": strip, "2": strip } };
+    const strip = {
+      name: "Summicron",
+      lens_name: "Summicron",
+      manufacturer: "Leica",
+      model: "",
+      focalMin: "50",
+      apertureMax: "2",
+      lensSerial: "",
+      icon: "",
+    };
+    const multiple = {
+      mode: "multiple",
+      availableLenses: [strip],
+      lensAssignments: { "0": strip, "1": strip, "2": strip },
+    };
     const page = await openStep(server, rollOf(photos, { lensData: multiple }));
     await applyAndWait(page, "#review-success-container");
     expect(await page.locator(".success-header").innerText()).toContain("2 photos have been successfully processed");
@@ -256,31 +292,138 @@ describe("the review step", () => {
       new RegExp(`^⚠ 1 photo could not be written\\nFirst error: ExifTool error for ${photos[1]}: `),
     );
     expect(await page.locator(".review-stack-card").count()).toBe(2);
-    expect(readTags([photos[0], photos[2]]).map((t) => t["ExifIFD:LensModel"])).toEqual(["Summicron 50mm ƒ/2", "Summicron 50mm ƒ/2"]);
+    expect(readTags([photos[0], photos[2]]).map((t) => t["ExifIFD:LensModel"])).toEqual([
+      "Summicron 50mm ƒ/2",
+      "Summicron 50mm ƒ/2",
+    ]);
     await screenshots(page, "review-success-failures");
   });
 
   it("stops at a failing conversion before any photo is copied", async () => {
-    server = await start({ debugLog: true });
+    const server = await start({ debugLog: true });
     const photos = makePhotos(join(server.home.root, "roll"), ["a.jpg", "b.NEF", "c.jpg"]);
     const out = join(server.home.root, "out");
     const page = await openStep(server, rollOf(photos, {}, { destinationType: "copy", destinationPath: out }));
     await applyAndWait(page, "#review-error-box");
-    expect(await page.locator(".review-error-box__text").innerText()).toMatch(/^Error: Failed to convert b\.NEF to DNG: /);
+    expect(await page.locator(".review-error-box__text").innerText()).toMatch(
+      /^Error: Failed to convert b\.NEF to DNG: /,
+    );
     // Only what the conversion itself left: no copy was made.
     expect(existsSync(out) ? listing(out).filter((name) => name !== "b.dng") : []).toEqual([]);
-    expect(readDebugLog(server.home)).toContain(`Failed to convert ${photos[1]}: `);
+    // The line is sent without waiting for its answer: it reaches the file a moment later.
+    await expect.poll(() => readDebugLog(server.home)).toContain(`Failed to convert ${photos[1]}: `);
+  });
+
+  it("asks before a tagged copy replaces an unrelated 001.jpg, and replaces it only after Replace", async () => {
+    const server = await start();
+    const folder = join(server.home.root, "roll");
+    const photos = makePhotos(folder, ["scan a.jpg", "scan b.jpg"]);
+    // A different scan of another roll, already named as the first copy will be.
+    const [unrelated] = makePhotos(folder, ["001.jpg"]);
+    execFileSync("exiftool", ["-q", "-overwrite_original", "-Artist=Another roll", unrelated]);
+    const kept = readFileSync(unrelated);
+    const page = await openStep(server, rollOf(photos, {}, { useExistingFilenames: false }));
+    expect(await page.locator("#review-summary-destination").innerText()).toBe(
+      "Destination\nTagged copies beside the originals, with custom names\nCustom filename pattern applied",
+    );
+
+    await page.getByRole("button", { name: "Apply Metadata →" }).click();
+    const question = page.getByRole("dialog", { name: "Replace existing files?" });
+    await question.waitFor();
+    expect(await question.locator(".modal-message").innerText()).toBe(
+      "1 file already exists where the tagged files go and will be replaced: 001.jpg. Those files will be lost.",
+    );
+    await screenshots(page, "review-replace-question");
+    await question.getByRole("button", { name: "Cancel" }).click();
+    await page.getByRole("button", { name: "Apply Metadata →" }).waitFor();
+    expect(await page.locator("#review-error-box").count()).toBe(0);
+    expect(listing(folder)).toEqual(["001.jpg", "scan a.jpg", "scan b.jpg"]);
+    expect(readFileSync(unrelated).equals(kept)).toBe(true);
+    expect(readTags(photos).map((t) => t["IFD0:Make"])).toEqual([undefined, undefined]);
+
+    await page.getByRole("button", { name: "Apply Metadata →" }).click();
+    await question.getByRole("button", { name: "Replace" }).click();
+    await page.locator("#review-success-container").waitFor({ timeout: 30_000 });
+    expect(await page.locator("#review-success-destination").innerText()).toBe(
+      "DESTINATION\nCopied beside the originals\nFiles renamed",
+    );
+    expect(listing(folder)).toEqual(["001.jpg", "002.jpg", "scan a.jpg", "scan b.jpg"]);
+    const [first, second] = readTags([join(folder, "001.jpg"), join(folder, "002.jpg")]);
+    expect(first).toMatchObject({ "IFD0:Make": "Nikon", "ExifIFD:DateTimeOriginal": "2025:10:17 00:00:00" });
+    expect(first["IFD0:Artist"]).toBeUndefined();
+    expect(second).toMatchObject({ "IFD0:Make": "Nikon", "ExifIFD:DateTimeOriginal": "2025:10:17 00:00:01" });
+    expect(readTags(photos).map((t) => t["IFD0:Make"])).toEqual([undefined, undefined]);
+  });
+
+  it("refuses a roll with a photo deleted after it was chosen before any file is written", async () => {
+    const server = await start();
+    const folder = join(server.home.root, "roll");
+    const photos = makePhotos(folder, ["a.jpg", "b.jpg", "c.jpg"]);
+    const page = await openStep(server, rollOf(photos));
+    rmSync(photos[1]);
+    await applyAndWait(page, "#review-error-box");
+    expect(await page.locator(".review-error-box__text").innerText()).toBe(
+      `Error: Nothing was written: 1 photo cannot be tagged.\n${photos[1]}: not found (moved or deleted after it was chosen)`,
+    );
+    expect(listing(folder)).toEqual(["a.jpg", "c.jpg"]);
+    expect(readTags([photos[0], photos[2]]).map((t) => t["IFD0:Make"])).toEqual([undefined, undefined]);
+    expect(await page.getByRole("button", { name: "Apply Metadata →" }).isEnabled()).toBe(true);
+  });
+
+  it("shows a long ExifTool failure whole, wrapping and scrolling in the error box", async () => {
+    const server = await start();
+    const folder = join(server.home.root, "a folder with a rather long name for a roll of scans");
+    const photos = makePhotos(folder, ["first frame of the roll.jpg", "second frame of the roll.jpg"]);
+    writeFileSync(photos[0], "not a JPEG");
+    const page = await openStep(
+      server,
+      rollOf(photos, { lensData: singleLensData({ name: "Lens", focalLength: "50" }) }),
+    );
+    await applyAndWait(page, "#review-error-box");
+    const box = page.locator(".review-error-box__text");
+    const lines = (await box.innerText()).split("\n");
+    // The cause, first and whole: ExifTool's own error line right under the first line.
+    expect(lines[0].trim()).toBe(`ExifTool error for ${photos[0]}:`);
+    expect(lines[1]).toMatch(/^Error: Not a valid JPG/);
+    // Nothing of it lies beyond the box's sides, and the box itself sits inside the window.
+    const fits = await box.evaluate((el) => el.scrollWidth <= el.clientWidth);
+    expect(fits).toBe(true);
+    await screenshots(page, "review-error-long");
+    for (const size of [
+      { width: 900, height: 700 },
+      { width: 1440, height: 900 },
+    ]) {
+      await page.setViewportSize(size);
+      const rect = await page.locator("#review-error-box").boundingBox();
+      expect(rect!.y + rect!.height).toBeLessThanOrEqual(size.height);
+      expect(rect!.x + rect!.width).toBeLessThanOrEqual(size.width);
+    }
+  });
+
+  it("sees a destination reached through a linked folder as the photos' own folder", async () => {
+    const server = await start();
+    const roll = join(server.home.root, "roll");
+    const photos = makePhotos(roll, ["a.jpg", "b.jpg"]);
+    const linked = join(server.home.root, "linked");
+    symlinkSync(roll, linked);
+    const page = await openStep(
+      server,
+      rollOf(photos, {}, { destinationType: "copy", destinationPath: `${linked}/./` }),
+    );
+    await applyAndWait(page, "#review-success-container");
+    expect(listing(roll)).toEqual(["a.jpg", "b.jpg"]);
+    expect(originalTimes(readTags(photos))).toEqual(["2025:10:17 00:00:00", "2025:10:17 00:00:01"]);
   });
 
   it("loses nothing to a target that is its own photo, another photo or two photos' target", async () => {
-    server = await start();
+    const server = await start();
     const roll = join(server.home.root, "roll");
     const photos = makePhotos(roll, ["a.jpg", "b.jpg"]);
     // The photos' own folder as the destination: tagged where they are, no copy.
     let page = await openStep(server, rollOf(photos, {}, { destinationType: "copy", destinationPath: roll }));
     await applyAndWait(page, "#review-success-container");
     expect(listing(roll)).toEqual(["a.jpg", "b.jpg"]);
-    expect(readTags(photos).map((t) => t["ExifIFD:DateTimeOriginal"])).toEqual(["2025:10:17 00:00:00", "2025:10:17 00:00:01"]);
+    expect(originalTimes(readTags(photos))).toEqual(["2025:10:17 00:00:00", "2025:10:17 00:00:01"]);
     await context!.close();
 
     // Two photos named alike from two folders into one folder.

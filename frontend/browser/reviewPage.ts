@@ -1,26 +1,14 @@
 // The review step alone on a page of its own under a test server's address, with the records
-// of a roll as the wizard hands them over; for the review step's browser tests and benchmark.
-import { resolve } from "node:path";
+// of a roll as the wizard hands them over, and the tags read back from its photos; for the
+// review step's browser tests and benchmark.
+import { execFileSync } from "node:child_process";
 import type { Browser, BrowserContext, Page } from "playwright-core";
 import type { Server } from "./harness";
-import { buildStepPage, routeStepPage } from "./stepPage";
+import { buildStepPage, routeStepPage, stepEntry } from "./stepPage";
 
-const FRONTEND = resolve(__dirname, "..");
-
-const ENTRY = `
-import { createElement as h, useState } from "react";
-import { createRoot } from "react-dom/client";
-import "${FRONTEND}/styles/index.css";
-import { connectPlatform } from "${FRONTEND}/bridge";
-import { createDebugLogClient } from "${FRONTEND}/shell/debugLogClient";
-import { createPageEvents } from "${FRONTEND}/shell/pageEvents";
-import { ShellContext } from "${FRONTEND}/shell/ShellContext";
-import { ReviewStep } from "${FRONTEND}/wizard/review/ReviewStep";
-
-const roll = JSON.parse(decodeURIComponent(location.hash.slice(1)));
-const platform = connectPlatform();
-const shell = { platform, log: createDebugLogClient(platform), events: createPageEvents() };
-
+const ENTRY = stepEntry(
+  { ReviewStep: "review/ReviewStep" },
+  `
 function Harness() {
   const [left, setLeft] = useState(null);
   if (left) return h("div", { id: "left-step" }, left);
@@ -32,13 +20,9 @@ function Harness() {
     animateBottomNav: false,
   });
 }
-
-createRoot(document.getElementById("root")).render(
-  h(ShellContext.Provider, { value: shell },
-    h("div", { id: "app-root", className: "app-root", style: { height: "100vh" } },
-      h("main", { id: "app-main-content" }, h(Harness)))),
+`,
+  '{ id: "app-main-content" }',
 );
-`;
 
 /** Builds the page once; its folder. */
 export function buildReviewPage(): Promise<string> {
@@ -59,7 +43,11 @@ export async function openReviewStep(
   roll: object,
   options: PageOptions = {},
 ): Promise<{ context: BrowserContext; page: Page }> {
-  const context = await browser.newContext({ locale: "en-GB", timezoneId: "UTC", viewport: options.viewport ?? { width: 1280, height: 860 } });
+  const context = await browser.newContext({
+    locale: "en-GB",
+    timezoneId: "UTC",
+    viewport: options.viewport ?? { width: 1280, height: 860 },
+  });
   const address = await routeStepPage(context, server, "review", pageDir, roll);
   const page = await context.newPage();
   if (options.fixedTime) await page.clock.setFixedTime(options.fixedTime);
@@ -67,3 +55,14 @@ export async function openReviewStep(
   await page.locator("#review-step-root").waitFor();
   return { context, page };
 }
+
+export type Tags = Record<string, string | number | undefined>;
+
+/** The tags of `paths` as `exiftool -j -G1` reads them: numbers as numbers (`-n`) unless `printed`. */
+export function readTags(paths: string[], { printed = false } = {}): Tags[] {
+  const args = ["-j", "-G1", ...(printed ? [] : ["-n"]), ...paths];
+  return JSON.parse(execFileSync("exiftool", args, { encoding: "utf8" })) as Tags[];
+}
+
+/** Each photo's original time, of tags read as `readTags` does. */
+export const originalTimes = (tags: Tags[]) => tags.map((t) => t["ExifIFD:DateTimeOriginal"]);

@@ -1,55 +1,19 @@
 // The Camera Settings tab in Chromium against the real back end: the user's frame sizes per
 // film format added, refused, edited and removed, each change checked in custom_config.json.
-import { mkdirSync, readFileSync, rmSync } from "node:fs";
-import { join } from "node:path";
-import type { Browser, Locator, Page } from "playwright-core";
-import { afterEach, describe, expect, it } from "vitest";
-import {
-  browserForFile,
-  invokeCli,
-  makeTempHome,
-  openPage,
-  screenshots,
-  startServer,
-  type Server,
-  type TempHome,
-} from "./harness";
+import { mkdirSync, rmSync } from "node:fs";
+import type { Locator, Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { browserSuite, makeTempHome, screenshots } from "./harness";
+import { expectAlert, openSettings, openTools } from "./roads";
+import { customConfig, customConfigPath, customConfigText, saveCustomConfig } from "./homeFiles";
 
-let browser: Browser;
-browserForFile((b) => (browser = b));
-let server: Server | null = null;
-
-afterEach(async () => {
-  await server?.stop();
-  server = null;
-});
-
-const configPath = (home: TempHome) => join(home.dataDir, "custom_config.json");
-const storedText = (home: TempHome) => readFileSync(configPath(home), "utf8");
-const stored = (home: TempHome) => JSON.parse(storedText(home));
+const suite = browserSuite();
 
 const STAMP = "2026-01-01T00:00:00.000Z";
-
-async function seed(home: TempHome, document: object) {
-  expect(await invokeCli(home, "save_custom_config", { config: JSON.stringify(document) })).toBe("null");
-}
-
-async function openSettings(page: Page) {
-  await page.click("#app-settings-button");
-  await page.locator("#settings-view").waitFor();
-}
 
 async function openCameraSettings(page: Page) {
   await page.getByRole("tab", { name: "Camera Settings" }).click();
   await page.locator("#settings-camera").waitFor();
-}
-
-/** The alert titled `title` says `message`; it is then closed. */
-async function expectAlert(page: Page, title: string, message: string) {
-  const alert = page.getByRole("dialog", { name: title });
-  await alert.getByText(message, { exact: true }).waitFor();
-  await alert.getByRole("button", { name: "OK" }).click();
-  await alert.waitFor({ state: "detached" });
 }
 
 const block = (page: Page, formatLabel: string) => page.getByRole("region", { name: formatLabel, exact: true });
@@ -65,14 +29,13 @@ describe("the camera settings tab", () => {
   it("adds, refuses, edits and removes frame sizes per film format", async () => {
     const home = makeTempHome();
     // Sizes stored for a format that is gone are shown nowhere.
-    await seed(home, {
+    await saveCustomConfig(home, {
       customFilmTypes: [],
       customFilmFormats: [],
       customFrameSizeConfig: { userCustom: { gone: [{ value: "ghost", label: "Ghost Size" }] }, lastModified: STAMP },
       lastModified: STAMP,
     });
-    server = await startServer(home);
-    const { page, context } = await openPage(browser, server);
+    const { page, context } = await suite.open(home);
     await openSettings(page);
 
     // A format the user adds gets a block of its own, with no built-in sizes.
@@ -92,7 +55,7 @@ describe("the camera settings tab", () => {
     await block(page, "Medium Format").getByPlaceholder("Label (e.g., XPAN)").fill("Wide");
     await addIn(page, "35mm", "XPAN");
     await row(block(page, "35mm"), "XPAN").getByRole("button", { name: "Edit" }).waitFor();
-    expect(stored(home).customFrameSizeConfig.userCustom).toEqual({
+    expect(customConfig(home).customFrameSizeConfig.userCustom).toEqual({
       gone: [{ value: "ghost", label: "Ghost Size" }],
       "35mm": [{ value: "xpan", label: "XPAN" }],
     });
@@ -101,7 +64,7 @@ describe("the camera settings tab", () => {
 
     // A built-in size of the same format is refused and the text stays; under another format
     // the same label is new.
-    const before = storedText(home);
+    const before = customConfigText(home);
     await addIn(page, "Medium Format", "6x6");
     await expectAlert(page, "Error", "Failed to add camera frame size. It may already exist.");
     expect(await block(page, "Medium Format").getByPlaceholder("Label (e.g., XPAN)").inputValue()).toBe("6x6");
@@ -109,10 +72,10 @@ describe("the camera settings tab", () => {
       await addIn(page, "110 Film", text);
       await expectAlert(page, "Warning", "Please enter a label");
     }
-    expect(storedText(home)).toBe(before);
+    expect(customConfigText(home)).toBe(before);
     await addIn(page, "Pinhole", "6x6");
     await row(block(page, "Pinhole"), "6x6").waitFor();
-    expect(stored(home).customFrameSizeConfig.userCustom.pinhole).toEqual([{ value: "6x6", label: "6x6" }]);
+    expect(customConfig(home).customFrameSizeConfig.userCustom.pinhole).toEqual([{ value: "6x6", label: "6x6" }]);
 
     await row(block(page, "35mm"), "XPAN").getByRole("button", { name: "Edit" }).click();
     const thirtyFive = block(page, "35mm");
@@ -124,18 +87,20 @@ describe("the camera settings tab", () => {
     await thirtyFive.getByPlaceholder("Label", { exact: true }).fill("XPAN Panorama");
     await thirtyFive.getByRole("button", { name: "Save" }).click();
     await row(block(page, "35mm"), "XPAN Panorama").getByRole("button", { name: "Edit" }).waitFor();
-    expect(stored(home).customFrameSizeConfig.userCustom["35mm"]).toEqual([{ value: "24x65", label: "XPAN Panorama" }]);
+    expect(customConfig(home).customFrameSizeConfig.userCustom["35mm"]).toEqual([
+      { value: "24x65", label: "XPAN Panorama" },
+    ]);
 
     // Removing the last size of a format drops the format from the file, not its block.
     await row(block(page, "35mm"), "XPAN Panorama").getByRole("button", { name: "Remove" }).click();
     const question = page.getByRole("dialog", { name: "Remove Frame Size" });
     await question.getByText("Are you sure you want to remove this frame size?").waitFor();
     await question.getByRole("button", { name: "Cancel" }).click();
-    expect(stored(home).customFrameSizeConfig.userCustom["35mm"]).toHaveLength(1);
+    expect(customConfig(home).customFrameSizeConfig.userCustom["35mm"]).toHaveLength(1);
     await row(block(page, "35mm"), "XPAN Panorama").getByRole("button", { name: "Remove" }).click();
     await question.getByRole("button", { name: "Remove" }).click();
     await expectAlert(page, "Success", "Camera frame size removed successfully!");
-    expect(Object.keys(stored(home).customFrameSizeConfig.userCustom)).toEqual(["gone", "pinhole"]);
+    expect(Object.keys(customConfig(home).customFrameSizeConfig.userCustom)).toEqual(["gone", "pinhole"]);
     expect(await block(page, "35mm").getByRole("listitem").count()).toBe(2);
     await block(page, "35mm").getByRole("button", { name: "Add Custom" }).waitFor();
     await context.close();
@@ -143,14 +108,13 @@ describe("the camera settings tab", () => {
 
   it("keeps a failed save in edit mode and reports a failed remove", async () => {
     const home = makeTempHome();
-    await seed(home, {
+    await saveCustomConfig(home, {
       customFilmTypes: [],
       customFilmFormats: [],
       customFrameSizeConfig: { userCustom: { aps: [{ value: "pano", label: "Pano" }] }, lastModified: STAMP },
       lastModified: STAMP,
     });
-    server = await startServer(home);
-    const { page, context, consoleLines } = await openPage(browser, server);
+    const { server, page, context, consoleLines } = await suite.open(home);
     await page.locator("#photo-selection-step").waitFor();
     await server.hook("menu-action", "camera_sizes");
     await page.locator("#settings-camera").waitFor();
@@ -158,8 +122,8 @@ describe("the camera settings tab", () => {
     await row(aps, "Pano").getByRole("button", { name: "Edit" }).click();
     await aps.getByPlaceholder("Label", { exact: true }).fill("Panorama");
     // A folder in the file's place: the document can be neither read nor written.
-    rmSync(configPath(home));
-    mkdirSync(configPath(home));
+    rmSync(customConfigPath(home));
+    mkdirSync(customConfigPath(home));
     await aps.getByRole("button", { name: "Save" }).click();
     await expectAlert(page, "Error", "Failed to update camera frame size. It may already exist.");
     expect(await aps.getByPlaceholder("Label", { exact: true }).inputValue()).toBe("Panorama");
@@ -176,10 +140,8 @@ describe("the camera settings tab", () => {
 
 describe("the user's frame sizes elsewhere", () => {
   it("are offered by the camera manager once added here", async () => {
-    server = await startServer();
-    const { page, context } = await openPage(browser, server);
-    await page.click("#progress-tools-button");
-    await page.getByRole("tab", { name: "Cameras" }).click();
+    const { page, context } = await suite.open();
+    await openTools(page, "Cameras");
     await openSettings(page);
     await openCameraSettings(page);
     await addIn(page, "35mm", "XPAN");

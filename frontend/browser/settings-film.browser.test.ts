@@ -1,52 +1,19 @@
 // The Film Settings tab in Chromium against the real back end: the user's film types and
 // film formats added, refused, edited and removed, each change checked in custom_config.json.
-import { mkdirSync, readFileSync, rmSync } from "node:fs";
-import { join } from "node:path";
-import type { Browser, Locator, Page } from "playwright-core";
-import { afterEach, describe, expect, it } from "vitest";
-import {
-  browserForFile,
-  eventually,
-  invokeCli,
-  makeTempHome,
-  openPage,
-  screenshots,
-  startServer,
-  type Server,
-  type TempHome,
-} from "./harness";
+import { mkdirSync, rmSync } from "node:fs";
+import type { Locator, Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { browserSuite, eventually, makeTempHome, screenshots } from "./harness";
+import { expectAlert, openSettings, openTools } from "./roads";
+import { customConfig, customConfigPath, customConfigText, saveCustomConfig } from "./homeFiles";
 
-let browser: Browser;
-browserForFile((b) => (browser = b));
-let server: Server | null = null;
-
-afterEach(async () => {
-  await server?.stop();
-  server = null;
-});
-
-const configPath = (home: TempHome) => join(home.dataDir, "custom_config.json");
-const storedText = (home: TempHome) => readFileSync(configPath(home), "utf8");
-const stored = (home: TempHome) => JSON.parse(storedText(home));
-
-async function seed(home: TempHome, document: object) {
-  expect(await invokeCli(home, "save_custom_config", { config: JSON.stringify(document) })).toBe("null");
-}
+const suite = browserSuite();
 
 async function openFilmSettings(page: Page, subTab: "Film Types" | "Film Formats") {
-  await page.click("#app-settings-button");
-  await page.locator("#settings-view").waitFor();
+  await openSettings(page);
   await page.getByRole("tab", { name: "Film Settings" }).click();
   await page.getByRole("tab", { name: subTab }).click();
   await page.getByRole("tab", { name: subTab, selected: true }).waitFor();
-}
-
-/** The alert titled `title` says `message`; it is then closed. */
-async function expectAlert(page: Page, title: string, message: string) {
-  const alert = page.getByRole("dialog", { name: title });
-  await alert.getByText(message, { exact: true }).waitFor();
-  await alert.getByRole("button", { name: "OK" }).click();
-  await alert.waitFor({ state: "detached" });
 }
 
 const customSection = (page: Page, heading: string) => page.getByRole("region", { name: heading });
@@ -55,9 +22,9 @@ const row = (section: Locator, label: string) =>
 
 describe("the film types sub-tab", () => {
   it("adds, refuses, edits and removes the user's film types", async () => {
-    server = await startServer();
+    const server = await suite.serve();
     const { home } = server;
-    const { page, context } = await openPage(browser, server);
+    const { page, context } = await suite.page(server);
     await openFilmSettings(page, "Film Types");
     const builtIn = page.getByRole("region", { name: "Default Film Types" });
     await row(builtIn, "Infrared B&W").getByText("Default").waitFor();
@@ -76,7 +43,7 @@ describe("the film types sub-tab", () => {
     await field.fill(" Portra Push ");
     await page.getByRole("button", { name: "Add", exact: true }).click();
     await row(custom, "Portra Push").waitFor();
-    expect(stored(home)).toMatchObject({
+    expect(customConfig(home)).toMatchObject({
       customFilmTypes: [{ value: "Portra Push", label: "Portra Push" }],
       customFilmFormats: [],
       customFrameSizeConfig: { userCustom: {} },
@@ -84,12 +51,12 @@ describe("the film types sub-tab", () => {
     expect(await field.inputValue()).toBe("");
 
     // A built-in value is no new type; the typed text stays for another try.
-    const before = storedText(home);
+    const before = customConfigText(home);
     await field.fill("Infrared B&W");
     await page.getByRole("button", { name: "Add", exact: true }).click();
     await expectAlert(page, "Error", "Failed to add film type. It may already exist.");
     expect(await field.inputValue()).toBe("Infrared B&W");
-    expect(storedText(home)).toBe(before);
+    expect(customConfigText(home)).toBe(before);
 
     // Both sub-tabs share the one add field's text.
     await page.getByRole("tab", { name: "Film Formats" }).click();
@@ -111,39 +78,38 @@ describe("the film types sub-tab", () => {
     await label.fill("Portra 800 Push");
     await custom.getByRole("button", { name: "Save" }).click();
     await row(custom, "Portra 800 Push").getByRole("button", { name: "Edit" }).waitFor();
-    expect(stored(home).customFilmTypes).toEqual([{ value: "portra_push", label: "Portra 800 Push" }]);
+    expect(customConfig(home).customFilmTypes).toEqual([{ value: "portra_push", label: "Portra 800 Push" }]);
 
     // The question can be declined; confirmed, the type goes.
     await row(custom, "Portra 800 Push").getByRole("button", { name: "Remove" }).click();
     const question = page.getByRole("dialog", { name: "Remove Film Type" });
     await question.getByText("Are you sure you want to remove this film type?").waitFor();
     await question.getByRole("button", { name: "Cancel" }).click();
-    expect(stored(home).customFilmTypes).toHaveLength(1);
+    expect(customConfig(home).customFilmTypes).toHaveLength(1);
     await row(custom, "Portra 800 Push").getByRole("button", { name: "Remove" }).click();
     await question.getByRole("button", { name: "Remove" }).click();
     await expectAlert(page, "Success", "Film type removed successfully!");
-    expect(stored(home).customFilmTypes).toEqual([]);
+    expect(customConfig(home).customFilmTypes).toEqual([]);
     await custom.getByText(/^No custom film types added yet\./).waitFor();
     await context.close();
   });
 
   it("keeps a failed save in edit mode and reports a failed remove", async () => {
     const home = makeTempHome();
-    await seed(home, {
+    await saveCustomConfig(home, {
       customFilmTypes: [{ value: "Delta Push", label: "Delta Push" }],
       customFilmFormats: [],
       customFrameSizeConfig: { userCustom: {}, lastModified: "2026-01-01T00:00:00.000Z" },
       lastModified: "2026-01-01T00:00:00.000Z",
     });
-    server = await startServer(home);
-    const { page, context, consoleLines } = await openPage(browser, server);
+    const { page, context, consoleLines } = await suite.open(home);
     await openFilmSettings(page, "Film Types");
     const custom = customSection(page, "User Custom Film Types");
     await row(custom, "Delta Push").getByRole("button", { name: "Edit" }).click();
     await custom.getByPlaceholder("Label").fill("Delta 3200 Push");
     // A folder in the file's place: the document can be neither read nor written.
-    rmSync(configPath(home));
-    mkdirSync(configPath(home));
+    rmSync(customConfigPath(home));
+    mkdirSync(customConfigPath(home));
     await custom.getByRole("button", { name: "Save" }).click();
     await expectAlert(page, "Error", "Failed to update film type. It may already exist.");
     expect(await custom.getByPlaceholder("Label").inputValue()).toBe("Delta 3200 Push");
@@ -161,7 +127,7 @@ describe("the film types sub-tab", () => {
 describe("the film formats sub-tab", () => {
   it("derives a format's value from its label, refuses labels without one, and resets the icon on save", async () => {
     const home = makeTempHome();
-    await seed(home, {
+    await saveCustomConfig(home, {
       customFilmTypes: [],
       customFilmFormats: [
         { value: "35mm", label: "Shadow of 35mm", icon: "film.svg" },
@@ -171,8 +137,7 @@ describe("the film formats sub-tab", () => {
       lastModified: "2026-01-01T00:00:00.000Z",
       syncNote: "kept",
     });
-    server = await startServer(home);
-    const { page, context } = await openPage(browser, server);
+    const { server, page, context } = await suite.open(home);
     await page.locator("#photo-selection-step").waitFor();
     await server.hook("menu-action", "film_formats");
     await page.getByRole("tab", { name: "Film Formats", selected: true }).waitFor();
@@ -185,7 +150,7 @@ describe("the film formats sub-tab", () => {
     const field = page.getByPlaceholder("Label (e.g., Custom Format)");
     const add = page.getByRole("button", { name: "Add", exact: true });
 
-    const before = storedText(home);
+    const before = customConfigText(home);
     for (const text of ["", "×", "!!!"]) {
       await field.fill(text);
       await add.click();
@@ -194,13 +159,17 @@ describe("the film formats sub-tab", () => {
     await field.fill("35mm");
     await add.click();
     await expectAlert(page, "Error", "Failed to add film format. It may already exist.");
-    expect(storedText(home)).toBe(before);
+    expect(customConfigText(home)).toBe(before);
 
     await field.fill(" Portra Push ");
     await add.click();
     await row(custom, "Portra Push").waitFor();
-    const afterAdd = stored(home);
-    expect(afterAdd.customFilmFormats.at(-1)).toEqual({ value: "_portra_push_", label: "Portra Push", icon: "film.svg" });
+    const afterAdd = customConfig(home);
+    expect(afterAdd.customFilmFormats.at(-1)).toEqual({
+      value: "_portra_push_",
+      label: "Portra Push",
+      icon: "film.svg",
+    });
     expect(afterAdd.syncNote).toBe("kept");
 
     await row(custom, "XPan").getByRole("button", { name: "Edit" }).click();
@@ -213,7 +182,7 @@ describe("the film formats sub-tab", () => {
     await custom.getByPlaceholder("Label").fill("XPan Panorama");
     await custom.getByRole("button", { name: "Save" }).click();
     await row(custom, "XPan Panorama").getByRole("button", { name: "Edit" }).waitFor();
-    expect(stored(home).customFilmFormats).toEqual([
+    expect(customConfig(home).customFilmFormats).toEqual([
       { value: "35mm", label: "Shadow of 35mm", icon: "film.svg" },
       { value: "xpan", label: "XPan Panorama", icon: "film.svg" },
       { value: "_portra_push_", label: "Portra Push", icon: "film.svg" },
@@ -224,7 +193,7 @@ describe("the film formats sub-tab", () => {
     await question.getByText("Are you sure you want to remove this film format?").waitFor();
     await question.getByRole("button", { name: "Remove" }).click();
     await expectAlert(page, "Success", "Film format removed successfully!");
-    await eventually("the format gone from the file", () => stored(home).customFilmFormats.length === 2);
+    await eventually("the format gone from the file", () => customConfig(home).customFilmFormats.length === 2);
     expect(await custom.getByText("Portra Push").count()).toBe(0);
     await context.close();
   });
@@ -232,10 +201,8 @@ describe("the film formats sub-tab", () => {
 
 describe("the user's film types and formats elsewhere", () => {
   it("are offered by the film manager once added here", async () => {
-    server = await startServer();
-    const { page, context } = await openPage(browser, server);
-    await page.click("#progress-tools-button");
-    await page.getByRole("tab", { name: "Films" }).click();
+    const { page, context } = await suite.open();
+    await openTools(page, "Films");
     await openFilmSettings(page, "Film Types");
     await page.getByPlaceholder("Label (e.g., Custom Type)").fill("Portra Push");
     await page.getByRole("button", { name: "Add", exact: true }).click();

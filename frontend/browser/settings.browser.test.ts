@@ -2,56 +2,18 @@
 // the tab a menu item names, the update channel stored, the check's three outcomes, and the
 // configuration reset.
 import { readFileSync } from "node:fs";
-import http from "node:http";
 import { join } from "node:path";
-import type { Browser, Page } from "playwright-core";
-import { afterEach, describe, expect, it } from "vitest";
-import {
-  browserForFile,
-  eventually,
-  invokeCli,
-  makeTempHome,
-  openPage,
-  screenshots,
-  startServer,
-  type Server,
-} from "./harness";
+import { describe, expect, it } from "vitest";
+import { browserSuite, eventually, makeTempHome, screenshots } from "./harness";
+import { updateService } from "./fakeServices";
+import { openSettings } from "./roads";
+import { customConfig, saveCustomConfig } from "./homeFiles";
 
-let browser: Browser;
-browserForFile((b) => (browser = b));
-let server: Server | null = null;
-let service: http.Server | null = null;
-
-afterEach(async () => {
-  await server?.stop();
-  server = null;
-  if (service) await new Promise((done) => service!.close(done));
-  service = null;
-});
-
-/** An update service that answers `reply`, recording the channels asked for. */
-async function updateService(reply: object): Promise<{ url: string; channels: string[] }> {
-  const channels: string[] = [];
-  service = http.createServer((req, res) => {
-    const url = new URL(req.url ?? "/", "http://127.0.0.1");
-    channels.push(url.searchParams.get("channel") ?? "");
-    res.writeHead(200, { "Content-Type": "application/json" });
-    res.end(JSON.stringify(reply));
-  });
-  await new Promise<void>((done) => service!.listen(0, "127.0.0.1", done));
-  const { port } = service.address() as { port: number };
-  return { url: `http://127.0.0.1:${port}/api/updates/check`, channels };
-}
-
-async function openSettings(page: Page) {
-  await page.click("#app-settings-button");
-  await page.locator("#settings-view").waitFor();
-}
+const suite = browserSuite();
 
 describe("the settings view", () => {
   it("opens on the tab a menu item names", async () => {
-    server = await startServer();
-    const { page, context } = await openPage(browser, server);
+    const { server, page, context } = await suite.open();
     await page.locator("#photo-selection-step").waitFor();
     await server.hook("menu-action", "camera_sizes");
     await page.getByRole("tab", { name: "Camera Settings", selected: true }).waitFor();
@@ -64,19 +26,18 @@ describe("the settings view", () => {
 
   it("stores the update channel and shows what a check found", async () => {
     const home = makeTempHome();
-    const update = await updateService({
+    const update = await updateService(home, {
       success: true,
       update_available: true,
       latest: { version: "0.2.0", download_url: "https://example.invalid/GrainLedger.AppImage" },
     });
-    home.env.GRAINLEDGER_UPDATE_CHECK_URL = update.url;
-    server = await startServer(home);
-    const { page, context } = await openPage(browser, server);
+    const { page, context } = await suite.open(home);
     await openSettings(page);
     await page.getByText("Installed version: 0.1.0").waitFor();
     await page.getByLabel("Channel").selectOption("beta");
-    await eventually("the stored channel", () =>
-      JSON.parse(readFileSync(join(home.dataDir, "update_prefs.json"), "utf8")).channel === "beta",
+    await eventually(
+      "the stored channel",
+      () => JSON.parse(readFileSync(join(home.dataDir, "update_prefs.json"), "utf8")).channel === "beta",
     );
     await page.getByRole("button", { name: "Check for updates" }).click();
     await page.getByText("Version 0.2.0 is available.").waitFor();
@@ -86,7 +47,10 @@ describe("the settings view", () => {
     await screenshots(page, "settings-general");
     // A new channel hides the earlier result.
     await page.getByLabel("Channel").selectOption("stable");
-    await eventually("the result hidden", async () => (await page.getByText("Version 0.2.0 is available.").count()) === 0);
+    await eventually(
+      "the result hidden",
+      async () => (await page.getByText("Version 0.2.0 is available.").count()) === 0,
+    );
     await context.close();
   });
 
@@ -95,9 +59,8 @@ describe("the settings view", () => {
     [null, /^Could not reach the update server: Network error: /],
   ])("a check answering %j shows its line", async (reply, line) => {
     const home = makeTempHome();
-    if (reply) home.env.GRAINLEDGER_UPDATE_CHECK_URL = (await updateService(reply)).url;
-    server = await startServer(home);
-    const { page, context } = await openPage(browser, server);
+    if (reply) await updateService(home, reply);
+    const { page, context } = await suite.open(home);
     await openSettings(page);
     if (!reply) await page.getByText("Last checked: Not yet").waitFor();
     await page.getByRole("button", { name: "Check for updates" }).click();
@@ -110,17 +73,22 @@ describe("the settings view", () => {
     const custom = {
       customFilmTypes: [{ value: "lomo_purple", label: "LomoChrome Purple" }],
       customFilmFormats: [],
-      customFrameSizeConfig: { userCustom: { "35mm": [{ value: "half", label: "Half frame" }] }, lastModified: "2026-01-01T00:00:00.000Z" },
+      customFrameSizeConfig: {
+        userCustom: { "35mm": [{ value: "half", label: "Half frame" }] },
+        lastModified: "2026-01-01T00:00:00.000Z",
+      },
       lastModified: "2026-01-01T00:00:00.000Z",
     };
-    expect(await invokeCli(home, "save_custom_config", { config: JSON.stringify(custom) })).toBe("null");
-    server = await startServer(home);
-    const { page, context } = await openPage(browser, server);
+    await saveCustomConfig(home, custom);
+    const { page, context } = await suite.open(home);
     await openSettings(page);
     await page.getByRole("button", { name: "Restore Default Settings" }).click();
-    await page.getByRole("dialog", { name: "Restore Default Settings" }).getByRole("button", { name: "Restore" }).click();
+    await page
+      .getByRole("dialog", { name: "Restore Default Settings" })
+      .getByRole("button", { name: "Restore" })
+      .click();
     await page.getByText("Default settings restored successfully!").waitFor();
-    const stored = JSON.parse(readFileSync(join(home.dataDir, "custom_config.json"), "utf8"));
+    const stored = customConfig(home);
     expect(stored.customFilmTypes).toEqual([]);
     expect(stored.customFrameSizeConfig.userCustom).toEqual({});
     await page.getByRole("button", { name: "OK" }).click();

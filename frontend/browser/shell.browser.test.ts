@@ -1,18 +1,12 @@
 // The page frame in Chromium: the header and the step bar fit on one line from the window's
 // minimum width up, on the photo step and on a later one; a settings menu action opens the
 // overlay once.
-import { afterEach, describe, expect, it } from "vitest";
-import type { Browser, Page } from "playwright-core";
-import { browserForFile, openPage, startServer, type Server } from "./harness";
+import { describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { browserSuite } from "./harness";
+import { choosePhotos } from "./roads";
 
-let browser: Browser;
-browserForFile((b) => (browser = b));
-let server: Server | null = null;
-
-afterEach(async () => {
-  await server?.stop();
-  server = null;
-});
+const suite = browserSuite();
 
 interface Fit {
   width: number;
@@ -52,14 +46,12 @@ function barProblems(page: Page, width: number): Promise<Fit> {
 
 describe("the page frame", () => {
   it.each([900, 1000, 1440])("keeps the header and the step bar on one line at %i px", async (width) => {
-    server = await startServer();
-    const { page, context } = await openPage(browser, server);
+    const { server, page, context } = await suite.open();
     await page.setViewportSize({ width, height: 700 });
     await page.locator("#progress-tools-button").waitFor();
     expect(await barProblems(page, width)).toEqual({ width, problems: [] });
 
-    await server.hook("dialog-answers", [["/roll/a.jpg"]]);
-    await page.click("#photo-selection-dropzone");
+    await choosePhotos(page, server, ["/roll/a.jpg"]);
     await page.click("#photo-selection-continue-button");
     await page.locator("#progress-start-over-button").waitFor();
     expect(await barProblems(page, width)).toEqual({ width, problems: [] });
@@ -67,8 +59,7 @@ describe("the page frame", () => {
   });
 
   it("opens the settings overlay from the menu once, a second action only switches its tab", async () => {
-    server = await startServer();
-    const { page, context } = await openPage(browser, server);
+    const { server, page, context } = await suite.open();
     await page.locator("#photo-selection-step").waitFor();
     await server.hook("menu-action", "diagnostics");
     await page.locator("#settings-modal-overlay").waitFor();
@@ -81,8 +72,7 @@ describe("the page frame", () => {
   });
 
   it("takes the installed Lato and asks the web-font service nothing", async () => {
-    server = await startServer();
-    const { page, context } = await openPage(browser, server);
+    const { page, context } = await suite.open();
     const offMachine: string[] = [];
     page.on("request", (request) => {
       if (new URL(request.url()).hostname !== "127.0.0.1") offMachine.push(request.url());

@@ -2,20 +2,68 @@
 // server's address, so a step's browser tests can hand it the records the wizard would.
 import react from "@vitejs/plugin-react";
 import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { extname, join, resolve } from "node:path";
-import type { BrowserContext } from "playwright-core";
+import { join, resolve } from "node:path";
+import type { Browser, BrowserContext } from "playwright-core";
+import { afterAll, beforeAll } from "vitest";
 import { build } from "vite";
-import type { Server } from "./harness";
+import { launchBrowser, makeTempHome, type Server, type TempHome } from "./harness";
+import { contentType } from "./contentType";
 
 const FRONTEND = resolve(__dirname, "..");
 
-const TYPES: Record<string, string> = {
-  ".html": "text/html",
-  ".js": "text/javascript",
-  ".css": "text/css",
-  ".svg": "image/svg+xml",
-  ".png": "image/png",
-};
+/** The script of a step page: the page's styles and the shell the app gives its screens, around
+ * `harness`, the text of a `function Harness()` that may use `h`, `useState` and `roll` (the
+ * records the page's address carries). `steps` names the step components it imports, each by
+ * its module under wizard/; `main` is the props of the app's main element that holds the
+ * harness, or null to hold it without one. */
+export function stepEntry(steps: Record<string, string>, harness: string, main: string | null): string {
+  const imports = Object.entries(steps).map(
+    ([step, module]) => `import { ${step} } from "${FRONTEND}/wizard/${module}";`,
+  );
+  const inner = main === null ? "h(Harness)" : `h("main", ${main}, h(Harness))`;
+  return `
+import { createElement as h, useState } from "react";
+import { createRoot } from "react-dom/client";
+import "${FRONTEND}/styles/index.css";
+import { connectPlatform } from "${FRONTEND}/bridge";
+import { createDebugLogClient } from "${FRONTEND}/lib/debugLogClient";
+import { createPageEvents } from "${FRONTEND}/ui/pageEvents";
+import { ShellContext } from "${FRONTEND}/ui/ShellContext";
+${imports.join("\n")}
+
+const roll = JSON.parse(decodeURIComponent(location.hash.slice(1)));
+const platform = connectPlatform();
+const shell = { platform, log: createDebugLogClient(platform), events: createPageEvents() };
+
+${harness.trim()}
+
+createRoot(document.getElementById("root")).render(
+  h(ShellContext.Provider, { value: shell },
+    h("div", { id: "app-root", className: "app-root", style: { height: "100vh" } }, ${inner})),
+);
+`;
+}
+
+/** The test file's browser and its step page, there before the file's tests (the page built by
+ * `buildPage` while the browser starts from a temporary home of its own) and closed after them;
+ * `onReady` gets both. */
+export function stepPageForFile(
+  buildPage: () => Promise<string>,
+  onReady: (browser: Browser, pageDir: string) => void,
+): void {
+  let home: TempHome | undefined;
+  let browser: Browser | undefined;
+  beforeAll(async () => {
+    home = makeTempHome();
+    const [started, pageDir] = await Promise.all([launchBrowser(home), buildPage()]);
+    browser = started;
+    onReady(started, pageDir);
+  });
+  afterAll(async () => {
+    await browser?.close();
+    home?.remove();
+  });
+}
 
 /** Builds the page whose script is `entry` under the name `name`; its folder. */
 export async function buildStepPage(name: string, entry: string): Promise<string> {
@@ -60,7 +108,11 @@ export async function routeStepPage(
     (route) => {
       const rest = new URL(route.request().url()).pathname.slice(new URL(prefix).pathname.length) || "index.html";
       const file = join(pageDir, rest);
-      route.fulfill({ status: 200, contentType: TYPES[extname(file)] ?? "application/octet-stream", body: readFileSync(file) });
+      route.fulfill({
+        status: 200,
+        contentType: contentType(file),
+        body: readFileSync(file),
+      });
     },
   );
   return `${prefix}index.html#${encodeURIComponent(JSON.stringify(records))}`;

@@ -2,30 +2,13 @@
 // Lightroom plug-in installed from a download service on 127.0.0.1.
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
-import http from "node:http";
 import { join } from "node:path";
-import type { Browser, Page } from "playwright-core";
-import { afterEach, describe, expect, it } from "vitest";
-import {
-  browserForFile,
-  makeTempHome,
-  openPage,
-  screenshots,
-  startServer,
-  type Server,
-  type TempHome,
-} from "./harness";
+import { describe, expect, it } from "vitest";
+import { browserSuite, eventually, invokeCli, makeTempHome, readDebugLog, screenshots, type TempHome } from "./harness";
+import { downloadService } from "./fakeServices";
+import { openTools } from "./roads";
 
-let browser: Browser;
-browserForFile((b) => (browser = b));
-let server: Server | null = null;
-const services: http.Server[] = [];
-
-afterEach(async () => {
-  await server?.stop();
-  server = null;
-  await Promise.all(services.splice(0).map((s) => new Promise((done) => s.close(done))));
-});
+const suite = browserSuite();
 
 /** Tagged JPEGs in a folder of the server's home; the names have spaces on purpose. */
 function taggedPhotos(home: TempHome, names: string[]): string[] {
@@ -43,20 +26,15 @@ function tags(path: string): Record<string, unknown> {
   return JSON.parse(execFileSync("exiftool", ["-j", "-Make", "-Model", "-XMP:Source", path], { encoding: "utf8" }))[0];
 }
 
-async function openTab(page: Page, name: string) {
-  await page.click("#progress-tools-button");
-  await page.getByRole("tab", { name }).click();
-}
-
 describe("Erase Metadata", () => {
   it("erases two photos after the warning, keeping their times and leaving no backups", async () => {
-    server = await startServer();
+    const server = await suite.serve();
     const photos = taggedPhotos(server.home, ["frame 1.jpg", "frame 2.jpg"]);
     // ExifTool keeps the modification time to the second.
     const seconds = (p: string) => Math.floor(statSync(p).mtimeMs / 1000);
     const times = photos.map(seconds);
-    const { page, context } = await openPage(browser, server);
-    await openTab(page, "Erase Metadata");
+    const { page, context } = await suite.page(server);
+    await openTools(page, "Erase Metadata");
     await server.hook("dialog-answers", [photos]);
     await page.getByText("Drag & Drop Photos Here").click();
     await page.getByText("2 photos selected").waitFor();
@@ -79,11 +57,11 @@ describe("Erase Metadata", () => {
   });
 
   it("a cancelled warning leaves the photos byte for byte", async () => {
-    server = await startServer();
+    const server = await suite.serve();
     const [photo] = taggedPhotos(server.home, ["only.jpg"]);
     const before = readFileSync(photo);
-    const { page, context } = await openPage(browser, server);
-    await openTab(page, "Erase Metadata");
+    const { page, context } = await suite.page(server);
+    await openTools(page, "Erase Metadata");
     await server.hook("drop", { kind: "drop", paths: [photo] });
     await page.getByText("1 photo selected").waitFor();
     await page.getByRole("button", { name: "Clear Metadata from 1 Photo" }).click();
@@ -95,9 +73,9 @@ describe("Erase Metadata", () => {
   });
 
   it("opens on the tab a menu item names, and keeps a drop on another tab until Erase is opened", async () => {
-    server = await startServer();
+    const server = await suite.serve();
     const [photo] = taggedPhotos(server.home, ["waiting.jpg"]);
-    const { page, context } = await openPage(browser, server);
+    const { page, context } = await suite.page(server);
     await page.locator("#photo-selection-step").waitFor();
     await server.hook("menu-action", { action: "tools", tab: "lenses" });
     await page.getByRole("tab", { name: "Lenses", selected: true }).waitFor();
@@ -110,12 +88,12 @@ describe("Erase Metadata", () => {
   });
 
   it("says how many of how many were cleared and keeps the one that was not", async () => {
-    server = await startServer();
+    const server = await suite.serve();
     const [good] = taggedPhotos(server.home, ["good.jpg"]);
     const broken = join(server.home.root, "roll one", "broken.jpg");
     writeFileSync(broken, "this is not a JPEG");
-    const { page, context } = await openPage(browser, server);
-    await openTab(page, "Erase Metadata");
+    const { page, context } = await suite.page(server);
+    await openTools(page, "Erase Metadata");
     await server.hook("dialog-answers", [[good, broken]]);
     await page.getByText("Drag & Drop Photos Here").click();
     await page.getByRole("button", { name: "Clear Metadata from 2 Photos" }).click();
@@ -128,6 +106,43 @@ describe("Erase Metadata", () => {
     await screenshots(page, "tools-erase-partial");
     await context.close();
   });
+
+  it("with ExifTool missing, says so once and keeps every photo listed", async () => {
+    const home = makeTempHome();
+    // Nothing on PATH, and the release address a closed port: no ExifTool to be had.
+    const emptyPath = join(home.root, "empty-bin");
+    mkdirSync(emptyPath);
+    home.env.PATH = emptyPath;
+    expect(await invokeCli(home, "enable_debug_logging")).toBe("null");
+    const server = await suite.serve(home);
+    const photos = taggedPhotos(server.home, ["frame 1.jpg", "frame 2.jpg", "frame 3.jpg"]);
+    const { page, context } = await suite.page(server);
+    await openTools(page, "Erase Metadata");
+    await server.hook("dialog-answers", [photos]);
+    await page.getByText("Drag & Drop Photos Here").click();
+    await page.getByRole("button", { name: "Clear Metadata from 3 Photos" }).click();
+    await page.getByRole("button", { name: "Confirm" }).click();
+    const error = page.locator(".erase-metadata__error");
+    await error.waitFor();
+    const shown = await error.innerText();
+    expect(shown).toMatch(/^❌ Failed to clear metadata: .+/);
+    expect(await page.locator(".erase-metadata__list li").allInnerTexts()).toEqual([
+      "frame 1.jpg",
+      "frame 2.jpg",
+      "frame 3.jpg",
+    ]);
+    await page.getByRole("button", { name: "Clear Metadata from 3 Photos" }).waitFor();
+    const failures = () =>
+      readDebugLog(home)
+        .split("\n")
+        .filter((line) => line.includes("Metadata clear failed: "));
+    await eventually("the failure's debug line", () => failures().length > 0);
+    expect(failures()).toHaveLength(1);
+    expect(failures()[0]).toContain(`Metadata clear failed: ${shown.replace("❌ Failed to clear metadata: ", "")}`);
+    for (const photo of photos) expect(tags(photo)).toMatchObject({ Make: "Nikon", Model: "F3" });
+    await screenshots(page, "tools-erase-no-exiftool");
+    await context.close();
+  });
 });
 
 /** A download service on 127.0.0.1 that answers the plug-in archive. */
@@ -138,33 +153,27 @@ async function pluginService(root: string): Promise<string> {
   writeFileSync(join(plugin, "Info.lua"), 'return {\n  VERSION = "2.4.1",\n  LrToolkitIdentifier = "x",\n}\n');
   execFileSync("zip", ["-qr", join(root, "plugin.zip"), "GrainLedger_LR_Plugin.lrdevplugin"], { cwd: stage });
   const archive = readFileSync(join(root, "plugin.zip"));
-  const service = http.createServer((req, res) => {
-    if (req.url === "/downloads/GrainLedger_LR_Plugin.zip") {
-      res.writeHead(200, { "Content-Type": "application/zip", "Content-Length": archive.length });
-      res.end(archive);
-    } else {
-      res.writeHead(404).end();
-    }
+  const origin = await downloadService({
+    "/downloads/GrainLedger_LR_Plugin.zip": { type: "application/zip", body: archive },
   });
-  services.push(service);
-  await new Promise<void>((done) => service.listen(0, "127.0.0.1", done));
-  const { port } = service.address() as { port: number };
-  return `http://127.0.0.1:${port}/downloads/GrainLedger_LR_Plugin.zip`;
+  return `${origin}/downloads/GrainLedger_LR_Plugin.zip`;
 }
 
 describe("Lightroom plug-in", () => {
   it("installs from the download service, shows its version, and uninstalls after the question", async () => {
     const home = makeTempHome();
     home.env.GRAINLEDGER_PLUGIN_DOWNLOAD_URL = await pluginService(home.root);
-    server = await startServer(home);
-    const { page, context } = await openPage(browser, server);
-    await openTab(page, "Lightroom Plugin");
+    const { page, context } = await suite.open(home);
+    await openTools(page, "Lightroom Plugin");
     await page.getByText("Plugin Not Installed").waitFor();
     await screenshots(page, "tools-plugin-not-installed");
     await page.getByRole("button", { name: "Install Lightroom Plugin" }).click();
     await page.getByText("Version: 2.4.1").waitFor();
     await page.getByText("✓ Plugin Installed Successfully!").waitFor();
-    const folder = join(home.root, "Library/Application Support/Adobe/Lightroom/Modules/GrainLedger_LR_Plugin.lrdevplugin");
+    const folder = join(
+      home.root,
+      "Library/Application Support/Adobe/Lightroom/Modules/GrainLedger_LR_Plugin.lrdevplugin",
+    );
     expect(existsSync(join(folder, "Info.lua"))).toBe(true);
     await screenshots(page, "tools-plugin-installed");
 
@@ -178,9 +187,8 @@ describe("Lightroom plug-in", () => {
   });
 
   it("shows a failed install in the red box and lets the user try again", async () => {
-    server = await startServer();
-    const { page, context } = await openPage(browser, server);
-    await openTab(page, "Lightroom Plugin");
+    const { page, context } = await suite.open();
+    await openTools(page, "Lightroom Plugin");
     await page.getByRole("button", { name: "Install Lightroom Plugin" }).click();
     const error = page.locator(".error-message");
     await error.waitFor();

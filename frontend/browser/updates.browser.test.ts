@@ -2,65 +2,41 @@
 // and download service on 127.0.0.1.
 import { createHash } from "node:crypto";
 import { existsSync, readFileSync } from "node:fs";
-import http from "node:http";
 import { join } from "node:path";
-import type { Browser } from "playwright-core";
-import { afterEach, describe, expect, it } from "vitest";
-import { browserForFile, eventually, makeTempHome, openPage, screenshots, startServer, type Server } from "./harness";
+import { describe, expect, it } from "vitest";
+import { browserSuite, eventually, makeTempHome, screenshots, type TempHome } from "./harness";
+import { updateService } from "./fakeServices";
 
-let browser: Browser;
-browserForFile((b) => (browser = b));
-let server: Server | null = null;
-let service: http.Server | null = null;
-
-afterEach(async () => {
-  await server?.stop();
-  server = null;
-  if (service) await new Promise((done) => service!.close(done));
-  service = null;
-});
+const suite = browserSuite();
 
 const INSTALLER = Buffer.alloc(300_000, 7);
 
 /** The update check and the installer download, on one port. */
-async function releaseService(notes: string | null): Promise<string> {
-  service = http.createServer((req, res) => {
-    const { port } = service!.address() as { port: number };
-    if (req.url?.startsWith("/api/updates/check")) {
-      res.writeHead(200, { "Content-Type": "application/json" });
-      res.end(
-        JSON.stringify({
-          success: true,
-          update_available: true,
-          latest: {
-            version: "0.3.0",
-            download_url: `http://127.0.0.1:${port}/files/GrainLedger-0.3.0.AppImage`,
-            filename: "GrainLedger-0.3.0.AppImage",
-            size: INSTALLER.length,
-            sha256: createHash("sha256").update(INSTALLER).digest("hex"),
-            released_at: "2026-12-01T12:00:00Z",
-            notes,
-          },
-        }),
-      );
-    } else if (req.url === "/files/GrainLedger-0.3.0.AppImage") {
-      res.writeHead(200, { "Content-Length": INSTALLER.length });
-      res.end(INSTALLER);
-    } else {
-      res.writeHead(404).end();
-    }
-  });
-  await new Promise<void>((done) => service!.listen(0, "127.0.0.1", done));
-  const { port } = service.address() as { port: number };
-  return `http://127.0.0.1:${port}/api/updates/check`;
+function releaseService(home: TempHome, notes: string | null) {
+  return updateService(
+    home,
+    (origin) => ({
+      success: true,
+      update_available: true,
+      latest: {
+        version: "0.3.0",
+        download_url: `${origin}/files/GrainLedger-0.3.0.AppImage`,
+        filename: "GrainLedger-0.3.0.AppImage",
+        size: INSTALLER.length,
+        sha256: createHash("sha256").update(INSTALLER).digest("hex"),
+        released_at: "2026-12-01T12:00:00Z",
+        notes,
+      },
+    }),
+    { "/files/GrainLedger-0.3.0.AppImage": INSTALLER },
+  );
 }
 
 describe("the update banner", () => {
   it("downloads the release with its checksum into Downloads and offers to open it", async () => {
     const home = makeTempHome();
-    home.env.GRAINLEDGER_UPDATE_CHECK_URL = await releaseService("Faster previews.\nA new lens panel.");
-    server = await startServer(home);
-    const { page, context } = await openPage(browser, server);
+    await releaseService(home, "Faster previews.\nA new lens panel.");
+    const { page, context } = await suite.open(home);
     const banner = page.locator("#update-banner");
     await banner.getByText("GrainLedger 0.3.0 is available.").waitFor();
     expect(await banner.locator(".update-banner__meta").innerText()).toMatch(/You are on 0\.1\.0 · .*2026.* · 0\.3 MB/);
@@ -80,9 +56,8 @@ describe("the update banner", () => {
 
   it("skips the version for good", async () => {
     const home = makeTempHome();
-    home.env.GRAINLEDGER_UPDATE_CHECK_URL = await releaseService(null);
-    server = await startServer(home);
-    const { page, context } = await openPage(browser, server);
+    await releaseService(home, null);
+    const { page, context } = await suite.open(home);
     await page.locator("#update-banner").getByRole("button", { name: "Skip this version" }).click();
     await eventually("the banner gone", async () => (await page.locator("#update-banner").count()) === 0);
     const prefs = await eventually("the skipped version", () => {
@@ -103,13 +78,12 @@ describe("the update banner", () => {
 
 describe("the build stamp", () => {
   it("shows the version and this build, and names the version in the title", async () => {
-    server = await startServer();
-    const { page, context } = await openPage(browser, server);
+    const { server, page, context } = await suite.open();
     const stamp = page.locator("#build-stamp");
     await stamp.getByText(/^v0\.1\.0 · /).waitFor();
     expect(await stamp.innerText()).toMatch(/^v0\.1\.0 · \d{4}-\d{2}-\d{2} ([0-9a-f]{7,}|unknown)$/);
     const titles = await eventually("the title", () =>
-      server!.record<string[]>("titles").then((list) => (list.length ? list : null)),
+      server.record<string[]>("titles").then((list) => (list.length ? list : null)),
     );
     expect(titles).toContain("GrainLedger 0.1.0");
     await context.close();

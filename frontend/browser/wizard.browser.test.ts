@@ -1,38 +1,23 @@
 // The page in Chromium against the real back end: the photo step, the method step and back,
 // Start Over's confirmation, and the start-up lines in the debug log.
-import { afterEach, describe, expect, it } from "vitest";
-import type { Browser } from "playwright-core";
-import {
-  browserForFile,
-  eventually,
-  invokeCli,
-  makeTempHome,
-  openPage,
-  readDebugLog,
-  screenshots,
-  startServer,
-  type Server,
-} from "./harness";
+import { describe, expect, it } from "vitest";
+import { browserSuite, eventually, invokeCli, makeTempHome, readDebugLog, screenshots } from "./harness";
+import { choosePhotos, toFilmStep } from "./roads";
 
-let browser: Browser;
-browserForFile((b) => (browser = b));
-let server: Server | null = null;
-
-afterEach(async () => {
-  await server?.stop();
-  server = null;
-});
+const suite = browserSuite();
 
 describe("the wizard in a browser", () => {
   it("walks photos → method → back, then Start Over with its confirmation", async () => {
-    server = await startServer();
-    const { page, context } = await openPage(browser, server);
+    const { server, page, context } = await suite.open();
     await page.locator("#photo-selection-step").waitFor();
     expect(await page.title()).toBe("GrainLedger - Film Photography Metadata Manager");
 
-    await server.hook("dialog-answers", [["/roll/frame 01.jpg", "/roll/frame 02.jpg", "/roll/frame 03.tif"]]);
-    await page.click("#photo-selection-dropzone");
-    await page.locator("#photo-selection-count").getByText("3 frames loaded").waitFor();
+    await choosePhotos(
+      page,
+      server,
+      ["/roll/frame 01.jpg", "/roll/frame 02.jpg", "/roll/frame 03.tif"],
+      "3 frames loaded",
+    );
     const dialogs = await server.record<{ op: string; args: { multiple: boolean } }[]>("dialogs");
     expect(dialogs.map((d) => [d.op, d.args.multiple])).toEqual([["dialog_open", true]]);
 
@@ -48,10 +33,7 @@ describe("the wizard in a browser", () => {
     await page.locator("#photo-selection-step").waitFor();
     expect(await page.locator("#progress-steps").getAttribute("class")).toContain("direction-backward");
 
-    await server.hook("dialog-answers", [["/roll/a.jpg"]]);
-    await page.click("#photo-selection-dropzone");
-    await page.click("#photo-selection-continue-button");
-    await page.click("#method-button-manual");
+    await toFilmStep(page, server, ["/roll/a.jpg"]);
     await page.locator("#film-step-root").waitFor();
 
     await page.click("#progress-start-over-button");
@@ -76,8 +58,7 @@ describe("the wizard in a browser", () => {
   it("writes the start-up lines to debug.log when debug logging is on", async () => {
     const home = makeTempHome();
     expect(await invokeCli(home, "enable_debug_logging")).toBe("null");
-    server = await startServer(home);
-    const { page, context } = await openPage(browser, server);
+    const { page, context } = await suite.open(home);
     await page.locator("#app-diagnostics-button").waitFor();
     const log = await eventually("the start-up lines", () => {
       const text = readDebugLog(home);
@@ -102,15 +83,13 @@ describe("the wizard in a browser", () => {
   });
 
   it("answers a menu action and a file drop from the shell", async () => {
-    server = await startServer();
-    const { page, context } = await openPage(browser, server);
+    const { server, page, context } = await suite.open();
     await page.locator("#photo-selection-step").waitFor();
     await server.hook("drop", { kind: "drop", paths: ["/scans/notes.txt", "/scans/IMG_7.CR2", "/scans/IMG_8.jpg"] });
     await page.locator("#photo-selection-count").getByText("2 frames loaded").waitFor();
-    expect(await page.locator(".photo-selection-frame").evaluateAll((els) => els.map((e) => e.getAttribute("title")))).toEqual([
-      "/scans/IMG_7.CR2",
-      "/scans/IMG_8.jpg",
-    ]);
+    expect(
+      await page.locator(".photo-selection-frame").evaluateAll((els) => els.map((e) => e.getAttribute("title"))),
+    ).toEqual(["/scans/IMG_7.CR2", "/scans/IMG_8.jpg"]);
 
     await server.hook("menu-action", { action: "tools", tab: "erase" });
     await page.locator("#tools-root").waitFor();
@@ -119,15 +98,15 @@ describe("the wizard in a browser", () => {
 
     await server.hook("menu-action", "documentation");
     const urls = await eventually("the opened link", () =>
-      server!.record<string[]>("opened-urls").then((list) => (list.length ? list : null)),
+      server.record<string[]>("opened-urls").then((list) => (list.length ? list : null)),
     );
-    expect(urls).toEqual(["https://grainledger.app/documentation"]);
+    // The harness points the website setting at a closed port on this machine.
+    expect(urls).toEqual(["http://127.0.0.1:9/documentation"]);
     await context.close();
   });
 
   it("keeps text fields free of corrections and opens no context menu", async () => {
-    server = await startServer();
-    const { page, context } = await openPage(browser, server);
+    const { page, context } = await suite.open();
     await page.locator("#photo-selection-step").waitFor();
     const attributes = await page.evaluate(async () => {
       const text = document.createElement("input");

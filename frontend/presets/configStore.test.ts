@@ -12,6 +12,10 @@ import {
 } from "./configStore";
 import { DEFAULT_FILM_FORMATS, DEFAULT_FILM_TYPES, DEFAULT_FRAME_SIZES } from "./filmConstants";
 import { memoryBackend } from "./memoryBackend";
+import type { CommandName } from "../bridge/commands";
+import { errorText } from "../bridge/platform";
+import { presetBackend, type PresetBackend } from "./backend";
+import { saveFrameSizeConfig } from "./frameSizeConfig";
 
 const NOW = "2026-03-04T05:06:07.089Z";
 const EMPTY = `{"customFilmTypes":[],"customFilmFormats":[],"customFrameSizeConfig":{"userCustom":{},"lastModified":"${NOW}"},"lastModified":"${NOW}"}`;
@@ -96,7 +100,10 @@ describe("reading the document", () => {
     const backend = memoryBackend(EMPTY);
     backend.failing.load_custom_config = "Failed to read config file: Permission denied";
     expect((await getCurrentConfig(backend)).filmTypes).toEqual(DEFAULT_FILM_TYPES);
-    expect(errors).toHaveBeenCalledWith("Failed to load custom config:", "Failed to read config file: Permission denied");
+    expect(errors).toHaveBeenCalledWith(
+      "Failed to load custom config:",
+      "Failed to read config file: Permission denied",
+    );
   });
 });
 
@@ -124,8 +131,11 @@ describe("the stored text after each change", () => {
   it.each([
     [
       "add a film type",
-      () => (b: Parameters<typeof addCustomFilmType>[0]) => addCustomFilmType(b, { value: "Ortho 80", label: "Ortho 80" }),
-      swapTypes('[{"value":"Mine","label":"Mine"},{"value":"Mine","label":"Twice"},{"value":"Ortho 80","label":"Ortho 80"}]'),
+      () => (b: Parameters<typeof addCustomFilmType>[0]) =>
+        addCustomFilmType(b, { value: "Ortho 80", label: "Ortho 80" }),
+      swapTypes(
+        '[{"value":"Mine","label":"Mine"},{"value":"Mine","label":"Twice"},{"value":"Ortho 80","label":"Ortho 80"}]',
+      ),
     ],
     [
       "remove a film type (every entry of the value)",
@@ -139,14 +149,17 @@ describe("the stored text after each change", () => {
     ],
     [
       "update the first film type of the value",
-      () => (b: Parameters<typeof addCustomFilmType>[0]) => updateCustomFilmType(b, "Mine", { value: "Ours", label: "Ours!" }),
+      () => (b: Parameters<typeof addCustomFilmType>[0]) =>
+        updateCustomFilmType(b, "Mine", { value: "Ours", label: "Ours!" }),
       swapTypes('[{"value":"Ours","label":"Ours!"},{"value":"Mine","label":"Twice"}]'),
     ],
     [
       "add a film format",
       () => (b: Parameters<typeof addCustomFilmType>[0]) =>
         addCustomFilmFormat(b, { icon: "film.svg", label: "XPan", value: "xpan" }),
-      swapFormats('[{"value":"half","label":"Half","icon":"film.svg"},{"value":"xpan","label":"XPan","icon":"film.svg"}]'),
+      swapFormats(
+        '[{"value":"half","label":"Half","icon":"film.svg"},{"value":"xpan","label":"XPan","icon":"film.svg"}]',
+      ),
     ],
     [
       "update a film format",
@@ -190,7 +203,8 @@ describe("refused changes write nothing", () => {
   const typeOps = {
     add: (b: ReturnType<typeof memoryBackend>, value: string) => addCustomFilmType(b, { value, label: value }),
     remove: (b: ReturnType<typeof memoryBackend>, value: string) => removeCustomFilmType(b, value),
-    update: (b: ReturnType<typeof memoryBackend>, value: string) => updateCustomFilmType(b, value, { value: "N", label: "N" }),
+    update: (b: ReturnType<typeof memoryBackend>, value: string) =>
+      updateCustomFilmType(b, value, { value: "N", label: "N" }),
     addFormat: (b: ReturnType<typeof memoryBackend>, value: string) =>
       addCustomFilmFormat(b, { value, label: value, icon: "film.svg" }),
     removeFormat: (b: ReturnType<typeof memoryBackend>, value: string) => removeCustomFilmFormat(b, value),
@@ -202,7 +216,12 @@ describe("refused changes write nothing", () => {
     ["add", "Infrared B&W", "Film type already exists", ""],
     ["add", "Mine", "Film type already exists", FOREIGN],
     // A custom entry of a built-in value, left by another writer, is still not removable.
-    ["remove", "Orthochromatic B&W", "Cannot remove default film type", '{"customFilmTypes":[{"value":"Orthochromatic B&W","label":"x"}],"customFilmFormats":[]}'],
+    [
+      "remove",
+      "Orthochromatic B&W",
+      "Cannot remove default film type",
+      '{"customFilmTypes":[{"value":"Orthochromatic B&W","label":"x"}],"customFilmFormats":[]}',
+    ],
     ["remove", "Mine", "No custom film types to remove", ""],
     ["remove", "Mine", "No custom film types to remove", "{not json"],
     ["update", "Infrared B&W", "Cannot update default film type", FOREIGN],
@@ -233,7 +252,10 @@ describe("refused changes write nothing", () => {
     await expect(addCustomFilmType(backend, { value: "A", label: "A" })).rejects.toBe(
       "Failed to write config file: No space left on device",
     );
-    expect(errors).toHaveBeenCalledWith("Failed to save custom config:", "Failed to write config file: No space left on device");
+    expect(errors).toHaveBeenCalledWith(
+      "Failed to save custom config:",
+      "Failed to write config file: No space left on device",
+    );
   });
 
   it("refuses an add while the back end cannot read the stored file", async () => {
@@ -243,5 +265,49 @@ describe("refused changes write nothing", () => {
       "Failed to read config file: Permission denied",
     );
     expect(backend.writes).toEqual([]);
+  });
+});
+
+describe("a failure with the debug log's reporter at hand", () => {
+  // The reporter writes the console line itself; the store must not write it a second time.
+  it.each<[string, string, CommandName, (b: PresetBackend) => Promise<unknown>, [string, string, string][]]>([
+    [
+      "an unreadable file",
+      EMPTY,
+      "load_custom_config",
+      (b) => getCurrentConfig(b),
+      [["ConfigStore", "Failed to load custom config:", "Permission denied"]],
+    ],
+    [
+      "a broken document",
+      "[]",
+      "save_custom_config",
+      (b) => getCurrentConfig(b),
+      [["ConfigStore", "getCurrentConfig: Error occurred:", "The custom configuration has no customFilmTypes list"]],
+    ],
+    [
+      "a failed write",
+      EMPTY,
+      "save_custom_config",
+      (b) => addCustomFilmType(b, { value: "A", label: "A" }).catch(() => {}),
+      [["ConfigStore", "Failed to save custom config:", "Permission denied"]],
+    ],
+    [
+      "a frame sizes write",
+      EMPTY,
+      "save_custom_config",
+      (b) => saveFrameSizeConfig(b, { userCustom: {}, lastModified: NOW }).catch(() => {}),
+      [
+        ["ConfigStore", "Failed to save custom config:", "Permission denied"],
+        ["FrameSizeConfig", "Failed to save frame size config:", "Permission denied"],
+      ],
+    ],
+  ])("goes to the reporter for %s", async (_, text, failing, step, reported) => {
+    const backend = memoryBackend(text);
+    backend.failing[failing] = "Permission denied";
+    const log = { reportError: vi.fn() };
+    await step(presetBackend(backend, log));
+    expect(log.reportError.mock.calls.map(([c, t, e]) => [c, t, errorText(e)])).toEqual(reported);
+    expect(errors).not.toHaveBeenCalled();
   });
 });

@@ -2,8 +2,7 @@
 // sizes, kept by the back end as opaque text. Every operation reads the text anew, so a
 // change by one screen is seen at the next read by any other. The stored text is compact
 // JSON in the document's own key order; keys this page does not know keep their places.
-import { errorText } from "../bridge/platform";
-import type { PresetBackend } from "./backend";
+import { reportPresetError, type PresetBackend } from "./backend";
 import {
   DEFAULT_FILM_FORMATS,
   DEFAULT_FILM_TYPES,
@@ -13,6 +12,8 @@ import {
   type FrameSizeTable,
 } from "./filmConstants";
 import { cloneOrdered, parseOrdered, setOrderedKey, stringifyOrdered } from "./orderedJson";
+
+const COMPONENT = "ConfigStore";
 
 export interface FrameSizeConfig {
   userCustom: FrameSizeTable;
@@ -56,9 +57,7 @@ export function serializeCustomConfig(config: CustomConfig): string {
  * (its shape unchecked), or unreadable (the command failed or the text is not JSON).
  */
 export type StoredDocument =
-  | { kind: "absent" }
-  | { kind: "document"; value: unknown }
-  | { kind: "unreadable"; error: unknown };
+  { kind: "absent" } | { kind: "document"; value: unknown } | { kind: "unreadable"; error: unknown };
 
 export async function readStoredDocument(backend: PresetBackend): Promise<StoredDocument> {
   let value: unknown;
@@ -67,7 +66,7 @@ export async function readStoredDocument(backend: PresetBackend): Promise<Stored
     if (text === "") return { kind: "absent" };
     value = parseOrdered(text);
   } catch (error) {
-    console.error("Failed to load custom config:", errorText(error));
+    reportPresetError(backend, COMPONENT, "Failed to load custom config:", error);
     return { kind: "unreadable", error };
   }
   // "null" carries nothing: read as no document, like an absent file.
@@ -83,7 +82,7 @@ export async function saveCustomConfig(backend: PresetBackend, config: CustomCon
   try {
     await backend.invoke("save_custom_config", { config: serializeCustomConfig(config) });
   } catch (error) {
-    console.error("Failed to save custom config:", errorText(error));
+    reportPresetError(backend, COMPONENT, "Failed to save custom config:", error);
     throw error;
   }
 }
@@ -112,8 +111,7 @@ export async function getCurrentConfig(backend: PresetBackend): Promise<CurrentC
   try {
     const config = await loadCustomConfig(backend);
     if (config === null) return fallback;
-    const frames = (config as { customFrameSizeConfig?: Partial<FrameSizeConfig> | null })
-      .customFrameSizeConfig;
+    const frames = (config as { customFrameSizeConfig?: Partial<FrameSizeConfig> | null }).customFrameSizeConfig;
     const merged: CurrentConfig = {
       filmTypes: [...DEFAULT_FILM_TYPES, ...listAt<FilmTypeOption>(config, "customFilmTypes")],
       filmFormats: [...DEFAULT_FILM_FORMATS, ...listAt<FilmFormatOption>(config, "customFilmFormats")],
@@ -126,7 +124,7 @@ export async function getCurrentConfig(backend: PresetBackend): Promise<CurrentC
     if (config.lastModified !== undefined) merged.lastModified = config.lastModified;
     return merged;
   } catch (error) {
-    console.error("getCurrentConfig: Error occurred:", errorText(error));
+    reportPresetError(backend, COMPONENT, "getCurrentConfig: Error occurred:", error);
     return fallback;
   }
 }
@@ -231,7 +229,12 @@ async function removeOption<T extends { value: string }>(
   const document = await documentToChange(backend, false);
   if (!document) throw new Error(rules.texts.noneToRemove);
   const list = listAt<T>(document, rules.key);
-  await writeWithList(backend, document, rules.key, list.filter((entry) => entry.value !== value));
+  await writeWithList(
+    backend,
+    document,
+    rules.key,
+    list.filter((entry) => entry.value !== value),
+  );
 }
 
 async function updateOption<T extends { value: string }>(
@@ -259,10 +262,7 @@ export const updateCustomFilmType = (backend: PresetBackend, oldValue: string, o
   updateOption(backend, FILM_TYPE_RULES, oldValue, option);
 export const addCustomFilmFormat = (backend: PresetBackend, option: FilmFormatOption) =>
   addOption(backend, FILM_FORMAT_RULES, option);
-export const updateCustomFilmFormat = (
-  backend: PresetBackend,
-  oldValue: string,
-  option: FilmFormatOption,
-) => updateOption(backend, FILM_FORMAT_RULES, oldValue, option);
+export const updateCustomFilmFormat = (backend: PresetBackend, oldValue: string, option: FilmFormatOption) =>
+  updateOption(backend, FILM_FORMAT_RULES, oldValue, option);
 export const removeCustomFilmFormat = (backend: PresetBackend, value: string) =>
   removeOption(backend, FILM_FORMAT_RULES, value);

@@ -82,7 +82,15 @@ describe("frame sizes", () => {
       { value: "24x36", label: "Full Frame" },
       { value: "18x24", label: "Half Frame" },
     ]);
-    expect(defaultFrameSizesFor("medium_format").map((s) => s.value)).toEqual(["6x6", "6x7", "6x9", "6x4.5", "6x8", "6x12", "6x17"]);
+    expect(defaultFrameSizesFor("medium_format").map((s) => s.value)).toEqual([
+      "6x6",
+      "6x7",
+      "6x9",
+      "6x4.5",
+      "6x8",
+      "6x12",
+      "6x17",
+    ]);
     expect(defaultFrameSizesFor("half_frame")).toEqual([]);
     expect(defaultFrameSizesFor("constructor")).toEqual([]);
   });
@@ -102,9 +110,15 @@ describe("filter values", () => {
   });
 
   it.each([
-    [["medium_format_6x7", "35mm", "35mm_24x36"], ["35mm", "35mm_24x36", "medium_format"]],
+    [
+      ["medium_format_6x7", "35mm", "35mm_24x36"],
+      ["35mm", "35mm_24x36", "medium_format"],
+    ],
     [["aps_16x24", "aps", "aps_16x17", null, ""], ["aps"]],
-    [["large_format_4_5", "instant", "110", "half_frame"], ["110", "half_frame", "instant", "large_format"]],
+    [
+      ["large_format_4_5", "instant", "110", "half_frame"],
+      ["110", "half_frame", "instant", "large_format"],
+    ],
   ])("cameraFormatFilterValues(%j) is %j", (formats, expected) => {
     expect(cameraFormatFilterValues(cameras(...formats))).toEqual(expected);
   });

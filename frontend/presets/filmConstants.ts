@@ -42,8 +42,7 @@ export const DEFAULT_FILM_FORMATS: readonly FilmFormatOption[] = [
   { value: "110", label: "110 Film", icon: "films/110.png" },
 ];
 
-const sizes = (...pairs: [string, string][]): FrameSizeOption[] =>
-  pairs.map(([value, label]) => ({ value, label }));
+const sizes = (...pairs: [string, string][]): FrameSizeOption[] => pairs.map(([value, label]) => ({ value, label }));
 
 export const DEFAULT_FRAME_SIZES: Readonly<FrameSizeTable> = {
   "35mm": sizes(["24x36", "Full Frame"], ["18x24", "Half Frame"]),
@@ -56,13 +55,7 @@ export const DEFAULT_FRAME_SIZES: Readonly<FrameSizeTable> = {
     ["6x12", "6×12"],
     ["6x17", "6×17"],
   ),
-  large_format: sizes(
-    ["4x5", "4×5"],
-    ["5x7", "5×7"],
-    ["8x10", "8×10"],
-    ["11x14", "11×14"],
-    ["16x20", "16×20"],
-  ),
+  large_format: sizes(["4x5", "4×5"], ["5x7", "5×7"], ["8x10", "8×10"], ["11x14", "11×14"], ["16x20", "16×20"]),
   aps: sizes(["16x24", "16×24mm (H)"], ["16x30", "16×30mm (C)"], ["16x17", "16×17mm (P)"]),
   instant: sizes(
     ["8.5x10.8", "8.5×10.8cm (Polaroid)"],
@@ -90,17 +83,11 @@ const CAMERA_FORMAT_FRAME_SIZES: Readonly<Record<string, string>> = (() => {
   return table;
 })();
 
-export function isKnownFilmType(
-  value: string,
-  list: readonly FilmTypeOption[] = DEFAULT_FILM_TYPES,
-): boolean {
+export function isKnownFilmType(value: string, list: readonly FilmTypeOption[] = DEFAULT_FILM_TYPES): boolean {
   return value !== "" && list.some((option) => option.value === value);
 }
 
-export function filmTypeLabel(
-  value: string,
-  list: readonly FilmTypeOption[] = DEFAULT_FILM_TYPES,
-): string {
+export function filmTypeLabel(value: string, list: readonly FilmTypeOption[] = DEFAULT_FILM_TYPES): string {
   const entry = list.find((option) => option.value === value);
   if (entry) return entry.label;
   if (isKnownFilmType(value)) return value;
@@ -112,15 +99,11 @@ export function filmFormatLabel(value: string): string {
 }
 
 export function defaultFrameSizesFor(cameraType: string): readonly FrameSizeOption[] {
-  return Object.prototype.hasOwnProperty.call(DEFAULT_FRAME_SIZES, cameraType)
-    ? DEFAULT_FRAME_SIZES[cameraType]
-    : [];
+  return Object.prototype.hasOwnProperty.call(DEFAULT_FRAME_SIZES, cameraType) ? DEFAULT_FRAME_SIZES[cameraType] : [];
 }
 
 export function frameSizeOfCameraFormat(key: string): string {
-  return Object.prototype.hasOwnProperty.call(CAMERA_FORMAT_FRAME_SIZES, key)
-    ? CAMERA_FORMAT_FRAME_SIZES[key]
-    : key;
+  return Object.prototype.hasOwnProperty.call(CAMERA_FORMAT_FRAME_SIZES, key) ? CAMERA_FORMAT_FRAME_SIZES[key] : key;
 }
 
 function distinctSorted(values: Iterable<string>): string[] {
@@ -141,9 +124,7 @@ export function filmFormatFilterValues(presets: readonly { format?: string | nul
   return distinctSorted(nonEmpty(presets, (p) => p.format));
 }
 
-export function filmTypeFilterValues(
-  presets: readonly { film_stock_type?: string | null }[],
-): string[] {
+export function filmTypeFilterValues(presets: readonly { film_stock_type?: string | null }[]): string[] {
   return distinctSorted(nonEmpty(presets, (p) => p.film_stock_type));
 }
 
@@ -156,9 +137,7 @@ function mainCameraFormat(value: string): string {
   return value;
 }
 
-export function cameraFormatFilterValues(
-  presets: readonly { film_format?: string | null }[],
-): string[] {
+export function cameraFormatFilterValues(presets: readonly { film_format?: string | null }[]): string[] {
   return distinctSorted(nonEmpty(presets, (p) => p.film_format).map(mainCameraFormat));
 }
 
@@ -191,9 +170,7 @@ export function cameraSubFormatFilterValues(
     nonEmpty(presets, (p) => p.film_format)
       .filter((value) => belongsTo(value, mainFormat))
       .map((value) =>
-        SUB_FORMAT_PREFIXES.some((prefix) => value.startsWith(prefix))
-          ? frameSizeOfCameraFormat(value)
-          : value,
+        SUB_FORMAT_PREFIXES.some((prefix) => value.startsWith(prefix)) ? frameSizeOfCameraFormat(value) : value,
       ),
   );
 }

@@ -52,12 +52,22 @@ describe("loading", () => {
 
 describe("options of a camera type", () => {
   it.each([
-    ["35mm", [["24x36", "Full Frame"], ["18x24", "Half Frame"], ["xpan", "XPAN"], ["xpan", "XPAN again"]]],
+    [
+      "35mm",
+      [
+        ["24x36", "Full Frame"],
+        ["18x24", "Half Frame"],
+        ["xpan", "XPAN"],
+        ["xpan", "XPAN again"],
+      ],
+    ],
     ["half_frame", []],
     ["120", [["6x6", "Square"]]],
   ])("%s: built-in first, then the user's that repeat no built-in value", async (type, expected) => {
     const backend = memoryBackend(
-      doc('{"35mm":[{"value":"24x36","label":"Mine"},{"value":"xpan","label":"XPAN"},{"value":"xpan","label":"XPAN again"}],"120":[{"value":"6x6","label":"Square"}]}'),
+      doc(
+        '{"35mm":[{"value":"24x36","label":"Mine"},{"value":"xpan","label":"XPAN"},{"value":"xpan","label":"XPAN again"}],"120":[{"value":"6x6","label":"Square"}]}',
+      ),
     );
     const options = await m.getFrameSizeOptions(backend, type);
     expect(options.map((o) => [o.value, o.label])).toEqual(expected);
@@ -126,9 +136,21 @@ describe("changes and the stored text", () => {
   });
 
   it.each<[string, Step, string]>([
-    ["a built-in value", (b) => m.addUserFrameSizeOption(b, "medium_format", { value: "6x6", label: "x" }), "This frame size already exists in the default options"],
-    ["a value added before", (b) => m.addUserFrameSizeOption(b, "120", { value: "b", label: "x" }), "This frame size already exists in your custom options"],
-    ["an update of a missing value", (b) => m.updateUserFrameSizeOption(b, "120", "B", { value: "z", label: "z" }), "Frame size option not found"],
+    [
+      "a built-in value",
+      (b) => m.addUserFrameSizeOption(b, "medium_format", { value: "6x6", label: "x" }),
+      "This frame size already exists in the default options",
+    ],
+    [
+      "a value added before",
+      (b) => m.addUserFrameSizeOption(b, "120", { value: "b", label: "x" }),
+      "This frame size already exists in your custom options",
+    ],
+    [
+      "an update of a missing value",
+      (b) => m.updateUserFrameSizeOption(b, "120", "B", { value: "z", label: "z" }),
+      "Frame size option not found",
+    ],
   ])("refuses %s without writing", async (_, step, message) => {
     const backend = memoryBackend(doc('{"120":[{"value":"b","label":"B"}]}'));
     await expect(step(backend)).rejects.toThrow(message);
@@ -136,7 +158,10 @@ describe("changes and the stored text", () => {
   });
 
   it.each<[string, Step]>([
-    ["an update under a type without user sizes", (b) => m.updateUserFrameSizeOption(b, "35mm", "b", { value: "z", label: "z" })],
+    [
+      "an update under a type without user sizes",
+      (b) => m.updateUserFrameSizeOption(b, "35mm", "b", { value: "z", label: "z" }),
+    ],
     ["a remove under a type without user sizes", (b) => m.removeUserFrameSizeOption(b, "35mm", "b")],
   ])("does nothing for %s", async (_, step) => {
     const backend = memoryBackend(doc('{"120":[{"value":"b","label":"B"}]}'));
@@ -173,7 +198,9 @@ describe("a failed write", () => {
 
   it("refuses to replace a stored text that cannot be read", async () => {
     const backend = memoryBackend("{broken");
-    await expect(m.addUserFrameSizeOption(backend, "35mm", { value: "XPAN", label: "XPAN" })).rejects.toThrow(SyntaxError);
+    await expect(m.addUserFrameSizeOption(backend, "35mm", { value: "XPAN", label: "XPAN" })).rejects.toThrow(
+      SyntaxError,
+    );
     expect(backend.writes).toEqual([]);
     expect(m.frameSizeCache?.userCustom).toEqual({});
   });

@@ -2,11 +2,12 @@
 // that read it, combine it with the built-in sizes and change it. A change is made on a copy
 // that becomes the cache only once it has been written, so a failed write leaves nothing
 // behind in memory either.
-import { errorText } from "../bridge/platform";
-import type { PresetBackend } from "./backend";
+import { reportPresetError, type PresetBackend } from "./backend";
 import { nowIso, readStoredDocument, saveCustomConfig, type CustomConfig, type FrameSizeConfig } from "./configStore";
 import { DEFAULT_FRAME_SIZES, type FrameSizeOption, type FrameSizeTable } from "./filmConstants";
 import { cloneOrdered, setOrderedKey } from "./orderedJson";
+
+const COMPONENT = "FrameSizeConfig";
 
 export interface FrameSizeCache {
   defaults: Readonly<FrameSizeTable>;
@@ -40,7 +41,7 @@ export async function loadFrameSizeConfig(backend: PresetBackend): Promise<Frame
       next = { defaults: DEFAULT_FRAME_SIZES, userCustom: {}, lastModified: nowIso() };
     }
   } catch (error) {
-    console.error("Failed to load frame size config:", errorText(error));
+    reportPresetError(backend, COMPONENT, "Failed to load frame size config:", error);
     next = { defaults: DEFAULT_FRAME_SIZES, userCustom: {}, lastModified: nowIso() };
   }
   frameSizeCache = next;
@@ -73,7 +74,7 @@ export async function saveFrameSizeConfig(
         ? (config as FrameSizeCache)
         : { defaults: DEFAULT_FRAME_SIZES, userCustom: config.userCustom, lastModified: config.lastModified };
   } catch (error) {
-    console.error("Failed to save frame size config:", errorText(error));
+    reportPresetError(backend, COMPONENT, "Failed to save frame size config:", error);
     throw error;
   }
 }
@@ -93,10 +94,7 @@ function draft(cache: FrameSizeCache): FrameSizeCache {
   return { defaults: cache.defaults, userCustom: cloneOrdered(cache.userCustom), lastModified: cache.lastModified };
 }
 
-export async function getFrameSizeOptions(
-  backend: PresetBackend,
-  cameraType: string,
-): Promise<FrameSizeOption[]> {
+export async function getFrameSizeOptions(backend: PresetBackend, cameraType: string): Promise<FrameSizeOption[]> {
   const cache = await cacheOrLoad(backend);
   const defaults = own(cache.defaults as FrameSizeTable, cameraType) ?? [];
   const user = own(cache.userCustom, cameraType) ?? [];

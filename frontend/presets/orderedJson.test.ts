@@ -13,13 +13,12 @@ describe("parseOrdered and stringifyOrdered", () => {
     expect(stringifyOrdered(parseOrdered(text))).toBe(text);
   });
 
-  it.each([
-    ' { "a" : [ 1 , 2 ] ,\n\t"b" : { } } ',
-    '{"a":1,"a":2,"b":3}',
-    '{"x":"\\ud83c\\udf9e","y":1E3}',
-  ])("reads like JSON.parse: %s", (text) => {
-    expect(parseOrdered(text)).toEqual(JSON.parse(text));
-  });
+  it.each([' { "a" : [ 1 , 2 ] ,\n\t"b" : { } } ', '{"a":1,"a":2,"b":3}', '{"x":"\\ud83c\\udf9e","y":1E3}'])(
+    "reads like JSON.parse: %s",
+    (text) => {
+      expect(parseOrdered(text)).toEqual(JSON.parse(text));
+    },
+  );
 
   it("keeps a repeated key in its first place with its last value", () => {
     expect(stringifyOrdered(parseOrdered('{"a":1,"b":2,"a":3}'))).toBe('{"a":3,"b":2}');
@@ -57,7 +56,10 @@ describe("keys added and copies", () => {
   });
 
   it("copies deeply with the order, and the copy changes alone", () => {
-    const value = parseOrdered('{"b":{"20":[1],"10":[2]},"a":[{"z":1,"1":2}]}') as Record<string, Record<string, number[]>>;
+    const value = parseOrdered('{"b":{"20":[1],"10":[2]},"a":[{"z":1,"1":2}]}') as Record<
+      string,
+      Record<string, number[]>
+    >;
     const copy = cloneOrdered(value);
     copy.b["20"].push(9);
     setOrderedKey(copy.b, "5", []);
@@ -66,6 +68,8 @@ describe("keys added and copies", () => {
   });
 
   it("writes objects it never parsed as JSON.stringify does, undefined left out", () => {
-    expect(stringifyOrdered({ b: 1, a: undefined, c: [undefined, 2] })).toBe(JSON.stringify({ b: 1, a: undefined, c: [undefined, 2] }));
+    expect(stringifyOrdered({ b: 1, a: undefined, c: [undefined, 2] })).toBe(
+      JSON.stringify({ b: 1, a: undefined, c: [undefined, 2] }),
+    );
   });
 });

@@ -146,11 +146,17 @@ describe("the built page's icon names", () => {
   it("draws each focal band and film format with a built icon", () => {
     for (const focal of [10, 28, 50, 100, 200, 400]) {
       const key = lensIconForFocalLength(focal);
-      expect(built.some((file) => normalizeIconKey(url(file), "lenses") === key), key).toBe(true);
+      expect(
+        built.some((file) => normalizeIconKey(url(file), "lenses") === key),
+        key,
+      ).toBe(true);
     }
     for (const format of DEFAULT_FILM_FORMATS) {
       const key = filmIconForFormat(format.value, DEFAULT_FILM_FORMATS);
-      expect(built.some((file) => normalizeIconKey(url(file), "films") === key), key).toBe(true);
+      expect(
+        built.some((file) => normalizeIconKey(url(file), "films") === key),
+        key,
+      ).toBe(true);
     }
   });
 });

@@ -130,10 +130,7 @@ export function lensIconAsset(
   );
 }
 
-export function filmIconForFormat(
-  format: string | null | undefined,
-  formats: readonly FilmFormatOption[],
-): string {
+export function filmIconForFormat(format: string | null | undefined, formats: readonly FilmFormatOption[]): string {
   const value = format?.trim() ?? "";
   const builtIn = FORMAT_ICONS.get(value);
   if (builtIn) return builtIn;

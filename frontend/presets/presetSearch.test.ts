@@ -40,7 +40,14 @@ describe("tokenizeSearchText", () => {
 });
 
 describe("scorePresetMatch", () => {
-  const portra = { name: "Portra 400", manufacturer: "Kodak", film_name: "Portra", iso: "400", format: "35mm", film_stock_type: null };
+  const portra = {
+    name: "Portra 400",
+    manufacturer: "Kodak",
+    film_name: "Portra",
+    iso: "400",
+    format: "35mm",
+    film_stock_type: null,
+  };
   const kodakPortra = { ...portra, name: "Kodak Portra 400" };
   const other = { ...portra, name: "Everyday colour" };
 

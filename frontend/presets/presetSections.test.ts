@@ -57,7 +57,14 @@ describe("buildPresetSections", () => {
       ["frequent", "frequent", "Frequently used", "a b c d e"],
       ["all", "all", "All lenses", "f"],
     ]);
-    expect(shape(buildPresetSections(list, keyOf, store({ usage: { lens: entries } }), "lens", { frequentLimit: 2, minCount: 16 }))).toEqual([
+    expect(
+      shape(
+        buildPresetSections(list, keyOf, store({ usage: { lens: entries } }), "lens", {
+          frequentLimit: 2,
+          minCount: 16,
+        }),
+      ),
+    ).toEqual([
       ["frequent", "frequent", "Frequently used", "a b"],
       ["all", "all", "All lenses", "c d e f"],
     ]);
@@ -69,7 +76,9 @@ describe("buildPresetSections", () => {
     );
     const usage = store({ camera_lens: { "nikon|f3|": withCamera }, usage: { lens: { l1: at(1, 5) } } });
     const list = ["l1", "l2", "l3", "l4", "l5", "l6", "l7"].map((id) => p(id));
-    expect(shape(buildPresetSections(list, keyOf, usage, "lens", { cameraKey: "nikon|f3|", cameraName: "  Nikon F3 " }))).toEqual([
+    expect(
+      shape(buildPresetSections(list, keyOf, usage, "lens", { cameraKey: "nikon|f3|", cameraName: "  Nikon F3 " })),
+    ).toEqual([
       ["recent-camera", "recent", "Recently used with Nikon F3", "l7 l6 l5 l4 l3 l2"],
       ["frequent", "frequent", "Frequently used", "l1"],
     ]);
@@ -92,7 +101,9 @@ describe("buildPresetSections", () => {
 
   it("has no recent section outside lens lists", () => {
     const usage = store({ camera_lens: { cam: { a: at(2) } } });
-    expect(shape(buildPresetSections([p("a")], keyOf, usage, "film", { cameraKey: "cam" }))).toEqual([["all", "all", null, "a"]]);
+    expect(shape(buildPresetSections([p("a")], keyOf, usage, "film", { cameraKey: "cam" }))).toEqual([
+      ["all", "all", null, "a"],
+    ]);
   });
 
   it("promotes only the first preset of a repeated key, and never a preset without key", () => {

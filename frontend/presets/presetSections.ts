@@ -2,6 +2,7 @@
 // roll's camera, pinned presets, frequently used ones, and all the rest. Each preset lands in
 // exactly one section.
 import type { PresetKind, UsageEntry, UsageStore } from "../bridge/records";
+import { PRESET_KINDS } from "./presetKinds";
 
 export type SectionTone = "recent" | "pinned" | "frequent" | "all";
 
@@ -28,10 +29,8 @@ export const MIN_COUNT = 2;
 
 export const EMPTY_USAGE_STORE: UsageStore = { version: 1, pinned: {}, usage: {}, camera_lens: {} };
 
-const PLURALS: Record<PresetKind, string> = { camera: "cameras", film: "films", lens: "lenses" };
-
 export function allSectionLabel(kind: PresetKind): string {
-  return `All ${PLURALS[kind]}`;
+  return `All ${PRESET_KINDS[kind].section}`;
 }
 
 const collator = new Intl.Collator();

@@ -11,7 +11,13 @@ afterEach(() => vi.restoreAllMocks());
 
 describe("recordBatchUsage", () => {
   it.each([
-    ["camera, film and one lens", camera, film, { mode: "single", singleLens: lensA }, { camera_key: "nikon|f3|", film_key: "kodak|portra|400|35mm", lens_keys: ["nikkor|50||1.4"] }],
+    [
+      "camera, film and one lens",
+      camera,
+      film,
+      { mode: "single", singleLens: lensA },
+      { camera_key: "nikon|f3|", film_key: "kodak|portra|400|35mm", lens_keys: ["nikkor|50||1.4"] },
+    ],
     [
       "several lenses in frame order, each once",
       camera,
@@ -23,17 +29,33 @@ describe("recordBatchUsage", () => {
       "assignments held in a Map",
       null,
       film,
-      { mode: "multiple", lensAssignments: new Map([[5, lensA], [2, lensB]]) },
+      {
+        mode: "multiple",
+        lensAssignments: new Map([
+          [5, lensA],
+          [2, lensB],
+        ]),
+      },
       { camera_key: null, film_key: "kodak|portra|400|35mm", lens_keys: ["nikkor|50||1.4", "zoom|24|70|2.8"] },
     ],
     [
       "a lens list: one with no photos left out",
       camera,
       film,
-      [{ ...lensA, photos: [] }, { ...lensB, photos: ["a.jpg"] }, { lens_name: "Loose", focal_min: "35" }],
+      [
+        { ...lensA, photos: [] },
+        { ...lensB, photos: ["a.jpg"] },
+        { lens_name: "Loose", focal_min: "35" },
+      ],
       { camera_key: "nikon|f3|", film_key: "kodak|portra|400|35mm", lens_keys: ["zoom|24|70|2.8", "loose|35||"] },
     ],
-    ["no lens mode", camera, film, { mode: "none", singleLens: lensA }, { camera_key: "nikon|f3|", film_key: "kodak|portra|400|35mm", lens_keys: [] }],
+    [
+      "no lens mode",
+      camera,
+      film,
+      { mode: "none", singleLens: lensA },
+      { camera_key: "nikon|f3|", film_key: "kodak|portra|400|35mm", lens_keys: [] },
+    ],
   ])("sends %s", async (_, cam, flm, lenses, record) => {
     const backend = memoryBackend();
     await recordBatchUsage(backend, cam, flm, lenses);

@@ -43,9 +43,7 @@ files.forEach((file, index) => {
   const bytes = [];
   for (let i = 0; i < packed.length; i += 24) {
     bytes.push(
-      "    " +
-        Array.from(packed.subarray(i, i + 24), (b) => `0x${b.toString(16).padStart(2, "0")}`).join(", ") +
-        ",",
+      "    " + Array.from(packed.subarray(i, i + 24), (b) => `0x${b.toString(16).padStart(2, "0")}`).join(", ") + ",",
     );
   }
   chunks.push(`const unsigned char kFile${index}[] = {`, ...bytes, "};");

@@ -3,7 +3,7 @@
 import { createContext, useContext } from "react";
 import type { CurrentConfig } from "../presets/configStore";
 import type { FrameSizeCache } from "../presets/frameSizeConfig";
-import type { AlertType } from "../shell/dialogs/alerts";
+import type { AlertType } from "../ui/dialogs/alerts";
 
 export interface SettingsFrame {
   config: CurrentConfig;

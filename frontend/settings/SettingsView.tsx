@@ -1,14 +1,16 @@
 // The settings view inside the settings overlay: five tabs over one configuration load, one
-// alert, and the tab a menu item names. Made afresh each time the overlay opens.
+// alert, and the tab a menu item names (as it opens, or later by a page event). Made afresh
+// each time the overlay opens.
 import { useCallback, useEffect, useMemo, useState } from "react";
+import { presetBackend } from "../presets/backend";
 import { getCurrentConfig, type CurrentConfig } from "../presets/configStore";
 import { loadFrameSizeConfig, type FrameSizeCache } from "../presets/frameSizeConfig";
-import { useAlert } from "../shell/dialogs/alerts";
-import { AlertModal } from "../shell/dialogs/Modal";
-import { icons } from "../shell/icons";
-import { usePageEvent } from "../shell/pageEvents";
-import { useShell } from "../shell/ShellContext";
-import { ToolIcons } from "../tools/toolIcons";
+import { useAlert } from "../ui/dialogs/alerts";
+import { AlertModal } from "../ui/dialogs/Modal";
+import { icons } from "../ui/icons";
+import { usePageEvent, useShell } from "../ui/ShellContext";
+import { TabButton } from "../ui/TabButton";
+import { ToolIcons } from "../ui/toolIcons";
 import { AboutTab } from "./about/AboutTab";
 import { CameraSettingsTab } from "./camera/CameraSettingsTab";
 import { startDiagnosticsReads } from "./diagnostics/diagnosticsState";
@@ -21,6 +23,8 @@ import { APP_VERSION_KEY, createViewState, UPDATE_PREFS_KEY, ViewStateContext } 
 import "./SettingsView.css";
 
 export interface SettingsViewProps {
+  /** The tab to open on, as a "selectSettingsTab" detail names it; the General tab without. */
+  initialTab?: string;
   /** Why the session ended at start-up, for the sign-in form; none while signed in. */
   notice: string | null;
   /** Called by the sign-in form after a successful sign-in or registration. */
@@ -35,39 +39,41 @@ const TAB_ICONS: Readonly<Record<SettingsTab, string | null>> = {
   about: null,
 };
 
-export function SettingsView({ notice, onSignedIn }: SettingsViewProps) {
-  const { platform } = useShell();
+export function SettingsView({ initialTab, notice, onSignedIn }: SettingsViewProps) {
+  const { platform, log } = useShell();
   const viewState = useMemo(createViewState, []);
   const [loaded, setLoaded] = useState<{ config: CurrentConfig; frameSizes: FrameSizeCache } | null>(null);
   const [loading, setLoading] = useState(true);
-  const [tab, setTab] = useState<SettingsTab>("general");
-  const [filmSubTab, setFilmSubTab] = useState<FilmSubTab>("film-types");
+  const [opening] = useState(() => tabForDetail(initialTab));
+  const [tab, setTab] = useState<SettingsTab>(opening?.tab ?? "general");
+  const [filmSubTab, setFilmSubTab] = useState<FilmSubTab>(opening?.filmSubTab ?? "film-types");
   const { showAlert, props: alert } = useAlert();
 
   const reloadConfig = useCallback(async () => {
     setLoading(true);
-    const config = await getCurrentConfig(platform);
-    const frameSizes = await loadFrameSizeConfig(platform);
+    const backend = presetBackend(platform, log);
+    const config = await getCurrentConfig(backend);
+    const frameSizes = await loadFrameSizeConfig(backend);
     setLoaded({ config, frameSizes });
     setLoading(false);
-  }, [platform]);
+  }, [platform, log]);
 
   useEffect(() => {
     void reloadConfig();
-    startDiagnosticsReads(platform, viewState);
+    startDiagnosticsReads(platform, log, viewState);
     void (async () => {
       try {
         viewState.set(APP_VERSION_KEY, await platform.invoke("get_app_version", {}));
       } catch (error) {
-        console.error("Failed to read app version:", error);
+        log.reportError("Settings", "Failed to read app version:", error);
       }
       try {
         viewState.set(UPDATE_PREFS_KEY, await platform.invoke("get_update_prefs", {}));
       } catch (error) {
-        console.error("Failed to read update preferences:", error);
+        log.reportError("Settings", "Failed to read update preferences:", error);
       }
     })();
-  }, [platform, reloadConfig, viewState]);
+  }, [platform, log, reloadConfig, viewState]);
 
   usePageEvent("selectSettingsTab", (detail) => {
     const choice = tabForDetail(detail);
@@ -107,13 +113,11 @@ export function SettingsView({ notice, onSignedIn }: SettingsViewProps) {
           <div id="settings-view" className="settings-view">
             <div className="settings-tabs" role="tablist">
               {SETTINGS_TABS.map(({ id, caption }) => (
-                <button
+                <TabButton
                   key={id}
-                  type="button"
-                  role="tab"
-                  aria-selected={tab === id}
+                  selected={tab === id}
                   className={`settings-tab${tab === id ? " settings-tab--active" : ""}`}
-                  onClick={() => setTab(id)}
+                  onSelect={() => setTab(id)}
                 >
                   {TAB_ICONS[id] ? (
                     <img
@@ -127,10 +131,10 @@ export function SettingsView({ notice, onSignedIn }: SettingsViewProps) {
                     </span>
                   )}
                   {caption}
-                </button>
+                </TabButton>
               ))}
             </div>
-            <div className="settings-tab-content" role="tabpanel">
+            <div key={tab} className="settings-tab-content" role="tabpanel">
               {content()}
             </div>
           </div>

@@ -39,9 +39,7 @@ type Update<T> = T | ((previous: T) => T);
 export function useViewState<T>(key: string, initial: T): [T, (update: Update<T>) => void] {
   const store = useContext(ViewStateContext);
   if (!store) throw new Error("useViewState outside the settings view");
-  const value = useSyncExternalStore(store.subscribe, () =>
-    store.has(key) ? (store.get(key) as T) : initial,
-  );
+  const value = useSyncExternalStore(store.subscribe, () => (store.has(key) ? (store.get(key) as T) : initial));
   const set = useCallback(
     (update: Update<T>) => {
       const previous = store.has(key) ? (store.get(key) as T) : initial;

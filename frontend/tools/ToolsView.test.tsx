@@ -1,9 +1,9 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { createPlatform } from "../bridge/platform";
-import { createDebugLogClient } from "../shell/debugLogClient";
-import { createPageEvents } from "../shell/pageEvents";
-import { ShellContext } from "../shell/ShellContext";
+import { createDebugLogClient } from "../lib/debugLogClient";
+import { createPageEvents } from "../ui/pageEvents";
+import { ShellContext } from "../ui/ShellContext";
 import { createFakeHost } from "../testing/fakeHost";
 import { tabForMenuName } from "./toolsTabs";
 import { ToolsView } from "./ToolsView";

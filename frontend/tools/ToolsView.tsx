@@ -1,19 +1,22 @@
-// The "Tools & Presets" view: six tabs, one panel at a time, the drop routing to the tabs that
-// take photos, and the one alert the panels share.
+// The "Tools & Presets" view: six tabs, one panel at a time (opening on the tab it is given),
+// the drop routing to the tabs that take photos, and the one alert the panels share.
 import { useEffect, useState } from "react";
-import { useAlert } from "../shell/dialogs/alerts";
-import { AlertModal } from "../shell/dialogs/Modal";
-import { usePageEvent } from "../shell/pageEvents";
+import { useAlert } from "../ui/dialogs/alerts";
+import { AlertModal } from "../ui/dialogs/Modal";
+import { usePageEvent } from "../ui/ShellContext";
+import { TabButton } from "../ui/TabButton";
 import { CameraManager } from "./cameras/CameraManager";
 import { EraseMetadata } from "./erase/EraseMetadata";
 import { FilmManager } from "./films/FilmManager";
 import { LensManager } from "./lenses/LensManager";
 import { LightroomPluginPanel } from "./plugin/LightroomPluginPanel";
-import { RodiVudivu } from "./rename/RodiVudivu";
+import { RodiVudivu } from "../ui/rename/RodiVudivu";
 import { tabForMenuName, TOOLS_TABS, type ToolsTab } from "./toolsTabs";
 import "./ToolsView.css";
 
 export interface ToolsViewProps {
+  /** The tab to open on, as the Tools menu names it; the Cameras tab without. */
+  initialTab?: string;
   /** Back to the wizard. */
   onBack: () => void;
   /** Photos dropped on the window that the tools view may take. */
@@ -21,8 +24,8 @@ export interface ToolsViewProps {
   onDroppedFilesConsumed: () => void;
 }
 
-export function ToolsView({ onBack, droppedFiles, onDroppedFilesConsumed }: ToolsViewProps) {
-  const [tab, setTab] = useState<ToolsTab>("cameras");
+export function ToolsView({ initialTab, onBack, droppedFiles, onDroppedFilesConsumed }: ToolsViewProps) {
+  const [tab, setTab] = useState<ToolsTab>(() => tabForMenuName(initialTab) ?? "cameras");
   const [erasePhotos, setErasePhotos] = useState<string[]>([]);
   const { showAlert, props: alert } = useAlert();
 
@@ -75,17 +78,15 @@ export function ToolsView({ onBack, droppedFiles, onDroppedFilesConsumed }: Tool
       </div>
       <div id="tools-tabs" className="tools-tabs" role="tablist">
         {TOOLS_TABS.map(({ key, label, icon }) => (
-          <button
+          <TabButton
             key={key}
-            type="button"
-            role="tab"
-            aria-selected={tab === key}
+            selected={tab === key}
             className={`btn-tab${tab === key ? " active" : ""}`}
-            onClick={() => setTab(key)}
+            onSelect={() => setTab(key)}
           >
             <img src={icon} alt="" className={tab === key ? "btn-tab-icon" : "btn-tab-icon-inactive"} />
             <span>{label}</span>
-          </button>
+          </TabButton>
         ))}
       </div>
       <div id="tools-content" className="tools-content" role="tabpanel">

@@ -1,5 +1,5 @@
 // The tabs of the tools view in their order, and what the Tools menu's tab names choose.
-import { ToolIcons } from "./toolIcons";
+import { ToolIcons } from "../ui/toolIcons";
 
 export type ToolsTab = "cameras" | "films" | "lenses" | "metadata" | "rename" | "plugin";
 

@@ -3,8 +3,7 @@ import type { ReactNode } from "react";
 import type { Direction } from "./state";
 
 export function WizardPane({ direction, children }: { direction: Direction; children: ReactNode }) {
-  const entry =
-    direction === "forward" ? "wizard-pane-enter-from-right" : "wizard-pane-enter-from-left";
+  const entry = direction === "forward" ? "wizard-pane-enter-from-right" : "wizard-pane-enter-from-left";
   return (
     <div className="wizard-step-container">
       <div className={`wizard-step-content ${entry}`}>{children}</div>

@@ -1,14 +1,14 @@
 // The screen of the wizard's current step, with the records each step is given and the
 // hand-over each one makes.
-import { useCallback, useEffect, useRef, type Dispatch } from "react";
-import { useShell } from "../shell/ShellContext";
+import { useCallback, useEffect, type Dispatch, type MutableRefObject } from "react";
+import { useShell } from "../ui/ShellContext";
 import { CameraStep } from "./camera/CameraStep";
 import { DestinationStep } from "./destination/DestinationStep";
 import { FilmStep } from "./film/FilmStep";
 import { LensesStep } from "./lenses/LensesStep";
 import { MethodStep } from "./method/MethodStep";
 import { PhotoSelectionStep } from "./photos/PhotoSelectionStep";
-import type { ScanDates } from "./records";
+import type { ScanDates } from "../models/records";
 import { ReviewStep } from "./review/ReviewStep";
 import { layoutAnimation, type StepKey, type WizardAction, type WizardState } from "./state";
 import { WizardPane } from "./WizardPane";
@@ -16,16 +16,18 @@ import { WizardPane } from "./WizardPane";
 export interface WizardStepsProps {
   state: WizardState;
   dispatch: Dispatch<WizardAction>;
+  /** The step shown at the previous rendering. Its owner outlives this component, so a step
+   * shown again after the tools view does not play its sidebar and bottom-bar entry again. */
+  shownStep: MutableRefObject<StepKey | null>;
 }
 
-export function WizardSteps({ state, dispatch }: WizardStepsProps) {
+export function WizardSteps({ state, dispatch, shownStep }: WizardStepsProps) {
   const { log } = useShell();
 
   // The step shown at the previous rendering decides the layout animations.
-  const previousStep = useRef<StepKey | null>(null);
-  const { animateSidebar, animateBottomNav } = layoutAnimation(state.step, previousStep.current);
+  const { animateSidebar, animateBottomNav } = layoutAnimation(state.step, shownStep.current);
   useEffect(() => {
-    previousStep.current = state.step;
+    shownStep.current = state.step;
   });
 
   const onPhotosSelected = useCallback(
@@ -38,10 +40,7 @@ export function WizardSteps({ state, dispatch }: WizardStepsProps) {
     },
     [dispatch, log],
   );
-  const onDroppedFilesConsumed = useCallback(
-    () => dispatch({ type: "droppedFilesConsumed" }),
-    [dispatch],
-  );
+  const onDroppedFilesConsumed = useCallback(() => dispatch({ type: "droppedFilesConsumed" }), [dispatch]);
   const onBack = useCallback(() => dispatch({ type: "back" }), [dispatch]);
   const transition = { onBack, transitionDirection: state.transitionDirection, animateBottomNav };
 
@@ -117,9 +116,7 @@ export function WizardSteps({ state, dispatch }: WizardStepsProps) {
           cameraData={state.cameraData}
           lensData={state.lensData}
           existingSettings={state.destinationSettings}
-          onComplete={(destinationSettings) =>
-            dispatch({ type: "destinationCompleted", destinationSettings })
-          }
+          onComplete={(destinationSettings) => dispatch({ type: "destinationCompleted", destinationSettings })}
         />
       );
     case "review":

@@ -6,7 +6,7 @@ import {
   type DestinationSettings,
   type FilmData,
   type LensData,
-} from "./records";
+} from "../models/records";
 import {
   clearWizardStorage,
   imagePaths,
@@ -109,7 +109,11 @@ describe("back", () => {
 describe("Start Over", () => {
   const cases: { name: string; changes: Partial<WizardState>; asks: boolean }[] = [
     { name: "a fresh wizard", changes: {}, asks: false },
-    { name: "only scan dates and dropped files", changes: { scanDates: { a: "2024-01-01" }, droppedFiles: ["/x.jpg"] }, asks: false },
+    {
+      name: "only scan dates and dropped files",
+      changes: { scanDates: { a: "2024-01-01" }, droppedFiles: ["/x.jpg"] },
+      asks: false,
+    },
     { name: "photos loaded", changes: { photos: ["/a.jpg"] }, asks: true },
     { name: "a method", changes: { method: "manual" }, asks: true },
     { name: "a film record", changes: { filmData: film }, asks: true },
@@ -135,9 +139,12 @@ describe("Start Over", () => {
 
   it("stands when the storage cannot be reached", () => {
     const error = vi.fn();
-    clearWizardStorage(() => {
-      throw new Error("denied");
-    }, { error });
+    clearWizardStorage(
+      () => {
+        throw new Error("denied");
+      },
+      { error },
+    );
     expect(error).toHaveBeenCalledWith("Failed to clear localStorage:", expect.any(Error));
   });
 });
@@ -152,7 +159,11 @@ describe("views", () => {
   });
 
   it("Import Photos returns to the photo step keeping direction and answers", () => {
-    const atFilm = { ...run(walkToReview.slice(0, 2)), view: "tools" as const, transitionDirection: "backward" as const };
+    const atFilm = {
+      ...run(walkToReview.slice(0, 2)),
+      view: "tools" as const,
+      transitionDirection: "backward" as const,
+    };
     const after = wizardReducer(atFilm, { type: "importPhotos" });
     expect(after).toEqual({ ...atFilm, step: "photos", view: "wizard" });
   });
@@ -185,10 +196,19 @@ describe("layout animation flags", () => {
 
 describe("dropped image paths", () => {
   const cases: [string[], string[]][] = [
-    [["/a/notes.txt", "/a/IMG_1.CR2", "/a/IMG_2.jpg"], ["/a/IMG_1.CR2", "/a/IMG_2.jpg"]],
+    [
+      ["/a/notes.txt", "/a/IMG_1.CR2", "/a/IMG_2.jpg"],
+      ["/a/IMG_1.CR2", "/a/IMG_2.jpg"],
+    ],
     [["/a/README", "/a/folder.d/file"], []],
-    [["/a/x.jpeg", "/a/x.jpeg"], ["/a/x.jpeg", "/a/x.jpeg"]],
-    [["/a/scan.TIFF", "/a/raw.rw2", "/a/raw.srw"], ["/a/scan.TIFF", "/a/raw.rw2", "/a/raw.srw"]],
+    [
+      ["/a/x.jpeg", "/a/x.jpeg"],
+      ["/a/x.jpeg", "/a/x.jpeg"],
+    ],
+    [
+      ["/a/scan.TIFF", "/a/raw.rw2", "/a/raw.srw"],
+      ["/a/scan.TIFF", "/a/raw.rw2", "/a/raw.srw"],
+    ],
   ];
   it.each(cases)("%j keeps %j", (paths, kept) => {
     expect(imagePaths(paths)).toEqual(kept);

@@ -1,13 +1,7 @@
 // The roll wizard's state: seven steps reached only from their neighbours, the records each
 // step hands over, and the switch between the wizard and the tools view.
-import type {
-  CameraData,
-  DestinationSettings,
-  FilmData,
-  ImportMethod,
-  LensData,
-  ScanDates,
-} from "./records";
+import type { CameraData, DestinationSettings, FilmData, ImportMethod, LensData, ScanDates } from "../models/records";
+import { PICKER_EXTENSIONS } from "../lib/photoFormats";
 
 export type StepKey = "photos" | "method" | "film" | "camera" | "lenses" | "destination" | "review";
 
@@ -251,10 +245,7 @@ export function clearWizardStorage(
   }
 }
 
-export const IMAGE_EXTENSIONS = [
-  ".jpg", ".jpeg", ".tif", ".tiff", ".png", ".dng", ".cr2", ".cr3", ".nef", ".arw", ".orf",
-  ".rw2", ".raf", ".pef", ".srw",
-] as const;
+export const IMAGE_EXTENSIONS = PICKER_EXTENSIONS.map((extension) => `.${extension}` as const);
 
 /** The dropped paths that are images by their extension, in drop order. */
 export function imagePaths(paths: readonly string[]): string[] {

@@ -1,14 +1,7 @@
 // What App gives each step screen. A step calls `onComplete` with its record to move on and
 // `onBack` to return; it receives its earlier record back as `initialData`.
 import type { Direction } from "./state";
-import type {
-  CameraData,
-  DestinationSettings,
-  FilmData,
-  ImportMethod,
-  LensData,
-  ScanDates,
-} from "./records";
+import type { CameraData, DestinationSettings, FilmData, ImportMethod, LensData, ScanDates } from "../models/records";
 
 interface Transition {
   onBack: () => void;

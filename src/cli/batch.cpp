@@ -49,7 +49,7 @@ Result<Call> read_call(const std::string& text, json::Value& cmd) {
   call.cmd = found->get<std::string>();
   if (auto a = parsed->find("args"); a != parsed->end() && !a->is_null()) {
     if (!a->is_object()) return fail(kBadArgsText);
-    call.args = *a;
+    call.args = std::move(*a);
   }
   if (auto w = parsed->find("wait"); w != parsed->end() && !w->is_null()) {
     if (!w->is_boolean()) return fail(kBadWaitText);

@@ -47,7 +47,9 @@ int run_batch(const std::vector<std::string>& args);
 /// page's address (with its token) and runs until SIGINT or SIGTERM.
 int run_serve(const std::vector<std::string>& args);
 
-/// `commands`: one JSON line per registered command: name, mode and argument keys.
+/// `commands`: one JSON line per registered command: name, mode and argument keys; with
+/// `--events` one per event, `--records` one per record the commands carry (name and keys),
+/// `--tables` one per photo-format list ("name" and "values").
 int run_commands(const std::vector<std::string>& args);
 
 }  // namespace gl::cli

@@ -1,8 +1,10 @@
 // Line output, the event printer and the opening of the back end for the command-line tool.
 #include <cstdio>
+#include <iostream>
 
 #include "cli/cli.h"
 #include "core/json.h"
+#include "main/startup_tasks.h"
 
 namespace gl::cli {
 
@@ -35,7 +37,12 @@ EventSink event_printer(Console& console) {
 }
 
 std::unique_ptr<BackendHost> open_host(Console& console) {
-  auto host = BackendHost::open(event_printer(console));
+  HostOptions options;
+  // The same tidying as the window's start: a kill of an earlier run leaves nothing behind.
+  options.after_storage = [](const storage::Storage& store) {
+    startup::tidy_at_start(store, std::cerr);
+  };
+  auto host = BackendHost::open(event_printer(console), std::move(options));
   if (!host) {
     console.err_line(host.error());
     return nullptr;

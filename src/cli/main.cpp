@@ -17,7 +17,8 @@ constexpr Subcommand kSubcommands[] = {
     {"invoke", "grainledger-cli invoke NAME [ARGS_JSON]", gl::cli::run_invoke},
     {"batch", "grainledger-cli batch", gl::cli::run_batch},
     {"serve", "grainledger-cli serve [--test-hooks]", gl::cli::run_serve},
-    {"commands", "grainledger-cli commands [--events]", gl::cli::run_commands},
+    {"commands", "grainledger-cli commands [--events | --records | --tables]",
+     gl::cli::run_commands},
 };
 
 int usage(gl::cli::Console& console) {

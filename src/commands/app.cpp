@@ -34,7 +34,7 @@ App& App::granted_to(std::string_view command, unsigned inject) const {
   auto found = grants_->by_command.find(command);
   if (found == grants_->by_command.end()) {
     auto scoped = std::make_unique<App>(*this);
-    scoped->granted_ = inject & kApp ? kStorage | kLogger | kApp : inject;
+    scoped->granted_ = inject;
     scoped->command_ = std::string(command);
     scoped->grants_.reset();  // held by this handle's table, not by itself
     found = grants_->by_command.emplace(std::string(command), std::move(scoped)).first;
@@ -68,6 +68,12 @@ void App::emit(std::string_view name, const json::Ordered& payload) const {
 void App::log(debug::LogLevel level, std::string_view message) const {
   // A log line is no use of the logger the command must declare: it is lost quietly anyway.
   if (auto logger = logger_.try_lock_quietly()) (*logger)->log_with_level(level, message);
+}
+
+void App::log_lines(std::initializer_list<LogLine> lines) const {
+  if (auto logger = logger_.try_lock_quietly()) {
+    for (const auto& line : lines) (*logger)->log_with_level(line.level, line.text);
+  }
 }
 
 std::filesystem::path App::bundle_data_dir() const {

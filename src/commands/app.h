@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -36,8 +37,15 @@ using SharedLogger = Shared<debug::DebugLogger>;
 using EventSink = std::function<void(std::string_view name, const json::Ordered& payload)>;
 
 /// The shared objects a command is declared for in the command table. A handler's handle
-/// reaches the store only with kStorage or kApp, the logger only with kLogger or kApp.
-enum Inject : unsigned { kNone = 0, kStorage = 1, kLogger = 2, kApp = 4 };
+/// reaches the store only with kStorage, the logger only with kLogger. Everything else of
+/// the handle (events, log lines, folders, the runtime) needs no grant.
+enum Inject : unsigned { kNone = 0, kStorage = 1, kLogger = 2 };
+
+/// One debug-log line: its level and text.
+struct LogLine {
+  debug::LogLevel level;
+  std::string text;
+};
 
 class App {
  public:
@@ -65,6 +73,10 @@ class App {
   /// Writes one debug-log line at `level` through the shared logger; skipped silently when
   /// the logger's mutex is poisoned or logging is off.
   void log(debug::LogLevel level, std::string_view message) const;
+  /// Writes `lines` in order under one hold of the logger's mutex, so no other command's
+  /// line falls between them; skipped silently like log(). Needs no grant either: a line that
+  /// may be lost quietly is no use of the logger.
+  void log_lines(std::initializer_list<LogLine> lines) const;
 
   /// The per-user data folder joined with the application identifier (ExifTool lives here);
   /// empty when the platform has no per-user data folder.
@@ -80,7 +92,7 @@ class App {
   SharedLogger& logger_;
   Runtime& runtime_;
   std::shared_ptr<const EventSink> sink_;
-  unsigned granted_ = kStorage | kLogger | kApp;
+  unsigned granted_ = kStorage | kLogger;
   std::string command_;
   struct Grants;
   std::shared_ptr<Grants> grants_;

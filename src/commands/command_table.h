@@ -17,6 +17,7 @@
 #include "core/answer.h"
 #include "core/json.h"
 #include "core/json_record.h"
+#include "core/record_keys.h"
 #include "core/result.h"
 
 namespace gl {
@@ -75,6 +76,13 @@ Result<T> decode_arg(std::string_view command, std::string_view key, bool path,
 }
 
 template <class R>
+struct ResultValue;
+template <class R, class E>
+struct ResultValue<Result<R, E>> {
+  using type = R;
+};
+
+template <class R>
 Answer to_answer(Result<R>&& result) {
   if (!result) return result.failure();
   if constexpr (std::is_same_v<R, json::Ordered>) {
@@ -119,6 +127,8 @@ class CommandTable {
     Mode mode;
     unsigned inject;
     std::vector<std::string> keys;
+    /// The records its arguments and its answer carry, nested ones included.
+    std::vector<json::RecordKeys> records;
     /// Decodes `args`, runs the command and returns its answer (on the calling thread).
     std::function<Answer(App&, const json::Value& args)> run;
   };
@@ -132,6 +142,9 @@ class CommandTable {
     entry.mode = mode;
     entry.inject = inject;
     std::apply([&](const auto&... a) { (entry.keys.emplace_back(a.key), ...); }, keys);
+    (json::RecordsOf<Args>::collect(entry.records), ...);
+    using Answered = typename detail::ResultValue<std::invoke_result_t<F&, App&, Args&&...>>::type;
+    json::RecordsOf<Answered>::collect(entry.records);
     entry.run = [name, keys, handler = std::move(handler)](App& app,
                                                            const json::Value& args) mutable {
       return detail::decode_and_call(name, keys, args, app, handler,

@@ -2,6 +2,7 @@
 #include "core/fs.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -283,6 +284,32 @@ std::optional<long> temporary_owner(std::string_view name) {
 FileResult<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
                               unsigned mode) {
   return write_atomic(target, temporary_beside(target), bytes, mode);
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor of the open file releases it
+}
+
+Result<FileLock> lock_for(const std::filesystem::path& target) {
+  std::filesystem::path path = target;
+  path += ".lock";
+  // O_NONBLOCK: a FIFO at that path must not hold the caller up before it is refused.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return fail(last_os_error_text());
+  FileLock lock(fd);
+  if (auto regular = require_regular(fd, path); !regular) return regular.failure();
+  while (::flock(fd, LOCK_EX) != 0) {
+    if (errno != EINTR) return fail(last_os_error_text());
+  }
+  return lock;
 }
 
 }  // namespace gl::fs

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/result.h"
 
@@ -95,5 +96,27 @@ std::optional<long> temporary_owner(std::string_view name);
 /// write_atomic with a unique hidden temporary name beside `target` (temporary_beside).
 FileResult<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
                               unsigned mode = 0644);
+
+/// An exclusive advisory lock (flock(2)) that other processes taking the same lock wait for;
+/// held until destroyed. Threads of one process are kept apart by their own mutexes.
+class FileLock {
+ public:
+  explicit FileLock(int fd) : fd_(fd) {}
+  FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileLock& operator=(FileLock&& other) noexcept;
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+
+ private:
+  int fd_ = -1;
+};
+
+/// Waits for the lock of `target`, a file that is read, changed and written back whole by
+/// more than one process: the lock file "{name}.lock" beside it, created empty when missing
+/// (never through a link) and left in place, since removing it would let two writers hold
+/// locks on different files. The folder must exist. Error: the OS text, or not_regular_text
+/// for something other than a file at the lock's path.
+Result<FileLock> lock_for(const std::filesystem::path& target);
 
 }  // namespace gl::fs

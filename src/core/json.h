@@ -27,8 +27,9 @@ class Error : public std::runtime_error {
 /// Parses one whole JSON text into a Value. Fails with the syntax-error text and its position,
 /// for instance "EOF while parsing a value at line 1 column 0" or "trailing characters at
 /// line 3 column 2". A leading byte-order mark is not skipped. Containers nested 128 deep
-/// are refused with "recursion limit exceeded"; text that is not UTF-8 inside a string gives
-/// "invalid unicode code point".
+/// are refused with "recursion limit exceeded", a text of more than a million values (each
+/// item and member counts) with "more than 1000000 values"; text that is not UTF-8 inside a
+/// string gives "invalid unicode code point".
 Result<Value> parse(std::string_view text);
 
 /// Writes compactly: no whitespace, non-ASCII kept as UTF-8, floats in shortest round-trip

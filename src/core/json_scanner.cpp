@@ -75,7 +75,7 @@ class Builder {
  public:
   static constexpr bool kBuilds = true;
 
-  explicit Builder(Value& root) : next_(&root) {}
+  Builder(Value& root, const Scanner& scanner) : next_(&root), scanner_(scanner) {}
 
   void null() { slot() = nullptr; }
   void boolean(bool value) { slot() = value; }
@@ -122,6 +122,9 @@ class Builder {
 
  private:
   Value& slot() {
+    // Each value costs far more memory than its text: a cap keeps a long text of "{}" or "0"
+    // items from taking gigabytes.
+    if (++values_ > kValueLimit) scanner_.error(kTooManyValues);
     if (next_ != nullptr) return *std::exchange(next_, nullptr);
     return open_[count_ - 1].items->emplace_back();
   }
@@ -133,6 +136,8 @@ class Builder {
   };
 
   Value* next_;
+  const Scanner& scanner_;
+  std::size_t values_ = 0;
   std::array<Open, kDepthLimit> open_;  // a walk that builds opens fewer
   std::size_t count_ = 0;
   std::string key_;
@@ -159,7 +164,7 @@ void Scanner::parse_string(std::string& out) { scan_string<true>(&out); }
 Number Scanner::parse_number(bool positive) { return scan_number<true>(positive); }
 
 void Scanner::parse_value(Value& out, int depth) {
-  Builder builder(out);
+  Builder builder(out, *this);
   walk(builder, depth);
 }
 

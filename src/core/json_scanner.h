@@ -33,10 +33,15 @@ inline constexpr std::string_view kTrailingComma = "trailing comma";
 inline constexpr std::string_view kTrailingCharacters = "trailing characters";
 inline constexpr std::string_view kEndOfHexEscape = "unexpected end of hex escape";
 inline constexpr std::string_view kRecursionLimit = "recursion limit exceeded";
+inline constexpr std::string_view kTooManyValues = "more than 1000000 values";
 
 /// Containers may nest this deep when a whole value is built (deeper text is refused with
 /// "recursion limit exceeded"); skipping a value has no limit.
 inline constexpr int kDepthLimit = 128;
+
+/// At most this many values (containers, members and items included) are built by one
+/// parse_value; more are refused with "more than 1000000 values". Skipping has no limit.
+inline constexpr std::size_t kValueLimit = 1000000;
 
 /// A number as read: integers that fit u64 (non-negative) or i64 (negative), otherwise a float.
 struct Number {

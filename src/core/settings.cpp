@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "core/text.h"
@@ -56,6 +58,36 @@ bool is_loopback_ipv4(std::string_view host) {
 }
 
 }  // namespace
+
+namespace {
+// A whole number above 0 from the environment; none when unset, empty or anything else.
+std::optional<std::uint64_t> positive_from_env(const char* name) {
+  const char* value = std::getenv(name);
+  const std::string_view text = value ? value : "";
+  if (text.empty() || text.size() > 15) return std::nullopt;
+  if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return std::nullopt;
+  }
+  const std::uint64_t number = std::stoull(std::string(text));
+  if (number == 0) return std::nullopt;
+  return number;
+}
+}  // namespace
+
+std::chrono::milliseconds time_limit(TimeLimit kind, std::chrono::milliseconds limit) {
+  const char* name = kind == TimeLimit::kConnect ? "GRAINLEDGER_HTTP_CONNECT_TIMEOUT_MS"
+                     : kind == TimeLimit::kIdle  ? "GRAINLEDGER_HTTP_IDLE_TIMEOUT_MS"
+                                                 : "GRAINLEDGER_HTTP_TOTAL_TIMEOUT_MS";
+  const auto shorter = positive_from_env(name);
+  if (!shorter) return limit;
+  const std::chrono::milliseconds value(static_cast<std::chrono::milliseconds::rep>(*shorter));
+  return limit.count() == 0 ? value : std::min(limit, value);
+}
+
+std::uint64_t reply_limit(std::uint64_t limit) {
+  const auto smaller = positive_from_env("GRAINLEDGER_HTTP_REPLY_LIMIT_BYTES");
+  return smaller ? std::min(limit, *smaller) : limit;
+}
 
 std::string account_api_base() { return from_env("GRAINLEDGER_ACCOUNT_API_BASE", kAccountApiBase); }
 std::string sync_api_base() { return from_env("GRAINLEDGER_SYNC_API_BASE", kSyncApiBase); }

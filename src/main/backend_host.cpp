@@ -90,10 +90,9 @@ void BackendHost::invoke(std::string name, json::Value args, Responder respond) 
     respond(fail(command_not_found_text(name)));
     return;
   }
-  if (entry->mode == Mode::kAsync) {
-    table_.dispatch(*app_, name, std::move(args), std::move(respond));
-    return;
-  }
+  // Every call passes the one ordered queue: an asynchronous command starts only after the
+  // calls sent before it, so a debug line the page did not wait for is written before the
+  // lines of the command that follows it. Starting a task takes next to no time there.
   main_queue_.post([this, name = std::move(name), args = std::move(args),
                     respond = std::move(respond)]() mutable {
     table_.dispatch(*app_, name, std::move(args), std::move(respond));

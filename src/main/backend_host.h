@@ -67,8 +67,9 @@ class BackendHost {
   BackendHost& operator=(const BackendHost&) = delete;
 
   /// Handles one call; callable from any thread. An unknown name is answered at once with
-  /// "Command {} not found"; a synchronous command is queued for the main thread (it runs at
-  /// the next run_pending/run_until there); an asynchronous one becomes a runtime task.
+  /// "Command {} not found"; every other call is queued for the main thread in arrival order
+  /// (it runs at the next run_pending/run_until there): a synchronous command runs there, an
+  /// asynchronous one becomes a runtime task there, after everything sent before it.
   /// `respond` is called exactly once, on the thread that finished the command.
   void invoke(std::string name, json::Value args, Responder respond);
 

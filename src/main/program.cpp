@@ -90,6 +90,42 @@ void attach_main_queue(MainQueue& queue) {
   });
 }
 
+// The one window of this user: registers the application's id on the session bus. Answers
+// false when another process already holds it; that process has then been asked to bring its
+// window forward. Without a session bus every start runs on its own (the state files' locks
+// still keep what two windows write whole).
+class SingleInstance {
+ public:
+  bool claim() {
+    application_ = g_application_new(kAppIdentifier, G_APPLICATION_DEFAULT_FLAGS);
+    g_signal_connect(application_, "activate", G_CALLBACK(&SingleInstance::on_activate), this);
+    GError* error = nullptr;
+    if (!g_application_register(application_, nullptr, &error)) {
+      g_clear_error(&error);
+      return true;
+    }
+    if (!g_application_get_is_remote(application_)) return true;
+    g_application_activate(application_);
+    if (GDBusConnection* bus = g_application_get_dbus_connection(application_)) {
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    }
+    return false;
+  }
+  /// The window a later start brings forward; before it exists, a later start changes nothing.
+  void attach(window::Shell* shell) { shell_ = shell; }
+
+ private:
+  static void on_activate(GApplication*, gpointer data) {
+    auto* self = static_cast<SingleInstance*>(data);
+    if (self->shell_ && self->shell_->window()) {
+      gtk_window_present(GTK_WINDOW(self->shell_->window()));
+    }
+  }
+
+  GApplication* application_ = nullptr;
+  window::Shell* shell_ = nullptr;
+};
+
 int stop(const std::string& message) {
   std::cerr << message << std::endl;
   return kStartupFailedExit;
@@ -101,12 +137,16 @@ int run(const Options& options) {
   auto config = prepare_configuration();
   if (!config) return stop(config.error());
 
+  // Before anything touches the app folder: a second start leaves all of it to the first.
+  auto* instance = new SingleInstance;  // lives as long as the process
+  if (!instance->claim()) return 0;
+
   startup::write_defaults();
 
   auto relay = std::make_shared<EventRelay>();
   HostOptions host_options;
   host_options.after_storage = [](const storage::Storage& store) {
-    startup::report_housekeeping(store.migrate_presets(), std::cerr);
+    startup::tidy_at_start(store, std::cerr);
   };
   host_options.extra_commands = options.extra_commands;
   auto opened = BackendHost::open(
@@ -133,6 +173,7 @@ int run(const Options& options) {
   auto shell = window::Shell::create(std::move(config).value(), std::move(handlers));
   if (!shell) return stop(kShellFailedText + shell.error());
   relay->attach(shell->get());
+  instance->attach(shell->get());
 
   auto ran = (*shell)->run();
   if (!ran) {

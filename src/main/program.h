@@ -15,11 +15,12 @@ struct Options {
   std::function<void(CommandTable&)> extra_commands;
 };
 
-/// Prepares the configuration, runs the `defaults` writes, opens the store (with its
-/// housekeeping) and the debug logger, builds the shell and runs its event loop. A stop
-/// during start-up prints its message on standard error and returns kStartupFailedExit with
-/// no window shown. When the window closes or Quit is chosen the process ends at once,
-/// without waiting for work still running.
+/// Prepares the configuration; when this user's window already runs (its id is held on the
+/// session bus), asks it to come forward and returns 0 at once. Otherwise runs the `defaults`
+/// writes, opens the store (with its housekeeping) and the debug logger, builds the shell and runs
+/// its event loop. A stop during start-up prints its message on standard error and returns
+/// kStartupFailedExit with no window shown. When the window closes or Quit is chosen the process
+/// ends at once, without waiting for work still running.
 int run(const Options& options);
 
 }  // namespace gl::program

@@ -1,4 +1,4 @@
-// The background start-up tasks and the detached thread that runs them.
+// The start-up tidying, the background start-up tasks and the detached thread that runs them.
 #include "main/startup_tasks.h"
 
 #include <system_error>
@@ -6,9 +6,18 @@
 #include <utility>
 
 #include "commands/app.h"
-#include "commands/previews/preview_cache.h"
+#include "commands/previews/previews.h"
+#include "core/temporary_file.h"
+#include "main/startup.h"
+#include "platform/pending_journal.h"
+#include "storage/storage.h"
 
 namespace gl::startup {
+
+void tidy_at_start(const storage::Storage& store, std::ostream& err) {
+  report_housekeeping(store.migrate_presets(), err);
+  fs::remove_journaled_temporaries(platform::pending_journal_dir());
+}
 
 std::vector<BackgroundTask> background_tasks() {
   std::vector<BackgroundTask> tasks;

@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "core/fs.h"
 #include "core/json.h"
 #include "core/json_record.h"
+#include "core/os_error.h"
+#include "core/temporary_file.h"
 #include "core/text.h"
 #include "core/time.h"
 #include "platform/folders.h"
@@ -15,13 +19,13 @@
 namespace gl::debug {
 
 namespace {
-constexpr const char* kNoDataDirText = "Failed to get local data directory";
 constexpr const char* kLogsFolder = "logs";
 constexpr const char* kLogFile = "debug.log";
 constexpr const char* kConfigFile = "debug_config.json";
 constexpr const char* kEnabledLine = "Debug logging enabled";
 constexpr const char* kDisabledLine = "Debug logging disabled";
 constexpr const char* kWriteConfigText = "Failed to write debug config: ";
+constexpr const char* kWriteLogText = "Failed to write debug log: ";
 
 struct DebugConfig {
   bool enabled = false;
@@ -51,14 +55,35 @@ bool read_switch(const std::filesystem::path& config_path) {
 }
 
 // One open-append-close per line, so each line is on disk as soon as the caller goes on.
-void append_line(const std::filesystem::path& log_path, const std::string& line) {
+// A line that does not fit whole is cut off where it began; `torn` is set when even that
+// fails, and asks the next line to start on a line of its own. Error: the OS text.
+Result<void> append_line(const std::filesystem::path& log_path, std::string line, bool& torn) {
   // O_NONBLOCK: a FIFO in the log's place without a reader must not stop the caller.
   int fd = ::open(log_path.c_str(),
                   O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return;
-  ssize_t written = ::write(fd, line.data(), line.size());
-  (void)written;  // a lost line is not reported
-  ::close(fd);
+  if (fd < 0) return fail(last_os_error_text());
+  if (torn) line.insert(line.begin(), '\n');
+  struct stat before;
+  const bool sized = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
+  std::string_view rest = line;
+  int error = 0;
+  while (!rest.empty()) {
+    const ssize_t written = ::write(fd, rest.data(), rest.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      error = written < 0 ? errno : ENOSPC;
+      break;
+    }
+    rest.remove_prefix(static_cast<std::size_t>(written));
+  }
+  if (error == 0) {
+    torn = false;
+  } else if (rest.size() < line.size()) {
+    torn = !(sized && ::ftruncate(fd, before.st_size) == 0);
+  }
+  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (error != 0) return fail(fs::write_error_text(error, log_path));
+  return ok();
 }
 
 std::string stamp() { return time::format_log_stamp(time::now()); }
@@ -69,12 +94,11 @@ DebugLogger::DebugLogger(std::filesystem::path log_path, std::filesystem::path c
     : log_path_(std::move(log_path)), config_path_(std::move(config_path)), enabled_(enabled) {}
 
 Result<DebugLogger> DebugLogger::create() {
-  auto data = platform::data_dir();
-  if (!data) return fail(kNoDataDirText);
-  auto app_data_dir = *data / platform::kAppDataFolder;
-  auto logs_dir = app_data_dir / kLogsFolder;
+  auto app_data_dir = platform::app_data_dir();
+  if (!app_data_dir) return app_data_dir.failure();
+  auto logs_dir = *app_data_dir / kLogsFolder;
   if (auto made = fs::create_dir_all(logs_dir); !made) return made.failure();
-  auto config_path = app_data_dir / kConfigFile;
+  auto config_path = *app_data_dir / kConfigFile;
   bool enabled = read_switch(config_path);
   return DebugLogger(logs_dir / kLogFile, std::move(config_path), enabled);
 }
@@ -95,18 +119,30 @@ std::string_view level_text(LogLevel level) {
   return "INFO";  // not reached: every level is named above
 }
 
-void DebugLogger::log_with_level(LogLevel level, std::string_view message) {
-  if (!enabled_) return;
+Result<void> DebugLogger::try_log_with_level(LogLevel level, std::string_view message) {
+  if (!enabled_) return ok();
   std::string line = "[" + stamp() + "] [";
   line.append(level_text(level)).append("] ").append(message).append("\n");
-  append_line(log_path_, line);
+  auto written = append_line(log_path_, std::move(line), torn_);
+  if (!written) return fail(kWriteLogText + written.error());
+  return ok();
+}
+
+Result<void> DebugLogger::try_log(std::string_view message) {
+  if (!enabled_) return ok();
+  std::string line = "[" + stamp() + "] ";
+  line.append(message).append("\n");
+  auto written = append_line(log_path_, std::move(line), torn_);
+  if (!written) return fail(kWriteLogText + written.error());
+  return ok();
+}
+
+void DebugLogger::log_with_level(LogLevel level, std::string_view message) {
+  (void)try_log_with_level(level, message);  // a lost line is not reported here
 }
 
 void DebugLogger::log(std::string_view message) {
-  if (!enabled_) return;
-  std::string line = "[" + stamp() + "] ";
-  line.append(message).append("\n");
-  append_line(log_path_, line);
+  (void)try_log(message);  // a lost line is not reported here
 }
 
 Result<void> DebugLogger::set_enabled(bool enabled) {

@@ -23,8 +23,14 @@ class DebugLogger {
 
   /// Appends "[stamp] [level] message\n" when enabled; failures lose the line silently.
   void log_with_level(LogLevel level, std::string_view message);
-  /// Appends "[stamp] message\n" when enabled.
+  /// Appends "[stamp] message\n" when enabled; failures lose the line silently.
   void log(std::string_view message);
+  /// log_with_level and log for callers that answer a lost line: a line is written whole or
+  /// not at all (a part that fitted on a full disk is cut off again, so the next line starts
+  /// on a line of its own). Error: "Failed to write debug log: {}" with the OS text (a full
+  /// disk's naming the log). Nothing is written, and nothing fails, while logging is off.
+  Result<void> try_log_with_level(LogLevel level, std::string_view message);
+  Result<void> try_log(std::string_view message);
   /// Switches on or off, writes its line, stores the switch.
   Result<void> set_enabled(bool enabled);
   Result<std::string> get_logs() const;
@@ -40,6 +46,8 @@ class DebugLogger {
   std::filesystem::path log_path_;
   std::filesystem::path config_path_;
   bool enabled_ = false;
+  // A torn line could not be cut off: the next line starts with a line feed.
+  bool torn_ = false;
 };
 
 }  // namespace gl::debug

@@ -16,6 +16,7 @@ namespace gl::platform {
 namespace {
 
 constexpr const char* kUserDirsFile = "user-dirs.dirs";
+constexpr const char* kNoDataDirText = "Failed to get local data directory";
 constexpr std::string_view kDownloadKey = "XDG_DOWNLOAD_DIR";
 
 std::optional<std::string> env(const char* name) {
@@ -106,6 +107,12 @@ std::optional<std::filesystem::path> downloads_dir() {
 std::filesystem::path temp_dir() {
   if (auto value = env("TMPDIR")) return std::filesystem::path(*value);
   return "/tmp";
+}
+
+Result<std::filesystem::path> app_data_dir() {
+  auto data = data_dir();
+  if (!data) return fail(kNoDataDirText);
+  return *data / kAppDataFolder;
 }
 
 }  // namespace gl::platform

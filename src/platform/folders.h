@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/result.h"
+
 namespace gl::platform {
 
 /// The program's own folder under the per-user data folder (presets, logs, reports).
@@ -16,5 +18,9 @@ std::optional<std::filesystem::path> config_dir();  // $XDG_CONFIG_HOME or ~/.co
 /// XDG_DOWNLOAD_DIR of user-dirs.dirs ("$HOME/…" expanded), falling back to ~/Downloads.
 std::optional<std::filesystem::path> downloads_dir();
 std::filesystem::path temp_dir();  // $TMPDIR or /tmp
+
+/// data_dir() / kAppDataFolder, not created here. Error: "Failed to get local data directory"
+/// when there is no per-user data folder.
+Result<std::filesystem::path> app_data_dir();
 
 }  // namespace gl::platform

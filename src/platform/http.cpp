@@ -1,5 +1,6 @@
-// HTTP requests on libcurl, with redirects followed here (so every target is checked) and
-// reply bodies decoded through ICU's converters.
+// HTTP requests on libcurl, with redirects followed here (so every target is checked), the
+// reply counted as it arrives (so a cap stops it there) and reply bodies decoded through ICU's
+// converters.
 #include "platform/http.h"
 
 #include <curl/curl.h>
@@ -7,6 +8,7 @@
 #include <unicode/ucnv_cb.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +22,10 @@ namespace {
 
 constexpr int kMaxRedirects = 10;
 constexpr const char* kLoopbackHosts = "localhost,127.0.0.1,::1";
+// Status line and header lines of one reply: far above any real head.
+constexpr std::uint64_t kMaxHeadBytes = 256 * 1024;
+
+std::atomic<bool> cancelled{false};
 
 // HTTP's own white space in header lines and parameters: blanks, tabs and line ends.
 std::string_view trim(std::string_view text) { return text::trim_bytes(text, " \t\r\n"); }
@@ -27,6 +33,29 @@ std::string_view trim(std::string_view text) { return text::trim_bytes(text, " \
 std::string refused_address_text(const std::string& url) {
   return "Refusing the address " + url +
          ": only https is allowed (plain http only to this machine)";
+}
+
+std::string refused_redirect_text(const std::string& url) {
+  return "Refusing the redirect to another host: " + url;
+}
+
+std::string timed_out_text(std::chrono::milliseconds total) {
+  return "Operation timed out after " + std::to_string(total.count()) + " milliseconds";
+}
+
+// The host of `url` in lower case, as the client reads it; none when it cannot be read.
+std::optional<std::string> host_of(const std::string& url) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+  if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) {
+    return std::nullopt;
+  }
+  char* host = nullptr;
+  if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK || !host) {
+    return std::nullopt;
+  }
+  std::string lowered = text::ascii_lower(host);
+  curl_free(host);
+  return lowered;
 }
 
 void global_init() {
@@ -45,15 +74,25 @@ bool is_redirect(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// The limits of one exchange, with the environment's shortenings applied.
+struct Limits {
+  std::chrono::milliseconds connect{0};
+  std::chrono::milliseconds idle{0};
+  std::chrono::milliseconds total{0};  // what is left of it for this attempt
+};
+
 // One attempt (no redirect following) with the state its callbacks share.
 struct Exchange {
   const Request* request = nullptr;
   const HeadHandler* on_head = nullptr;
   const ChunkHandler* on_chunk = nullptr;
+  std::uint64_t* body_bytes = nullptr;  // counted over every attempt of the request
+  std::uint64_t head_bytes = 0;
   Head head;
-  bool head_done = false;    // the blank line after the final head has been seen
-  bool head_handed = false;  // on_head has been called
-  bool discarding = false;   // a redirect that will be followed: its body is dropped
+  bool head_done = false;              // the blank line after the final head has been seen
+  bool head_handed = false;            // on_head has been called
+  bool discarding = false;             // a redirect that will be followed: its body is dropped
+  std::optional<std::string> failure;  // why a callback of this layer stopped the transfer
 
   bool hand_head() {
     if (head_handed) return true;
@@ -65,6 +104,11 @@ struct Exchange {
 size_t on_header_line(char* data, size_t size, size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
   const size_t length = size * count;
+  exchange.head_bytes += length;
+  if (exchange.head_bytes > kMaxHeadBytes) {
+    exchange.failure = kReplyTooLargeText;
+    return 0;
+  }
   const std::string_view line = trim(std::string_view(data, length));
   if (line.rfind("HTTP/", 0) == 0) {
     // A new status line: an interim (1xx) or redirect head before it is forgotten.
@@ -81,6 +125,13 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
     exchange.head_done = true;
     const bool informational = exchange.head.status >= 100 && exchange.head.status < 200;
     if (informational) return length;
+    // (A reply to HEAD announces the length of a body it does not send.)
+    if (auto announced = exchange.head.content_length();
+        announced && exchange.request->method != "HEAD" &&
+        *exchange.body_bytes + *announced > exchange.request->max_body_bytes) {
+      exchange.failure = kReplyTooLargeText;
+      return 0;
+    }
     exchange.discarding = exchange.request->follow_redirects && is_redirect(exchange.head.status) &&
                           exchange.head.header("Location").has_value();
     if (!exchange.discarding && !exchange.hand_head()) return 0;
@@ -97,10 +148,20 @@ size_t on_header_line(char* data, size_t size, size_t count, void* user) {
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& exchange = *static_cast<Exchange*>(user);
   const size_t length = size * count;
+  *exchange.body_bytes += length;
+  if (*exchange.body_bytes > exchange.request->max_body_bytes) {
+    exchange.failure = kReplyTooLargeText;
+    return 0;
+  }
   if (exchange.discarding) return length;
   if (!exchange.hand_head()) return 0;
   if (*exchange.on_chunk && !(*exchange.on_chunk)(std::string_view(data, length))) return 0;
   return length;
+}
+
+// Called by the client at least once a second, also while nothing arrives.
+int on_progress(void*, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return cancelled.load() ? 1 : 0;
 }
 
 struct Attempt {
@@ -109,8 +170,8 @@ struct Attempt {
   bool head_handed = false;
 };
 
-Result<Attempt> perform(const Request& request, const HeadHandler& on_head,
-                        const ChunkHandler& on_chunk) {
+Result<Attempt> perform(const Request& request, const Limits& limits, std::uint64_t& body_bytes,
+                        const HeadHandler& on_head, const ChunkHandler& on_chunk) {
   global_init();
   std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
   if (!curl) return fail("could not create an HTTP client");
@@ -120,6 +181,7 @@ Result<Attempt> perform(const Request& request, const HeadHandler& on_head,
   exchange.request = &request;
   exchange.on_head = &on_head;
   exchange.on_chunk = &on_chunk;
+  exchange.body_bytes = &body_bytes;
 
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_buffer);
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
@@ -133,13 +195,20 @@ Result<Attempt> perform(const Request& request, const HeadHandler& on_head,
   if (const char* ca_file = std::getenv(kCaFileVariable); ca_file && *ca_file) {
     curl_easy_setopt(c, CURLOPT_CAINFO, ca_file);
   }
-  if (request.timeout.count() > 0) {
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+  if (limits.total.count() > 0) {
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.total.count()));
   }
-  if (request.connect_timeout.count() > 0) {
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS,
-                     static_cast<long>(request.connect_timeout.count()));
+  if (limits.connect.count() > 0) {
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect.count()));
   }
+  if (limits.idle.count() > 0) {
+    // Less than one byte a second over the whole idle span: nothing came in that time.
+    const long seconds = static_cast<long>((limits.idle.count() + 999) / 1000);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, seconds);
+  }
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, on_progress);
 
   const std::string method = request.method.empty() ? "GET" : request.method;
   if (method == "GET") {
@@ -176,6 +245,8 @@ Result<Attempt> perform(const Request& request, const HeadHandler& on_head,
 
   const CURLcode code = curl_easy_perform(c);
   if (code != CURLE_OK) {
+    if (exchange.failure) return fail(*exchange.failure);
+    if (code == CURLE_ABORTED_BY_CALLBACK && cancelled.load()) return fail(kCancelledText);
     return fail(error_buffer[0] ? std::string(error_buffer) : curl_easy_strerror(code));
   }
   Attempt attempt;
@@ -194,12 +265,33 @@ Result<Attempt> perform(const Request& request, const HeadHandler& on_head,
 
 Result<Head> run(const Request& original, const HeadHandler& on_head,
                  const ChunkHandler& on_chunk) {
+  using settings::TimeLimit;
+  if (cancelled.load()) return fail(kCancelledText);
+  const auto total = settings::time_limit(TimeLimit::kTotal, original.timeout);
+  Limits limits;
+  limits.connect = settings::time_limit(TimeLimit::kConnect, original.connect_timeout);
+  limits.idle = settings::time_limit(TimeLimit::kIdle, original.idle_timeout);
+  const auto start = std::chrono::steady_clock::now();
+  const auto first_host = host_of(original.url);
+  std::uint64_t body_bytes = 0;
   Request request = original;
+  request.max_body_bytes = settings::reply_limit(original.max_body_bytes);
   for (int redirects = 0;; ++redirects) {
     if (!settings::is_allowed_service_url(request.url)) {
       return fail(refused_address_text(request.url));
     }
-    auto attempt = perform(request, on_head, on_chunk);
+    if (redirects > 0 && request.same_host_redirects &&
+        (!first_host || host_of(request.url) != first_host)) {
+      return fail(refused_redirect_text(request.url));
+    }
+    if (total.count() > 0) {
+      // One limit for the whole exchange: each redirect gets only what is left of it.
+      const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+          std::chrono::steady_clock::now() - start);
+      if (spent >= total) return fail(timed_out_text(total));
+      limits.total = total - spent;
+    }
+    auto attempt = perform(request, limits, body_bytes, on_head, on_chunk);
     if (!attempt) return attempt.failure();
     if (!attempt->redirect_to) {
       if (!attempt->head_handed && on_head && !on_head(attempt->head)) {
@@ -308,6 +400,8 @@ Result<Head> send_streamed(const Request& request, const HeadHandler& on_head,
                            const ChunkHandler& on_chunk) {
   return run(request, on_head, on_chunk);
 }
+
+void cancel_transfers() { cancelled.store(true); }
 
 std::optional<std::string> charset_of(std::string_view content_type) {
   size_t start = content_type.find(';');

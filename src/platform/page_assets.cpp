@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/settings.h"
 #include "core/text.h"
 #include "platform/page_assets_table.h"
 
@@ -178,7 +179,53 @@ std::optional<PageFile> PageSource::serve(std::string_view request_path) const {
       resolve_page_path(request_path, [this](const std::string& p) { return exists(p); });
   auto bytes = read(path);
   if (!bytes) return std::nullopt;
-  return PageFile{path, page_content_type(path), std::move(*bytes)};
+  PageFile file{path, page_content_type(path), std::move(*bytes)};
+  if (file.content_type.rfind("text/html", 0) == 0) {
+    // The page learns its outside addresses here, before any script runs, from the same
+    // settings the back end uses, so both hosts serve them alike.
+    const size_t head_end = file.bytes.find("</head>");
+    if (head_end != std::string::npos) {
+      file.bytes.insert(head_end,
+                        page_settings_tags(settings::website_url(), settings::web_font_origin()));
+    }
+  }
+  return file;
+}
+
+std::string page_settings_tags(std::string_view website_url, std::string_view web_font_origin) {
+  auto escaped = [](std::string_view value) {
+    std::string out;
+    for (char c : value) {
+      switch (c) {
+        case '&':
+          out += "&amp;";
+          break;
+        case '<':
+          out += "&lt;";
+          break;
+        case '>':
+          out += "&gt;";
+          break;
+        case '"':
+          out += "&quot;";
+          break;
+        case '\'':
+          out += "&#39;";
+          break;
+        default:
+          out += c;
+      }
+    }
+    return out;
+  };
+  std::string tags;
+  auto tag = [&](std::string_view name, std::string_view value) {
+    if (!settings::is_allowed_service_url(std::string(value))) return;
+    tags += "<meta name=\"" + std::string(name) + "\" content=\"" + escaped(value) + "\">";
+  };
+  tag("grainledger-website-url", website_url);
+  tag("grainledger-web-font-origin", web_font_origin);
+  return tags;
 }
 
 std::optional<std::filesystem::path> asset_path_from_uri(std::string_view uri) {

@@ -42,6 +42,7 @@ class PageSource {
   static PageSource from_dir(std::filesystem::path dir);
 
   /// The file for a request path by the rule above; none when even "index.html" is missing.
+  /// An HTML file carries the outside addresses the page links to (`page_settings_tags`).
   std::optional<PageFile> serve(std::string_view request_path) const;
   /// Where the files come from, for messages: "embedded" or the folder.
   std::string describe() const;
@@ -81,6 +82,12 @@ AssetDecision decide_asset(std::string_view uri);
 /// The page's content-security policy: its own files, the asset scheme, data: images and the
 /// web-font host; no inline, evaluated or remote script, no frames, no plug-ins.
 std::string content_security_policy(std::string_view font_origin);
+
+/// The settings the page reads when it starts, as meta tags for the head of its HTML: the
+/// maker's website ("grainledger-website-url") and the web-font host
+/// ("grainledger-web-font-origin"). An address that is neither https nor http to a loopback
+/// host gets no tag, so the page keeps its built-in one; values are escaped for HTML.
+std::string page_settings_tags(std::string_view website_url, std::string_view web_font_origin);
 
 /// Whether a link the page asks to open is passed on: http, https, mailto and tel only.
 bool is_openable_url(std::string_view url);

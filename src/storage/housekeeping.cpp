@@ -256,7 +256,7 @@ Result<std::vector<std::string>> Storage::migrate_presets() const {
       joined += line;
       joined += '\n';
     }
-    auto written = write_preset_bytes(path, joined);
+    auto written = fs::replace_file(path, joined);
     if (!written) return written.failure();
     notes.push_back(fill(kRewroteIconNote, name));
   }

@@ -56,15 +56,32 @@ class Entries {
     auto planned = planned_.find(path_key(path));
     return planned != planned_.end() ? planned->second : entry_exists(path);
   }
-  void plan(const stdfs::path& path, bool present) { planned_[path_key(path)] = present; }
+  void plan(const stdfs::path& path, bool present) {
+    planned_[path_key(path)] = present;
+    if (!present) first_counters_.clear();  // a file given up may free a lower counter
+  }
+  // Where the search for a free "<stem>_N" may start: every counter from 2 below it is
+  // taken. Without it a batch of presets of one name probes 2, 3, … anew for each one.
+  unsigned first_counter(const std::string& stem) const {
+    auto found = first_counters_.find(stem);
+    return found == first_counters_.end() ? 2 : found->second;
+  }
+  void taken_below(const std::string& stem, unsigned counter) const {
+    first_counters_[stem] = counter;
+  }
 
  private:
   std::map<std::string, bool> planned_;
+  mutable std::map<std::string, unsigned> first_counters_;
 };
 
+// The file a save writes and the one it replaces. A new file (`names` set) is the first free
+// name of its series; it is taken only when it is written, since another process may take a
+// name first.
 struct Target {
   stdfs::path file;
   std::optional<stdfs::path> old;
+  std::optional<NameSeries> names;
 };
 
 std::optional<stdfs::path> stored_file_in(const Storage& store, std::string_view id,
@@ -90,38 +107,48 @@ Target target_path(const Storage& store, PresetKind kind, std::string_view id,
   const std::string base_name = stem + std::string(kPresetSuffix);
   Target target;
   if (auto current = stored_preset_in(store, kind, id, entries)) {
-    if (current->filename().native() == base_name) return Target{*current, std::nullopt};
+    if (current->filename().native() == base_name)
+      return Target{*current, std::nullopt, std::nullopt};
     target.old = *current;
   }
-  const stdfs::path folder = store.presets_dir();
-  stdfs::path candidate = folder / base_name;
-  for (unsigned counter = 2; entries.exists(candidate); ++counter) {
-    candidate = folder / (stem + "_" + std::to_string(counter) + std::string(kPresetSuffix));
+  NameSeries names{store.presets_dir(), stem, 1};
+  if (entries.exists(names.at(names.first))) {
+    for (names.first = entries.first_counter(stem); entries.exists(names.at(names.first));) {
+      ++names.first;
+    }
+    entries.taken_below(stem, names.first);
   }
-  target.file = candidate;
+  target.file = names.at(names.first);
+  target.names = std::move(names);
   return target;
 }
 
 bool moves(const Target& target) { return target.old && !same_path(*target.old, target.file); }
 
-Result<void> write_preset_file(const Target& target, std::string_view text) {
-  auto written = write_preset_bytes(target.file, text);
-  if (!written) return written;
+// Writes the file and answers the path it now has: a new file may end up under a later name
+// of its series than planned when another process took that one meanwhile.
+Result<stdfs::path> write_preset_file(Target target, std::string_view text) {
+  if (target.names) {
+    auto placed = create_preset_file(*target.names, text);
+    if (!placed) return placed;
+    target.file = std::move(placed).value();
+  } else if (auto written = fs::replace_file(target.file, text); !written) {
+    return written.failure();
+  }
   if (moves(target)) {
     ::unlink(target.old->c_str());  // a file left behind only lists the preset twice
   }
-  return ok();
+  return target.file;
 }
 
 }  // namespace
 
 template <class T>
 Result<std::string> Storage::save(const T& preset) const {
-  const Target target =
-      target_path(*this, PresetTraits<T>::kKind, preset.id, preset.name, Entries{});
-  auto written = write_preset_file(target, preset_file_text(preset));
+  Target target = target_path(*this, PresetTraits<T>::kKind, preset.id, preset.name, Entries{});
+  auto written = write_preset_file(std::move(target), preset_file_text(preset));
   if (!written) return written.failure();
-  return text::to_utf8_lossy(target.file.native());
+  return text::to_utf8_lossy(written->native());
 }
 
 // Saves a list as if preset by preset, in order, stopping at the first failure with the
@@ -173,8 +200,15 @@ Result<void> Storage::save_all(const std::vector<T>& presets) const {
     }
   }
   for (std::size_t i = 0; i < pending.size(); ++i) {
-    const Pending& file = pending[i];
-    if (::rename(file.temporary.c_str(), file.target.file.c_str()) != 0) {
+    Pending& file = pending[i];
+    if (file.target.names) {
+      auto placed = place_new(file.temporary, *file.target.names);
+      if (!placed) {
+        discard_from(i + 1);
+        return placed.failure();
+      }
+      file.target.file = std::move(placed).value();
+    } else if (::rename(file.temporary.c_str(), file.target.file.c_str()) != 0) {
       const Failure failure = fail(last_os_error_text());
       discard_from(i);
       return failure;
@@ -203,9 +237,23 @@ std::vector<T> Storage::load() const {
   return presets;
 }
 
-#define GL_STORE_KIND(T)                                                \
-  template std::vector<T> Storage::load<T>() const;                     \
-  template Result<std::string> Storage::save<T>(const T& preset) const; \
+template <class T>
+std::optional<T> Storage::load_one(std::string_view id) const {
+  auto path = stored_preset_in(*this, PresetTraits<T>::kKind, id, Entries{});
+  if (!path) return std::nullopt;
+  // A load names the file by the folder and its name; the same file spelled another way
+  // ("presets//film_x.txt") is not that id.
+  const stdfs::path listed = presets_dir() / path->filename();
+  if (text::to_utf8_lossy(listed.native()) != id) return std::nullopt;
+  auto text = text::read_text_file(listed);
+  if (!text) return std::nullopt;
+  return read_preset_file<T>(listed, text::to_utf8_lossy(listed.filename().native()), *text);
+}
+
+#define GL_STORE_KIND(T)                                                  \
+  template std::vector<T> Storage::load<T>() const;                       \
+  template std::optional<T> Storage::load_one<T>(std::string_view) const; \
+  template Result<std::string> Storage::save<T>(const T& preset) const;   \
   template Result<void> Storage::save_all<T>(const std::vector<T>&) const;
 GL_STORE_KIND(models::FilmPreset)
 GL_STORE_KIND(models::LensPreset)

@@ -2,11 +2,15 @@
 #include "storage/preset_io.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "core/fs.h"
+#include "core/os_error.h"
+#include "storage/preset_kind.h"
 
 namespace gl::storage {
 namespace {
@@ -17,6 +21,29 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
+// link(2) errors of a file system that has no hard links.
+bool links_unsupported(int error) {
+  return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// Takes `path` for a file of our own: 0 when it was free and is now ours, else the errno.
+int reserve(const stdfs::path& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
+}
+
+Result<void> sync_file(const stdfs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return fail(last_os_error_text());
+  const bool synced = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!synced) return fail(os_error_text(error));
+  return ok();
+}
+
 }  // namespace
 
 bool entry_exists(const stdfs::path& path) {
@@ -25,19 +52,66 @@ bool entry_exists(const stdfs::path& path) {
   return type != stdfs::file_type::not_found && type != stdfs::file_type::none;
 }
 
-std::optional<std::vector<std::string>> list_folder(const stdfs::path& folder) {
+Result<std::vector<std::string>> list_folder(const stdfs::path& folder) {
   std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
-  if (!dir) return std::nullopt;
+  if (!dir) return fail(last_os_error_text());
   std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir.get())) {
+  for (;;) {
+    errno = 0;  // readdir tells its end from a failure only through errno
+    const dirent* entry = ::readdir(dir.get());
+    if (!entry) break;
     const std::string_view name(entry->d_name);
     if (name != "." && name != "..") names.emplace_back(name);
   }
+  if (errno != 0) return fail(last_os_error_text());
   return names;
 }
 
-Result<void> write_preset_bytes(const stdfs::path& path, std::string_view bytes) {
-  return fs::replace_file(path, bytes);
+stdfs::path NameSeries::at(unsigned number) const {
+  if (number <= 1) return folder / (stem + std::string(kPresetSuffix));
+  return folder / (stem + "_" + std::to_string(number) + std::string(kPresetSuffix));
+}
+
+Result<stdfs::path> place_new(const stdfs::path& temporary, const NameSeries& names) {
+  bool use_links = true;
+  for (unsigned number = names.first;; ++number) {
+    const stdfs::path candidate = names.at(number);
+    if (use_links) {
+      if (::link(temporary.c_str(), candidate.c_str()) == 0) {
+        ::unlink(temporary.c_str());
+        return candidate;
+      }
+      const int error = errno;
+      if (error == EEXIST) continue;
+      if (!links_unsupported(error)) {
+        ::unlink(temporary.c_str());
+        return fail(os_error_text(error));
+      }
+      use_links = false;
+    }
+    const int error = reserve(candidate);
+    if (error == EEXIST) continue;
+    if (error != 0 || ::rename(temporary.c_str(), candidate.c_str()) != 0) {
+      const Failure failure = fail(os_error_text(error != 0 ? error : errno));
+      if (error == 0) ::unlink(candidate.c_str());
+      ::unlink(temporary.c_str());
+      return failure;
+    }
+    return candidate;
+  }
+}
+
+Result<stdfs::path> create_preset_file(const NameSeries& names, std::string_view bytes) {
+  const stdfs::path first = names.at(names.first);
+  const stdfs::path temporary = fs::temporary_beside(first);
+  if (auto written = fs::write_unsynced(first, temporary, bytes); !written) {
+    return written.failure();
+  }
+  if (auto synced = sync_file(temporary); !synced) {
+    ::unlink(temporary.c_str());
+    return synced.failure();
+  }
+  return place_new(temporary, names);
 }
 
 }  // namespace gl::storage

@@ -42,12 +42,25 @@ constexpr std::string_view kTruthy[] = {"true", "yes", "1"};
 
 // ---- writing ------------------------------------------------------------------------------
 
+// A value as its line holds it: a line break inside would start a line of its own.
+void blank_line_breaks(std::string& value) {
+  for (char& c : value) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+}
+
+void blank_line_breaks(std::optional<std::string>& value) {
+  if (value) blank_line_breaks(*value);
+}
+
 class Lines {
  public:
   void add(std::string_view key, std::string_view value) {
+    std::string kept(value);
+    blank_line_breaks(kept);
     text_ += key;
     text_ += ": ";
-    for (char c : value) text_ += (c == '\r' || c == '\n') ? ' ' : c;
+    text_ += kept;
     text_ += '\n';
   }
   void add_filled(std::string_view key, const std::optional<std::string>& value) {
@@ -272,6 +285,40 @@ std::string preset_file_text(const models::CameraPreset& preset) {
   if (preset.interchangeable_backs) lines.add(kBacks, kTrue);
   lines.add_stamps(preset.created, preset.modified);
   return lines.take();
+}
+
+models::FilmPreset as_stored(models::FilmPreset preset) {
+  for (std::string* value :
+       {&preset.name, &preset.manufacturer, &preset.film_name, &preset.iso, &preset.format}) {
+    blank_line_breaks(*value);
+  }
+  blank_line_breaks(preset.film_stock_type);
+  blank_line_breaks(preset.icon);
+  return preset;
+}
+
+models::LensPreset as_stored(models::LensPreset preset) {
+  for (std::string* value :
+       {&preset.name, &preset.lens_name, &preset.focal_min, &preset.aperture_max}) {
+    blank_line_breaks(*value);
+  }
+  for (std::optional<std::string>* value :
+       {&preset.manufacturer, &preset.model, &preset.focal_max, &preset.aperture_min,
+        &preset.lens_serial, &preset.icon}) {
+    blank_line_breaks(*value);
+  }
+  return preset;
+}
+
+models::CameraPreset as_stored(models::CameraPreset preset) {
+  for (std::string* value : {&preset.name, &preset.manufacturer, &preset.model, &preset.serial}) {
+    blank_line_breaks(*value);
+  }
+  blank_line_breaks(preset.film_format);
+  if (preset.supported_frame_sizes) {
+    for (std::string& size : *preset.supported_frame_sizes) blank_line_breaks(size);
+  }
+  return preset;
 }
 
 template <class T>

@@ -18,6 +18,13 @@ std::string preset_file_text(const models::FilmPreset& preset);
 std::string preset_file_text(const models::LensPreset& preset);
 std::string preset_file_text(const models::CameraPreset& preset);
 
+/// The preset with every text its file keeps as the file keeps it (a line break inside a value
+/// as a blank); the id, the times and the fields the file has no line for are left as they are.
+/// What a save answers, so that the answer and the file agree.
+models::FilmPreset as_stored(models::FilmPreset preset);
+models::LensPreset as_stored(models::LensPreset preset);
+models::CameraPreset as_stored(models::CameraPreset preset);
+
 /// Reads the text of the preset file at `path` (named `file_name`, invalid UTF-8 already
 /// replaced) as a preset of type T: fields from their lines, the name from the file name when
 /// no "Preset Name" line is there (a camera's from its manufacturer and model first, when it

@@ -6,14 +6,10 @@
 
 namespace gl::storage {
 
-namespace {
-constexpr const char* kNoDataDirText = "Failed to get local data directory";
-}  // namespace
-
 Result<Storage> Storage::create() {
-  auto data = platform::data_dir();
-  if (!data) return fail(kNoDataDirText);
-  Storage store(*data / platform::kAppDataFolder);
+  auto app_data_dir = platform::app_data_dir();
+  if (!app_data_dir) return app_data_dir.failure();
+  Storage store(std::move(app_data_dir).value());
   if (auto made = fs::create_dir_all(store.app_data_dir()); !made) return made.failure();
   if (auto made = fs::create_dir_all(store.presets_dir()); !made) return made.failure();
   return store;

@@ -40,12 +40,19 @@ class Storage {
   template <class T>
   std::vector<T> load() const;
 
+  /// The stored preset of kind T whose id is exactly `id`, as load gives it, read from that
+  /// one file alone: none when `id` is not the id load gives a readable file of the kind.
+  template <class T>
+  std::optional<T> load_one(std::string_view id) const;
+
   /// Writes the preset's file and answers its full path (the stored preset's id from then on).
   /// The file is `<kind>_<slug>.txt`, or the first free `<kind>_<slug>_N.txt` (N from 2); a
   /// stored preset whose name still gives its file's name is rewritten in place, otherwise its
   /// old file is removed after the new one is written. Any other id, another kind's file
   /// included, is a new preset: nothing else is written or removed. The file is replaced
-  /// atomically. Error: the OS text of the failed write (nothing is removed then).
+  /// atomically, and a new file never replaces one: when another process takes the chosen name
+  /// first, the next free number is taken. Error: the OS text of the failed write (nothing is
+  /// removed then).
   template <class T>
   Result<std::string> save(const T& preset) const;
 

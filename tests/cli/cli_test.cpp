@@ -2,19 +2,28 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "commands/dng/synthetic_raw.h"
 #include "support/temp_home.h"
+#include "support/test_files.h"
 
 extern char** environ;
 
 namespace {
+
+using gl::testing::read_file;
 
 const std::string kCli = std::string(GL_BINARY_DIR) + "/grainledger-cli";
 
@@ -23,13 +32,6 @@ struct CliRun {
   std::string out;
   std::string err;
 };
-
-std::string read(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -40,8 +42,9 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 class CliTest : public ::testing::Test {
  protected:
-  // Runs the tool with `args`, `input` on standard input, in this test's home.
-  CliRun cli(std::vector<std::string> args, const std::string& input = "") {
+  // Starts the tool with `args`, `input` on standard input, in this test's home; -1 when it
+  // could not be started.
+  pid_t start(std::vector<std::string> args, const std::string& input = "") {
     auto in = home_.home() / "stdin", out = home_.home() / "stdout", err = home_.home() / "stderr";
     std::ofstream(in, std::ios::binary) << input;
     posix_spawn_file_actions_t files;
@@ -53,17 +56,29 @@ class CliTest : public ::testing::Test {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    CliRun run;
     pid_t pid;
     int started = posix_spawn(&pid, kCli.c_str(), &files, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
-    if (started != 0) return run;
+    return started == 0 ? pid : -1;
+  }
+
+  // Waits for the tool started by start(); `peak_kib` receives its peak resident size.
+  CliRun finish(pid_t pid, long* peak_kib = nullptr) {
+    CliRun run;
+    if (pid < 0) return run;
     int status = 0;
-    waitpid(pid, &status, 0);
+    struct rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    if (peak_kib != nullptr) *peak_kib = usage.ru_maxrss;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = read(out);
-    run.err = read(err);
+    run.out = read_file(home_.home() / "stdout");
+    run.err = read_file(home_.home() / "stderr");
     return run;
+  }
+
+  // Runs the tool with `args`, `input` on standard input, in this test's home.
+  CliRun cli(std::vector<std::string> args, const std::string& input = "") {
+    return finish(start(std::move(args), input));
   }
 
   gl::testing::TempHome home_;
@@ -83,7 +98,7 @@ TEST_F(CliTest, InvokePrintsTheAnswerOrTheErrorText) {
       {{"invoke", "Get_app_version"}, 1, "Command Get_app_version not found\n"},
       {{"invoke", "is_debug_enabled"}, 0, "false\n"},
       {{"invoke", "debug_log", R"({"message":"x"})"}, 0, "null\n"},
-      {{"invoke", "get_debug_logs"}, 1, "No such file or directory (os error 2)\n"},
+      {{"invoke", "get_debug_logs"}, 0, "\"\"\n"},  // nothing logged yet: an empty log
       {{"invoke", "debug_log_performance", R"({"operation":"Startup","durationMs":41.6})"},
        1,
        "invalid args `durationMs` for command `debug_log_performance`: invalid type: floating "
@@ -157,7 +172,7 @@ TEST_F(CliTest, BatchAnswersEveryLineInOneProcess) {
           R"({"cmd":"is_debug_enabled","ok":true})",
           R"({"cmd":"get_app_version","ok":"0.1.0"})",
       }));
-  std::string log = read(home_.app_data() / "logs" / "debug.log");
+  std::string log = read_file(home_.app_data() / "logs" / "debug.log");
   EXPECT_NE(log.find("] Debug logging enabled\n"), std::string::npos) << log;
   EXPECT_NE(log.find("] [INFO] [App] ready\n"), std::string::npos) << log;
 }
@@ -211,6 +226,67 @@ TEST_F(CliTest, BatchRefusesALineLongerThanARequestBodyMayBe) {
             (std::vector<std::string>{
                 R"({"cmd":null,"error":"Invalid batch line: the line is longer than 16 MiB"})",
                 R"({"cmd":"get_app_version","ok":"0.1.0"})"}));
+}
+
+// A line of many tiny values is refused by the reader before it builds them all, so a whole
+// 16 MiB line stays far from a gigabyte.
+TEST_F(CliTest, BatchLineOfManyEmptyValuesStaysSmall) {
+  std::string line = R"({"cmd":"debug_log","args":{"message":"x","many":[{})";
+  const std::size_t size = (16 << 20) - 8;
+  line.reserve(size + 8);
+  while (line.size() < size) line += ",{}";
+  line += "]}}\n";
+  long peak_kib = 0;
+  CliRun run = finish(start({"batch"}, line + "{\"cmd\":\"get_app_version\"}\n"), &peak_kib);
+  EXPECT_EQ(run.status, 1);
+  const auto lines = lines_of(run.out);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with(
+      R"({"cmd":null,"error":"Invalid batch line: more than 1000000 values at line 1 column )"))
+      << lines[0];
+  EXPECT_EQ(lines[1], R"({"cmd":"get_app_version","ok":"0.1.0"})");
+  EXPECT_LT(peak_kib, 256 * 1024);
+}
+
+// A kill in the middle of a conversion leaves its hidden temporary file beside the output; the
+// next start of the tool removes it (and its journal entry), whatever command it runs.
+TEST_F(CliTest, AStartRemovesTheTemporaryFileOfAConversionKilledHalfway) {
+  gl::testing::SyntheticRaw big;
+  big.width = 6000, big.height = 4000;
+  big.active_width = 5990, big.active_height = 3990;
+  big.crop_width = 5980, big.crop_height = 3980;
+  const auto input = home_.home() / "frame.dng";
+  big.write(input);
+  const auto roll = home_.home() / "roll scans";
+  std::filesystem::create_directories(roll);
+  const auto output = roll / "frame 01.dng";
+  const pid_t pid = start(
+      {"invoke", "convert_to_dng",
+       R"({"inputPath":")" + input.string() + R"(","outputPath":")" + output.string() + R"("})"});
+  ASSERT_GT(pid, 0);
+  auto temporaries = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(roll)) {
+      names.push_back(entry.path().filename().string());
+    }
+    return names;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (temporaries().empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::kill(pid, SIGKILL);
+  finish(pid);
+  const auto left = temporaries();
+  ASSERT_EQ(left.size(), 1u) << "the conversion ended before the kill";
+  EXPECT_TRUE(left[0].starts_with(".frame 01.dng.") && left[0].ends_with(".tmp")) << left[0];
+  const auto journal = home_.app_data() / "pending_writes";
+  ASSERT_TRUE(std::filesystem::exists(journal / left[0]));
+
+  CliRun next = cli({"invoke", "get_app_version"});
+  EXPECT_EQ(next.out, "\"0.1.0\"\n");
+  EXPECT_TRUE(temporaries().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(journal));
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_home.h"
@@ -121,6 +123,8 @@ TEST_F(ServeTest, OneHostAndAtMostOneNonEmptyOriginAreAccepted) {
        {host(), origin(), "Origin: http://evil.example"},
        "HTTP/1.1 403 Forbidden"},
       {"a null Origin", {host(), "Origin: null"}, "HTTP/1.1 403 Forbidden"},
+      {"an empty Origin", {host(), "Origin:"}, "HTTP/1.1 403 Forbidden"},
+      {"an Origin of spaces", {host(), "Origin:   "}, "HTTP/1.1 403 Forbidden"},
       {"no Host", {}, "HTTP/1.1 403 Forbidden"},
   };
   for (const Case& c : cases) EXPECT_EQ(get("", c.headers), c.status) << c.name;
@@ -151,6 +155,41 @@ TEST_F(ServeTest, OpenEventStreamsNeverStopTheServerAnswering) {
   }
   EXPECT_EQ(refused, 24 - 16);
   EXPECT_EQ(get("", {host()}), "HTTP/1.1 200 OK");
+}
+
+// Connections without a token that never finish their request, or sit idle after one, give
+// their workers up: a real request still gets its answer.
+TEST_F(ServeTest, IdleAndTricklingConnectionsDoNotKeepARealRequestWaiting) {
+  std::vector<int> trickling;
+  for (int i = 0; i < 48; ++i) {
+    const int fd = connect_to_server();
+    const std::string start = "GET /" + token_ + "/ HTTP/1.1\r\n";
+    ASSERT_EQ(::write(fd, start.data(), start.size()), static_cast<ssize_t>(start.size()));
+    trickling.push_back(fd);
+  }
+  for (int i = 0; i < 400; ++i) {
+    const int fd = connect_to_server();
+    const std::string request = "GET /" + token_ + "/ HTTP/1.1\r\n" + host() + "\r\n\r\n";
+    ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+  }
+  // A header line every second keeps each trickling connection from ever being idle.
+  std::atomic<bool> done = false;
+  std::thread trickle([&] {
+    for (int round = 0; !done; ++round) {
+      for (int fd : trickling) {
+        const std::string line = "X-Trickle-" + std::to_string(round) + ": 1\r\n";
+        (void)!::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+      }
+      for (int i = 0; i < 10 && !done; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  const int fd = connect_to_server();
+  const std::string request = "GET /" + token_ + "/ HTTP/1.1\r\n" + host() + "\r\n\r\n";
+  ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+  EXPECT_EQ(status_line(fd, 30), "HTTP/1.1 200 OK");
+  done = true;
+  trickle.join();
 }
 
 }  // namespace

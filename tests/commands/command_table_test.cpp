@@ -384,7 +384,7 @@ TEST(CommandTableDeclarationTest, AHandlerReachesOnlyTheObjectsItIsDeclaredFor) 
        "error command c failed: command c is not declared for the logger"},
       {kStorage, "ok null", "error command c failed: command c is not declared for the logger"},
       {kLogger, "error command c failed: command c is not declared for the store", "ok null"},
-      {kApp, "ok null", "ok null"},
+      {kStorage | kLogger, "ok null", "ok null"},
   };
   for (const auto& c : cases) {
     Backend backend;

@@ -13,20 +13,12 @@
 
 #include "support/expect.h"
 #include "support/temp_home.h"
+#include "support/test_files.h"
 
 namespace gl::fs {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-std::string slurp(const stdfs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void put(const stdfs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
 
 unsigned mode_of(const stdfs::path& path) {
   struct stat info;
@@ -71,11 +63,11 @@ TEST_F(FsTest, CreateDirAllMakesTreesAndNamesAFileInTheWay) {
          stdfs::create_directory_symlink(w / "real", w / "link");
        },
        "link/sub", nullptr},
-      {"a file at the path", [](const stdfs::path& w) { put(w / "file", "x"); }, "file",
-       "File exists (os error 17)"},
-      {"a file as the parent", [](const stdfs::path& w) { put(w / "file", "x"); }, "file/sub",
-       "File exists (os error 17)"},
-      {"a file further up", [](const stdfs::path& w) { put(w / "file", "x"); },
+      {"a file at the path", [](const stdfs::path& w) { testing::write_file(w / "file", "x"); },
+       "file", "File exists (os error 17)"},
+      {"a file as the parent", [](const stdfs::path& w) { testing::write_file(w / "file", "x"); },
+       "file/sub", "File exists (os error 17)"},
+      {"a file further up", [](const stdfs::path& w) { testing::write_file(w / "file", "x"); },
        "file/sub/deeper/yet", "File exists (os error 17)"},
       {"a dangling link at the path",
        [](const stdfs::path& w) { stdfs::create_symlink(w / "nowhere", w / "dangling"); },
@@ -141,31 +133,31 @@ TEST_F(FsTest, ReadAndWriteFailWithTheOsText) {
   EXPECT_ERROR_TEXT(read_file(at("folder")), "Is a directory (os error 21)");
   EXPECT_ERROR_TEXT(write_file(at("no/parent"), "x"), "No such file or directory (os error 2)");
   EXPECT_ERROR_TEXT(write_file(at("folder"), "x"), "Is a directory (os error 21)");
-  put(at("file"), "x");
+  testing::write_file(at("file"), "x");
   EXPECT_ERROR_TEXT(read_file(at("file/below")), "Not a directory (os error 20)");
 }
 
 TEST_F(FsTest, WriteAtomicReplacesTheTargetWithTheMode) {
-  put(at("state.json"), "old contents that are longer");
+  testing::write_file(at("state.json"), "old contents that are longer");
   {
     Umask mask(0);
     ASSERT_TRUE(write_atomic(at("state.json"), at("state.json.tmp"), "{}", 0600).ok());
   }
-  EXPECT_EQ(slurp(at("state.json")), "{}");
+  EXPECT_EQ(testing::read_file(at("state.json")), "{}");
   EXPECT_EQ(mode_of(at("state.json")), 0600u);
   EXPECT_FALSE(stdfs::exists(at("state.json.tmp")));
 }
 
 TEST_F(FsTest, WriteAtomicRemovesALeftoverAndNeverFollowsALink) {
-  put(at("victim"), "must stay");
-  put(at("stale.tmp"), "left by a crash");
+  testing::write_file(at("victim"), "must stay");
+  testing::write_file(at("stale.tmp"), "left by a crash");
   ASSERT_TRUE(write_atomic(at("a.json"), at("stale.tmp"), "fresh").ok());
-  EXPECT_EQ(slurp(at("a.json")), "fresh");
+  EXPECT_EQ(testing::read_file(at("a.json")), "fresh");
 
   stdfs::create_symlink(at("victim"), at("linked.tmp"));
   ASSERT_TRUE(write_atomic(at("b.json"), at("linked.tmp"), "fresh").ok());
-  EXPECT_EQ(slurp(at("b.json")), "fresh");
-  EXPECT_EQ(slurp(at("victim")), "must stay");
+  EXPECT_EQ(testing::read_file(at("b.json")), "fresh");
+  EXPECT_EQ(testing::read_file(at("victim")), "must stay");
   EXPECT_FALSE(stdfs::is_symlink(at("b.json")));
 }
 
@@ -185,12 +177,12 @@ TEST_F(FsTest, WriteAtomicFailureLeavesTargetAndNoTemporary) {
 }
 
 TEST_F(FsTest, UnsyncedWritesAndTheFileSystemSync) {
-  put(at("victim"), "must stay");
+  testing::write_file(at("victim"), "must stay");
   stdfs::create_symlink(at("victim"), at("linked.tmp"));
   ASSERT_TRUE(write_unsynced(at("linked"), at("linked.tmp"), "fresh", 0600).ok());
-  EXPECT_EQ(slurp(at("linked.tmp")), "fresh");
+  EXPECT_EQ(testing::read_file(at("linked.tmp")), "fresh");
   EXPECT_EQ(mode_of(at("linked.tmp")) & 0077u, 0u);
-  EXPECT_EQ(slurp(at("victim")), "must stay");
+  EXPECT_EQ(testing::read_file(at("victim")), "must stay");
   EXPECT_ERROR_TEXT(write_unsynced(at("gone/x"), at("gone/x.tmp"), "x"),
                     "No such file or directory (os error 2)");
 
@@ -200,10 +192,10 @@ TEST_F(FsTest, UnsyncedWritesAndTheFileSystemSync) {
 }
 
 TEST_F(FsTest, ReplaceFileLeavesOnlyTheTarget) {
-  put(at("usage.json"), "old");
+  testing::write_file(at("usage.json"), "old");
   ASSERT_TRUE(replace_file(at("usage.json"), "new").ok());
   ASSERT_TRUE(replace_file(at("usage.json"), "newer").ok());
-  EXPECT_EQ(slurp(at("usage.json")), "newer");
+  EXPECT_EQ(testing::read_file(at("usage.json")), "newer");
   std::vector<std::string> names;
   for (const auto& entry : stdfs::directory_iterator(at(""))) {
     names.push_back(entry.path().filename().string());
@@ -216,7 +208,7 @@ TEST_F(FsTest, ReplaceFileLeavesOnlyTheTarget) {
 TEST_F(FsTest, AFailedReadOrAtomicWriteNamesItsStep) {
   stdfs::create_directories(at("folder/inside"));
   stdfs::create_directories(at("busy.tmp"));
-  put(at("big"), std::string(10, 'x'));
+  testing::write_file(at("big"), std::string(10, 'x'));
   struct Case {
     const char* label;
     std::function<FileResult<void>()> run;
@@ -255,7 +247,7 @@ TEST_F(FsRegularTest, OnlyRegularFilesAreReadAndNothingWaitsOnAFifo) {
   ASSERT_EQ(::mkfifo(at("fifo").c_str(), 0600), 0);
   stdfs::create_symlink("/dev/zero", at("zero"));
   stdfs::create_directories(at("folder"));
-  put(at("plain"), "text");
+  testing::write_file(at("plain"), "text");
   struct Case {
     const char* name;
     std::string error;  // empty: read whole
@@ -281,7 +273,7 @@ TEST_F(FsRegularTest, OnlyRegularFilesAreReadAndNothingWaitsOnAFifo) {
 }
 
 TEST_F(FsRegularTest, ReadingStopsAtTheLimit) {
-  put(at("big"), std::string(4097, 'x'));
+  testing::write_file(at("big"), std::string(4097, 'x'));
   EXPECT_ERROR_TEXT(read_file(at("big"), 4096), "File is too large to read: " + at("big").string());
   ASSERT_TRUE(read_file(at("big"), 4097).ok());
 }
@@ -309,7 +301,7 @@ TEST_F(FsRegularTest, TemporaryNamesFitBesideAnyNameThatFits) {
     EXPECT_EQ(temporary.parent_path(), target.parent_path());
     EXPECT_EQ(temporary_owner(temporary.filename().native()), static_cast<long>(::getpid()));
     ASSERT_TRUE(replace_file(target, "saved").ok());
-    EXPECT_EQ(slurp(target), "saved");
+    EXPECT_EQ(testing::read_file(target), "saved");
     stdfs::remove(target);
   }
   EXPECT_NE(temporary_beside(at("a")), temporary_beside(at("a")));

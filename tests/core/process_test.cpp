@@ -13,9 +13,12 @@
 
 #include "support/expect.h"
 #include "support/temp_home.h"
+#include "support/test_files.h"
 
 namespace gl::process {
 namespace {
+
+using gl::testing::read_file;
 
 Command sh(std::string script) { return Command{"/bin/sh", {"-c", std::move(script)}, {}, {}, {}}; }
 
@@ -32,11 +35,6 @@ Output run_with_deadline(const Command& command) {
   auto result = future.get();
   EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error());
   return result.ok() ? std::move(result).value() : Output{};
-}
-
-std::string slurp(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class ProcessTest : public ::testing::Test {
@@ -195,7 +193,7 @@ TEST_F(ProcessTest, DetachedChildRunsWithoutWaitingAndIsReaped) {
   while (!std::filesystem::exists(pid_file) && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  const std::string pid = slurp(pid_file);
+  const std::string pid = read_file(pid_file);
   ASSERT_FALSE(pid.empty());
   // Once reaped, the child's /proc entry disappears; a zombie would keep it.
   const std::filesystem::path proc = "/proc/" + pid.substr(0, pid.find('\n'));

@@ -87,5 +87,48 @@ TEST(Settings, AllowsHttpsAnywhereAndHttpOnlyToLoopback) {
   for (const auto& c : cases) EXPECT_EQ(is_allowed_service_url(c.url), c.allowed) << c.url;
 }
 
+TEST(Settings, TheEnvironmentOnlyShortensLimits) {
+  using std::chrono::milliseconds;
+  struct Case {
+    std::optional<std::string> value;
+    milliseconds limit;
+    milliseconds expected;
+  };
+  const Case cases[] = {
+      {std::nullopt, milliseconds(15000), milliseconds(15000)},
+      {"1000", milliseconds(15000), milliseconds(1000)},
+      {"99999999", milliseconds(15000), milliseconds(15000)},  // never longer
+      {"1000", milliseconds(0), milliseconds(1000)},           // none becomes a limit
+      {"0", milliseconds(15000), milliseconds(15000)},         // never turned off
+      {"", milliseconds(15000), milliseconds(15000)},
+      {"-5", milliseconds(15000), milliseconds(15000)},
+      {"1e3", milliseconds(15000), milliseconds(15000)},
+      {"99999999999999999999", milliseconds(15000), milliseconds(15000)},
+  };
+  const std::pair<TimeLimit, const char*> kinds[] = {
+      {TimeLimit::kConnect, "GRAINLEDGER_HTTP_CONNECT_TIMEOUT_MS"},
+      {TimeLimit::kIdle, "GRAINLEDGER_HTTP_IDLE_TIMEOUT_MS"},
+      {TimeLimit::kTotal, "GRAINLEDGER_HTTP_TOTAL_TIMEOUT_MS"},
+  };
+  for (const auto& [kind, variable] : kinds) {
+    for (const auto& c : cases) {
+      testing::ScopedEnv set(variable, c.value);
+      EXPECT_EQ(time_limit(kind, c.limit), c.expected) << variable << "=" << c.value.value_or("");
+      for (const auto& [other, other_variable] : kinds) {
+        if (other != kind) {
+          EXPECT_EQ(time_limit(other, c.limit), c.limit) << other_variable;
+        }
+      }
+    }
+  }
+  {
+    testing::ScopedEnv unset("GRAINLEDGER_HTTP_REPLY_LIMIT_BYTES", std::nullopt);
+    EXPECT_EQ(reply_limit(4096), 4096u);
+  }
+  testing::ScopedEnv smaller("GRAINLEDGER_HTTP_REPLY_LIMIT_BYTES", "100");
+  EXPECT_EQ(reply_limit(4096), 100u);
+  EXPECT_EQ(reply_limit(50), 50u);
+}
+
 }  // namespace
 }  // namespace gl::settings

@@ -5,6 +5,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "commands/command_table.h"
+#include "commands/dng/synthetic_raw.h"
 #include "main/register_commands.h"
 #include "support/dispatch_harness.h"
 #include "support/test_files.h"
@@ -69,7 +71,8 @@ TEST_F(FullDisk, EarlierFilesStayWholeAndNoPartialFileIsLeft) {
   testing::write_file(source, std::string(3 << 20, 's'));  // larger than the whole disk
   EXPECT_EQ(run("copy_file", R"({"source":)" + quoted(source) + R"(,"destination":)" +
                                  quoted(roll / "frame.jpg") + "}"),
-            "error Failed to copy file: No space left on device (os error 28)");
+            "error Failed to copy file: No space left on device (os error 28): " +
+                (roll / "frame.jpg").string());
   EXPECT_EQ(testing::read_file(roll / "frame.jpg"), "the earlier copy");
   EXPECT_EQ(testing::names_in(roll), std::vector<std::string>{"frame.jpg"});
 
@@ -82,6 +85,9 @@ TEST_F(FullDisk, EarlierFilesStayWholeAndNoPartialFileIsLeft) {
   ASSERT_EQ(run("save_custom_config", R"({"config":"{\"mine\":true}"})"), "ok null");
   const stdfs::path exported = roll / "presets.txt";
   testing::write_file(exported, "the earlier export");
+  testing::write_file(roll / "frame.dng", "the earlier conversion");
+  const stdfs::path raw = backend_.home.home() / "frame.dng";
+  testing::SyntheticRaw{}.write(raw);
   const stdfs::path presets = backend_.home.app_data() / "presets";
   const auto stored = testing::names_in(presets);
   const std::string stored_text = testing::read_file(presets / stored.front());
@@ -97,6 +103,9 @@ TEST_F(FullDisk, EarlierFilesStayWholeAndNoPartialFileIsLeft) {
       {"export_all_presets", R"({"path":)" + quoted(exported) + "}",
        "error Failed to write backup file: " + full + exported.string()},
       {"save_film_preset", film, "error " + full + (presets / "film_Portra_2.txt").string()},
+      {"convert_to_dng",
+       R"({"inputPath":)" + quoted(raw) + R"(,"outputPath":)" + quoted(roll / "frame.dng") + "}",
+       "error DNG conversion failed: Failed to write DNG: " + full + (roll / "frame.dng").string()},
       {"save_custom_config", R"({"config":"{\"new\":true}"})",
        "error Failed to write config file: " + full +
            (backend_.home.app_data() / "custom_config.json").string()},
@@ -109,7 +118,9 @@ TEST_F(FullDisk, EarlierFilesStayWholeAndNoPartialFileIsLeft) {
                   .starts_with("error " + full));
 
   EXPECT_EQ(testing::read_file(exported), "the earlier export");
-  EXPECT_EQ(testing::names_in(roll), (std::vector<std::string>{"frame.jpg", "presets.txt"}));
+  EXPECT_EQ(testing::read_file(roll / "frame.dng"), "the earlier conversion");
+  EXPECT_EQ(testing::names_in(roll),
+            (std::vector<std::string>{"frame.dng", "frame.jpg", "presets.txt"}));
   EXPECT_EQ(testing::names_in(presets), stored);
   EXPECT_EQ(testing::read_file(presets / stored.front()), stored_text);
   EXPECT_EQ(testing::read_file(backend_.home.app_data() / "custom_config.json"), "{\"mine\":true}");
@@ -117,6 +128,26 @@ TEST_F(FullDisk, EarlierFilesStayWholeAndNoPartialFileIsLeft) {
   if (stdfs::exists(reports)) {
     EXPECT_TRUE(testing::names_in(reports).empty());
   }
+}
+
+// A line that fits only in part: the part is cut off again and answered as a failure, so the
+// next line that fits starts on a line of its own and nothing is glued together.
+TEST_F(FullDisk, ADebugLineThatDoesNotFitIsCutOffWhole) {
+  ASSERT_EQ(run("enable_debug_logging"), "ok null");
+  const stdfs::path log = backend_.home.app_data() / "logs" / "debug.log";
+  const std::string first = testing::read_file(log);
+  fill_up();
+  const std::string long_line(6000, 'x');  // more than the room left on the log's last page
+  EXPECT_EQ(
+      run("debug_log", R"({"message":")" + long_line + R"("})"),
+      "error Failed to write debug log: No space left on device (os error 28): " + log.string());
+  EXPECT_EQ(testing::read_file(log), first);
+  ASSERT_EQ(run("debug_log", R"({"message":"short"})"), "ok null");
+  const std::string now = testing::read_file(log);
+  ASSERT_TRUE(now.starts_with(first));
+  const std::string added = now.substr(first.size());
+  EXPECT_TRUE(added.starts_with("[") && added.ends_with("] short\n")) << added;
+  EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1);
 }
 
 }  // namespace

@@ -18,9 +18,13 @@
 #include "platform/folders.h"
 #include "support/expect.h"
 #include "support/temp_home.h"
+#include "support/test_files.h"
 
 namespace gl::debug {
 namespace {
+
+using gl::testing::read_file;
+using gl::testing::write_file;
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
@@ -31,18 +35,6 @@ constexpr const char* kSwitchOff = "{\n  \"enabled\": false\n}";
 
 time::Timestamp fixed_time() {
   return time::Timestamp(sys_days(year(2026) / 3 / 1).time_since_epoch() + 9h + 4min + 5s + 120ms);
-}
-
-std::string read(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-void write(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
 }
 
 class DebugLoggerTest : public ::testing::Test {
@@ -96,9 +88,9 @@ TEST_F(DebugLoggerTest, TheSwitchFileDecidesOnlyWhenItIsWholeAndRight) {
       {"{\"enabled\":true,\"note\":\"\xff\"}", false},
   };
   for (const auto& c : cases) {
-    write(switch_file(), c.content);
+    write_file(switch_file(), c.content);
     EXPECT_EQ(open().enabled(), c.enabled) << c.content;
-    EXPECT_EQ(read(switch_file()), c.content) << "the switch file is left untouched";
+    EXPECT_EQ(read_file(switch_file()), c.content) << "the switch file is left untouched";
   }
 }
 
@@ -121,22 +113,22 @@ TEST_F(DebugLoggerTest, ASwitchFileOrLogThatIsNotAFileNeitherBlocksNorReadsForev
 TEST_F(DebugLoggerTest, SwitchingWritesItsLinesAndStoresTheSwitch) {
   DebugLogger logger = open();
   ASSERT_TRUE(logger.set_enabled(true).ok());
-  EXPECT_EQ(read(switch_file()), kSwitchOn);
+  EXPECT_EQ(read_file(switch_file()), kSwitchOn);
   logger.log_with_level(LogLevel::kPerf, "Startup took 42ms");
   logger.log("two\nlines");
   logger.log_with_level(LogLevel::kError, "");
   ASSERT_TRUE(logger.set_enabled(true).ok());  // on again: its line again
   ASSERT_TRUE(logger.set_enabled(false).ok());
-  EXPECT_EQ(read(switch_file()), kSwitchOff);
+  EXPECT_EQ(read_file(switch_file()), kSwitchOff);
   auto size = std::filesystem::file_size(log_file());
   logger.log("after");
   logger.log_with_level(LogLevel::kInfo, "after");
   ASSERT_TRUE(logger.set_enabled(false).ok());  // off again: no line
   EXPECT_EQ(std::filesystem::file_size(log_file()), size);
-  EXPECT_EQ(read(log_file()), std::string(kStamp) + "Debug logging enabled\n" + kStamp +
-                                  "[PERF] Startup took 42ms\n" + kStamp + "two\nlines\n" + kStamp +
-                                  "[ERROR] \n" + kStamp + "Debug logging enabled\n" + kStamp +
-                                  "Debug logging disabled\n");
+  EXPECT_EQ(read_file(log_file()), std::string(kStamp) + "Debug logging enabled\n" + kStamp +
+                                       "[PERF] Startup took 42ms\n" + kStamp + "two\nlines\n" +
+                                       kStamp + "[ERROR] \n" + kStamp + "Debug logging enabled\n" +
+                                       kStamp + "Debug logging disabled\n");
   EXPECT_FALSE(logger.enabled());
 }
 
@@ -155,12 +147,12 @@ TEST_F(DebugLoggerTest, ClearingCreatesOrEmptiesTheLog) {
   ASSERT_TRUE(logger.set_enabled(true).ok());
   EXPECT_EQ(logger.get_logs().value(), std::string(kStamp) + "Debug logging enabled\n");
   ASSERT_TRUE(logger.clear_logs().ok());
-  EXPECT_EQ(read(log_file()), "");
+  EXPECT_EQ(read_file(log_file()), "");
 }
 
 TEST_F(DebugLoggerTest, ALogThatIsNotUtf8IsRefused) {
   DebugLogger logger = open();
-  write(log_file(), "fine\n\xc3\x28\n");
+  write_file(log_file(), "fine\n\xc3\x28\n");
   EXPECT_EQ(logger.get_logs().error(), "stream did not contain valid UTF-8");
 }
 
@@ -180,11 +172,11 @@ TEST_F(DebugLoggerTest, AnUnwritableSwitchFileKeepsTheNewStateForTheRun) {
   EXPECT_EQ(logger.set_enabled(true).error(),
             "Failed to write debug config: Is a directory (os error 21)");
   EXPECT_TRUE(logger.enabled());
-  EXPECT_EQ(read(log_file()), std::string(kStamp) + "Debug logging enabled\n");
+  EXPECT_EQ(read_file(log_file()), std::string(kStamp) + "Debug logging enabled\n");
 }
 
 TEST_F(DebugLoggerTest, OpeningFailsWhenTheLogsFolderCannotBeMade) {
-  write(home_.app_data() / "logs", "a file in the way");
+  write_file(home_.app_data() / "logs", "a file in the way");
   EXPECT_EQ(DebugLogger::create().error(), "File exists (os error 17)");
 }
 
@@ -220,7 +212,7 @@ TEST_F(DebugLoggerTest, EightThreadsLeaveOnlyWholeLines) {
   }
   for (auto& thread : threads) thread.join();
 
-  std::istringstream text(read(log_file()));
+  std::istringstream text(read_file(log_file()));
   std::string line;
   std::getline(text, line);
   EXPECT_EQ(line, std::string(kStamp) + "Debug logging enabled");

@@ -1,8 +1,12 @@
-// HTTP requests against the loopback fake service: statuses, bodies, time-outs, TLS checks,
-// redirects, streaming and the charset decoding of reply texts.
+// HTTP requests against the loopback fake service: statuses, bodies, time limits, reply caps,
+// TLS checks, redirects, streaming and the charset decoding of reply texts.
 #include "platform/http.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -190,6 +194,167 @@ TEST_F(HttpTest, AHandlerCanStopTheTransfer) {
   auto head = send_streamed(
       request, [](const Head&) { return true; }, [](std::string_view) { return false; });
   EXPECT_FALSE(head.ok());
+}
+
+TEST_F(HttpTest, ARepliesBodyAndHeadAreCappedWhereverTheyComeFrom) {
+  FakeService service;
+  service.reply("GET", "/endless", {.endless = true});
+  // Announces 5 MiB and sends none of it: refused on the announcement alone.
+  service.reply("GET", "/announced", {.body = std::string(5 << 20, 'x'), .stall_after_bytes = 0});
+  service.reply("GET", "/redirect",
+                {.status = 302, .headers = {{"Location", "/small"}}, .endless = true});
+  service.reply("GET", "/small", {.body = "fits"});
+  std::vector<std::pair<std::string, std::string>> many_headers;
+  for (int i = 0; i < 300; ++i) many_headers.emplace_back("X-Fill-" + std::to_string(i), "y");
+  for (auto& header : many_headers) header.second.assign(1000, 'y');
+  service.reply("GET", "/headers", {.body = "", .headers = many_headers});
+  service.reply("GET", "/exact", {.body = std::string(1000, 'z'), .chunk_size = 100});
+  struct Case {
+    const char* path;
+    std::uint64_t cap;
+  };
+  const Case refused[] = {{"/endless", kDefaultReplyLimit},
+                          {"/announced", kDefaultReplyLimit},
+                          {"/redirect", kDefaultReplyLimit},
+                          {"/headers", kDefaultReplyLimit},
+                          {"/exact", 999}};
+  for (const auto& c : refused) {
+    Request request;
+    request.url = service.url(c.path);
+    request.timeout = 20s;
+    request.max_body_bytes = c.cap;
+    EXPECT_ERROR_TEXT(send(request), kReplyTooLargeText) << c.path;
+    std::uint64_t handed = 0;
+    EXPECT_ERROR_TEXT(send_streamed(request, nullptr,
+                                    [&](std::string_view chunk) {
+                                      handed += chunk.size();
+                                      return true;
+                                    }),
+                      kReplyTooLargeText)
+        << c.path;
+    EXPECT_LE(handed, c.cap) << c.path;
+  }
+  Request exact;
+  exact.url = service.url("/exact");
+  exact.max_body_bytes = 1000;
+  auto whole = send(exact);
+  ASSERT_OK(whole);
+  EXPECT_EQ(whole->body.size(), 1000u);
+}
+
+TEST_F(HttpTest, SilentTricklingAndNeverAcceptingServersMeetTheirLimits) {
+  FakeService service;
+  service.reply("GET", "/silent", {.stall = true});
+  service.reply("GET", "/trickle",
+                {.body = std::string(600, 'x'), .chunk_size = 1, .chunk_delay = 1s});
+  // Each hop is quick enough alone; together they pass the one limit of the exchange.
+  service.reply("GET", "/hop1",
+                {.status = 302, .headers = {{"Location", "/hop2"}}, .delay = 700ms});
+  service.reply("GET", "/hop2", {.body = "late", .delay = 700ms});
+
+  // A listener whose queue is full: further handshakes go unanswered.
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(::listen(listener, 0), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  std::vector<int> queued;
+  for (int i = 0; i < 3; ++i) {
+    queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    (void)::connect(queued.back(), reinterpret_cast<sockaddr*>(&address), size);
+  }
+  const std::string unaccepted = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+  struct Case {
+    const char* name;
+    std::string url;
+    std::chrono::milliseconds connect, idle, total;
+    const char* error_part;
+  };
+  const Case cases[] = {
+      {"never answers: idle limit", service.url("/silent"), 15s, 1s, 0ms, "too slow"},
+      {"a byte a second: total limit", service.url("/trickle"), 15s, 30s, 2500ms, "timed out"},
+      {"redirects share the total", service.url("/hop1"), 15s, 30s, 1000ms, "timed out"},
+      {"never accepts: connect limit", unaccepted + "/x", 500ms, 30s, 0ms, "onnect"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Request request;
+    request.url = c.url;
+    request.connect_timeout = c.connect;
+    request.idle_timeout = c.idle;
+    request.timeout = c.total;
+    const auto started = std::chrono::steady_clock::now();
+    auto response = send(request);
+    ASSERT_FALSE(response.ok());
+    EXPECT_NE(response.error().find(c.error_part), std::string::npos) << response.error();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  }
+  for (int fd : queued) ::close(fd);
+  ::close(listener);
+}
+
+TEST_F(HttpTest, TheEnvironmentShortensEveryLimit) {
+  FakeService service;
+  service.reply("GET", "/trickle",
+                {.body = std::string(600, 'x'), .chunk_size = 1, .chunk_delay = 1s});
+  service.reply("GET", "/silent", {.stall = true});
+  service.reply("GET", "/big", {.body = std::string(2000, 'x')});
+  Request request;
+  request.timeout = 60s;
+  env_.set("GRAINLEDGER_HTTP_TOTAL_TIMEOUT_MS", "1500");
+  request.url = service.url("/trickle");
+  auto trickled = send(request);
+  ASSERT_FALSE(trickled.ok());
+  EXPECT_NE(trickled.error().find("timed out"), std::string::npos) << trickled.error();
+  env_.set("GRAINLEDGER_HTTP_TOTAL_TIMEOUT_MS", std::nullopt);
+
+  env_.set("GRAINLEDGER_HTTP_IDLE_TIMEOUT_MS", "1000");
+  request.url = service.url("/silent");
+  auto silent = send(request);
+  ASSERT_FALSE(silent.ok());
+  EXPECT_NE(silent.error().find("too slow"), std::string::npos) << silent.error();
+
+  env_.set("GRAINLEDGER_HTTP_REPLY_LIMIT_BYTES", "1999");
+  request.url = service.url("/big");
+  EXPECT_ERROR_TEXT(send(request), kReplyTooLargeText);
+}
+
+TEST_F(HttpTest, ARedirectToAnotherHostIsRefusedWhenAsked) {
+  FakeService other({.host = "127.0.0.2"});
+  other.reply("GET", "/foreign.zip", {.body = "foreign"});
+  FakeService service;
+  service.reply("GET", "/away",
+                {.status = 302, .headers = {{"Location", other.url("/foreign.zip")}}});
+  service.reply("GET", "/near", {.status = 302, .headers = {{"Location", "/here"}}});
+  service.reply("GET", "/here", {.body = "home"});
+  Request request;
+  request.timeout = 5s;
+  request.url = service.url("/away");
+  auto followed = send(request);
+  ASSERT_OK(followed);
+  EXPECT_EQ(followed->body, "foreign");
+
+  other.clear_requests();
+  request.same_host_redirects = true;
+  bool head_seen = false;
+  EXPECT_ERROR_TEXT(send_streamed(
+                        request,
+                        [&](const Head&) {
+                          head_seen = true;
+                          return true;
+                        },
+                        nullptr),
+                    "Refusing the redirect to another host: " + other.url("/foreign.zip"));
+  EXPECT_FALSE(head_seen);
+  EXPECT_EQ(other.request_count(), 0u);
+  request.url = service.url("/near");
+  auto near = send(request);
+  ASSERT_OK(near);
+  EXPECT_EQ(near->body, "home");
 }
 
 TEST(HttpCharset, ReadsTheCharsetParameter) {

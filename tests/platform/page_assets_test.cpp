@@ -64,6 +64,43 @@ TEST(PageServing, FolderSourceNeverLeavesItsFolder) {
   EXPECT_FALSE(PageSource::from_dir(env.root() / "missing").serve("/"));
 }
 
+TEST(PageServing, SettingsTagsCarryOnlyAllowedAddressesEscaped) {
+  struct Case {
+    const char* website;
+    const char* font;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"https://grainledger.app", "https://fonts.googleapis.com",
+       R"(<meta name="grainledger-website-url" content="https://grainledger.app">)"
+       R"(<meta name="grainledger-web-font-origin" content="https://fonts.googleapis.com">)"},
+      {"http://127.0.0.1:4000", "http://fonts.example.com",
+       R"(<meta name="grainledger-website-url" content="http://127.0.0.1:4000">)"},
+      {"https://x.test/?a=\"><script>&'", "javascript:alert(1)",
+       R"(<meta name="grainledger-website-url" content="https://x.test/?a=&quot;&gt;&lt;script&gt;&amp;&#39;">)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(page_settings_tags(c.website, c.font), c.expected) << c.website;
+  }
+}
+
+TEST(PageServing, HtmlCarriesTheAddressSettings) {
+  testing::TempHome env;
+  testing::ScopedEnv website("GRAINLEDGER_WEBSITE_URL", "http://127.0.0.1:4123");
+  testing::ScopedEnv font("GRAINLEDGER_WEB_FONT_ORIGIN", "http://127.0.0.1:4124");
+  const auto dir = env.root() / "page";
+  std::filesystem::create_directories(dir / "assets");
+  std::ofstream(dir / "index.html") << "<html><head><title>t</title></head><body></body></html>";
+  std::ofstream(dir / "assets" / "app.js") << "\"</head>\"";
+  auto source = PageSource::from_dir(dir);
+  EXPECT_EQ(source.serve("/")->bytes,
+            "<html><head><title>t</title>"
+            R"(<meta name="grainledger-website-url" content="http://127.0.0.1:4123">)"
+            R"(<meta name="grainledger-web-font-origin" content="http://127.0.0.1:4124">)"
+            "</head><body></body></html>");
+  EXPECT_EQ(source.serve("/assets/app.js")->bytes, "\"</head>\"");
+}
+
 TEST(PageServing, EmbeddedFilesHaveAnIndex) {
   auto index = PageSource::embedded().serve("/");
   ASSERT_TRUE(index);

@@ -212,6 +212,17 @@ TEST_F(PresetFiles, ListSavesChooseFilesAsSavesInOrder) {
   EXPECT_EQ(preset_names().size(), 5u);
 }
 
+// A file given up by a move in the middle of a list frees its counter for the presets after it.
+TEST_F(PresetFiles, ListSavesReuseANumberFreedOnTheWay) {
+  Storage s = store();
+  ASSERT_TRUE(s.save_all<models::FilmPreset>({film("Y"), film("Y"), film("Y")}).ok());
+  FilmPreset moved = film("W", in_presets("film_Y_2.txt"));
+  ASSERT_TRUE(s.save_all<models::FilmPreset>({film("Y"), moved, film("Y"), film("Y")}).ok());
+  EXPECT_EQ(preset_names(),
+            (std::vector<std::string>{"film_W.txt", "film_Y.txt", "film_Y_2.txt", "film_Y_3.txt",
+                                      "film_Y_4.txt", "film_Y_5.txt"}));
+}
+
 TEST_F(PresetFiles, LoadsReadBackWhatWasSaved) {
   Storage s = store();
   FilmPreset f = film("Kodak Portra 400");

@@ -19,6 +19,9 @@ namespace gl::testing {
 namespace {
 
 constexpr auto kStallLimit = std::chrono::seconds(120);
+constexpr std::uint64_t kEndlessBytes = 1ull << 30;
+constexpr auto kEndlessTime = std::chrono::seconds(120);
+constexpr std::size_t kEndlessChunk = 64 * 1024;
 
 std::string lower(std::string_view text) {
   std::string out(text);
@@ -142,7 +145,21 @@ FakeService::FakeService(Options options) : options_(options) {
     response.status = reply.status;
     for (const auto& [name, value] : reply.headers) response.set_header(name, value);
     auto body = std::make_shared<std::string>(std::move(reply.body));
-    if (reply.stall_after_bytes) {
+    if (reply.endless) {
+      auto filler = std::make_shared<std::string>(kEndlessChunk, ' ');
+      auto sent = std::make_shared<std::uint64_t>(0);
+      const auto until = std::chrono::steady_clock::now() + kEndlessTime;
+      response.set_chunked_content_provider(
+          reply.content_type, [this, filler, sent, until](size_t, httplib::DataSink& sink) {
+            if (*sent >= kEndlessBytes || std::chrono::steady_clock::now() > until ||
+                wait_or_stop(std::chrono::milliseconds(0))) {
+              sink.done();
+              return true;
+            }
+            *sent += filler->size();
+            return sink.write(filler->data(), filler->size());
+          });
+    } else if (reply.stall_after_bytes) {
       const std::size_t sent = std::min(*reply.stall_after_bytes, body->size());
       response.set_content_provider(
           body->size(), reply.content_type,
@@ -179,8 +196,8 @@ FakeService::FakeService(Options options) : options_(options) {
     server_->Patch(pattern, serve);
     server_->Options(pattern, serve);
   }
-  port_ = server_->bind_to_any_port("127.0.0.1");
-  if (port_ <= 0) throw std::runtime_error("fake service: cannot bind 127.0.0.1");
+  port_ = server_->bind_to_any_port(options_.host);
+  if (port_ <= 0) throw std::runtime_error("fake service: cannot bind " + options_.host);
   thread_ = std::thread([this] {
     server_->listen_after_bind();
     listen_returned_ = true;
@@ -226,7 +243,8 @@ void FakeService::fallback(Handler handler) {
 }
 
 std::string FakeService::base_url() const {
-  return std::string(options_.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
+  return std::string(options_.tls ? "https" : "http") + "://" + options_.host + ":" +
+         std::to_string(port_);
 }
 
 std::string FakeService::url(std::string_view path) const { return base_url() + std::string(path); }

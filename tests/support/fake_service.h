@@ -1,7 +1,8 @@
 // A scriptable HTTP(S) service on 127.0.0.1 for tests, on cpp-httplib: routes by method and
 // path, records every request (method, target, headers, raw body), answers any status, body
-// and headers, can delay, stall before the head or stall in the middle of a body, and serves
-// TLS with a certificate authority of its own made for the test.
+// and headers, can delay, stall before the head or stall in the middle of a body, stream a
+// body without end, listen on another loopback address, and serves TLS with a certificate
+// authority of its own made for the test.
 //
 //   gl::testing::FakeService service;                      // or FakeService({.tls = true})
 //   service.reply("POST", "/api/account/login", {.status = 200, .body = R"({"success":true})"});
@@ -62,6 +63,9 @@ struct Reply {
   /// with Content-Length).
   std::size_t chunk_size = 0;
   std::chrono::milliseconds chunk_delay{0};  // waited between chunks
+  /// Sends a chunked body of filler that ends only when the client hangs up or the service
+  /// stops (or, as a safety net, after 1 GiB or two minutes).
+  bool endless = false;
 };
 
 using Handler = std::function<Reply(const RecordedRequest&)>;
@@ -70,6 +74,7 @@ class FakeService {
  public:
   struct Options {
     bool tls = false;
+    std::string host = "127.0.0.1";  // another loopback address (127.0.0.2) is another host
   };
 
   FakeService() : FakeService(Options{}) {}
@@ -85,7 +90,7 @@ class FakeService {
   /// Answers every request no route takes (default: 404 with an empty body).
   void fallback(Handler handler);
 
-  /// "http://127.0.0.1:PORT" or "https://127.0.0.1:PORT".
+  /// "http://HOST:PORT" or "https://HOST:PORT".
   std::string base_url() const;
   /// base_url() + path.
   std::string url(std::string_view path) const;

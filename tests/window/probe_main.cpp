@@ -120,7 +120,7 @@ int response_of(const std::string& name) {
 void register_probe_commands(gl::CommandTable& table) {
   // After `delayMs`, waits for the next dialog, logs its name and title, selects `paths` in a
   // file chooser and answers it with `response` ("accept", "cancel", "yes", "no", "ok").
-  table.add("probe_answer_dialog", Mode::kSync, gl::kApp,
+  table.add("probe_answer_dialog", Mode::kSync, gl::kNone,
             std::make_tuple(arg<std::vector<std::string>>("paths"), arg<std::string>("response"),
                             arg<std::uint32_t>("delayMs")),
             [](App& app, std::vector<std::string> paths, std::string response,
@@ -140,12 +140,12 @@ void register_probe_commands(gl::CommandTable& table) {
               std::this_thread::sleep_for(std::chrono::seconds(seconds));
               return gl::ok();
             });
-  table.add("probe_emit", Mode::kSync, gl::kApp, std::make_tuple(arg<std::string>("tag")),
+  table.add("probe_emit", Mode::kSync, gl::kNone, std::make_tuple(arg<std::string>("tag")),
             [](App& app, std::string tag) -> Result<std::string> {
               app.emit(kProbeEvent, gl::json::Ordered(tag));
               return tag;
             });
-  table.add("probe_emit_async", Mode::kAsync, gl::kApp, std::make_tuple(arg<std::string>("tag")),
+  table.add("probe_emit_async", Mode::kAsync, gl::kNone, std::make_tuple(arg<std::string>("tag")),
             [](App& app, std::string tag) -> Result<std::string> {
               app.emit(kProbeEvent, gl::json::Ordered(tag));
               return tag;

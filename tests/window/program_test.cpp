@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +63,56 @@ TEST(Program, ProbePageTalksToTheBackEndAndSetsTheTitle) {
                                         startup::kDefaultsKeys[i], "-bool", "false"}));
   }
   EXPECT_TRUE(program.running());
+}
+
+// A session bus of the test's own (not the user's), for as long as it lives.
+class PrivateSessionBus {
+ public:
+  explicit PrivateSessionBus(const TempHome& env)
+      : daemon_("/usr/bin/dbus-daemon",
+                {"--session", "--nofork", "--address=unix:path=" + (env.root() / "bus").string(),
+                 "--print-address=1"},
+                env.root() / "bus.txt", env.root() / "bus-err.txt") {
+    if (wait_for_text(env.root() / "bus.txt", "unix:", 10s)) {
+      std::string address = read_text(env.root() / "bus.txt");
+      address.erase(address.find_last_not_of("\n") + 1);
+      address_.emplace("DBUS_SESSION_BUS_ADDRESS", address);
+    }
+  }
+  bool available() const { return address_.has_value(); }
+
+ private:
+  Child daemon_;
+  std::optional<ScopedEnv> address_;
+};
+
+TEST(Program, ASecondStartLeavesEverythingToTheWindowThatRuns) {
+  XDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no X display could be started (Xvfb)";
+  if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
+  TempHome env;
+  PrivateSessionBus bus(env);
+  ASSERT_TRUE(bus.available()) << read_text(env.root() / "bus-err.txt");
+  const auto bin = env.root() / "bin";
+  std::filesystem::create_directories(bin);
+  RecordingFake defaults(bin, "defaults");
+  PathPrepend path(bin);
+  ScopedEnv page("GRAINLEDGER_PAGE_DIR", kProbePage.string());
+
+  Child first(kProgram, {}, env.root() / "out.txt", env.root() / "err.txt");
+  ASSERT_TRUE(wait_for_text(debug_log(env), "ready", 60s))
+      << read_text(env.root() / "err.txt") << read_text(debug_log(env));
+
+  Child second(kProgram, {}, env.root() / "out2.txt", env.root() / "err2.txt");
+  EXPECT_EQ(second.wait_for(30s), 0);
+  EXPECT_EQ(read_text(env.root() / "err2.txt"), "");
+  // The second start stopped before start-up: no `defaults` runs of its own, no window.
+  EXPECT_EQ(defaults.runs().size(), startup::kDefaultsKeys.size());
+  const std::string windows = window_list();
+  const std::size_t at = windows.find("\"GrainLedger Probe\"");
+  EXPECT_NE(at, std::string::npos) << windows;
+  EXPECT_EQ(windows.find("\"GrainLedger Probe\"", at + 1), std::string::npos) << windows;
+  EXPECT_TRUE(first.running());
 }
 
 struct StopCase {

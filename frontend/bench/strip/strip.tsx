@@ -4,9 +4,9 @@
 import { createRoot } from "react-dom/client";
 import "../../styles/index.css";
 import { createPlatform } from "../../bridge/platform";
-import { createDebugLogClient } from "../../shell/debugLogClient";
-import { createPageEvents } from "../../shell/pageEvents";
-import { ShellContext } from "../../shell/ShellContext";
+import { createDebugLogClient } from "../../lib/debugLogClient";
+import { createPageEvents } from "../../ui/pageEvents";
+import { ShellContext } from "../../ui/ShellContext";
 import { createFakeHost } from "../../testing/fakeHost";
 import { PhotoSelectionStep } from "../../wizard/photos/PhotoSelectionStep";
 

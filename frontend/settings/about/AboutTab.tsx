@@ -1,7 +1,7 @@
 // About: what GrainLedger is, the libraries it stands on, and where to find help.
-import { icons } from "../../shell/icons";
-import { pageSettings } from "../../shell/pageSettings";
-import { ExternalLink } from "../../shell/ExternalLink";
+import { icons } from "../../ui/icons";
+import { pageSettings } from "../../lib/pageSettings";
+import { ExternalLink } from "../../ui/ExternalLink";
 import { APP_VERSION_KEY, useViewState } from "../viewState";
 import "./AboutTab.css";
 

@@ -3,9 +3,10 @@
 import { useCallback, useEffect, useState } from "react";
 import { errorText } from "../../bridge/platform";
 import type { PublicSession, SyncSummary } from "../../bridge/records";
-import { ConfirmModal } from "../../shell/dialogs/Modal";
-import { pageSettings } from "../../shell/pageSettings";
-import { useShell } from "../../shell/ShellContext";
+import { ConfirmModal } from "../../ui/dialogs/Modal";
+import { openLink } from "../../ui/openLink";
+import { pageSettings } from "../../lib/pageSettings";
+import { useShell } from "../../ui/ShellContext";
 import { checkSession, signOut, syncNow, syncStatus } from "./accountClient";
 import { formatRelativeTime, syncCompleteMessage } from "./accountTexts";
 import { SignInForm } from "./SignInForm";
@@ -18,7 +19,7 @@ export interface AccountPanelProps {
 }
 
 export function AccountPanel({ notice, onSignedIn, onAlert }: AccountPanelProps) {
-  const { platform, events } = useShell();
+  const { platform, log, events } = useShell();
   const [session, setSession] = useState<PublicSession | null>(null);
   const [offline, setOffline] = useState(false);
   const [checking, setChecking] = useState(true);
@@ -34,7 +35,7 @@ export function AccountPanel({ notice, onSignedIn, onAlert }: AccountPanelProps)
       setSession(status.session ?? null);
       setOffline(!!status.offline);
     } catch (error) {
-      console.error("Account check failed:", error);
+      log.reportError("Account", "Account check failed:", error);
     }
     setChecking(false);
     try {
@@ -42,7 +43,7 @@ export function AccountPanel({ notice, onSignedIn, onAlert }: AccountPanelProps)
     } catch {
       // "last synced never" stands until a status arrives.
     }
-  }, [platform]);
+  }, [platform, log]);
 
   useEffect(() => {
     void check();
@@ -118,7 +119,7 @@ export function AccountPanel({ notice, onSignedIn, onAlert }: AccountPanelProps)
           <button
             type="button"
             className="account-btn account-btn--grey"
-            onClick={() => void platform.openUrl(`${pageSettings.websiteUrl}/dashboard`).catch(() => {})}
+            onClick={() => openLink(platform, `${pageSettings.websiteUrl}/dashboard`)}
           >
             Dashboard
           </button>
@@ -150,7 +151,12 @@ export function AccountPanel({ notice, onSignedIn, onAlert }: AccountPanelProps)
             </>
           )}
         </p>
-        <button type="button" className="account-btn account-btn--green" disabled={syncing} onClick={() => void runSync()}>
+        <button
+          type="button"
+          className="account-btn account-btn--green"
+          disabled={syncing}
+          onClick={() => void runSync()}
+        >
           {syncing ? "Syncing…" : "Sync now"}
         </button>
       </div>

@@ -1,9 +1,10 @@
 // Signing in to the account, or creating one. The password lives only in this form and is
 // cleared as soon as the form has been sent.
-import { useState, type FormEvent } from "react";
+import { useEffect, useRef, useState, type FormEvent } from "react";
 import { errorText } from "../../bridge/platform";
-import { pageSettings } from "../../shell/pageSettings";
-import { useShell } from "../../shell/ShellContext";
+import { openLink } from "../../ui/openLink";
+import { pageSettings } from "../../lib/pageSettings";
+import { useShell } from "../../ui/ShellContext";
 import { createAccount, signIn } from "./accountClient";
 import { signInProblem, type SignInMode } from "./accountTexts";
 import "./SignInForm.css";
@@ -24,6 +25,13 @@ export function SignInForm({ notice, onSignedIn }: SignInFormProps) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const register = mode === "register";
+
+  // The first field takes the focus without scrolling the settings tab it sits in, so the tab
+  // opens at its top.
+  const firstField = useRef<HTMLInputElement>(null);
+  useEffect(() => {
+    firstField.current?.focus({ preventScroll: true });
+  }, [register]);
 
   const switchTo = (next: SignInMode) => {
     setMode(next);
@@ -75,7 +83,7 @@ export function SignInForm({ notice, onSignedIn }: SignInFormProps) {
                 type="text"
                 placeholder="Ansel"
                 value={firstName}
-                autoFocus
+                ref={firstField}
                 onChange={(e) => setFirstName(e.target.value)}
               />
             </label>
@@ -91,7 +99,7 @@ export function SignInForm({ notice, onSignedIn }: SignInFormProps) {
             type="email"
             placeholder="you@example.com"
             value={email}
-            autoFocus={!register}
+            ref={register ? undefined : firstField}
             data-autofill="username"
             onChange={(e) => setEmail(e.target.value)}
           />
@@ -143,7 +151,7 @@ export function SignInForm({ notice, onSignedIn }: SignInFormProps) {
               <button
                 type="button"
                 className="signin-link"
-                onClick={() => void platform.openUrl(`${pageSettings.websiteUrl}/signin`).catch(() => {})}
+                onClick={() => openLink(platform, `${pageSettings.websiteUrl}/signin`)}
               >
                 Forgot password?
               </button>

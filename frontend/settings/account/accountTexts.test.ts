@@ -26,7 +26,10 @@ describe("formatRelativeTime", () => {
 describe("syncCompleteMessage", () => {
   it.each([
     [{ pulled: 3, pushed: 0, deleted_locally: 0, conflicts: 1 }, "Sync complete: 3 received, 1 conflict resolved."],
-    [{ pulled: 0, pushed: 2, deleted_locally: 1, conflicts: 2 }, "Sync complete: 2 sent, 1 removed, 2 conflicts resolved."],
+    [
+      { pulled: 0, pushed: 2, deleted_locally: 1, conflicts: 2 },
+      "Sync complete: 2 sent, 1 removed, 2 conflicts resolved.",
+    ],
     [{ pulled: 0, pushed: 0, deleted_locally: 0, conflicts: 0 }, "Everything is already in sync."],
   ])("%j", (summary, message) => {
     expect(syncCompleteMessage(summary)).toBe(message);
@@ -34,14 +37,29 @@ describe("syncCompleteMessage", () => {
 });
 
 describe("signInProblem", () => {
-  const full: SignInFields = { email: "ann@example.com", password: "secret-pass", confirmation: "secret-pass", firstName: "Ann" };
+  const full: SignInFields = {
+    email: "ann@example.com",
+    password: "secret-pass",
+    confirmation: "secret-pass",
+    firstName: "Ann",
+  };
   it.each<[string, "signin" | "register", Partial<SignInFields>, string | null]>([
     ["complete sign-in", "signin", {}, null],
     ["short password is fine for sign-in", "signin", { password: "abc" }, null],
     ["blank e-mail", "signin", { email: "  " }, "Enter your email and password."],
     ["no password", "register", { password: "" }, "Enter your email and password."],
-    ["blank first name before a short password", "register", { firstName: " ", password: "abcde", confirmation: "abcde" }, "Enter your first name."],
-    ["short password", "register", { password: "abcde", confirmation: "abcde" }, "Password must be at least 8 characters."],
+    [
+      "blank first name before a short password",
+      "register",
+      { firstName: " ", password: "abcde", confirmation: "abcde" },
+      "Enter your first name.",
+    ],
+    [
+      "short password",
+      "register",
+      { password: "abcde", confirmation: "abcde" },
+      "Password must be at least 8 characters.",
+    ],
     ["mismatch", "register", { confirmation: "other-pass" }, "Passwords do not match."],
     ["complete registration", "register", {}, null],
   ])("%s", (_name, mode, changes, problem) => {

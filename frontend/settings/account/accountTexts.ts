@@ -18,7 +18,9 @@ export function formatRelativeTime(text: string | null | undefined, now: number 
 }
 
 /** The alert after a successful sync. */
-export function syncCompleteMessage(summary: Pick<SyncSummary, "pulled" | "pushed" | "deleted_locally" | "conflicts">): string {
+export function syncCompleteMessage(
+  summary: Pick<SyncSummary, "pulled" | "pushed" | "deleted_locally" | "conflicts">,
+): string {
   const pieces: string[] = [];
   if (summary.pulled > 0) pieces.push(`${summary.pulled} received`);
   if (summary.pushed > 0) pieces.push(`${summary.pushed} sent`);

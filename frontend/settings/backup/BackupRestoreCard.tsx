@@ -2,8 +2,8 @@
 // archive back, with a decision for each preset that meets one already here.
 import { errorText } from "../../bridge/platform";
 import type { BackupDecision, BackupPreview } from "../../bridge/records";
-import { useShell } from "../../shell/ShellContext";
-import { ImportConflictsModal } from "../../tools/importConflicts/ImportConflictsModal";
+import { useShell } from "../../ui/ShellContext";
+import { ImportConflictsModal } from "../../ui/importConflicts/ImportConflictsModal";
 import { useSettings } from "../SettingsContext";
 import { useViewState } from "../viewState";
 import { backupCreatedMessage, restoreAlert } from "./backupTexts";

@@ -1,31 +1,24 @@
 import { describe, expect, it } from "vitest";
-import type { BackupImportSummary } from "../../bridge/records";
+import { importSummary } from "../../testing/backupSummary";
 import { backupCreatedMessage, restoreAlert } from "./backupTexts";
 
-const none: BackupImportSummary = {
-  cameras_added: 0,
-  cameras_replaced: 0,
-  cameras_skipped: 0,
-  films_added: 0,
-  films_replaced: 0,
-  films_skipped: 0,
-  lenses_added: 0,
-  lenses_replaced: 0,
-  lenses_skipped: 0,
-  config_restored: false,
-  invalid: [],
-};
+const none = importSummary();
 
 describe("backup texts", () => {
   it.each([
-    [{ cameras: 1, films: 0, lenses: 2, config_included: true }, "Backup created with 1 cameras, 0 films, 2 lenses, and custom config."],
+    [
+      { cameras: 1, films: 0, lenses: 2, config_included: true },
+      "Backup created with 1 cameras, 0 films, 2 lenses, and custom config.",
+    ],
     [{ cameras: 3, films: 4, lenses: 5, config_included: false }, "Backup created with 3 cameras, 4 films, 5 lenses."],
   ])("%j", (summary, message) => {
     expect(backupCreatedMessage(summary)).toBe(message);
   });
 
   it("reports a clean restore as a success on one line", () => {
-    expect(restoreAlert({ ...none, cameras_added: 2, films_replaced: 1, lenses_skipped: 3, config_restored: true })).toEqual({
+    expect(
+      restoreAlert({ ...none, cameras_added: 2, films_replaced: 1, lenses_skipped: 3, config_restored: true }),
+    ).toEqual({
       type: "success",
       message: "Backup restore complete. Added: C2/F0/L0 • Replaced: C0/F1/L0 • Skipped: C0/F0/L3 • Config restored",
     });

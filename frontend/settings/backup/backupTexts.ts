@@ -1,6 +1,6 @@
 // What a backup and a restore report.
 import type { BackupExportSummary, BackupImportSummary } from "../../bridge/records";
-import { presetTitle } from "../../tools/importConflicts/presetText";
+import { presetTitle } from "../../ui/importConflicts/presetText";
 
 export function backupCreatedMessage(summary: BackupExportSummary): string {
   const config = summary.config_included ? ", and custom config" : "";

@@ -1,38 +1,36 @@
 // The Camera Settings tab: every film format's frame sizes, built-in and the user's own.
-import { errorText } from "../../bridge/platform";
+import { presetBackend } from "../../presets/backend";
 import { removeUserFrameSizeOption } from "../../presets/frameSizeConfig";
-import { ConfirmModal } from "../../shell/dialogs/Modal";
-import { useShell } from "../../shell/ShellContext";
-import { ToolIcons } from "../../tools/toolIcons";
+import { ConfirmModal } from "../../ui/dialogs/Modal";
+import { useShell } from "../../ui/ShellContext";
+import { ToolIcons } from "../../ui/toolIcons";
 import { useSettings } from "../SettingsContext";
-import { useFrameSizeRemoval, type FrameSizeRemoval } from "./cameraViewState";
+import { CAMERA_SETTINGS, useFrameSizeRemoval, type FrameSizeRemoval } from "./cameraViewState";
 import { frameSizeBlocks } from "./frameSizeBlocks";
 import { FrameSizeBlockView } from "./FrameSizeBlockView";
 import "./CameraSettingsTab.css";
+import { TabHeader } from "../shared/TabHeader";
 
 export function CameraSettingsTab() {
-  const { platform } = useShell();
+  const { platform, log } = useShell();
   const { config, frameSizes, reloadConfig, showAlert } = useSettings();
   const [removal, setRemoval] = useFrameSizeRemoval();
   const blocks = frameSizeBlocks(config.filmFormats, frameSizes);
 
   const remove = async ({ format, value }: FrameSizeRemoval) => {
     try {
-      await removeUserFrameSizeOption(platform, format, value);
+      await removeUserFrameSizeOption(presetBackend(platform, log), format, value);
       await reloadConfig();
       showAlert("Camera frame size removed successfully!", "success");
     } catch (error) {
-      console.error("Failed to remove camera frame size:", errorText(error));
+      log.reportError(CAMERA_SETTINGS, "Failed to remove camera frame size:", error);
       showAlert("Failed to remove camera frame size.", "error");
     }
   };
 
   return (
     <div id="settings-camera">
-      <div className="settings-tab-header">
-        <img src={ToolIcons.cameras} alt="" className="settings-tab-header__icon" />
-        <h2 className="settings-tab-header__title">Camera Settings</h2>
-      </div>
+      <TabHeader icon={ToolIcons.cameras} title="Camera Settings" />
       <section className="settings-card">
         <h3 className="settings-camera__title">Camera Frame Sizes</h3>
         <h4 className="settings-camera__subtitle">Frame Sizes</h4>

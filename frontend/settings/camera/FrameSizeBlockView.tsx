@@ -1,15 +1,25 @@
 // One film format's frame sizes: the built-in ones, the add row and the user's own.
 import { useId } from "react";
-import { errorText } from "../../bridge/platform";
+import { presetBackend } from "../../presets/backend";
 import { addUserFrameSizeOption, updateUserFrameSizeOption } from "../../presets/frameSizeConfig";
-import { useShell } from "../../shell/ShellContext";
+import { useShell } from "../../ui/ShellContext";
 import { BLANK_LABEL_WARNING, derivedOption } from "../film/filmEntries";
 import { useSettings } from "../SettingsContext";
-import { useFrameSizeEditing, useFrameSizeRemoval, useNewEntries, type FrameSizeEditing } from "./cameraViewState";
+import {
+  CAMERA_SETTINGS,
+  useFrameSizeEditing,
+  useFrameSizeRemoval,
+  useNewEntries,
+  type FrameSizeEditing,
+} from "./cameraViewState";
 import type { FrameSizeBlock } from "./frameSizeBlocks";
+import { AddOptionRow, CustomOptionRows, DefaultOptionRows, type OptionRowsLook } from "../shared/OptionRows";
+
+const FIELD = "settings-camera-input settings-camera-edit__field";
+const LOOK: OptionRowsLook = { prefix: "settings-camera", valueInput: FIELD, labelInput: FIELD };
 
 export function FrameSizeBlockView({ block }: { block: FrameSizeBlock }) {
-  const { platform } = useShell();
+  const { platform, log } = useShell();
   const { reloadConfig, showAlert } = useSettings();
   const [entries, setEntries] = useNewEntries();
   const [editing, setEditing] = useFrameSizeEditing();
@@ -30,9 +40,9 @@ export function FrameSizeBlockView({ block }: { block: FrameSizeBlock }) {
       return;
     }
     try {
-      await addUserFrameSizeOption(platform, format.value, option);
+      await addUserFrameSizeOption(presetBackend(platform, log), format.value, option);
     } catch (error) {
-      console.error("Failed to add camera frame size:", errorText(error));
+      log.reportError(CAMERA_SETTINGS, "Failed to add camera frame size:", error);
       showAlert("Failed to add camera frame size. It may already exist.", "error");
       return;
     }
@@ -42,12 +52,12 @@ export function FrameSizeBlockView({ block }: { block: FrameSizeBlock }) {
 
   const save = async (current: FrameSizeEditing) => {
     try {
-      await updateUserFrameSizeOption(platform, current.format, current.oldValue, {
+      await updateUserFrameSizeOption(presetBackend(platform, log), current.format, current.oldValue, {
         value: current.value,
         label: current.label,
       });
     } catch (error) {
-      console.error("Failed to update camera frame size:", errorText(error));
+      log.reportError(CAMERA_SETTINGS, "Failed to update camera frame size:", error);
       showAlert("Failed to update camera frame size. It may already exist.", "error");
       return;
     }
@@ -60,87 +70,29 @@ export function FrameSizeBlockView({ block }: { block: FrameSizeBlock }) {
       <h4 id={headingId} className="settings-camera-block__title">
         {format.label}
       </h4>
-      {defaults.length > 0 && (
-        <ul className="settings-camera-list">
-          {defaults.map((size) => (
-            <li key={size.value} className="settings-camera-row">
-              <span className="settings-camera-row__label">{size.label}</span>
-              <span className="settings-camera-row__default">Default</span>
-            </li>
-          ))}
-        </ul>
-      )}
-      <div className="settings-camera-add">
-        <input
-          type="text"
-          className="settings-camera-input settings-camera-add__input"
-          placeholder="Label (e.g., XPAN)"
-          value={entry}
-          onChange={(event) => setEntry(event.target.value)}
-        />
-        <button type="button" className="settings-camera-button settings-camera-button--green" onClick={() => void add()}>
-          Add Custom
-        </button>
-      </div>
+      {defaults.length > 0 && <DefaultOptionRows look={LOOK} options={defaults} />}
+      <AddOptionRow
+        prefix={LOOK.prefix}
+        inputClassName="settings-camera-input settings-camera-add__input"
+        placeholder="Label (e.g., XPAN)"
+        action="Add Custom"
+        entry={entry}
+        onEntry={setEntry}
+        onAdd={() => void add()}
+      />
       {custom.length > 0 && (
-        <ul className="settings-camera-list">
-          {custom.map((size, index) =>
-            index === editedIndex && editing ? (
-              <li key={`${index}:${size.value}`} className="settings-camera-row settings-camera-row--editing">
-                <input
-                  type="text"
-                  className="settings-camera-input settings-camera-edit__field"
-                  placeholder="Value"
-                  value={editing.value}
-                  onChange={(event) => setEditing({ ...editing, value: event.target.value })}
-                />
-                <input
-                  type="text"
-                  className="settings-camera-input settings-camera-edit__field"
-                  placeholder="Label"
-                  value={editing.label}
-                  onChange={(event) => setEditing({ ...editing, label: event.target.value })}
-                />
-                <button
-                  type="button"
-                  className="settings-camera-button settings-camera-button--green"
-                  onClick={() => void save(editing)}
-                >
-                  Save
-                </button>
-                <button
-                  type="button"
-                  className="settings-camera-button settings-camera-button--grey"
-                  onClick={() => setEditing(null)}
-                >
-                  Cancel
-                </button>
-              </li>
-            ) : (
-              <li key={`${index}:${size.value}`} className="settings-camera-row">
-                <span className="settings-camera-row__label">{size.label}</span>
-                <span className="settings-camera-row__actions">
-                  <button
-                    type="button"
-                    className="settings-camera-button settings-camera-button--violet"
-                    onClick={() =>
-                      setEditing({ format: format.value, oldValue: size.value, value: size.value, label: size.label })
-                    }
-                  >
-                    Edit
-                  </button>
-                  <button
-                    type="button"
-                    className="settings-camera-button settings-camera-button--red"
-                    onClick={() => setRemoval({ format: format.value, value: size.value })}
-                  >
-                    Remove
-                  </button>
-                </span>
-              </li>
-            ),
-          )}
-        </ul>
+        <CustomOptionRows
+          look={LOOK}
+          options={custom}
+          editedIndex={editedIndex}
+          editing={editing}
+          setEditing={setEditing}
+          onSave={(current) => void save(current)}
+          onEdit={(size) =>
+            setEditing({ format: format.value, oldValue: size.value, value: size.value, label: size.label })
+          }
+          onRemove={(size) => setRemoval({ format: format.value, value: size.value })}
+        />
       )}
     </section>
   );

@@ -2,6 +2,9 @@
 // view and rebuilds the tab.
 import { useViewState } from "../viewState";
 
+/** The name the tab's failures carry in the debug log. */
+export const CAMERA_SETTINGS = "CameraSettings";
+
 export interface FrameSizeEditing {
   format: string;
   oldValue: string;

@@ -20,7 +20,11 @@ describe("frameSizeBlocks", () => {
       "110",
       "pinhole",
     ]);
-    expect(blocks[0]).toEqual({ format: DEFAULT_FILM_FORMATS[0], defaults: DEFAULT_FRAME_SIZES["35mm"], custom: [xpan] });
+    expect(blocks[0]).toEqual({
+      format: DEFAULT_FILM_FORMATS[0],
+      defaults: DEFAULT_FRAME_SIZES["35mm"],
+      custom: [xpan],
+    });
     expect(blocks[1].custom).toEqual([]);
     expect(blocks[6]).toEqual({ format: pinhole, defaults: [], custom: [{ value: "6x6", label: "Square" }] });
   });

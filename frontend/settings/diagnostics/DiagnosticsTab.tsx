@@ -1,19 +1,21 @@
 // Diagnostics: the debug-log switch and text, a debug report, facts about this page and its
 // configuration, ExifTool with its installer, and the preview cache.
-import { useContext, useState } from "react";
+import { useContext, useState, type ReactNode } from "react";
 import { errorText } from "../../bridge/platform";
 import type { PreviewCacheInfo } from "../../bridge/records";
-import { ConfirmModal } from "../../shell/dialogs/Modal";
-import { ExternalLink } from "../../shell/ExternalLink";
-import { icons } from "../../shell/icons";
-import { formatBytes } from "../../shell/previews/formatBytes";
-import { clearPreviewCache } from "../../shell/previews/previewsClient";
-import { useShell } from "../../shell/ShellContext";
+import { ClearDebugLogsConfirm } from "../../ui/dialogs/Modal";
+import { noDebugLogYet } from "../../lib/debugLogClient";
+import { ExternalLink } from "../../ui/ExternalLink";
+import { icons } from "../../ui/icons";
+import { formatBytes } from "./formatBytes";
+import { clearPreviewCache } from "../../lib/previewsClient";
+import { useShell } from "../../ui/ShellContext";
 import { useSettings } from "../SettingsContext";
 import { APP_VERSION_KEY, useViewState, ViewStateContext } from "../viewState";
 import {
   clearedMessage,
   DEBUG_ON_KEY,
+  DIAGNOSTICS,
   EXIFTOOL_KEY,
   NO_EXIFTOOL_STATE,
   PREVIEW_CACHE_KEY,
@@ -23,6 +25,7 @@ import {
   type ExifToolState,
 } from "./diagnosticsState";
 import "./DiagnosticsTab.css";
+import { TabHeader } from "../shared/TabHeader";
 
 const EXIFTOOL_HOME = "https://exiftool.org";
 
@@ -30,6 +33,48 @@ const STATUS_COLOURS: Record<string, string> = {
   Available: "#27ae60",
   "Not installed": "#e74c3c",
 };
+
+type ButtonColour = "violet" | "red" | "green";
+
+function DiagnosticsButton({
+  colour,
+  onClick,
+  disabled,
+  className,
+  children,
+}: {
+  colour: ButtonColour;
+  onClick: () => void;
+  disabled?: boolean;
+  className?: string;
+  children: ReactNode;
+}) {
+  const classes = ["diagnostics-btn", `diagnostics-btn--${colour}`, ...(className ? [className] : [])];
+  return (
+    <button type="button" className={classes.join(" ")} disabled={disabled} onClick={onClick}>
+      {children}
+    </button>
+  );
+}
+
+/** A card's title with its buttons at the right. */
+function CardHeading({ title, children }: { title: string; children: ReactNode }) {
+  return (
+    <div className="diagnostics-heading">
+      <h3 className="settings-card__title">{title}</h3>
+      <div className="diagnostics-heading__buttons">{children}</div>
+    </div>
+  );
+}
+
+/** One line of facts: its label in bold, then its value. */
+function Fact({ label, children }: { label: string; children: ReactNode }) {
+  return (
+    <p>
+      <strong>{`${label}:`}</strong> {children}
+    </p>
+  );
+}
 
 export function DiagnosticsTab() {
   const { platform, log } = useShell();
@@ -51,16 +96,17 @@ export function DiagnosticsTab() {
       await platform.invoke(debugOn ? "disable_debug_logging" : "enable_debug_logging", {});
       view.set(DEBUG_ON_KEY, !debugOn);
     } catch (error) {
-      console.error("Failed to toggle debug mode:", error);
+      log.reportError(DIAGNOSTICS, "Failed to toggle debug mode:", error);
     }
-    await readDebugState(platform, view);
+    await readDebugState(platform, log, view);
   };
 
   const refreshLog = async () => {
     try {
       setLogText(await platform.invoke("get_debug_logs", {}));
     } catch (error) {
-      console.error("Failed to load debug logs:", error);
+      if (noDebugLogYet(error)) setLogText("");
+      else log.reportError(DIAGNOSTICS, "Failed to load debug logs:", error);
     }
   };
 
@@ -83,7 +129,7 @@ export function DiagnosticsTab() {
       showAlert(`Debug report generated successfully at: ${path}`, "success");
       setDescription("");
     } catch (error) {
-      console.error("Failed to generate debug report:", error);
+      log.reportError(DIAGNOSTICS, "Failed to generate debug report:", error);
       showAlert("Failed to generate debug report.", "error");
     } finally {
       setGenerating(false);
@@ -99,7 +145,7 @@ export function DiagnosticsTab() {
       await refreshExifTool();
       showAlert("ExifTool installation completed successfully!", "success");
     } catch (error) {
-      console.error("Failed to install ExifTool:", error);
+      log.reportError(DIAGNOSTICS, "Failed to install ExifTool:", error);
       showAlert(`Failed to install ExifTool: ${errorText(error)}`, "error");
     } finally {
       setInstalling(false);
@@ -110,10 +156,10 @@ export function DiagnosticsTab() {
     setClearing(true);
     try {
       const cleared = await clearPreviewCache(platform);
-      await readPreviewCache(platform, view);
+      await readPreviewCache(platform, log, view);
       showAlert(clearedMessage(cleared, formatBytes(cleared.bytes)), "success");
     } catch (error) {
-      console.error("Failed to clear preview cache:", error);
+      log.reportError(DIAGNOSTICS, "Failed to clear preview cache:", error);
       showAlert(`Failed to clear preview cache: ${errorText(error)}`, "error");
     } finally {
       setClearing(false);
@@ -124,10 +170,7 @@ export function DiagnosticsTab() {
 
   return (
     <div id="settings-diagnostics" className="diagnostics">
-      <div className="settings-tab-header">
-        <img src={icons.diagnostics} alt="" className="settings-tab-header__icon" />
-        <h2 className="settings-tab-header__title">Diagnostics</h2>
-      </div>
+      <TabHeader icon={icons.diagnostics} title="Diagnostics" />
 
       <section className="settings-card diagnostics-row">
         <div>
@@ -137,27 +180,20 @@ export function DiagnosticsTab() {
             {debugOn ? "Detailed logs are being recorded" : "No debug logs are being recorded"}
           </p>
         </div>
-        <button
-          type="button"
-          className={`diagnostics-btn ${debugOn ? "diagnostics-btn--red" : "diagnostics-btn--green"}`}
-          onClick={() => void toggleDebug()}
-        >
+        <DiagnosticsButton colour={debugOn ? "red" : "green"} onClick={() => void toggleDebug()}>
           {debugOn ? "Disable" : "Enable"}
-        </button>
+        </DiagnosticsButton>
       </section>
 
       <section className="settings-card">
-        <div className="diagnostics-heading">
-          <h3 className="settings-card__title">Debug Logs</h3>
-          <div className="diagnostics-heading__buttons">
-            <button type="button" className="diagnostics-btn diagnostics-btn--violet" onClick={() => void refreshLog()}>
-              Refresh
-            </button>
-            <button type="button" className="diagnostics-btn diagnostics-btn--red" onClick={() => setConfirmingClear(true)}>
-              Clear
-            </button>
-          </div>
-        </div>
+        <CardHeading title="Debug Logs">
+          <DiagnosticsButton colour="violet" onClick={() => void refreshLog()}>
+            Refresh
+          </DiagnosticsButton>
+          <DiagnosticsButton colour="red" onClick={() => setConfirmingClear(true)}>
+            Clear
+          </DiagnosticsButton>
+        </CardHeading>
         <textarea
           className="diagnostics-log"
           readOnly
@@ -180,91 +216,62 @@ export function DiagnosticsTab() {
           placeholder="Describe the issue you're experiencing..."
           onChange={(event) => setDescription(event.target.value)}
         />
-        <button
-          type="button"
-          className="diagnostics-btn diagnostics-btn--green diagnostics-report"
+        <DiagnosticsButton
+          colour="green"
+          className="diagnostics-report"
           disabled={generating}
           onClick={() => void generateReport()}
         >
           {generating ? "Generating..." : "Generate Report"}
-        </button>
+        </DiagnosticsButton>
       </section>
 
       <section className="settings-card diagnostics-facts">
         <h3 className="settings-card__title">System Information</h3>
-        <p>
-          <strong>Application:</strong> GrainLedger Desktop
-        </p>
-        <p>
-          <strong>Version:</strong> {version || "…"}
-        </p>
-        <p>
-          <strong>Platform:</strong> {navigator.platform}
-        </p>
-        <p>
-          <strong>User Agent:</strong> {navigator.userAgent}
-        </p>
+        <Fact label="Application">GrainLedger Desktop</Fact>
+        <Fact label="Version">{version || "…"}</Fact>
+        <Fact label="Platform">{navigator.platform}</Fact>
+        <Fact label="User Agent">{navigator.userAgent}</Fact>
       </section>
 
       <section className="settings-card diagnostics-facts">
         <h3 className="settings-card__title">Configuration Status</h3>
-        <p>
-          <strong>Custom Configuration:</strong> Loaded
-        </p>
-        <p>
-          <strong>Film Types:</strong> {config.filmTypes.length} configured
-        </p>
-        <p>
-          <strong>Film Formats:</strong> {config.filmFormats.length} configured
-        </p>
-        <p>
-          <strong>Camera Frame Sizes:</strong> {Object.keys(frameSizes.defaults).length} default categories,{" "}
-          {Object.keys(frameSizes.userCustom).length} user custom categories
-        </p>
+        <Fact label="Custom Configuration">Loaded</Fact>
+        <Fact label="Film Types">{config.filmTypes.length} configured</Fact>
+        <Fact label="Film Formats">{config.filmFormats.length} configured</Fact>
+        <Fact label="Camera Frame Sizes">
+          {Object.keys(frameSizes.defaults).length} default categories, {Object.keys(frameSizes.userCustom).length} user
+          custom categories
+        </Fact>
         {lastModified && !Number.isNaN(lastModified.getTime()) && (
-          <p>
-            <strong>Last Modified:</strong> {lastModified.toLocaleString()}
-          </p>
+          <Fact label="Last Modified">{lastModified.toLocaleString()}</Fact>
         )}
       </section>
 
       <section className="settings-card diagnostics-facts">
-        <div className="diagnostics-heading">
-          <h3 className="settings-card__title">ExifTool Management</h3>
-          <div className="diagnostics-heading__buttons">
-            <button type="button" className="diagnostics-btn diagnostics-btn--violet" onClick={() => void refreshExifTool()}>
-              Refresh
-            </button>
-            {exiftool.status === "Not installed" && (
-              <button
-                type="button"
-                className="diagnostics-btn diagnostics-btn--green"
-                disabled={installing}
-                onClick={() => void installExifTool()}
-              >
-                {installing ? "Installing..." : "Install"}
-              </button>
-            )}
-          </div>
-        </div>
-        <p>
-          <strong>Status:</strong>{" "}
+        <CardHeading title="ExifTool Management">
+          <DiagnosticsButton colour="violet" onClick={() => void refreshExifTool()}>
+            Refresh
+          </DiagnosticsButton>
+          {exiftool.status === "Not installed" && (
+            <DiagnosticsButton colour="green" disabled={installing} onClick={() => void installExifTool()}>
+              {installing ? "Installing..." : "Install"}
+            </DiagnosticsButton>
+          )}
+        </CardHeading>
+        <Fact label="Status">
           <span style={{ color: STATUS_COLOURS[exiftool.status] ?? "#f39c12" }}>{exiftool.status}</span>
-        </p>
-        <p>
-          <strong>Version:</strong> {exiftool.version}
-        </p>
-        <p>
-          <strong>Path:</strong> <code className="diagnostics-code">{exiftool.path}</code>
-        </p>
+        </Fact>
+        <Fact label="Version">{exiftool.version}</Fact>
+        <Fact label="Path">
+          <code className="diagnostics-code">{exiftool.path}</code>
+        </Fact>
         {exiftool.status === "Not installed" && (
           <div className="diagnostics-box diagnostics-box--red">
             <strong>ExifTool is required for metadata operations.</strong>
             <br />
             Click &quot;Install&quot; to automatically download and install ExifTool for your platform, or install it
-            manually from{" "}
-            <ExternalLink url={EXIFTOOL_HOME}>exiftool.org</ExternalLink>
-            .
+            manually from <ExternalLink url={EXIFTOOL_HOME}>exiftool.org</ExternalLink>.
           </div>
         )}
         {exiftool.status === "Error - Cannot get version" && (
@@ -278,50 +285,33 @@ export function DiagnosticsTab() {
       </section>
 
       <section className="settings-card diagnostics-facts">
-        <div className="diagnostics-heading">
-          <h3 className="settings-card__title">Preview Cache</h3>
-          <div className="diagnostics-heading__buttons">
-            <button
-              type="button"
-              className="diagnostics-btn diagnostics-btn--violet"
-              onClick={() => void readPreviewCache(platform, view)}
-            >
-              Refresh
-            </button>
-            <button
-              type="button"
-              className="diagnostics-btn diagnostics-btn--red"
-              disabled={clearing || !cache || cache.files === 0}
-              onClick={() => void clearCache()}
-            >
-              {clearing ? "Clearing..." : "Clear"}
-            </button>
-          </div>
-        </div>
-        <p>
-          <strong>Previews:</strong> {cache ? cache.files : "…"}
-        </p>
-        <p>
-          <strong>Size:</strong> {cache ? formatBytes(cache.bytes) : "…"}
-        </p>
-        <p>
-          <strong>Location:</strong> <code className="diagnostics-code">{cache ? cache.path : "…"}</code>
-        </p>
+        <CardHeading title="Preview Cache">
+          <DiagnosticsButton colour="violet" onClick={() => void readPreviewCache(platform, log, view)}>
+            Refresh
+          </DiagnosticsButton>
+          <DiagnosticsButton
+            colour="red"
+            disabled={clearing || !cache || cache.files === 0}
+            onClick={() => void clearCache()}
+          >
+            {clearing ? "Clearing..." : "Clear"}
+          </DiagnosticsButton>
+        </CardHeading>
+        <Fact label="Previews">{cache ? cache.files : "…"}</Fact>
+        <Fact label="Size">{cache ? formatBytes(cache.bytes) : "…"}</Fact>
+        <Fact label="Location">
+          <code className="diagnostics-code">{cache ? cache.path : "…"}</code>
+        </Fact>
         <p className="diagnostics__note">
           Previews are generated the first time a photo is shown and reused afterwards. Entries older than 30 days are
           removed at launch and the cache is kept under 300 MB.
         </p>
       </section>
 
-      <ConfirmModal
+      <ClearDebugLogsConfirm
         isOpen={confirmingClear}
         onClose={() => setConfirmingClear(false)}
         onConfirm={() => void clearLog()}
-        title="Clear Debug Logs"
-        message="Are you sure you want to clear all debug logs?"
-        confirmText="Clear"
-        cancelText="Cancel"
-        confirmButtonStyle="danger"
       />
     </div>
   );

@@ -2,7 +2,8 @@
 // lives in the view so that a configuration reload does not lose it.
 import type { Platform } from "../../bridge/platform";
 import type { PreviewCacheInfo } from "../../bridge/records";
-import { getPreviewCacheInfo } from "../../shell/previews/previewsClient";
+import type { DebugLogClient } from "../../lib/debugLogClient";
+import { getPreviewCacheInfo } from "../../lib/previewsClient";
 import type { ViewState } from "../viewState";
 
 export const DEBUG_ON_KEY = "diagnostics:debug-on";
@@ -20,12 +21,16 @@ export interface ExifToolState {
 export const NO_EXIFTOOL_STATE: ExifToolState = { path: "", version: "", status: "" };
 
 type Backend = Pick<Platform, "invoke">;
+type Log = Pick<DebugLogClient, "reportError">;
 
-export async function readDebugState(backend: Backend, view: ViewState): Promise<void> {
+/** The name the tab's failures carry in the debug log. */
+export const DIAGNOSTICS = "Diagnostics";
+
+export async function readDebugState(backend: Backend, log: Log, view: ViewState): Promise<void> {
   try {
     view.set(DEBUG_ON_KEY, await backend.invoke("is_debug_enabled", {}));
   } catch (error) {
-    console.error("Failed to load debug status:", error);
+    log.reportError(DIAGNOSTICS, "Failed to load debug status:", error);
   }
 }
 
@@ -43,20 +48,20 @@ export async function readExifToolState(backend: Backend): Promise<ExifToolState
   }
 }
 
-export async function readPreviewCache(backend: Backend, view: ViewState): Promise<void> {
+export async function readPreviewCache(backend: Backend, log: Log, view: ViewState): Promise<void> {
   try {
     view.set(PREVIEW_CACHE_KEY, await getPreviewCacheInfo(backend));
   } catch (error) {
     view.set(PREVIEW_CACHE_KEY, null);
-    console.error("Failed to read preview cache info:", error);
+    log.reportError(DIAGNOSTICS, "Failed to read preview cache info:", error);
   }
 }
 
 /** The three reads the view starts when it opens, each on its own. */
-export function startDiagnosticsReads(backend: Backend, view: ViewState): void {
-  void readDebugState(backend, view);
+export function startDiagnosticsReads(backend: Backend, log: Log, view: ViewState): void {
+  void readDebugState(backend, log, view);
   void readExifToolState(backend).then((state) => view.set(EXIFTOOL_KEY, state));
-  void readPreviewCache(backend, view);
+  void readPreviewCache(backend, log, view);
 }
 
 export function clearedMessage(cleared: Pick<PreviewCacheInfo, "files">, size: string): string {

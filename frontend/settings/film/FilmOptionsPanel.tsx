@@ -8,13 +8,13 @@ import {
   updateCustomFilmFormat,
   updateCustomFilmType,
 } from "../../presets/configStore";
-import type { PresetBackend } from "../../presets/backend";
+import { presetBackend, type PresetBackend } from "../../presets/backend";
 import type { FilmFormatOption } from "../../presets/filmConstants";
-import { errorText } from "../../bridge/platform";
-import { ConfirmModal } from "../../shell/dialogs/Modal";
-import { useShell } from "../../shell/ShellContext";
+import { ConfirmModal } from "../../ui/dialogs/Modal";
+import { useShell } from "../../ui/ShellContext";
 import { useSettings } from "../SettingsContext";
 import type { FilmSubTab } from "../settingsTabs";
+import { AddOptionRow, CustomOptionRows, DefaultOptionRows, type OptionRowsLook } from "../shared/OptionRows";
 import { useViewState } from "../viewState";
 import {
   BLANK_LABEL_WARNING,
@@ -25,6 +25,13 @@ import {
   optionFromEntry,
   type FilmOption,
 } from "./filmEntries";
+
+const COMPONENT = "FilmSettings";
+const LOOK: OptionRowsLook = {
+  prefix: "settings-film",
+  valueInput: "settings-film-edit__value",
+  labelInput: "settings-film-edit__label",
+};
 
 interface Operations {
   add(backend: PresetBackend, option: FilmOption): Promise<void>;
@@ -62,7 +69,7 @@ export const EDITING_KEY = "film:editing";
 const removingKey = (subTab: FilmSubTab) => `film:removing:${subTab}`;
 
 export function FilmOptionsPanel({ subTab }: { subTab: FilmSubTab }) {
-  const { platform, events } = useShell();
+  const { platform, log, events } = useShell();
   const { config, reloadConfig, showAlert } = useSettings();
   const [entry, setEntry] = useViewState(NEW_ENTRY_KEY, "");
   const [editing, setEditing] = useViewState<FilmEditing | null>(EDITING_KEY, null);
@@ -72,8 +79,7 @@ export function FilmOptionsPanel({ subTab }: { subTab: FilmSubTab }) {
   const builtIn = BUILT_IN_OPTIONS[subTab];
   const custom = customOptions<FilmOption>(subTab === "film-types" ? config.filmTypes : config.filmFormats, builtIn);
   // A value stored twice by another writer: the edit, like the save, concerns the first.
-  const editedIndex =
-    editing?.subTab === subTab ? custom.findIndex((option) => option.value === editing.oldValue) : -1;
+  const editedIndex = editing?.subTab === subTab ? custom.findIndex((option) => option.value === editing.oldValue) : -1;
 
   const add = async () => {
     const option = optionFromEntry(subTab, entry);
@@ -82,9 +88,9 @@ export function FilmOptionsPanel({ subTab }: { subTab: FilmSubTab }) {
       return;
     }
     try {
-      await operations.add(platform, option);
+      await operations.add(presetBackend(platform, log), option);
     } catch (error) {
-      console.error(`Failed to add ${texts.noun}:`, errorText(error));
+      log.reportError(COMPONENT, `Failed to add ${texts.noun}:`, error);
       showAlert(texts.addFailed, "error");
       return;
     }
@@ -95,9 +101,13 @@ export function FilmOptionsPanel({ subTab }: { subTab: FilmSubTab }) {
 
   const save = async (current: FilmEditing) => {
     try {
-      await operations.update(platform, current.oldValue, editedOption(subTab, current.value, current.label));
+      await operations.update(
+        presetBackend(platform, log),
+        current.oldValue,
+        editedOption(subTab, current.value, current.label),
+      );
     } catch (error) {
-      console.error(`Failed to update ${texts.noun}:`, errorText(error));
+      log.reportError(COMPONENT, `Failed to update ${texts.noun}:`, error);
       showAlert(texts.saveFailed, "error");
       return;
     }
@@ -108,12 +118,12 @@ export function FilmOptionsPanel({ subTab }: { subTab: FilmSubTab }) {
 
   const remove = async (value: string) => {
     try {
-      await operations.remove(platform, value);
+      await operations.remove(presetBackend(platform, log), value);
       await reloadConfig();
       events.emit(operations.event);
       showAlert(texts.removed, "success");
     } catch (error) {
-      console.error(`Failed to remove ${texts.noun}:`, errorText(error));
+      log.reportError(COMPONENT, `Failed to remove ${texts.noun}:`, error);
       showAlert(texts.removeFailed, "error");
     }
   };
@@ -121,30 +131,20 @@ export function FilmOptionsPanel({ subTab }: { subTab: FilmSubTab }) {
   return (
     <div id={`settings-${subTab}`} className="settings-film-panel" role="tabpanel" aria-label={texts.caption}>
       <h3 className="settings-film-panel__title">{texts.caption}</h3>
-      <div className="settings-film-add">
-        <input
-          type="text"
-          className="settings-film-add__input"
-          placeholder={texts.placeholder}
-          value={entry}
-          onChange={(event) => setEntry(event.target.value)}
-        />
-        <button type="button" className="settings-film-button settings-film-button--green" onClick={() => void add()}>
-          Add
-        </button>
-      </div>
+      <AddOptionRow
+        prefix={LOOK.prefix}
+        inputClassName="settings-film-add__input"
+        placeholder={texts.placeholder}
+        action="Add"
+        entry={entry}
+        onEntry={setEntry}
+        onAdd={() => void add()}
+      />
 
       <section className="settings-card" aria-label={texts.builtInHeading}>
         <h4 className="settings-film-section__title">{texts.builtInHeading}</h4>
         <p className="settings-card__text">{texts.builtInCaption}</p>
-        <ul className="settings-film-list">
-          {builtIn.map((option) => (
-            <li key={option.value} className="settings-film-row">
-              <span className="settings-film-row__label">{option.label}</span>
-              <span className="settings-film-row__default">Default</span>
-            </li>
-          ))}
-        </ul>
+        <DefaultOptionRows look={LOOK} options={builtIn} />
       </section>
 
       <section className="settings-card" aria-label={texts.customHeading}>
@@ -153,64 +153,18 @@ export function FilmOptionsPanel({ subTab }: { subTab: FilmSubTab }) {
         {custom.length === 0 ? (
           <p className="settings-film-empty">{texts.emptyList}</p>
         ) : (
-          <ul className="settings-film-list">
-            {custom.map((option, index) =>
-              index === editedIndex && editing ? (
-                <li key={`${index}:${option.value}`} className="settings-film-row settings-film-row--editing">
-                  <input
-                    type="text"
-                    className="settings-film-edit__value"
-                    placeholder="Value"
-                    value={editing.value}
-                    onChange={(event) => setEditing({ ...editing, value: event.target.value })}
-                  />
-                  <input
-                    type="text"
-                    className="settings-film-edit__label"
-                    placeholder="Label"
-                    value={editing.label}
-                    onChange={(event) => setEditing({ ...editing, label: event.target.value })}
-                  />
-                  <button
-                    type="button"
-                    className="settings-film-button settings-film-button--green"
-                    onClick={() => void save(editing)}
-                  >
-                    Save
-                  </button>
-                  <button
-                    type="button"
-                    className="settings-film-button settings-film-button--grey"
-                    onClick={() => setEditing(null)}
-                  >
-                    Cancel
-                  </button>
-                </li>
-              ) : (
-                <li key={`${index}:${option.value}`} className="settings-film-row">
-                  <span className="settings-film-row__label">{option.label}</span>
-                  <span className="settings-film-row__actions">
-                    <button
-                      type="button"
-                      className="settings-film-button settings-film-button--violet"
-                      onClick={() =>
-                        setEditing({ subTab, oldValue: option.value, value: option.value, label: option.label })
-                      }
-                    >
-                      Edit
-                    </button>
-                    <button
-                      type="button"
-                      className="settings-film-button settings-film-button--red"
-                      onClick={() => setRemoving(option.value)}
-                    >
-                      Remove
-                    </button>
-                  </span>
-                </li>
-              ),
-            )}
-          </ul>
+          <CustomOptionRows
+            look={LOOK}
+            options={custom}
+            editedIndex={editedIndex}
+            editing={editing}
+            setEditing={setEditing}
+            onSave={(current) => void save(current)}
+            onEdit={(option) =>
+              setEditing({ subTab, oldValue: option.value, value: option.value, label: option.label })
+            }
+            onRemove={(option) => setRemoving(option.value)}
+          />
         )}
       </section>
 

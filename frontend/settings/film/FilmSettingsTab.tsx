@@ -1,10 +1,11 @@
 // The Film Settings tab: the built-in film types and formats beside the user's own, one
 // sub-tab each.
-import { ToolIcons } from "../../tools/toolIcons";
+import { ToolIcons } from "../../ui/toolIcons";
 import type { FilmSubTab } from "../settingsTabs";
 import { FILM_SUB_TAB_TEXTS } from "./filmEntries";
 import { FilmOptionsPanel } from "./FilmOptionsPanel";
 import "./FilmSettingsTab.css";
+import { TabHeader } from "../shared/TabHeader";
 
 export interface FilmSettingsTabProps {
   subTab: FilmSubTab;
@@ -16,10 +17,7 @@ const SUB_TABS: readonly FilmSubTab[] = ["film-types", "film-formats"];
 export function FilmSettingsTab({ subTab, onSubTab }: FilmSettingsTabProps) {
   return (
     <div id="settings-film">
-      <div className="settings-tab-header">
-        <img src={ToolIcons.film} alt="" className="settings-tab-header__icon" />
-        <h2 className="settings-tab-header__title">Film Settings</h2>
-      </div>
+      <TabHeader icon={ToolIcons.film} title="Film Settings" />
       <div className="settings-film-tabs" role="tablist" aria-label="Film Settings">
         {SUB_TABS.map((id) => (
           <button

@@ -1,7 +1,8 @@
 // Configuration Management: putting the built-in film types, formats and frame sizes back.
 import { useState } from "react";
+import { presetBackend } from "../../presets/backend";
 import { resetCustomConfig } from "../../presets/configStore";
-import { useShell } from "../../shell/ShellContext";
+import { useShell } from "../../ui/ShellContext";
 import { useSettings } from "../SettingsContext";
 import { useViewState } from "../viewState";
 
@@ -9,7 +10,7 @@ export const RESTORED_TEXT = "Default settings restored successfully!";
 export const RESTORE_FAILED_TEXT = "Failed to restore default settings.";
 
 export function ConfigurationCard() {
-  const { platform } = useShell();
+  const { platform, log } = useShell();
   const { reloadConfig } = useSettings();
   // The reload rebuilds this card; the outcome must outlive it.
   const [restoring, setRestoring] = useViewState("defaults:restoring", false);
@@ -20,11 +21,11 @@ export function ConfigurationCard() {
     setRestoring(true);
     setConfirming(false);
     try {
-      await resetCustomConfig(platform);
+      await resetCustomConfig(presetBackend(platform, log));
       await reloadConfig();
       setOutcome(RESTORED_TEXT);
     } catch (error) {
-      console.error("Failed to restore defaults:", error);
+      log.reportError("Configuration", "Failed to restore defaults:", error);
       setOutcome(RESTORE_FAILED_TEXT);
     } finally {
       setRestoring(false);
@@ -65,7 +66,9 @@ export function ConfigurationCard() {
       {outcome && (
         <div className="settings-layer" role="dialog" aria-modal="true" aria-label={succeeded ? "Success" : "Error"}>
           <div className="settings-layer__box">
-            <h3 className={`settings-layer__title ${succeeded ? "settings-layer__title--success" : "settings-layer__title--error"}`}>
+            <h3
+              className={`settings-layer__title ${succeeded ? "settings-layer__title--success" : "settings-layer__title--error"}`}
+            >
               {succeeded ? "Success" : "Error"}
             </h3>
             <p>{outcome}</p>

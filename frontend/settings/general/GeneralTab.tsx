@@ -1,10 +1,11 @@
 // The General tab: updates, the account, backups and the configuration reset.
-import { icons } from "../../shell/icons";
+import { icons } from "../../ui/icons";
 import { AccountPanel } from "../account/AccountPanel";
 import { BackupRestoreCard } from "../backup/BackupRestoreCard";
 import { useSettings } from "../SettingsContext";
 import { ConfigurationCard } from "./ConfigurationCard";
 import { UpdatesCard } from "./UpdatesCard";
+import { TabHeader } from "../shared/TabHeader";
 
 export interface GeneralTabProps {
   notice: string | null;
@@ -15,10 +16,7 @@ export function GeneralTab({ notice, onSignedIn }: GeneralTabProps) {
   const { showAlert } = useSettings();
   return (
     <div id="settings-general">
-      <div className="settings-tab-header">
-        <img src={icons.settings} alt="" className="settings-tab-header__icon settings-tab-header__icon--amber" />
-        <h2 className="settings-tab-header__title">General Settings</h2>
-      </div>
+      <TabHeader icon={icons.settings} title="General Settings" amber />
       <UpdatesCard />
       <AccountPanel notice={notice} onSignedIn={onSignedIn} onAlert={showAlert} />
       <BackupRestoreCard />

@@ -3,9 +3,12 @@
 import { useState } from "react";
 import { errorText } from "../../bridge/platform";
 import type { UpdateCheckResult, UpdatePrefs } from "../../bridge/records";
-import { useShell } from "../../shell/ShellContext";
+import { openLink } from "../../ui/openLink";
+import { useShell } from "../../ui/ShellContext";
 import { useSettings } from "../SettingsContext";
 import { APP_VERSION_KEY, UPDATE_PREFS_KEY, useViewState } from "../viewState";
+
+const COMPONENT = "Updates";
 
 /** A stored RFC 3339 time as the user's local date and time. */
 function localDateTime(iso: string): string {
@@ -14,7 +17,7 @@ function localDateTime(iso: string): string {
 }
 
 export function UpdatesCard() {
-  const { platform } = useShell();
+  const { platform, log } = useShell();
   const { showAlert } = useSettings();
   // Read by the view when it opens.
   const [version] = useViewState(APP_VERSION_KEY, "");
@@ -27,7 +30,7 @@ export function UpdatesCard() {
       setPrefs(await platform.invoke("set_update_channel", { channel }));
       setResult(null);
     } catch (error) {
-      console.error("Failed to change update channel:", error);
+      log.reportError(COMPONENT, "Failed to change update channel:", error);
       showAlert(`Failed to change update channel: ${errorText(error)}`, "error");
     }
   };
@@ -38,7 +41,7 @@ export function UpdatesCard() {
       setResult(await platform.invoke("check_for_updates", { force: true }));
       setPrefs(await platform.invoke("get_update_prefs", {}));
     } catch (error) {
-      console.error("Update check failed:", error);
+      log.reportError(COMPONENT, "Update check failed:", error);
       showAlert(`Update check failed: ${errorText(error)}`, "error");
     } finally {
       setChecking(false);
@@ -49,7 +52,7 @@ export function UpdatesCard() {
     try {
       setPrefs(await platform.invoke("clear_skipped_update", {}));
     } catch (error) {
-      console.error("Failed to clear skipped version:", error);
+      log.reportError(COMPONENT, "Failed to clear skipped version:", error);
     }
   };
 
@@ -84,13 +87,13 @@ export function UpdatesCard() {
         (result.success && result.update_available && latest ? (
           <div className="settings-updates__available">
             <p>
-              <strong>Version {latest.version} is available.</strong> Downloads are on the website, or use the notice
-              at the top of the app.
+              <strong>Version {latest.version} is available.</strong> Downloads are on the website, or use the notice at
+              the top of the app.
             </p>
             <button
               type="button"
               className="settings-updates__downloads"
-              onClick={() => void platform.openUrl(result.downloads_url).catch(() => {})}
+              onClick={() => openLink(platform, result.downloads_url)}
             >
               Open downloads page
             </button>
@@ -111,8 +114,8 @@ export function UpdatesCard() {
         </p>
       )}
       <p className="settings-updates__note">
-        GrainLedger checks for updates when it starts. Updates are never installed automatically: you download when
-        you like and run the installer when it suits you.
+        GrainLedger checks for updates when it starts. Updates are never installed automatically: you download when you
+        like and run the installer when it suits you.
       </p>
     </section>
   );

@@ -128,7 +128,11 @@ describe("the preset sent and the form an edit fills", () => {
   });
 
   it("an edit takes a combined stored format as it is and fills the missing parts", () => {
-    const stored = camera({ film_format: "medium_format_6x7", supported_frame_sizes: null, serial: undefined as never });
+    const stored = camera({
+      film_format: "medium_format_6x7",
+      supported_frame_sizes: null,
+      serial: undefined as never,
+    });
     expect(cameraFormOf(stored)).toEqual({
       manufacturer: "Nikon",
       model: "F3",
@@ -160,7 +164,9 @@ it("format chips: each stored format once, labelled by its option, sorted by lab
     camera({ film_format: null }),
     camera({ film_format: "half" }),
   ];
-  expect(cameraFormatChips(presets, [...DEFAULT_FILM_FORMATS, { value: "half", label: "Half Frame 35", icon: "" }])).toEqual([
+  expect(
+    cameraFormatChips(presets, [...DEFAULT_FILM_FORMATS, { value: "half", label: "Half Frame 35", icon: "" }]),
+  ).toEqual([
     { value: "35mm", label: "35mm" },
     { value: "half", label: "Half Frame 35" },
     { value: "medium_format", label: "Medium Format" },

@@ -3,6 +3,7 @@
 import type { CameraPreset } from "../../bridge/records";
 import type { FilmFormatOption } from "../../presets/filmConstants";
 import { cameraUsageKey } from "../../presets/usageKeys";
+import { findRepeat, recordStamps, repeatMessage } from "../managers/presetRecords";
 
 export interface CameraForm {
   manufacturer: string;
@@ -70,12 +71,11 @@ export function shownCameraName(customName: string | null, form: Pick<CameraForm
  * runs of white space. */
 export function duplicateCamera(form: CameraForm, stored: readonly CameraPreset[]): CameraPreset | undefined {
   const key = cameraUsageKey({ manufacturer: form.manufacturer, model: form.model, serial: form.serial || "" });
-  if (key === "") return undefined;
-  return stored.find((preset) => cameraUsageKey(preset) === key);
+  return findRepeat(stored, key, cameraUsageKey);
 }
 
 export function duplicateCameraMessage(preset: CameraPreset): string {
-  return `A preset for this camera already exists ("${preset.name}"). Select it and choose Edit to change it.`;
+  return repeatMessage("camera", preset);
 }
 
 export function cameraPresetToSave(
@@ -85,9 +85,9 @@ export function cameraPresetToSave(
   editing: { id: string; created?: string | null } | undefined,
   now: Date,
 ): CameraPreset {
-  const iso = now.toISOString();
+  const { id, created, modified } = recordStamps(editing, now);
   return {
-    id: editing ? editing.id : String(now.getTime()),
+    id,
     name,
     manufacturer: form.manufacturer,
     model: form.model,
@@ -95,8 +95,8 @@ export function cameraPresetToSave(
     film_format: form.camera_type,
     supported_frame_sizes: form.supported_frame_sizes,
     interchangeable_backs: form.interchangeable_backs,
-    created: editing?.created || iso,
-    modified: iso,
+    created,
+    modified,
   };
 }
 

@@ -2,17 +2,11 @@
 // program writes. Photos that could not be cleared stay listed for another try.
 import { useState } from "react";
 import { errorText } from "../../bridge/platform";
-import { AlertModal, ConfirmModal } from "../../shell/dialogs/Modal";
-import { useShell } from "../../shell/ShellContext";
-import { ToolIcons } from "../toolIcons";
-import {
-  baseName,
-  confirmMessage,
-  eraseButtonText,
-  partialMessage,
-  selectedText,
-  successMessage,
-} from "./eraseTexts";
+import { PICKER_EXTENSIONS } from "../../lib/photoFormats";
+import { AlertModal, ConfirmModal } from "../../ui/dialogs/Modal";
+import { useShell } from "../../ui/ShellContext";
+import { ToolIcons } from "../../ui/toolIcons";
+import { baseName, confirmMessage, eraseButtonText, partialMessage, selectedText, successMessage } from "./eraseTexts";
 import "./EraseMetadata.css";
 
 export interface EraseMetadataProps {
@@ -21,17 +15,20 @@ export interface EraseMetadataProps {
   setPhotos: (photos: string[]) => void;
 }
 
+const COMPONENT = "EraseMetadata";
+
 const IMAGE_FILTER = {
   name: "Images",
-  extensions: ["jpg", "jpeg", "tif", "tiff", "png", "dng", "cr2", "cr3", "nef", "arw", "orf", "rw2", "raf", "pef", "srw"],
+  extensions: [...PICKER_EXTENSIONS],
 };
 
 export function EraseMetadata({ photos, setPhotos }: EraseMetadataProps) {
-  const { platform } = useShell();
+  const { platform, log } = useShell();
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState("");
   const [confirming, setConfirming] = useState(false);
   const [success, setSuccess] = useState("");
+  // A progress line that does not reach the debug log changes nothing about the erase.
   const debug = (message: string) => void platform.invoke("debug_log", { message }).catch(() => {});
   const count = photos.length;
 
@@ -44,11 +41,13 @@ export function EraseMetadata({ photos, setPhotos }: EraseMetadataProps) {
         setError("");
       }
     } catch (failure) {
-      console.error("Error selecting photos:", failure);
+      log.reportError(COMPONENT, "Error selecting photos:", failure);
     }
   };
 
-  // One photo at a time, so that the ones ExifTool could not clear are known and kept.
+  // One photo at a time, so that the ones ExifTool could not clear are known and kept. A
+  // photo ExifTool refuses answers 0; a thrown error means ExifTool could not be found or
+  // started, which every later photo would meet again, so the erase stops there.
   const erase = async () => {
     setConfirming(false);
     if (count === 0) return;
@@ -57,28 +56,36 @@ export function EraseMetadata({ photos, setPhotos }: EraseMetadataProps) {
     setError("");
     debug("Starting metadata clear operation...");
     const failed: string[] = [];
-    let firstError: string | null = null;
-    for (const photo of chosen) {
+    let stopped: { error: string; rest: string[] } | null = null;
+    for (const [index, photo] of chosen.entries()) {
       try {
         const cleared = await platform.invoke("clear_all_metadata", { photoPaths: [photo] });
         if (cleared < 1) failed.push(photo);
       } catch (failure) {
-        failed.push(photo);
-        firstError ??= errorText(failure);
+        stopped = { error: errorText(failure), rest: chosen.slice(index) };
+        break;
       }
     }
-    const cleared = chosen.length - failed.length;
-    if (failed.length === 0) {
+    const kept = [...failed, ...(stopped?.rest ?? [])];
+    const cleared = chosen.length - kept.length;
+    if (kept.length === 0) {
       debug(`Successfully cleared metadata from ${chosen.length} photos`);
       setPhotos([]);
       setSuccess(successMessage(chosen.length));
-    } else {
-      console.error("Failed to clear metadata:", firstError ?? `${failed.length} photos not cleared`);
-      debug(`Metadata clear failed: cleared ${cleared} of ${chosen.length} photos${firstError ? `: ${firstError}` : ""}`);
-      setPhotos(failed);
+    } else if (stopped) {
+      log.reportError(COMPONENT, "Failed to clear metadata:", stopped.error);
+      debug(`Metadata clear failed: ${stopped.error}`);
+      setPhotos(kept);
       setError(
-        cleared === 0 && firstError ? `❌ Failed to clear metadata: ${firstError}` : partialMessage(cleared, chosen.length, firstError),
+        cleared === 0
+          ? `❌ Failed to clear metadata: ${stopped.error}`
+          : partialMessage(cleared, chosen.length, stopped.error),
       );
+    } else {
+      log.reportError(COMPONENT, "Failed to clear metadata:", `${failed.length} photos not cleared`);
+      debug(`Metadata clear failed: cleared ${cleared} of ${chosen.length} photos`);
+      setPhotos(kept);
+      setError(partialMessage(cleared, chosen.length, null));
     }
     setBusy(false);
   };

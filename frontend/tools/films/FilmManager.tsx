@@ -1,34 +1,25 @@
 // The "Films" tab of the tools view: the user's film-stock presets, with an icon of their own
 // for films of a custom format.
 import { useCallback, useEffect, useMemo, useState } from "react";
-import { errorText } from "../../bridge/platform";
 import type { FilmPreset } from "../../bridge/records";
 import { getCurrentConfig } from "../../presets/configStore";
-import { CustomDropdown } from "../../presets/CustomDropdown";
+import { CustomDropdown } from "../../ui/presets/CustomDropdown";
+import type { FilterGroupData } from "../../ui/presets/FilterGroup";
 import type { FilmFormatOption, FilmTypeOption } from "../../presets/filmConstants";
-import { FILM_ICONS, filmIconAsset } from "../../presets/presetIcons";
-import { buildPresetSections } from "../../presets/presetSections";
-import { filmSearchFields, matchesPresetSearch } from "../../presets/presetSearch";
-import { ScrollableFilters } from "../../presets/ScrollableFilters";
-import { filmUsageKey } from "../../presets/usageKeys";
-import { useUsageStore } from "../../presets/useUsageStore";
-import { ConfirmModal } from "../../shell/dialogs/Modal";
-import { usePageEvent } from "../../shell/pageEvents";
-import { useShell } from "../../shell/ShellContext";
-import type { ShowAlert } from "../../shell/dialogs/alerts";
-import { ImportConflictsModal } from "../importConflicts/ImportConflictsModal";
-import { FormHeading } from "../managers/FormHeading";
+import { filmIconAsset } from "../../presets/presetIcons";
+import { FILM_KIND } from "../../presets/presetKinds";
+import { filmSearchFields } from "../../presets/presetSearch";
+import { usePageEvent, useShell } from "../../ui/ShellContext";
+import type { ShowAlert } from "../../ui/dialogs/alerts";
 import { IconPicker } from "../managers/IconPicker";
-import { ManageHeader } from "../managers/ManageHeader";
-import { ManagerHeader } from "../managers/ManagerHeader";
-import { orderPresets, toggleValue, type SortMode } from "../managers/presetOrder";
-import { PresetCard } from "../managers/PresetCard";
-import { SectionedGrid } from "../managers/SectionedGrid";
+import { AddUpdateButton } from "../managers/AddUpdateButton";
+import { ManagerDialogs } from "../managers/ManagerDialogs";
+import { ManagerForm } from "../managers/ManagerForm";
+import { ManageSection } from "../managers/ManageSection";
+import { TextField } from "../../ui/TextField";
 import { FILM_TRANSFER } from "../managers/transferTexts";
-import { useBackupTransfer } from "../managers/useBackupTransfer";
-import { useClearOnOutsidePress } from "../managers/useOutsidePress";
+import { usePresetManager, type ChosenChips } from "../managers/usePresetManager";
 import { useVisibleAgain } from "../managers/useVisibleAgain";
-import { ToolIcons } from "../toolIcons";
 import {
   composedFilmName,
   customFilmIconOf,
@@ -56,37 +47,53 @@ export interface FilmManagerProps {
 
 const COMPONENT = "FilmManager";
 const json = (value: unknown) => JSON.stringify(value);
+const FORMAT = "Format";
+const STOCK_TYPE = "Stock Type";
+
+const TEXT_FIELDS: readonly {
+  member: "manufacturer" | "film_name" | "iso";
+  id: string;
+  label: string;
+  placeholder: string;
+}[] = [
+  {
+    member: "manufacturer",
+    id: "film-manager-manufacturer",
+    label: "Manufacturer",
+    placeholder: "e.g., Kodak, Ilford",
+  },
+  { member: "film_name", id: "film-manager-name", label: "Film Name", placeholder: "e.g., Portra, HP5" },
+  { member: "iso", id: "film-manager-iso", label: "ISO", placeholder: "e.g., 400" },
+];
+
+const chosenOrAll = (chosen: ReadonlySet<string> | undefined, value: string | null | undefined) =>
+  !chosen || chosen.size === 0 || (!!value && chosen.has(value));
+
+const passesFilters = (p: FilmPreset, chosen: ChosenChips) =>
+  chosenOrAll(chosen[FORMAT], p.format) && chosenOrAll(chosen[STOCK_TYPE], p.film_stock_type);
 
 export function FilmManager({ onShowAlert, isActive = false }: FilmManagerProps) {
   const { platform, log, events } = useShell();
   const info = useCallback((text: string) => void log.debugLogInfo(COMPONENT, text), [log]);
-  const { usage, togglePin } = useUsageStore();
 
-  const [presets, setPresets] = useState<FilmPreset[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [selectedId, setSelectedId] = useState<string | null>(null);
-  const [form, setForm] = useState<FilmForm>(EMPTY_FILM_FORM);
-  const [editingId, setEditingId] = useState<string | null>(null);
-  const [customName, setCustomName] = useState<string | null>(null);
-  const [renaming, setRenaming] = useState(false);
   const [customIcon, setCustomIcon] = useState<string | null>(null);
   const [pickerOpen, setPickerOpen] = useState(false);
-  const [search, setSearch] = useState("");
-  const [sort, setSort] = useState<SortMode>("name-asc");
-  const [formatFilter, setFormatFilter] = useState<ReadonlySet<string>>(new Set());
-  const [typeFilter, setTypeFilter] = useState<ReadonlySet<string>>(new Set());
   const [filmFormats, setFilmFormats] = useState<FilmFormatOption[]>([]);
   const [filmTypes, setFilmTypes] = useState<FilmTypeOption[]>([]);
-  const [confirmOpen, setConfirmOpen] = useState(false);
-  const [confirmMessage, setConfirmMessage] = useState("");
 
-  const loadPresets = useCallback(async () => {
-    try {
-      setPresets(await platform.invoke("load_film_presets", {}));
-    } catch (error) {
-      console.error("Failed to load film presets:", errorText(error));
-    }
-  }, [platform]);
+  const manager = usePresetManager({
+    traits: FILM_KIND,
+    transfer: FILM_TRANSFER,
+    component: COMPONENT,
+    onShowAlert,
+    emptyForm: EMPTY_FILM_FORM,
+    searchFields: filmSearchFields,
+    filterGroups: [FORMAT, STOCK_TYPE],
+    passesFilters,
+    onReset: () => setCustomIcon(null),
+  });
+  const { presets, loading } = manager.library;
+  const { form, setForm, editingId, customName } = manager;
 
   const loadFilmFormats = useCallback(async () => {
     const { filmFormats: formats } = await getCurrentConfig(platform);
@@ -101,13 +108,9 @@ export function FilmManager({ onShowAlert, isActive = false }: FilmManagerProps)
   }, [platform, info]);
 
   useEffect(() => {
-    void (async () => {
-      await loadPresets();
-      setLoading(false);
-    })();
     void loadFilmFormats();
     void loadFilmTypes();
-  }, [loadPresets, loadFilmFormats, loadFilmTypes]);
+  }, [loadFilmFormats, loadFilmTypes]);
 
   // The tab's panel exists only while it is shown; showing it reads the formats once more.
   useEffect(() => {
@@ -124,54 +127,18 @@ export function FilmManager({ onShowAlert, isActive = false }: FilmManagerProps)
         events.emit("refreshFilmFormats");
         events.emit("refreshFilmTypes");
       },
-      (error) => console.error("Failed to refresh configurations:", error),
+      (error) => log.reportError(COMPONENT, "Failed to refresh configurations:", error),
     );
   });
   // These events carry no list in this page: the lists are read again.
   usePageEvent("refreshFilmFormats", () => void loadFilmFormats());
   usePageEvent("refreshFilmTypes", () => void loadFilmTypes());
 
-  const clearSelection = useCallback(() => setSelectedId(null), []);
-  useClearOnOutsidePress(selectedId !== null, clearSelection);
-
-  const transfer = useBackupTransfer(FILM_TRANSFER, onShowAlert, loadPresets);
-
   const formatChips = useMemo(() => filmFormatChips(presets, filmFormats), [presets, filmFormats]);
   const typeChips = useMemo(() => filmTypeChips(presets, filmTypes), [presets, filmTypes]);
 
-  const listed = useMemo(() => {
-    const query = search.trim() ? search.toLowerCase() : "";
-    const kept = presets.filter(
-      (p) =>
-        (formatFilter.size === 0 || (!!p.format && formatFilter.has(p.format))) &&
-        (typeFilter.size === 0 || (!!p.film_stock_type && typeFilter.has(p.film_stock_type))) &&
-        (query === "" || matchesPresetSearch(query, filmSearchFields(p))),
-    );
-    return orderPresets(kept, search, filmSearchFields, sort);
-  }, [presets, formatFilter, typeFilter, search, sort]);
-
-  useEffect(() => {
-    if (loading) return;
-    if (search.trim() === "") {
-      info(`No search query - showing all ${presets.length} presets`);
-      return;
-    }
-    info(`Filter result: ${listed.length} of ${presets.length} presets match "${search}"`);
-    listed.forEach((p) => info(`Preset "${p.name}" matches filter "${search}"`));
-  }, [listed, presets, search, loading, info]);
-
-  const sections = useMemo(() => buildPresetSections(listed, filmUsageKey, usage, "film"), [listed, usage]);
-
   const composedName = composedFilmName(form);
   const shownName = customName ? customName : composedName;
-
-  const resetForm = () => {
-    setForm(EMPTY_FILM_FORM);
-    setEditingId(null);
-    setCustomName(null);
-    setCustomIcon(null);
-    setRenaming(false);
-  };
 
   const save = async () => {
     if (!form.manufacturer || !form.film_name || !form.iso) {
@@ -186,56 +153,20 @@ export function FilmManager({ onShowAlert, isActive = false }: FilmManagerProps)
         return;
       }
     }
-    const editing = editingId ? (presets.find((p) => p.id === editingId) ?? { id: editingId }) : undefined;
-    const preset = filmPresetToSave(form, name, customIcon, editing, filmFormats, new Date());
-    try {
-      await platform.invoke("save_film_preset", { preset });
-      await loadPresets();
-      resetForm();
-      setSelectedId(null);
-    } catch (error) {
-      onShowAlert(`Failed to ${editingId ? "update" : "add"} film: ${errorText(error)}`, "error");
-    }
+    await manager.submit(filmPresetToSave(form, name, customIcon, manager.editing, filmFormats, new Date()));
   };
 
   const edit = () => {
-    const preset = presets.find((p) => p.id === selectedId);
+    const preset = manager.selected;
     if (!preset) return;
-    setForm(filmFormOf(preset));
-    setEditingId(preset.id);
-    setCustomName(customFilmNameOf(preset));
     setCustomIcon(customFilmIconOf(preset));
-    setRenaming(false);
-    window.scrollTo({ top: 0, behavior: "smooth" });
-    document.getElementById("tools-content")?.scrollTo({ top: 0, behavior: "smooth" });
-  };
-
-  const askDelete = () => {
-    const preset = presets.find((p) => p.id === selectedId);
-    if (!preset) return;
-    setConfirmMessage(`Delete film "${preset.name}"?`);
-    setConfirmOpen(true);
-  };
-
-  const confirmDelete = async () => {
-    if (!selectedId) return;
-    try {
-      await platform.invoke("delete_film_preset", { id: selectedId });
-      await loadPresets();
-      setSelectedId(null);
-      onShowAlert("Film deleted successfully", "success");
-    } catch (error) {
-      onShowAlert(`Failed to delete film: ${errorText(error)}`, "error");
-    }
+    manager.startEdit(preset, filmFormOf(preset), customFilmNameOf(preset));
   };
 
   const chooseFormat = (value: string) => {
     setForm((f) => ({ ...f, format: value }));
     if (!isCustomFormat(value)) setCustomIcon(null);
   };
-
-  const field = (member: "manufacturer" | "film_name" | "iso") => (event: React.ChangeEvent<HTMLInputElement>) =>
-    setForm((f) => ({ ...f, [member]: event.target.value }));
 
   if (loading) return <div className="content-wrapper">Loading films...</div>;
 
@@ -253,30 +184,35 @@ export function FilmManager({ onShowAlert, isActive = false }: FilmManagerProps)
     />
   );
 
+  const filterGroups: FilterGroupData[] = [];
+  if (formatChips.length > 0) {
+    filterGroups.push({
+      label: FORMAT,
+      options: formatChips.map((chip) => ({ ...chip, icon: filmIconAsset(null, chip.value, filmFormats) })),
+      selectedValues: manager.chosen[FORMAT],
+      onToggle: (value: string) => manager.toggleChip(FORMAT, value, true),
+      multiSelect: true,
+    });
+  }
+  if (typeChips.length > 0) {
+    filterGroups.push({
+      label: STOCK_TYPE,
+      options: typeChips,
+      selectedValues: manager.chosen[STOCK_TYPE],
+      onToggle: (value: string) => manager.toggleChip(STOCK_TYPE, value, true),
+      multiSelect: true,
+    });
+  }
+
   return (
     <div className="content-wrapper film-manager">
-      <ManagerHeader
-        icon={ToolIcons.film}
-        title="My Films"
+      <ManagerForm
+        kind={FILM_KIND}
         subtitle="Manage your film stock database."
-        plural="Films"
-        onExport={() => void transfer.exportPresets()}
-        onImport={() => void transfer.importPresets()}
-      />
-
-      <div className="add-new-section">
-        <FormHeading
-          shownName={shownName}
-          customName={customName}
-          composedName={composedName}
-          setCustomName={setCustomName}
-          renaming={renaming}
-          setRenaming={setRenaming}
-          heading={editingId ? "Edit film preset" : "Add a new film"}
-          editing={Boolean(editingId)}
-          onCancelEdit={resetForm}
-        />
-
+        manager={manager}
+        shownName={shownName}
+        composedName={composedName}
+      >
         <div className="preset-form-grid">
           {custom ? (
             <button
@@ -297,42 +233,14 @@ export function FilmManager({ onShowAlert, isActive = false }: FilmManagerProps)
           )}
           <div className="form-field">
             <div className="form-grid">
-              <div>
-                <label className="form-label-small" htmlFor="film-manager-manufacturer">
-                  Manufacturer
-                </label>
-                <input
-                  id="film-manager-manufacturer"
-                  className="form-input"
-                  placeholder="e.g., Kodak, Ilford"
-                  value={form.manufacturer}
-                  onChange={field("manufacturer")}
+              {TEXT_FIELDS.map(({ member, ...shown }) => (
+                <TextField
+                  key={member}
+                  {...shown}
+                  value={form[member]}
+                  onChange={(value) => setForm((f: FilmForm) => ({ ...f, [member]: value }))}
                 />
-              </div>
-              <div>
-                <label className="form-label-small" htmlFor="film-manager-name">
-                  Film Name
-                </label>
-                <input
-                  id="film-manager-name"
-                  className="form-input"
-                  placeholder="e.g., Portra, HP5"
-                  value={form.film_name}
-                  onChange={field("film_name")}
-                />
-              </div>
-              <div>
-                <label className="form-label-small" htmlFor="film-manager-iso">
-                  ISO
-                </label>
-                <input
-                  id="film-manager-iso"
-                  className="form-input"
-                  placeholder="e.g., 400"
-                  value={form.iso}
-                  onChange={field("iso")}
-                />
-              </div>
+              ))}
             </div>
           </div>
           <div className="form-field">
@@ -363,119 +271,45 @@ export function FilmManager({ onShowAlert, isActive = false }: FilmManagerProps)
                 <span className="form-label-small film-manager__invisible" aria-hidden="true">
                   .
                 </span>
-                <button
-                  type="button"
-                  className={`btn-add-update${editingId ? " update" : ""}`}
-                  onClick={() => void save()}
-                >
-                  {editingId ? `Update ${shownName ?? "Film"}` : `+ Add ${shownName ?? "Film"}`}
-                </button>
+                <AddUpdateButton manager={manager} name={shownName} onClick={() => void save()} />
               </div>
             </div>
           </div>
         </div>
-      </div>
+      </ManagerForm>
 
-      <div className="manage-section">
-        <ManageHeader
-          title={`Manage Existing Films (${listed.length})`}
-          sort={sort}
-          onSort={setSort}
-          search={search}
-          onSearch={setSearch}
-          placeholder="Search films..."
-        />
-        <div className="manage-controls">
-          {(formatChips.length > 0 || typeChips.length > 0) && (
-            <ScrollableFilters
-              filterGroups={[
-                ...(formatChips.length > 0
-                  ? [
-                      {
-                        label: "Format",
-                        options: formatChips.map((chip) => ({ ...chip, icon: filmIconAsset(null, chip.value, filmFormats) })),
-                        selectedValues: formatFilter,
-                        onToggle: (value: string) => setFormatFilter((set) => toggleValue(set, value)),
-                        multiSelect: true,
-                      },
-                    ]
-                  : []),
-                ...(typeChips.length > 0
-                  ? [
-                      {
-                        label: "Stock Type",
-                        options: typeChips,
-                        selectedValues: typeFilter,
-                        onToggle: (value: string) => setTypeFilter((set) => toggleValue(set, value)),
-                        multiSelect: true,
-                      },
-                    ]
-                  : []),
-              ]}
-              showClearButton={formatFilter.size > 0 || typeFilter.size > 0 || search.trim() !== ""}
-              onClearAll={() => {
-                setFormatFilter(new Set());
-                setTypeFilter(new Set());
-                setSearch("");
-              }}
-            />
-          )}
-        </div>
-        {presets.length === 0 ? (
-          <div className="empty-state">No films saved yet. Add one above to get started!</div>
-        ) : listed.length === 0 ? (
-          <div className="empty-state">No films match your search.</div>
-        ) : (
-          <SectionedGrid
-            sections={sections}
-            keyOf={(p) => p.id}
-            card={(preset) => (
-              <PresetCard
-                kind="film"
-                usageKey={filmUsageKey(preset)}
-                usage={usage}
-                onTogglePin={(kind, key) => void togglePin(kind, key)}
-                selected={selectedId === preset.id}
-                onSelect={() => setSelectedId((id) => (id === preset.id ? null : preset.id))}
-                title={preset.name}
-                subtitle={filmFormatCardLabel(preset.format, filmFormats)}
-                icon={
-                  <div className="preset-card-icon">
-                    <img
-                      className="preset-card-icon-image"
-                      src={filmIconAsset(preset.icon, preset.format || DEFAULT_FILM_FORMAT, filmFormats)}
-                      alt=""
-                    />
-                  </div>
-                }
-                onEdit={edit}
-                onDelete={askDelete}
+      <ManageSection
+        manager={manager}
+        filterGroups={filterGroups}
+        showClearButton={manager.anyChosen || manager.searchTyped}
+        onEdit={edit}
+        face={(preset) => ({
+          title: preset.name,
+          subtitle: filmFormatCardLabel(preset.format, filmFormats),
+          icon: (
+            <div className="preset-card-icon">
+              <img
+                className="preset-card-icon-image"
+                src={filmIconAsset(preset.icon, preset.format || DEFAULT_FILM_FORMAT, filmFormats)}
+                alt=""
               />
-            )}
-          />
-        )}
-      </div>
+            </div>
+          ),
+        })}
+      />
 
       {pickerOpen && (
         <IconPicker
-          title="Select Film Icon"
-          icons={FILM_ICONS}
+          title={FILM_KIND.ownIcons.pickerTitle}
+          icons={FILM_KIND.ownIcons.choices}
           onPick={(icon) => {
-            setCustomIcon(`films/${icon.name}`);
+            setCustomIcon(icon.key);
             setPickerOpen(false);
           }}
           onCancel={() => setPickerOpen(false)}
         />
       )}
-      <ConfirmModal
-        isOpen={confirmOpen}
-        onClose={() => setConfirmOpen(false)}
-        onConfirm={() => void confirmDelete()}
-        title="Confirm Delete"
-        message={confirmMessage}
-        confirmButtonStyle="danger"
-      />
-      <ImportConflictsModal {...transfer.conflicts} />
+      <ManagerDialogs manager={manager} />
     </div>
   );
 }

@@ -128,5 +128,8 @@ it("chips: distinct values labelled by their options and sorted by label", () =>
     { value: "half_roll", label: "Half Roll" },
     { value: "medium_format", label: "Medium Format" },
   ]);
-  expect(filmTypeChips(presets, DEFAULT_FILM_TYPES).map((c) => c.label)).toEqual(["Colour Negative (C-41)", "Infrared B&W"]);
+  expect(filmTypeChips(presets, DEFAULT_FILM_TYPES).map((c) => c.label)).toEqual([
+    "Colour Negative (C-41)",
+    "Infrared B&W",
+  ]);
 });

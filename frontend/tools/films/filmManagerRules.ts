@@ -4,6 +4,7 @@ import type { FilmPreset } from "../../bridge/records";
 import type { FilmFormatOption, FilmTypeOption } from "../../presets/filmConstants";
 import { filmIconForFormat } from "../../presets/presetIcons";
 import { filmUsageKey } from "../../presets/usageKeys";
+import { findRepeat, recordStamps, repeatMessage, storedTexts } from "../managers/presetRecords";
 
 export interface FilmForm {
   manufacturer: string;
@@ -24,10 +25,16 @@ export const EMPTY_FILM_FORM: Readonly<FilmForm> = {
 /** A film without a format is a 35mm film. */
 export const DEFAULT_FILM_FORMAT = "35mm";
 
-const BUILT_IN_FORMATS: ReadonlySet<string> = new Set(["35mm", "medium_format", "large_format", "instant", "aps", "110"]);
+const BUILT_IN_FORMATS: ReadonlySet<string> = new Set([
+  "35mm",
+  "medium_format",
+  "large_format",
+  "instant",
+  "aps",
+  "110",
+]);
 
-export const isCustomFormat = (format: string | null | undefined): boolean =>
-  !!format && !BUILT_IN_FORMATS.has(format);
+export const isCustomFormat = (format: string | null | undefined): boolean => !!format && !BUILT_IN_FORMATS.has(format);
 
 const CARD_LABELS: Readonly<Record<string, string>> = {
   "35mm": "35mm",
@@ -62,12 +69,11 @@ export function composedFilmName(form: Pick<FilmForm, "manufacturer" | "film_nam
  * is chosen), ignoring case and runs of white space. */
 export function duplicateFilm(form: FilmForm, stored: readonly FilmPreset[]): FilmPreset | undefined {
   const key = filmUsageKey({ ...form, format: form.format || DEFAULT_FILM_FORMAT });
-  if (key === "") return undefined;
-  return stored.find((preset) => filmUsageKey(preset) === key);
+  return findRepeat(stored, key, filmUsageKey);
 }
 
 export function duplicateFilmMessage(preset: FilmPreset): string {
-  return `A preset for this film already exists ("${preset.name}"). Select it and choose Edit to change it.`;
+  return repeatMessage("film", preset);
 }
 
 export function filmPresetToSave(
@@ -79,10 +85,10 @@ export function filmPresetToSave(
   formats: readonly FilmFormatOption[],
   now: Date,
 ): FilmPreset {
-  const iso = now.toISOString();
+  const { id, created, modified } = recordStamps(editing, now);
   const format = form.format || DEFAULT_FILM_FORMAT;
   return {
-    id: editing ? editing.id : String(now.getTime()),
+    id,
     name,
     manufacturer: form.manufacturer,
     film_name: form.film_name,
@@ -90,19 +96,13 @@ export function filmPresetToSave(
     iso: form.iso,
     format,
     icon: customIcon ?? filmIconForFormat(format, formats),
-    created: editing?.created || iso,
-    modified: iso,
+    created,
+    modified,
   };
 }
 
 export function filmFormOf(preset: FilmPreset): FilmForm {
-  return {
-    manufacturer: preset.manufacturer ?? "",
-    film_name: preset.film_name ?? "",
-    iso: preset.iso ?? "",
-    format: preset.format ?? "",
-    film_stock_type: preset.film_stock_type ?? "",
-  };
+  return storedTexts(preset, ["manufacturer", "film_name", "iso", "format", "film_stock_type"]);
 }
 
 export function customFilmNameOf(preset: FilmPreset): string | null {

@@ -1,30 +1,23 @@
 // The "Lenses" tab of the tools view: the user's lens presets, with a live name and icon
 // preview in the form and an icon of each preset's own.
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useMemo, useState } from "react";
 import { errorText } from "../../bridge/platform";
 import type { LensPreset } from "../../bridge/records";
-import { knownLensIconAsset, LENS_ICONS, lensIconAsset } from "../../presets/presetIcons";
-import { buildPresetSections } from "../../presets/presetSections";
-import { lensSearchFields, matchesPresetSearch } from "../../presets/presetSearch";
-import { ScrollableFilters } from "../../presets/ScrollableFilters";
-import { lensUsageKey } from "../../presets/usageKeys";
-import { useUsageStore } from "../../presets/useUsageStore";
-import type { FilterGroupData } from "../../presets/FilterGroup";
-import { ConfirmModal } from "../../shell/dialogs/Modal";
-import { useShell } from "../../shell/ShellContext";
-import type { ShowAlert } from "../../shell/dialogs/alerts";
-import { ImportConflictsModal } from "../importConflicts/ImportConflictsModal";
+import { knownLensIconAsset, lensIconAsset } from "../../presets/presetIcons";
+import { LENS_KIND } from "../../presets/presetKinds";
+import { lensSearchFields } from "../../presets/presetSearch";
+import type { FilterGroupData } from "../../ui/presets/FilterGroup";
+import { useShell } from "../../ui/ShellContext";
+import type { ShowAlert } from "../../ui/dialogs/alerts";
 import { EditableName } from "../managers/EditableName";
 import { IconPicker } from "../managers/IconPicker";
-import { ManageHeader } from "../managers/ManageHeader";
-import { ManagerHeader } from "../managers/ManagerHeader";
-import { orderPresets, toggleValue, type SortMode } from "../managers/presetOrder";
-import { PresetCard } from "../managers/PresetCard";
-import { SectionedGrid } from "../managers/SectionedGrid";
+import { AddUpdateButton } from "../managers/AddUpdateButton";
+import { ManagerDialogs } from "../managers/ManagerDialogs";
+import { ManagerForm } from "../managers/ManagerForm";
+import { ManageSection } from "../managers/ManageSection";
+import { TextField } from "../../ui/TextField";
 import { LENS_TRANSFER } from "../managers/transferTexts";
-import { useBackupTransfer } from "../managers/useBackupTransfer";
-import { useClearOnOutsidePress } from "../managers/useOutsidePress";
-import { ToolIcons } from "../toolIcons";
+import { usePresetManager, type ChosenChips } from "../managers/usePresetManager";
 import {
   composedLensName,
   customLensNameOf,
@@ -50,12 +43,24 @@ import "./LensManager.css";
 
 export interface LensManagerProps {
   onShowAlert: ShowAlert;
-  /** True while the panel's tab is shown. */
-  isActive?: boolean;
 }
 
 const COMPONENT = "LensManager";
 const NEW_LENS = "new-lens";
+const LENS_TYPE = "Lens Type";
+const FOCAL_LENGTH = "Focal Length";
+
+const passesFilters = (p: LensPreset, chosen: ChosenChips) => {
+  const types = chosen[LENS_TYPE];
+  const classes = chosen[FOCAL_LENGTH];
+  return (
+    (types.size === 0 || types.has("zoom") === isZoomPreset(p)) &&
+    (classes.size === 0 || classes.has(focalClassOf(p.focal_min) ?? ""))
+  );
+};
+
+const searchLines = (listed: LensPreset[], _presets: LensPreset[], search: string) =>
+  listed.map((p) => lensFilterLine(p, search));
 
 interface Field {
   member: keyof LensManagerForm;
@@ -92,7 +97,14 @@ const FIELDS: readonly Field[] = [
     area: "serial",
   },
   { member: "focal_min", label: "Min Focal Length (mm) *", placeholder: "e.g., 85", number: true, area: "fmin" },
-  { member: "focal_max", label: "Max Focal Length (mm)", placeholder: "e.g., 135", number: true, primeDisabled: true, area: "fmax" },
+  {
+    member: "focal_max",
+    label: "Max Focal Length (mm)",
+    placeholder: "e.g., 135",
+    number: true,
+    primeDisabled: true,
+    area: "fmax",
+  },
   { member: "aperture_max", label: "Max Aperture (f/) *", placeholder: "e.g., 1.4", number: true, area: "amax" },
   {
     member: "aperture_min",
@@ -110,66 +122,25 @@ const FIELDS: readonly Field[] = [
 ];
 
 export function LensManager({ onShowAlert }: LensManagerProps) {
-  const { platform, log } = useShell();
-  const info = useCallback((text: string) => void log.debugLogInfo(COMPONENT, text), [log]);
-  const { usage, togglePin } = useUsageStore();
-
-  const [presets, setPresets] = useState<LensPreset[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [selectedId, setSelectedId] = useState<string | null>(null);
-  const [form, setForm] = useState<LensManagerForm>(EMPTY_LENS_MANAGER_FORM);
+  const { log } = useShell();
   const [lensType, setLensType] = useState<LensType>("prime");
   const [formIcon, setFormIcon] = useState<string | null>(null);
-  const [editingId, setEditingId] = useState<string | null>(null);
-  const [customName, setCustomName] = useState<string | null>(null);
-  const [renaming, setRenaming] = useState(false);
-  const [search, setSearch] = useState("");
-  const [sort, setSort] = useState<SortMode>("name-asc");
-  const [typeFilter, setTypeFilter] = useState<"all" | LensType>("all");
-  const [classes, setClasses] = useState<ReadonlySet<string>>(new Set());
   const [pickerTarget, setPickerTarget] = useState<string | null>(null);
-  const [confirmOpen, setConfirmOpen] = useState(false);
-  const [confirmMessage, setConfirmMessage] = useState("");
 
-  const loadPresets = useCallback(async () => {
-    try {
-      setPresets(await platform.invoke("load_lens_presets", {}));
-    } catch (error) {
-      console.error("Failed to load lens presets:", errorText(error));
-    }
-  }, [platform]);
-
-  useEffect(() => {
-    void loadPresets().finally(() => setLoading(false));
-  }, [loadPresets]);
-
-  const clearSelection = useCallback(() => setSelectedId(null), []);
-  useClearOnOutsidePress(selectedId !== null, clearSelection);
-
-  const transfer = useBackupTransfer(LENS_TRANSFER, onShowAlert, loadPresets);
-
-  const listed = useMemo(() => {
-    const query = search.trim();
-    const kept = presets.filter(
-      (p) =>
-        (typeFilter === "all" || (typeFilter === "zoom") === isZoomPreset(p)) &&
-        (classes.size === 0 || classes.has(focalClassOf(p.focal_min) ?? "")) &&
-        (query === "" || matchesPresetSearch(search.toLowerCase(), lensSearchFields(p))),
-    );
-    return orderPresets(kept, search, lensSearchFields, sort);
-  }, [presets, typeFilter, classes, search, sort]);
-
-  useEffect(() => {
-    if (loading) return;
-    if (search.trim() === "") {
-      info(`No search query - showing all ${presets.length} presets`);
-      return;
-    }
-    info(`Filter result: ${listed.length} of ${presets.length} presets match "${search}"`);
-    listed.forEach((p) => info(lensFilterLine(p, search)));
-  }, [listed, presets, search, loading, info]);
-
-  const sections = useMemo(() => buildPresetSections(listed, lensUsageKey, usage, "lens"), [listed, usage]);
+  const manager = usePresetManager({
+    traits: LENS_KIND,
+    transfer: LENS_TRANSFER,
+    component: COMPONENT,
+    onShowAlert,
+    emptyForm: EMPTY_LENS_MANAGER_FORM,
+    searchFields: lensSearchFields,
+    filterGroups: [LENS_TYPE, FOCAL_LENGTH],
+    passesFilters,
+    searchLines,
+    onReset: () => setFormIcon(null),
+  });
+  const { presets, loading } = manager.library;
+  const { form, setForm, editingId, customName, renaming, setCustomName, setRenaming, chosen, toggleChip } = manager;
 
   const filterGroups = useMemo(() => {
     const groups: FilterGroupData[] = [];
@@ -179,10 +150,10 @@ export function LensManager({ onShowAlert }: LensManagerProps) {
     ];
     if (typeOptions.length > 0) {
       groups.push({
-        label: "Lens Type",
+        label: LENS_TYPE,
         options: typeOptions,
-        selectedValues: new Set(typeFilter === "all" ? [] : [typeFilter]),
-        onToggle: (value) => setTypeFilter((now) => (now === value ? "all" : (value as LensType))),
+        selectedValues: chosen[LENS_TYPE],
+        onToggle: (value) => toggleChip(LENS_TYPE, value, false),
         multiSelect: false,
       });
     }
@@ -192,15 +163,15 @@ export function LensManager({ onShowAlert }: LensManagerProps) {
       .map((value) => ({ value, label: FOCAL_CLASS_LABELS[value] }));
     if (classOptions.length > 0) {
       groups.push({
-        label: "Focal Length",
+        label: FOCAL_LENGTH,
         options: classOptions,
-        selectedValues: classes,
-        onToggle: (value) => setClasses((set) => toggleValue(set, value)),
+        selectedValues: chosen[FOCAL_LENGTH],
+        onToggle: (value) => toggleChip(FOCAL_LENGTH, value, true),
         multiSelect: true,
       });
     }
     return groups;
-  }, [presets, typeFilter, classes]);
+  }, [presets, chosen, toggleChip]);
 
   const composedName = composedLensName(form);
   const displayedName = customName ? customName : composedName;
@@ -213,14 +184,6 @@ export function LensManager({ onShowAlert }: LensManagerProps) {
   const chooseType = (type: LensType) => {
     setLensType(type);
     setForm((f) => withPrimeRule(f, type));
-  };
-
-  const resetForm = () => {
-    setForm(EMPTY_LENS_MANAGER_FORM);
-    setFormIcon(null);
-    setEditingId(null);
-    setCustomName(null);
-    setRenaming(false);
   };
 
   const save = async () => {
@@ -236,48 +199,15 @@ export function LensManager({ onShowAlert }: LensManagerProps) {
         return;
       }
     }
-    const editing = editingId ? (presets.find((p) => p.id === editingId) ?? { id: editingId }) : undefined;
-    const preset = lensPresetToSave(form, name, formIcon, editing, new Date());
-    try {
-      await platform.invoke("save_lens_preset", { preset });
-      await loadPresets();
-      resetForm();
-      setSelectedId(null);
-    } catch (error) {
-      onShowAlert(`Failed to ${editingId ? "update" : "add"} lens: ${errorText(error)}`, "error");
-    }
+    await manager.submit(lensPresetToSave(form, name, formIcon, manager.editing, new Date()));
   };
 
   const edit = () => {
-    const preset = presets.find((p) => p.id === selectedId);
+    const preset = manager.selected;
     if (!preset) return;
     setLensType(isZoomPreset(preset) ? "zoom" : "prime");
-    setForm(lensFormOf(preset));
     setFormIcon(preset.icon ?? null);
-    setEditingId(preset.id);
-    setCustomName(customLensNameOf(preset));
-    setRenaming(false);
-    window.scrollTo({ top: 0, behavior: "smooth" });
-    document.getElementById("tools-content")?.scrollTo({ top: 0, behavior: "smooth" });
-  };
-
-  const askDelete = () => {
-    const preset = presets.find((p) => p.id === selectedId);
-    if (!preset) return;
-    setConfirmMessage(`Delete lens "${preset.name}"?`);
-    setConfirmOpen(true);
-  };
-
-  const confirmDelete = async () => {
-    if (!selectedId) return;
-    try {
-      await platform.invoke("delete_lens_preset", { id: selectedId });
-      await loadPresets();
-      setSelectedId(null);
-      onShowAlert("Lens deleted successfully", "success");
-    } catch (error) {
-      onShowAlert(`Failed to delete lens: ${errorText(error)}`, "error");
-    }
+    manager.startEdit(preset, lensFormOf(preset), customLensNameOf(preset));
   };
 
   const pickIcon = async (key: string) => {
@@ -291,10 +221,9 @@ export function LensManager({ onShowAlert }: LensManagerProps) {
     if (!preset) return;
     // The list shows the new icon only once it is stored.
     try {
-      const stored = await platform.invoke("save_lens_preset", { preset: { ...preset, icon: key } });
-      setPresets((list) => list.map((p) => (p.id === preset.id ? stored : p)));
+      await manager.library.save({ ...preset, icon: key });
     } catch (error) {
-      console.error("Failed to update lens icon:", errorText(error));
+      log.reportError(COMPONENT, "Failed to update lens icon:", error);
       onShowAlert(`Failed to update lens icon: ${errorText(error)}`, "error");
     }
   };
@@ -303,28 +232,19 @@ export function LensManager({ onShowAlert }: LensManagerProps) {
 
   const zoom = lensType === "zoom";
   const summary = lensSummary(form);
-  const previewIcon = form.focal_min ? lensIconAsset(formIcon, form.focal_min) : knownLensIconAsset("lenses/lens-small.svg")!;
+  const previewIcon = form.focal_min
+    ? lensIconAsset(formIcon, form.focal_min)
+    : knownLensIconAsset("lenses/lens-small.svg")!;
 
   return (
     <div className="content-wrapper lens-manager">
-      <ManagerHeader
-        icon={ToolIcons.lens}
-        title="My Lenses"
+      <ManagerForm
+        kind={LENS_KIND}
         subtitle="Manage your lens database."
-        plural="Lenses"
-        onExport={() => void transfer.exportPresets()}
-        onImport={() => void transfer.importPresets()}
-      />
-
-      <div className="add-new-section">
-        <div className="flex-between section-header-row">
-          <h3 className="section-title-small">{editingId ? "Edit lens preset" : "Add a new lens"}</h3>
-          {editingId && (
-            <button type="button" className="btn-cancel" onClick={resetForm}>
-              Cancel Edit
-            </button>
-          )}
-        </div>
+        manager={manager}
+        shownName={null}
+        composedName={null}
+      >
         <div className="lens-manager__type-toggle">
           <span className="lens-manager__type-caption">Lens Type:</span>
           <span className={!zoom ? "is-current" : undefined}>Prime</span>
@@ -344,25 +264,20 @@ export function LensManager({ onShowAlert }: LensManagerProps) {
             const disabled = !!field.primeDisabled && !zoom;
             const id = `lens-manager-${field.member}`;
             return (
-              <div
+              <TextField
                 key={field.member}
+                id={id}
                 className={`lens-manager__field${disabled ? " is-disabled" : ""}`}
                 style={{ gridArea: field.area }}
-              >
-                <label className={field.optional ? "form-label-small-optional" : "form-label-small"} htmlFor={id}>
-                  {field.label}
-                </label>
-                <input
-                  id={id}
-                  className="form-input"
-                  type="text"
-                  inputMode={field.number ? "decimal" : undefined}
-                  placeholder={field.placeholder}
-                  value={form[field.member]}
-                  disabled={disabled}
-                  onChange={(event) => setField(field.member, event.target.value, field.number)}
-                />
-              </div>
+                label={field.label}
+                optional={field.optional}
+                type="text"
+                inputMode={field.number ? "decimal" : undefined}
+                placeholder={field.placeholder}
+                value={form[field.member]}
+                disabled={disabled}
+                onChange={(value) => setField(field.member, value, field.number)}
+              />
             );
           })}
           <div className="lens-manager__preview" style={{ gridArea: "preview" }}>
@@ -396,96 +311,50 @@ export function LensManager({ onShowAlert }: LensManagerProps) {
               <div className={summary ? "lens-manager__summary" : "lens-manager__summary is-dim"}>
                 {summary ?? "Enter lens details..."}
               </div>
-              <button
-                type="button"
-                className={`btn-add-update${editingId ? " update" : ""} lens-manager__submit`}
+              <AddUpdateButton
+                manager={manager}
+                name={displayedName}
                 onClick={() => void save()}
-              >
-                {editingId ? `Update ${displayedName ?? "Lens"}` : `+ Add ${displayedName ?? "Lens"}`}
-              </button>
+                className="lens-manager__submit"
+              />
             </div>
           </div>
         </div>
-      </div>
+      </ManagerForm>
 
-      <div className="manage-section">
-        <ManageHeader
-          title={`Manage Existing Lenses (${listed.length})`}
-          sort={sort}
-          onSort={setSort}
-          search={search}
-          onSearch={setSearch}
-          placeholder="Search lenses..."
-        />
-        <div className="manage-controls">
-          {filterGroups.length > 0 && (
-            <ScrollableFilters
-              filterGroups={filterGroups}
-              showClearButton={typeFilter !== "all" || classes.size > 0 || search.trim() !== ""}
-              onClearAll={() => {
-                setSearch("");
-                setTypeFilter("all");
-                setClasses(new Set());
+      <ManageSection
+        manager={manager}
+        filterGroups={filterGroups}
+        showClearButton={manager.anyChosen || manager.searchTyped}
+        onEdit={edit}
+        face={(preset) => ({
+          title: preset.lens_name,
+          subtitle: lensSubtitle(preset),
+          icon: (
+            <button
+              type="button"
+              className="preset-card-icon"
+              title="Click to change icon"
+              onClick={(event) => {
+                event.stopPropagation();
+                setPickerTarget(preset.id);
               }}
-            />
-          )}
-        </div>
-        {presets.length === 0 ? (
-          <div className="empty-state">No lenses saved yet. Add one above to get started!</div>
-        ) : listed.length === 0 ? (
-          <div className="empty-state">No lenses match your search.</div>
-        ) : (
-          <SectionedGrid
-            sections={sections}
-            keyOf={(p) => p.id}
-            card={(preset) => (
-              <PresetCard
-                kind="lens"
-                usageKey={lensUsageKey(preset)}
-                usage={usage}
-                onTogglePin={(kind, key) => void togglePin(kind, key)}
-                selected={selectedId === preset.id}
-                onSelect={() => setSelectedId((id) => (id === preset.id ? null : preset.id))}
-                title={preset.lens_name}
-                subtitle={lensSubtitle(preset)}
-                icon={
-                  <button
-                    type="button"
-                    className="preset-card-icon"
-                    title="Click to change icon"
-                    onClick={(event) => {
-                      event.stopPropagation();
-                      setPickerTarget(preset.id);
-                    }}
-                  >
-                    <img className="preset-card-icon-image" src={lensIconAsset(preset.icon, preset.focal_min)} alt="" />
-                  </button>
-                }
-                onEdit={edit}
-                onDelete={askDelete}
-              />
-            )}
-          />
-        )}
-      </div>
+            >
+              <img className="preset-card-icon-image" src={lensIconAsset(preset.icon, preset.focal_min)} alt="" />
+            </button>
+          ),
+        })}
+      />
 
       {pickerTarget !== null && (
         <IconPicker
-          title="Select Lens Icon"
-          icons={LENS_ICONS}
-          onPick={(icon) => void pickIcon(`lenses/${icon.name}`)}
+          title={LENS_KIND.ownIcons.pickerTitle}
+          icons={LENS_KIND.ownIcons.choices}
+          onPick={(icon) => void pickIcon(icon.key)}
           onCancel={() => setPickerTarget(null)}
         />
       )}
-      <ConfirmModal
-        isOpen={confirmOpen}
-        onClose={() => setConfirmOpen(false)}
-        onConfirm={() => void confirmDelete()}
-        title="Confirm Delete"
-        message={confirmMessage}
-        confirmButtonStyle="danger"
-      />
-      <ImportConflictsModal {...transfer.conflicts} />
+      <ManagerDialogs manager={manager} />
     </div>
   );
 }

@@ -84,10 +84,29 @@ describe("prime, zoom and focal classes", () => {
 
 describe("names and texts", () => {
   it.each([
-    [{ manufacturer: "Sigma", model: "Sigma 85mm Art", focal_min: "85", aperture_max: "1.4" }, "Sigma 85mm Art 85mm ƒ/1.4"],
-    [{ manufacturer: " Zeiss ", model: "zeiss:- Planar", focal_min: "50", focal_max: "50", aperture_max: "2" }, "Zeiss Planar 50mm ƒ/2"],
-    [{ manufacturer: "Canon", model: "CANON", focal_min: "24", focal_max: "70", aperture_max: "2.8", aperture_min: "2.8" }, "Canon 24-70mm ƒ/2.8"],
-    [{ manufacturer: "Tamron", focal_min: "28", focal_max: "75", aperture_max: "3.5", aperture_min: "5.6" }, "Tamron 28-75mm ƒ/3.5-5.6"],
+    [
+      { manufacturer: "Sigma", model: "Sigma 85mm Art", focal_min: "85", aperture_max: "1.4" },
+      "Sigma 85mm Art 85mm ƒ/1.4",
+    ],
+    [
+      { manufacturer: " Zeiss ", model: "zeiss:- Planar", focal_min: "50", focal_max: "50", aperture_max: "2" },
+      "Zeiss Planar 50mm ƒ/2",
+    ],
+    [
+      {
+        manufacturer: "Canon",
+        model: "CANON",
+        focal_min: "24",
+        focal_max: "70",
+        aperture_max: "2.8",
+        aperture_min: "2.8",
+      },
+      "Canon 24-70mm ƒ/2.8",
+    ],
+    [
+      { manufacturer: "Tamron", focal_min: "28", focal_max: "75", aperture_max: "3.5", aperture_min: "5.6" },
+      "Tamron 28-75mm ƒ/3.5-5.6",
+    ],
     [{}, null],
   ])("%#: composed name %j", (values, name) => {
     expect(composedLensName(values)).toBe(name);
@@ -96,7 +115,10 @@ describe("names and texts", () => {
   it.each([
     [form(), null],
     [form({ focal_min: "50", aperture_max: "1.4" }), "50mm · ƒ/1.4"],
-    [form({ focal_min: "24", focal_max: "70", aperture_max: "3.5", aperture_min: "5.6", lens_serial: "123" }), "24–70mm · ƒ/3.5–ƒ/5.6 · SN 123"],
+    [
+      form({ focal_min: "24", focal_max: "70", aperture_max: "3.5", aperture_min: "5.6", lens_serial: "123" }),
+      "24–70mm · ƒ/3.5–ƒ/5.6 · SN 123",
+    ],
     [form({ focal_min: "50", focal_max: "50", aperture_max: "2", aperture_min: "2" }), "50mm · ƒ/2"],
   ])("%#: summary %j", (typed, text) => {
     expect(lensSummary(typed)).toBe(text);
@@ -139,7 +161,13 @@ describe("duplicates and the preset sent", () => {
   const now = new Date("2025-06-07T08:09:10.111Z");
 
   it("stores the split model, absent optional values and the icon of the focal length", () => {
-    const typed = form({ manufacturer: "Sigma", model: "Sigma 85mm Art", focal_min: "85", focal_max: "85", aperture_max: "1.4" });
+    const typed = form({
+      manufacturer: "Sigma",
+      model: "Sigma 85mm Art",
+      focal_min: "85",
+      focal_max: "85",
+      aperture_max: "1.4",
+    });
     expect(lensPresetToSave(typed, "Sigma 85mm Art 85mm ƒ/1.4", null, undefined, now)).toEqual({
       id: String(now.getTime()),
       name: "Sigma 85mm Art 85mm ƒ/1.4",
@@ -159,7 +187,18 @@ describe("duplicates and the preset sent", () => {
   });
 
   it("an edit keeps the id, the created time and the chosen icon", () => {
-    const sent = lensPresetToSave(form({ manufacturer: "Leica", focal_min: "35", aperture_max: "2" }), "x", "lenses/tlr.svg", { id: "/p/l.txt", created: "2020-01-01T00:00:00Z" }, now);
-    expect([sent.id, sent.created, sent.icon, sent.model]).toEqual(["/p/l.txt", "2020-01-01T00:00:00Z", "lenses/tlr.svg", null]);
+    const sent = lensPresetToSave(
+      form({ manufacturer: "Leica", focal_min: "35", aperture_max: "2" }),
+      "x",
+      "lenses/tlr.svg",
+      { id: "/p/l.txt", created: "2020-01-01T00:00:00Z" },
+      now,
+    );
+    expect([sent.id, sent.created, sent.icon, sent.model]).toEqual([
+      "/p/l.txt",
+      "2020-01-01T00:00:00Z",
+      "lenses/tlr.svg",
+      null,
+    ]);
   });
 });

@@ -3,7 +3,8 @@
 import type { LensPreset } from "../../bridge/records";
 import { lensIconForFocalLength } from "../../presets/presetIcons";
 import { lensUsageKey } from "../../presets/usageKeys";
-import { stripMakeFromModel } from "../../wizard/lenses/lensForm";
+import { stripMakeFromModel } from "../../lib/lensForm";
+import { findRepeat, recordStamps, repeatMessage, storedTexts } from "../managers/presetRecords";
 
 export type LensType = "prime" | "zoom";
 export type FocalClass = "wide" | "standard" | "telephoto";
@@ -82,7 +83,9 @@ export function composedLensName(values: LensValues): string | null {
 export function lensSummary(form: LensManagerForm): string | null {
   if (!form.focal_min) return null;
   const focal =
-    form.focal_max && form.focal_max !== form.focal_min ? `${form.focal_min}–${form.focal_max}mm` : `${form.focal_min}mm`;
+    form.focal_max && form.focal_max !== form.focal_min
+      ? `${form.focal_min}–${form.focal_max}mm`
+      : `${form.focal_min}mm`;
   let aperture = `ƒ/${form.aperture_max}`;
   if (form.aperture_min && form.aperture_min !== form.aperture_max) aperture += `–ƒ/${form.aperture_min}`;
   const serial = form.lens_serial ? ` · SN ${form.lens_serial}` : "";
@@ -97,7 +100,11 @@ export function withPrimeRule(form: LensManagerForm, type: LensType): LensManage
   return form;
 }
 
-export function duplicateLens(name: string, form: LensManagerForm, stored: readonly LensPreset[]): LensPreset | undefined {
+export function duplicateLens(
+  name: string,
+  form: LensManagerForm,
+  stored: readonly LensPreset[],
+): LensPreset | undefined {
   const key = lensUsageKey({
     name,
     lens_name: name,
@@ -105,12 +112,11 @@ export function duplicateLens(name: string, form: LensManagerForm, stored: reado
     focal_max: form.focal_max,
     aperture_max: form.aperture_max,
   });
-  if (key === "") return undefined;
-  return stored.find((preset) => lensUsageKey(preset) === key);
+  return findRepeat(stored, key, lensUsageKey);
 }
 
 export function duplicateLensMessage(preset: LensPreset): string {
-  return `A preset for this lens already exists ("${preset.name}"). Select it and choose Edit to change it.`;
+  return repeatMessage("lens", preset);
 }
 
 export function lensPresetToSave(
@@ -121,10 +127,10 @@ export function lensPresetToSave(
   editing: { id: string; created?: string | null } | undefined,
   now: Date,
 ): LensPreset {
-  const iso = now.toISOString();
+  const { id, created, modified } = recordStamps(editing, now);
   const { manufacturer, model } = splitMakeModel(form.manufacturer, form.model);
   return {
-    id: editing ? editing.id : String(now.getTime()),
+    id,
     name,
     lens_name: name,
     manufacturer: manufacturer || null,
@@ -136,21 +142,21 @@ export function lensPresetToSave(
     aperture_min: form.aperture_min || null,
     lens_serial: form.lens_serial || null,
     icon: formIcon ?? lensIconForFocalLength(form.focal_min),
-    created: editing?.created || iso,
-    modified: iso,
+    created,
+    modified,
   };
 }
 
 export function lensFormOf(preset: LensPreset): LensManagerForm {
-  return {
-    manufacturer: preset.manufacturer ?? "",
-    model: preset.model ?? "",
-    focal_min: preset.focal_min ?? "",
-    focal_max: preset.focal_max ?? "",
-    aperture_max: preset.aperture_max ?? "",
-    aperture_min: preset.aperture_min ?? "",
-    lens_serial: preset.lens_serial ?? "",
-  };
+  return storedTexts(preset, [
+    "manufacturer",
+    "model",
+    "focal_min",
+    "focal_max",
+    "aperture_max",
+    "aperture_min",
+    "lens_serial",
+  ]);
 }
 
 /** The custom name an Edit starts with: the stored name when it is not the one the preset

@@ -1,18 +1,24 @@
 // The head of a preset manager: its icon, title and line, and the export and import buttons.
+import type { PresetKindTraits } from "../../presets/presetKinds";
 import { ExportIcon, ImportIcon } from "../ToolIconsInline";
+import type { BackupTransfer } from "./useBackupTransfer";
 import "./managers.css";
 
 export interface ManagerHeaderProps {
-  icon: string;
+  /** The kind's drawing and its plural, as in "Export Cameras". */
+  kind: Pick<PresetKindTraits<"camera" | "film" | "lens">, "toolIcon" | "plural">;
   title: string;
   subtitle: string;
-  /** "Cameras", as in "Export Cameras". */
-  plural: string;
-  onExport: () => void;
-  onImport: () => void;
+  transfer: BackupTransfer;
 }
 
-export function ManagerHeader({ icon, title, subtitle, plural, onExport, onImport }: ManagerHeaderProps) {
+const ACTIONS = [
+  { verb: "Export", Icon: ExportIcon, run: (transfer: BackupTransfer) => transfer.exportPresets() },
+  { verb: "Import", Icon: ImportIcon, run: (transfer: BackupTransfer) => transfer.importPresets() },
+] as const;
+
+export function ManagerHeader({ kind, title, subtitle, transfer }: ManagerHeaderProps) {
+  const { toolIcon: icon, plural } = kind;
   return (
     <div className="content-header content-header--actions">
       <img src={icon} alt="" className="icon-large-invert" />
@@ -21,24 +27,18 @@ export function ManagerHeader({ icon, title, subtitle, plural, onExport, onImpor
         <p className="section-subtitle">{subtitle}</p>
       </div>
       <div className="manager-header__actions">
-        <button
-          type="button"
-          className="icon-action-button"
-          title={`Export ${plural}`}
-          aria-label={`Export ${plural.toLowerCase()}`}
-          onClick={onExport}
-        >
-          <ExportIcon />
-        </button>
-        <button
-          type="button"
-          className="icon-action-button"
-          title={`Import ${plural}`}
-          aria-label={`Import ${plural.toLowerCase()}`}
-          onClick={onImport}
-        >
-          <ImportIcon />
-        </button>
+        {ACTIONS.map(({ verb, Icon, run }) => (
+          <button
+            key={verb}
+            type="button"
+            className="icon-action-button"
+            title={`${verb} ${plural}`}
+            aria-label={`${verb} ${plural.toLowerCase()}`}
+            onClick={() => void run(transfer)}
+          >
+            <Icon />
+          </button>
+        ))}
       </div>
     </div>
   );

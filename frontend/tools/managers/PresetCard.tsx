@@ -2,8 +2,9 @@
 // selected the Edit and Delete popup.
 import type { ReactNode } from "react";
 import type { PresetKind, UsageStore } from "../../bridge/records";
-import { PresetMarks } from "../../presets/PresetMarks";
-import { ToolIcons } from "../toolIcons";
+import { PresetMarks } from "../../ui/presets/PresetMarks";
+import { ToolIcons } from "../../ui/toolIcons";
+import { shownText } from "../../lib/userText";
 
 export interface PresetCardProps {
   kind: PresetKind;
@@ -29,7 +30,7 @@ export function PresetCard(props: PresetCardProps) {
       role="button"
       tabIndex={0}
       aria-pressed={props.selected}
-      aria-label={props.title}
+      aria-label={shownText(props.title)}
       onClick={props.onSelect}
       onKeyDown={(event) => {
         if (event.target === event.currentTarget && (event.key === "Enter" || event.key === " ")) {
@@ -41,8 +42,8 @@ export function PresetCard(props: PresetCardProps) {
       <PresetMarks kind={props.kind} presetKey={props.usageKey} usage={props.usage} onTogglePin={props.onTogglePin} />
       {props.icon}
       <div className="preset-card-content">
-        <div className="preset-card-title">{props.title}</div>
-        <div className="preset-card-subtitle">{props.subtitle}</div>
+        <div className="preset-card-title user-text">{shownText(props.title)}</div>
+        <div className="preset-card-subtitle user-text">{shownText(props.subtitle)}</div>
         {props.children}
       </div>
       {props.selected && (

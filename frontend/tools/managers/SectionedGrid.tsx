@@ -1,6 +1,6 @@
 // The card grid of a manager, split into the usage sections, each opened by its header.
 import type { ReactNode } from "react";
-import { PresetSectionHeader } from "../../presets/PresetSectionHeader";
+import { PresetSectionHeader } from "../../ui/presets/PresetSectionHeader";
 import type { PresetSection } from "../../presets/presetSections";
 
 export interface SectionedGridProps<T> {
@@ -13,8 +13,14 @@ export function SectionedGrid<T>({ sections, keyOf, card }: SectionedGridProps<T
   return (
     <div className="preset-cards-grid">
       {sections.flatMap((section) => [
-        section.label ? <PresetSectionHeader key={`header-${section.id}`} label={section.label} tone={section.tone} /> : null,
-        ...section.items.map((preset) => <div key={keyOf(preset)} className="manager-card-cell">{card(preset)}</div>),
+        section.label ? (
+          <PresetSectionHeader key={`header-${section.id}`} label={section.label} tone={section.tone} />
+        ) : null,
+        ...section.items.map((preset) => (
+          <div key={keyOf(preset)} className="manager-card-cell">
+            {card(preset)}
+          </div>
+        )),
       ])}
     </div>
   );

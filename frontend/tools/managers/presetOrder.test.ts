@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { orderPresets, toggleValue } from "./presetOrder";
+import { orderPresets, toggleChip, toggleValue } from "./presetOrder";
 
 const fields = (p: { name: string }) => [p.name];
 const presets = [
@@ -31,5 +31,14 @@ describe("orderPresets", () => {
     const once = toggleValue(new Set(["35mm"]), "110");
     expect([...once]).toEqual(["35mm", "110"]);
     expect([...toggleValue(once, "35mm")]).toEqual(["110"]);
+  });
+
+  it.each([
+    ["adds to a multi-select group", ["35mm"], "110", true, ["35mm", "110"]],
+    ["takes out of a multi-select group", ["35mm", "110"], "35mm", true, ["110"]],
+    ["replaces the one chip of a single-select group", ["prime"], "zoom", false, ["zoom"]],
+    ["empties a single-select group pressed again", ["zoom"], "zoom", false, []],
+  ])("toggleChip %s", (_, before, value, multi, after) => {
+    expect([...toggleChip(new Set(before), value, multi)]).toEqual(after);
   });
 });

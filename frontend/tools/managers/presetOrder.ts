@@ -55,3 +55,9 @@ export function toggleValue(values: ReadonlySet<string>, value: string): Set<str
   else next.add(value);
   return next;
 }
+
+/** The chips chosen in a group after pressing `value`: a single-select group holds one at most. */
+export function toggleChip(values: ReadonlySet<string>, value: string, multiSelect: boolean): Set<string> {
+  if (multiSelect) return toggleValue(values, value);
+  return values.has(value) ? new Set() : new Set([value]);
+}

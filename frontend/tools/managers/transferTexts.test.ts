@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { BackupImportSummary, BackupInvalid, BackupPreview } from "../../bridge/records";
+import type { BackupInvalid, BackupPreview } from "../../bridge/records";
 import {
   CAMERA_TRANSFER,
   chosenPath,
@@ -11,21 +11,9 @@ import {
   LENS_TRANSFER,
   previewOfKind,
 } from "./transferTexts";
+import { importSummary } from "../../testing/backupSummary";
 
-const summary = (over: Partial<BackupImportSummary> = {}): BackupImportSummary => ({
-  cameras_added: 0,
-  cameras_replaced: 0,
-  cameras_skipped: 0,
-  films_added: 0,
-  films_replaced: 0,
-  films_skipped: 0,
-  lenses_added: 0,
-  lenses_replaced: 0,
-  lenses_skipped: 0,
-  config_restored: false,
-  invalid: [],
-  ...over,
-});
+const summary = importSummary;
 
 const invalid = (kind: BackupInvalid["kind"], incoming: Record<string, unknown>, reason: string): BackupInvalid => ({
   kind,
@@ -36,11 +24,21 @@ const invalid = (kind: BackupInvalid["kind"], incoming: Record<string, unknown>,
 
 describe("export texts", () => {
   it.each([
-    [CAMERA_TRANSFER, "Export Camera Presets", "GrainLedger-Cameras.glcameras", "GrainLedger Camera Presets", "glcameras"],
+    [
+      CAMERA_TRANSFER,
+      "Export Camera Presets",
+      "GrainLedger-Cameras.glcameras",
+      "GrainLedger Camera Presets",
+      "glcameras",
+    ],
     [FILM_TRANSFER, "Export Film Presets", "GrainLedger-Films.glfilms", "GrainLedger Film Presets", "glfilms"],
     [LENS_TRANSFER, "Export Lens Presets", "GrainLedger-Lenses.gllenses", "GrainLedger Lens Presets", "gllenses"],
   ])("%#: the save dialog of its kind", (kind, title, name, filter, extension) => {
-    expect(exportDialog(kind)).toEqual({ title, defaultPath: name, filters: [{ name: filter, extensions: [extension] }] });
+    expect(exportDialog(kind)).toEqual({
+      title,
+      defaultPath: name,
+      filters: [{ name: filter, extensions: [extension] }],
+    });
   });
 
   it.each([
@@ -88,11 +86,19 @@ describe("import texts", () => {
   });
 
   it.each([
-    [CAMERA_TRANSFER, summary({ cameras_added: 2, cameras_replaced: 1, films_added: 5 }), "Camera import complete. Added: 2 • Replaced: 1 • Skipped: 0"],
+    [
+      CAMERA_TRANSFER,
+      summary({ cameras_added: 2, cameras_replaced: 1, films_added: 5 }),
+      "Camera import complete. Added: 2 • Replaced: 1 • Skipped: 0",
+    ],
     [FILM_TRANSFER, summary({ films_skipped: 3 }), "Film import complete. Added: 0 • Replaced: 0 • Skipped: 3"],
     [LENS_TRANSFER, summary({ lenses_added: 1 }), "Lens import complete. Added: 1 • Replaced: 0 • Skipped: 0"],
     // Invalid items of another kind leave the alert a success.
-    [LENS_TRANSFER, summary({ invalid: [invalid("camera", {}, "Missing model")] }), "Lens import complete. Added: 0 • Replaced: 0 • Skipped: 0"],
+    [
+      LENS_TRANSFER,
+      summary({ invalid: [invalid("camera", {}, "Missing model")] }),
+      "Lens import complete. Added: 0 • Replaced: 0 • Skipped: 0",
+    ],
   ])("%#: a success on one line", (kind, answer, message) => {
     expect(importAlert(kind, answer)).toEqual({ message, type: "success" });
   });
@@ -100,17 +106,26 @@ describe("import texts", () => {
   it.each([
     [
       CAMERA_TRANSFER,
-      [invalid("camera", { manufacturer: "Nikon" }, "Missing model"), invalid("camera", { model: " F3 " }, "Missing manufacturer")],
+      [
+        invalid("camera", { manufacturer: "Nikon" }, "Missing model"),
+        invalid("camera", { model: " F3 " }, "Missing manufacturer"),
+      ],
       ["Nikon Unknown (Missing model)", "Unknown  F3 (Missing manufacturer)"],
     ],
     [
       FILM_TRANSFER,
-      [invalid("film", { manufacturer: "Kodak", name: "Kodak Gold" }, "Missing ISO"), invalid("film", {}, "Missing manufacturer")],
+      [
+        invalid("film", { manufacturer: "Kodak", name: "Kodak Gold" }, "Missing ISO"),
+        invalid("film", {}, "Missing manufacturer"),
+      ],
       ["Kodak Kodak Gold (Missing ISO)", "Unknown Unknown (Missing manufacturer)"],
     ],
     [
       LENS_TRANSFER,
-      [invalid("lens", { name: "Old 50" }, "Missing max aperture"), invalid("lens", { lens_name: "" }, "Missing lens name")],
+      [
+        invalid("lens", { name: "Old 50" }, "Missing max aperture"),
+        invalid("lens", { lens_name: "" }, "Missing lens name"),
+      ],
       ["Old 50 (Missing max aperture)", "Unknown lens (Missing lens name)"],
     ],
   ])("%#: with invalid items, a warning over several lines ending in the skipped ones", (kind, items, lines) => {

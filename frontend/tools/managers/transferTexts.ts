@@ -8,8 +8,9 @@ import type {
   BackupPreview,
   PresetKind,
 } from "../../bridge/records";
-import type { AlertType } from "../../shell/dialogs/alerts";
-import { PRESET_FILE_EXTENSIONS } from "../toolIcons";
+import { CAMERA_KIND, FILM_KIND, LENS_KIND } from "../../presets/presetKinds";
+import type { AlertType } from "../../ui/dialogs/alerts";
+import { PRESET_FILE_EXTENSIONS } from "../../ui/toolIcons";
 
 export type TransferSection = keyof typeof PRESET_FILE_EXTENSIONS;
 
@@ -28,25 +29,25 @@ const present = (value: unknown): string | undefined =>
   typeof value === "string" && value.trim() !== "" ? value : undefined;
 
 export const CAMERA_TRANSFER: TransferKind = {
-  kind: "camera",
-  section: "cameras",
-  title: "Camera",
+  kind: CAMERA_KIND.kind,
+  section: CAMERA_KIND.section,
+  title: CAMERA_KIND.singular,
   invalidLine: ({ incoming, reason }) =>
     `${`${present(incoming.manufacturer) ?? "Unknown"} ${present(incoming.model) ?? "Unknown"}`.trim()} (${reason})`,
 };
 
 export const FILM_TRANSFER: TransferKind = {
-  kind: "film",
-  section: "films",
-  title: "Film",
+  kind: FILM_KIND.kind,
+  section: FILM_KIND.section,
+  title: FILM_KIND.singular,
   invalidLine: ({ incoming, reason }) =>
     `${present(incoming.manufacturer) ?? "Unknown"} ${present(incoming.film_name) ?? present(incoming.name) ?? "Unknown"} (${reason})`,
 };
 
 export const LENS_TRANSFER: TransferKind = {
-  kind: "lens",
-  section: "lenses",
-  title: "Lens",
+  kind: LENS_KIND.kind,
+  section: LENS_KIND.section,
+  title: LENS_KIND.singular,
   invalidLine: ({ incoming, reason }) =>
     `${present(incoming.lens_name) ?? present(incoming.name) ?? "Unknown lens"} (${reason})`,
 };

@@ -2,10 +2,11 @@ import { act, renderHook } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { describe, expect, it, vi } from "vitest";
 import { createPlatform } from "../../bridge/platform";
-import type { BackupConflict, BackupImportSummary, BackupPreview } from "../../bridge/records";
-import { createDebugLogClient } from "../../shell/debugLogClient";
-import { createPageEvents } from "../../shell/pageEvents";
-import { ShellContext } from "../../shell/ShellContext";
+import type { BackupConflict, BackupPreview } from "../../bridge/records";
+import { importSummary } from "../../testing/backupSummary";
+import { createDebugLogClient } from "../../lib/debugLogClient";
+import { createPageEvents } from "../../ui/pageEvents";
+import { ShellContext } from "../../ui/ShellContext";
 import { createFakeHost } from "../../testing/fakeHost";
 import { LENS_TRANSFER } from "./transferTexts";
 import { useBackupTransfer } from "./useBackupTransfer";
@@ -17,27 +18,34 @@ const conflict = (kind: BackupConflict["kind"], incoming_index: number): BackupC
   existing: { lens_name: "Stored" },
 });
 
-const SUMMARY: BackupImportSummary = {
-  cameras_added: 0, cameras_replaced: 0, cameras_skipped: 1,
-  films_added: 0, films_replaced: 0, films_skipped: 0,
-  lenses_added: 2, lenses_replaced: 0, lenses_skipped: 0,
-  config_restored: false, invalid: [],
-};
+const SUMMARY = importSummary({ cameras_skipped: 1, lenses_added: 2 });
 
 function setUp(preview: Partial<BackupPreview>, openAnswer: unknown = ["/in/a.gllenses", "/in/b.gllenses"]) {
   const fake = createFakeHost();
   const imports: unknown[] = [];
   fake.handleShell("dialog_open", () => openAnswer);
-  fake.handle("preview_backup", () => ({ conflicts: [], invalid: [], totals: { cameras: 0, films: 0, lenses: 0 }, config_present: false, ...preview }));
+  fake.handle("preview_backup", () => ({
+    conflicts: [],
+    invalid: [],
+    totals: { cameras: 0, films: 0, lenses: 0 },
+    config_present: false,
+    ...preview,
+  }));
   fake.handle("import_backup_with_decisions", (args) => {
     imports.push(args);
     return SUMMARY;
   });
   const platform = createPlatform(fake.transport);
-  const shell = { platform, log: createDebugLogClient(platform, { log() {}, warn() {}, error() {} }), events: createPageEvents((run) => run()) };
+  const shell = {
+    platform,
+    log: createDebugLogClient(platform, { log() {}, warn() {}, error() {} }),
+    events: createPageEvents((run) => run()),
+  };
   const alert = vi.fn();
   const reload = vi.fn(async () => {});
-  const wrapper = ({ children }: { children: ReactNode }) => <ShellContext.Provider value={shell}>{children}</ShellContext.Provider>;
+  const wrapper = ({ children }: { children: ReactNode }) => (
+    <ShellContext.Provider value={shell}>{children}</ShellContext.Provider>
+  );
   const hook = renderHook(() => useBackupTransfer(LENS_TRANSFER, alert, reload), { wrapper });
   return { hook, imports, alert, reload, fake };
 }

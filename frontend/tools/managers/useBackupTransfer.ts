@@ -4,8 +4,8 @@
 import { useState } from "react";
 import { errorText } from "../../bridge/platform";
 import type { BackupDecision, BackupPreview } from "../../bridge/records";
-import { useShell } from "../../shell/ShellContext";
-import type { ShowAlert } from "../../shell/dialogs/alerts";
+import { useShell } from "../../ui/ShellContext";
+import type { ShowAlert } from "../../ui/dialogs/alerts";
 import {
   chosenPath,
   exportDialog,
@@ -37,7 +37,11 @@ interface Pending {
 
 const NO_ITEMS: never[] = [];
 
-export function useBackupTransfer(kind: TransferKind, onShowAlert: ShowAlert, reload: () => Promise<void>): BackupTransfer {
+export function useBackupTransfer(
+  kind: TransferKind,
+  onShowAlert: ShowAlert,
+  reload: () => Promise<void>,
+): BackupTransfer {
   const { platform } = useShell();
   const [pending, setPending] = useState<Pending | null>(null);
   const [open, setOpen] = useState(false);

@@ -2,20 +2,18 @@
 // installing it from the download service, checking again, and uninstalling after a question.
 import { useCallback, useEffect, useState } from "react";
 import { errorText } from "../../bridge/platform";
-import { ConfirmModal } from "../../shell/dialogs/Modal";
-import { useShell } from "../../shell/ShellContext";
-import type { ShowAlert } from "../../shell/dialogs/alerts";
-import { ToolIcons } from "../toolIcons";
+import { ConfirmModal } from "../../ui/dialogs/Modal";
+import { useShell } from "../../ui/ShellContext";
+import type { ShowAlert } from "../../ui/dialogs/alerts";
+import { ToolIcons } from "../../ui/toolIcons";
 import "./LightroomPluginPanel.css";
 
 export interface LightroomPluginPanelProps {
   onShowAlert: ShowAlert;
-  /** True while the panel's tab is shown. */
-  isActive?: boolean;
 }
 
 export function LightroomPluginPanel({ onShowAlert }: LightroomPluginPanelProps) {
-  const { platform } = useShell();
+  const { platform, log } = useShell();
   const [installing, setInstalling] = useState(false);
   const [installed, setInstalled] = useState(false);
   const [version, setVersion] = useState<string | null>(null);
@@ -28,9 +26,9 @@ export function LightroomPluginPanel({ onShowAlert }: LightroomPluginPanelProps)
       setInstalled(present);
       if (present) setVersion(await platform.invoke("get_installed_plugin_version", {}));
     } catch (failure) {
-      console.error("Failed to check plugin status:", failure);
+      log.reportError("LightroomPlugin", "Failed to check plugin status:", failure);
     }
-  }, [platform]);
+  }, [platform, log]);
 
   useEffect(() => {
     void checkStatus();
@@ -87,8 +85,8 @@ export function LightroomPluginPanel({ onShowAlert }: LightroomPluginPanelProps)
         {!installed && (
           <>
             <p className="plugin-info-text">
-              The Lightroom Plugin allows you to tag your film photography with camera, lens, and film metadata
-              directly within Adobe Lightroom Classic.
+              The Lightroom Plugin allows you to tag your film photography with camera, lens, and film metadata directly
+              within Adobe Lightroom Classic.
             </p>
             <div className="plugin-info-label">Installation Location:</div>
             <code className="code-block">~/Library/Application Support/Adobe/Lightroom/Modules</code>

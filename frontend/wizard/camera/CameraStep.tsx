@@ -1,25 +1,26 @@
 // Step 4: the camera of the roll. A saved camera is picked from "My Cameras" or typed in with
 // its camera type and frame sizes; a camera changed by hand can update its preset or be saved
 // as a new one.
-import { useEffect, useState } from "react";
+import { useMemo, useState } from "react";
 import camerasIcon from "../../assets/icons/cameras.svg";
 import { errorText } from "../../bridge/platform";
 import type { CameraPreset } from "../../bridge/records";
 import { nowIso } from "../../presets/configStore";
-import { DEFAULT_FILM_FORMATS, defaultFrameSizesFor } from "../../presets/filmConstants";
-import { filmIconAsset, GENERIC_FILM_ASSET } from "../../presets/presetIcons";
 import { cameraUsageKey } from "../../presets/usageKeys";
-import { useUsageStore } from "../../presets/useUsageStore";
-import { AlertModal, ConfirmModal } from "../../shell/dialogs/Modal";
-import { useShell } from "../../shell/ShellContext";
-import { EMPTY_CAMERA, type CameraData } from "../records";
-import { StepLayout } from "../shared/StepLayout";
+import { usePresetLibrary } from "../../presets/usePresetLibrary";
+import { useUsageStore } from "../../ui/presets/useUsageStore";
+import { useShell } from "../../ui/ShellContext";
+import { EMPTY_CAMERA, type CameraData } from "../../models/records";
+import { PresetActions } from "../shared/PresetActions";
+import { PresetStep } from "../shared/PresetStep";
+import { StepTextFields, type StepTextFieldSpec } from "../shared/StepTextFields";
+import { usePendingUpdate } from "../shared/usePendingUpdate";
 import type { CameraStepProps } from "../stepProps";
 import {
-  CAMERA_TYPES,
   cameraForLoading,
   cameraNameAfterEdit,
   cameraNameForSaveAsNew,
+  camerasForSidebar,
   cameraTextMarksModified,
   canContinueCamera,
   continueCameraPreset,
@@ -33,11 +34,32 @@ import {
   type CameraEdit,
   type CameraTextField,
 } from "./cameraRules";
+import { CameraTypeSection } from "./CameraTypeSection";
 import { MyCamerasSidebar } from "./MyCamerasSidebar";
 import "./camera.css";
 
 const COMPONENT = "CameraStep";
 const json = (value: unknown) => JSON.stringify(value);
+
+const MAKE_AND_MODEL: readonly StepTextFieldSpec<CameraTextField>[] = [
+  {
+    field: "manufacturer",
+    id: "camera-manufacturer-input",
+    label: "Manufacturer",
+    placeholder: "e.g., Canon, Nikon, Leica",
+  },
+  { field: "model", id: "camera-model-input", label: "Model", placeholder: "e.g., AE-1, F3, M6" },
+];
+const SERIAL: readonly StepTextFieldSpec<CameraTextField>[] = [
+  {
+    field: "serial",
+    id: "camera-serial-input",
+    boxId: "camera-serial-field",
+    label: "Serial Number",
+    optional: true,
+    placeholder: "e.g., 123456, ABC123",
+  },
+];
 
 export function CameraStep({
   initialData,
@@ -48,11 +70,22 @@ export function CameraStep({
   animateSidebar = false,
   animateBottomNav = false,
 }: CameraStepProps) {
-  const { platform, log } = useShell();
+  const { log } = useShell();
   const info = (text: string) => void log.debugLogInfo(COMPONENT, text);
   const { usage, togglePin } = useUsageStore();
 
-  const [cameraPresets, setCameraPresets] = useState<CameraPreset[]>([]);
+  // The presets as stored; the form works with their reduced formats, My Cameras with its own.
+  const { presets: storedCameras, save: storeCamera } = usePresetLibrary("camera", {
+    component: COMPONENT,
+    onLoaded: (raw) => {
+      void log.debugLogInfo(COMPONENT, `Raw presets loaded: ${json(raw)}`);
+      // Older presets keep main format and frame size in one key; the step works with the main one.
+      const cleaned = reduceCameraPresets(raw);
+      void log.debugLogInfo(COMPONENT, `Cleaned presets: ${json(cleaned)}`);
+    },
+  });
+  const cameraPresets = useMemo(() => reduceCameraPresets(storedCameras), [storedCameras]);
+  const sidebarCameras = useMemo(() => camerasForSidebar(storedCameras), [storedCameras]);
   const [form, setForm] = useState<CameraData>(() => {
     const start = initialData ?? EMPTY_CAMERA;
     return { ...start, supported_frame_sizes: [...start.supported_frame_sizes] };
@@ -63,34 +96,10 @@ export function CameraStep({
   const [saveAsNew, setSaveAsNew] = useState(false);
   const [cameraPresetName, setCameraPresetName] = useState("");
   const [saving, setSaving] = useState(false);
-  const [pendingCameraName, setPendingCameraName] = useState("");
-  const [pendingCameraPreset, setPendingCameraPreset] = useState<CameraPreset | null>(null);
-  const [updateQuestionOpen, setUpdateQuestionOpen] = useState(false);
-  const [errorMessage, setErrorMessage] = useState("");
-  const [errorOpen, setErrorOpen] = useState(false);
+  const question = usePendingUpdate<CameraPreset>();
+  const [error, setError] = useState<string | null>(null);
 
-  useEffect(() => {
-    let shown = true;
-    platform.invoke("load_camera_presets", {}).then(
-      (raw) => {
-        if (!shown) return;
-        void log.debugLogInfo(COMPONENT, `Raw presets loaded: ${json(raw)}`);
-        // Older presets keep main format and frame size in one key; the step works with the main one.
-        const cleaned = reduceCameraPresets(raw);
-        void log.debugLogInfo(COMPONENT, `Cleaned presets: ${json(cleaned)}`);
-        setCameraPresets(cleaned);
-      },
-      (error) => console.error("Failed to load camera presets:", errorText(error)),
-    );
-    return () => {
-      shown = false;
-    };
-  }, [platform, log]);
-
-  const showError = (message: string) => {
-    setErrorMessage(message);
-    setErrorOpen(true);
-  };
+  const showError = (message: string) => setError(message);
 
   const loadCamera = (preset: CameraPreset) => {
     info(`Preset clicked: ${json(preset)}`);
@@ -136,10 +145,9 @@ export function CameraStep({
     info(`updatedPreset.supported_frame_sizes: ${json(updated.supported_frame_sizes)}`);
     setSaving(true);
     try {
-      const stored = await platform.invoke("save_camera_preset", { preset: updated });
-      info(`✅ Preset saved to backend: ${json(stored)}`);
       // The list shows the change only once it is stored.
-      setCameraPresets((list) => list.map((p) => (p.id === updated.id ? reduceCameraPresets([stored])[0] : p)));
+      const stored = await storeCamera(updated);
+      info(`✅ Preset saved to backend: ${json(stored)}`);
       setLoadedCamera(stored);
       setIsModified(false);
       console.log("Preset updated:", stored);
@@ -162,9 +170,8 @@ export function CameraStep({
     const sent = newCameraPreset(cameraPresetName, form, Date.now(), nowIso());
     setSaving(true);
     try {
-      const stored = await platform.invoke("save_camera_preset", { preset: sent });
+      const stored = await storeCamera(sent);
       console.log("✅ New preset saved to backend:", stored);
-      setCameraPresets((list) => [...list, ...reduceCameraPresets([stored])]);
       setSelectedCameraId(stored.id);
       setSaveAsNew(false);
       setCameraPresetName("");
@@ -188,7 +195,7 @@ export function CameraStep({
   const saveOnContinue = async (preset: CameraPreset): Promise<boolean> => {
     try {
       await log.debugLog(`Saving camera preset: ${preset.name}`);
-      await platform.invoke("save_camera_preset", { preset });
+      await storeCamera(preset);
       console.log("Saved camera preset:", preset.name);
       return true;
     } catch (error) {
@@ -206,48 +213,44 @@ export function CameraStep({
         const match = findMatchingCamera(cameraPresets, name, form, cameraUsageKey);
         if (match) {
           // Continue waits for the answer: "Update" saves and moves on, "Cancel" stays.
-          setPendingCameraName(name);
-          setPendingCameraPreset(preparedCameraUpdate(match, name, form, nowIso()));
-          setUpdateQuestionOpen(true);
+          question.ask(name, preparedCameraUpdate(match, name, form, nowIso()));
           return;
         }
         if (!(await saveOnContinue(continueCameraPreset(name, form, Date.now(), nowIso())))) return;
       }
       onComplete(form);
     } catch (error) {
-      console.error("Unexpected error in handleContinue:", errorText(error));
+      log.reportError(COMPONENT, "Unexpected error in handleContinue:", error);
       void log.debugLog(`Unexpected error in handleContinue: ${errorText(error)}`);
       showError(`Unexpected error: ${errorText(error)}`);
     }
   };
 
   const confirmUpdate = async () => {
-    const preset = pendingCameraPreset;
-    setPendingCameraPreset(null);
+    const preset = question.take();
     if (preset && (await saveOnContinue(preset))) onComplete(form);
   };
 
-  const frameSizes = form.camera_type ? defaultFrameSizesFor(form.camera_type) : [];
-  const heading = cameraPresets.length > 0 ? "Camera Information" : "Enter Camera Details";
   const sidebar = (
     <MyCamerasSidebar
-      cameraPresets={cameraPresets}
+      cameraPresets={sidebarCameras}
       selectedCameraId={selectedCameraId}
       selectedFilmFormat={selectedFilmFormat}
       usage={usage}
       onTogglePin={(kind, key) => void togglePin(kind, key)}
-      onLoadCamera={loadCamera}
+      onLoadCamera={(preset) => loadCamera(cameraPresets.find((p) => p.id === preset.id) ?? preset)}
       animate={animateSidebar}
     />
   );
 
   return (
-    <StepLayout
+    <PresetStep
       prefix="camera"
+      noun="Camera"
+      hasPresets={cameraPresets.length > 0}
       sidebar={sidebar}
       headerIcon={camerasIcon}
       headerIconAlt="cameras"
-      title="Select Camera"
       subtitle="Choose the camera you used for this roll"
       transitionDirection={transitionDirection}
       animateBottomNav={animateBottomNav}
@@ -256,174 +259,38 @@ export function CameraStep({
       continueLabel="Continue to Lenses →"
       continueEnabled={canContinueCamera(form)}
       onContinue={() => void onContinue()}
+      question={question}
+      onConfirmUpdate={() => void confirmUpdate()}
+      error={error}
+      onCloseError={() => setError(null)}
     >
-      <div id="camera-manual-entry-form" className="wizard-form-card">
-        <h3 className="wizard-form-card__heading">
-          <img src={camerasIcon} alt="" />
-          {heading}
-        </h3>
-        <div id="camera-form-row-1">
-          <div className="form-field">
-            <label className="form-label" htmlFor="camera-manufacturer-input">
-              Manufacturer
-            </label>
-            <input
-              id="camera-manufacturer-input"
-              className="form-input"
-              type="text"
-              placeholder="e.g., Canon, Nikon, Leica"
-              value={form.manufacturer}
-              onChange={(event) => editText("manufacturer", event.target.value)}
-            />
-          </div>
-          <div className="form-field">
-            <label className="form-label" htmlFor="camera-model-input">
-              Model
-            </label>
-            <input
-              id="camera-model-input"
-              className="form-input"
-              type="text"
-              placeholder="e.g., AE-1, F3, M6"
-              value={form.model}
-              onChange={(event) => editText("model", event.target.value)}
-            />
-          </div>
-        </div>
-        <div id="camera-serial-field" className="form-field">
-          <label className="form-label-optional" htmlFor="camera-serial-input">
-            Serial Number <span>(Optional)</span>
-          </label>
-          <input
-            id="camera-serial-input"
-            className="form-input"
-            type="text"
-            placeholder="e.g., 123456, ABC123"
-            value={form.serial}
-            onChange={(event) => editText("serial", event.target.value)}
-          />
-        </div>
-        <div id="camera-format-compatibility-section">
-          <h4 className="camera-section-heading">
-            <img src={GENERIC_FILM_ASSET} alt="" />
-            Camera Type &amp; Frame Sizes
-          </h4>
-          <div id="camera-type-selection">
-            <span className="form-label-small">Camera Type</span>
-            <div id="camera-type-grid">
-              {CAMERA_TYPES.map((type) => {
-                const chosen = form.camera_type === type.value;
-                return (
-                  <button
-                    key={type.value}
-                    type="button"
-                    className={`camera-type-option${chosen ? " camera-type-option--selected" : ""}`}
-                    aria-pressed={chosen}
-                    onClick={() => chooseType(type.value)}
-                  >
-                    <img
-                      className="camera-type-option__icon"
-                      src={filmIconAsset(null, type.value, DEFAULT_FILM_FORMATS)}
-                      alt=""
-                    />
-                    <span>{type.label}</span>
-                  </button>
-                );
-              })}
-            </div>
-          </div>
-          {form.camera_type !== "" && (
-            <div id="camera-frame-size-selection">
-              <span className="form-label-small-optional">
-                Supported Frame Sizes <span>(Optional)</span>
-              </span>
-              <div id="camera-frame-size-grid">
-                {frameSizes.map((size) => {
-                  const lit = form.supported_frame_sizes.includes(size.value);
-                  return (
-                    <button
-                      key={size.value}
-                      type="button"
-                      className={`camera-frame-size-option${lit ? " camera-frame-size-option--selected" : ""}`}
-                      aria-pressed={lit}
-                      onClick={() => toggleSize(size.value)}
-                    >
-                      {size.label}
-                    </button>
-                  );
-                })}
-              </div>
-            </div>
-          )}
-        </div>
-        {isModified && (
-          <div id="camera-preset-management" className="wizard-preset-actions">
-            {loadedCamera && !saveAsNew ? (
-              <>
-                <button
-                  type="button"
-                  className="wizard-preset-button wizard-preset-button--update"
-                  disabled={saving}
-                  onClick={() => void updatePreset()}
-                >
-                  Update Camera Preset
-                </button>
-                <button type="button" className="wizard-preset-button wizard-preset-button--new" onClick={startSaveAsNew}>
-                  Save as New Camera
-                </button>
-              </>
-            ) : (
-              <>
-                <label className="wizard-preset-actions__label" htmlFor="camera-preset-name-input">
-                  Camera Name:
-                </label>
-                <input
-                  id="camera-preset-name-input"
-                  className="form-input wizard-preset-actions__name"
-                  type="text"
-                  placeholder="Camera name"
-                  value={cameraPresetName}
-                  onChange={(event) => setCameraPresetName(event.target.value)}
-                />
-                <button
-                  type="button"
-                  className="wizard-preset-button wizard-preset-button--new"
-                  disabled={saving}
-                  onClick={() => void saveAsNewCamera()}
-                >
-                  Save as New Camera
-                </button>
-                {loadedCamera && (
-                  <button
-                    type="button"
-                    className="wizard-preset-button wizard-preset-button--cancel"
-                    onClick={cancelSaveAsNew}
-                  >
-                    Cancel
-                  </button>
-                )}
-              </>
-            )}
-          </div>
-        )}
+      <div id="camera-form-row-1">
+        <StepTextFields fields={MAKE_AND_MODEL} values={form} onEdit={editText} />
       </div>
-      <ConfirmModal
-        isOpen={updateQuestionOpen}
-        onClose={() => setUpdateQuestionOpen(false)}
-        onConfirm={() => void confirmUpdate()}
-        title="Update Existing Camera?"
-        message={`A camera named "${pendingCameraName}" already exists in My Cameras. Update it?`}
-        confirmText="Update"
-        cancelText="Cancel"
+      <StepTextFields fields={SERIAL} values={form} onEdit={editText} />
+      <CameraTypeSection
+        cameraType={form.camera_type}
+        frameSizes={form.supported_frame_sizes}
+        onChooseType={chooseType}
+        onToggleSize={toggleSize}
       />
-      <AlertModal
-        isOpen={errorOpen}
-        onClose={() => setErrorOpen(false)}
-        title="Error"
-        message={errorMessage}
-        buttonText="OK"
-        type="error"
-      />
-    </StepLayout>
+      {isModified && (
+        <PresetActions
+          id="camera-preset-management"
+          noun="Camera"
+          offerUpdate={loadedCamera !== null && !saveAsNew}
+          busy={saving}
+          onUpdate={() => void updatePreset()}
+          onStartSaveAsNew={startSaveAsNew}
+          nameInputId="camera-preset-name-input"
+          name={cameraPresetName}
+          onName={setCameraPresetName}
+          saveLabel="Save as New Camera"
+          saveDisabled={saving}
+          onSave={() => void saveAsNewCamera()}
+          onCancel={loadedCamera ? cancelSaveAsNew : undefined}
+        />
+      )}
+    </PresetStep>
   );
 }

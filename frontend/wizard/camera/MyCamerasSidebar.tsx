@@ -3,15 +3,15 @@
 import { useState } from "react";
 import camerasIcon from "../../assets/icons/cameras.svg";
 import type { CameraPreset, PresetKind, UsageStore } from "../../bridge/records";
-import { PresetMarks } from "../../presets/PresetMarks";
 import { buildPresetSections } from "../../presets/presetSections";
-import { PresetSectionHeader } from "../../presets/PresetSectionHeader";
 import { cameraUsageKey } from "../../presets/usageKeys";
 import { ChipRow, type Chip } from "../shared/ChipRow";
-import { FadingList } from "../shared/FadingList";
-import { SidebarFrame } from "../shared/SidebarFrame";
+import { PresetSidebar } from "../shared/PresetSidebar";
+import { useSidebarView } from "../shared/SidebarFrame";
+import { SidebarCard } from "../shared/SidebarCard";
 import { composeCameraName } from "./cameraRules";
 import { ALL, cameraChipValues, cameraFormatChipLabel, formatFromFilm, visibleCameras } from "./myCamerasList";
+import { UserText } from "../../ui/UserText";
 
 export interface MyCamerasSidebarProps {
   /** Each stored format already reduced to its main format. */
@@ -33,11 +33,10 @@ export function MyCamerasSidebar({
   onLoadCamera,
   animate,
 }: MyCamerasSidebarProps) {
-  const [searchOpen, setSearchOpen] = useState(false);
-  const [searchQuery, setSearchQuery] = useState("");
+  const view = useSidebarView();
+  const searchQuery = view.searchQuery;
   const [formatFilter, setFormatFilterState] = useState(ALL);
   const [sizeFilter, setSizeFilter] = useState(ALL);
-  const [expanded, setExpanded] = useState(false);
 
   const setFormatFilter = (value: string) => {
     if (value !== formatFilter) setSizeFilter(ALL);
@@ -69,101 +68,65 @@ export function MyCamerasSidebar({
   ];
   const sizeChips: Chip[] = [{ value: ALL, label: "All" }, ...chips.sizes.map((value) => ({ value, label: value }))];
 
+  const filters = (
+    <>
+      <ChipRow
+        idPrefix="camera-format-filter"
+        caption="Film Format"
+        chips={formatChips}
+        active={formatFilter}
+        measureKey={measureKey}
+        onPick={setFormatFilter}
+      />
+      {formatFilter !== ALL && chips.sizes.length > 0 && (
+        <ChipRow
+          idPrefix="camera-sub-format-filter"
+          caption="Size"
+          chips={sizeChips}
+          active={sizeFilter}
+          measureKey={measureKey}
+          onPick={setSizeFilter}
+        />
+      )}
+    </>
+  );
+
   return (
-    <SidebarFrame
+    <PresetSidebar
       prefix="camera"
       icon={camerasIcon}
       title="My Cameras"
       searchPlaceholder="Search cameras..."
-      searchOpen={searchOpen}
-      onToggleSearch={() => setSearchOpen((open) => !open)}
-      searchQuery={searchQuery}
-      onSearch={setSearchQuery}
-      expanded={expanded}
-      onToggleExpanded={() => setExpanded((wide) => !wide)}
+      view={view}
       animate={animate}
-    >
-      {presetCount === 0 ? (
-        <p className="wizard-sidebar__empty">No camera presets saved yet</p>
-      ) : (
-        <>
-          <ChipRow
-            containerId="camera-format-filter"
-            scrollAreaId="camera-format-filter-scroll-area"
-            fadeIdPrefix="camera-format-filter"
-            caption="Film Format"
-            chips={formatChips}
-            active={formatFilter}
-            measureKey={measureKey}
-            onPick={setFormatFilter}
-          />
-          {formatFilter !== ALL && chips.sizes.length > 0 && (
-            <ChipRow
-              containerId="camera-sub-format-filter"
-              scrollAreaId="camera-sub-format-filter-scroll-area"
-              fadeIdPrefix="camera-sub-format-filter"
-              caption="Size"
-              chips={sizeChips}
-              active={sizeFilter}
-              measureKey={measureKey}
-              onPick={setSizeFilter}
-            />
-          )}
-          <FadingList prefix="camera" measureKey={measureKey}>
-            <div id="camera-preset-grid" className="preset-cards-grid">
-              {sections.map((section) => [
-                section.label ? (
-                  <PresetSectionHeader key={`header-${section.id}`} label={section.label} tone={section.tone} />
-                ) : null,
-                ...section.items.map((preset) => (
-                  <CameraCard
-                    key={preset.id}
-                    preset={preset}
-                    selected={preset.id === selectedCameraId}
-                    usage={usage}
-                    onTogglePin={onTogglePin}
-                    onLoad={() => onLoadCamera(preset)}
-                  />
-                )),
-              ])}
-            </div>
-          </FadingList>
-        </>
+      presetCount={presetCount}
+      filters={filters}
+      measureKey={measureKey}
+      sections={sections}
+      card={(preset) => (
+        <SidebarCard
+          key={preset.id}
+          kind="camera"
+          presetKey={cameraUsageKey(preset)}
+          name={preset.name}
+          line={cameraCardLine(preset)}
+          small={
+            preset.serial.trim() !== "" && (
+              <UserText className="wizard-sidebar-card__small" text={`Serial: ${preset.serial}`} />
+            )
+          }
+          selected={preset.id === selectedCameraId}
+          usage={usage}
+          onTogglePin={onTogglePin}
+          onLoad={() => onLoadCamera(preset)}
+        />
       )}
-    </SidebarFrame>
+    />
   );
 }
 
-interface CameraCardProps {
-  preset: CameraPreset;
-  selected: boolean;
-  usage: UsageStore;
-  onTogglePin: (kind: PresetKind, key: string) => void;
-  onLoad: () => void;
-}
-
-function CameraCard({ preset, selected, usage, onTogglePin, onLoad }: CameraCardProps) {
+/** The card's second line: make and model, where the name is something else. */
+function cameraCardLine(preset: CameraPreset): string | null {
   const composed = composeCameraName(preset.manufacturer, preset.model);
-  return (
-    <div
-      role="button"
-      tabIndex={0}
-      className={`wizard-sidebar-card camera-preset-card${selected ? " wizard-sidebar-card--selected" : ""}`}
-      aria-pressed={selected}
-      onClick={onLoad}
-      onKeyDown={(event) => {
-        if (event.key === "Enter" || event.key === " ") {
-          event.preventDefault();
-          onLoad();
-        }
-      }}
-    >
-      <PresetMarks kind="camera" presetKey={cameraUsageKey(preset)} usage={usage} onTogglePin={onTogglePin} />
-      <div className="wizard-sidebar-card__text">
-        <span className="wizard-sidebar-card__name">{preset.name}</span>
-        {composed !== preset.name && <span className="wizard-sidebar-card__line">{composed}</span>}
-        {preset.serial.trim() !== "" && <span className="wizard-sidebar-card__small">Serial: {preset.serial}</span>}
-      </div>
-    </div>
-  );
+  return composed !== preset.name ? composed : null;
 }

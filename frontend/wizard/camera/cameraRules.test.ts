@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { CameraPreset } from "../../bridge/records";
-import { EMPTY_CAMERA, type CameraData } from "../records";
+import { EMPTY_CAMERA, type CameraData } from "../../models/records";
 import {
   canContinueCamera,
   cameraForLoading,
@@ -146,7 +146,13 @@ describe("the modification rule and enable rules", () => {
 
 describe("preset records", () => {
   const now = "2026-12-16T06:00:00.000Z";
-  const form = camera({ manufacturer: "Nikon", model: "F3HP", serial: "", camera_type: "", supported_frame_sizes: ["24x36"] });
+  const form = camera({
+    manufacturer: "Nikon",
+    model: "F3HP",
+    serial: "",
+    camera_type: "",
+    supported_frame_sizes: ["24x36"],
+  });
 
   it("Update keeps id, name and created; takes the backs flag from the list", () => {
     const loaded = preset();
@@ -164,7 +170,11 @@ describe("preset records", () => {
   });
 
   it("a new camera from the name field; Continue's leaves an empty type absent", () => {
-    expect(newCameraPreset("", form, 42, now)).toMatchObject({ id: "camera_42", name: "Nikon F3HP", film_format: "35mm" });
+    expect(newCameraPreset("", form, 42, now)).toMatchObject({
+      id: "camera_42",
+      name: "Nikon F3HP",
+      film_format: "35mm",
+    });
     expect(continueCameraPreset("F3HP", form, 42, now)).toMatchObject({ id: "42", name: "F3HP", film_format: null });
   });
 

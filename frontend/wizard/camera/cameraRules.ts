@@ -2,7 +2,8 @@
 // loaded camera falls back to, the composed camera name, what an edit does to the state, and
 // the preset records the step sends. No React here.
 import type { CameraPreset } from "../../bridge/records";
-import type { CameraData } from "../records";
+import type { CameraData } from "../../models/records";
+import { findSameNamedOrKeyed } from "../shared/presetMatch";
 
 /** The camera types the step offers, in button order. */
 export const CAMERA_TYPES: readonly { value: string; label: string }[] = [
@@ -31,6 +32,14 @@ export function reduceCameraFormat(value: string | null | undefined): string {
 
 export function reduceCameraPresets(presets: readonly CameraPreset[]): CameraPreset[] {
   return presets.map((p) => ({ ...p, film_format: reduceCameraFormat(p.film_format) }));
+}
+
+/** The stored cameras as My Cameras lists them: reduced as for the form, except that an APS
+ * frame size ("aps_16x24") stays, so that the APS chip offers that size. */
+export function camerasForSidebar(presets: readonly CameraPreset[]): CameraPreset[] {
+  return presets.map((p) =>
+    p.film_format?.startsWith("aps_") ? p : { ...p, film_format: reduceCameraFormat(p.film_format) },
+  );
 }
 
 const FALLBACK_FRAME_SIZES: Readonly<Record<string, string>> = {
@@ -113,11 +122,7 @@ export function cameraNameForSaveAsNew(form: CameraData): string {
 }
 
 /** The modification rule of a text field: any difference from the loaded camera, else any content. */
-export function cameraTextMarksModified(
-  field: CameraTextField,
-  value: string,
-  loaded: CameraPreset | null,
-): boolean {
+export function cameraTextMarksModified(field: CameraTextField, value: string, loaded: CameraPreset | null): boolean {
   if (loaded) return value !== (loaded[field] ?? "");
   return value.trim() !== "";
 }
@@ -192,12 +197,7 @@ export function findMatchingCamera(
   form: CameraData,
   usageKey: (camera: object) => string,
 ): CameraPreset | null {
-  const lower = name.toLowerCase();
-  const byName = presets.find((p) => p.name.toLowerCase() === lower);
-  if (byName) return byName;
-  const key = usageKey(form);
-  if (key === "") return null;
-  return presets.find((p) => usageKey(p) === key) ?? null;
+  return findSameNamedOrKeyed(presets, name, usageKey(form), usageKey);
 }
 
 /** The update Continue offers for a matching camera: its id, backs flag and created time kept. */

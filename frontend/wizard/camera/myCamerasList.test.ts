@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { CameraPreset } from "../../bridge/records";
-import { reduceCameraPresets } from "./cameraRules";
+import { camerasForSidebar } from "./cameraRules";
 import {
   ALL,
   cameraChipValues,
@@ -26,8 +26,8 @@ const camera = (name: string, film_format: string | null, over: Partial<CameraPr
   ...over,
 });
 
-// As the step keeps them: every stored format already reduced.
-const LIST = reduceCameraPresets([
+// As the step hands them to the sidebar: reduced as for the form, APS frame sizes kept.
+const LIST = camerasForSidebar([
   camera("RB67", "medium_format_6x7"),
   camera("F3", "35mm"),
   camera("Pen F", "35mm_18x24"),
@@ -47,7 +47,8 @@ describe("chips", () => {
     });
     expect(cameraChipValues(LIST, "medium_format").sizes).toEqual([]);
     expect(cameraChipValues(LIST, "instant").sizes).toEqual(["instant"]);
-    expect(cameraChipValues(LIST, "aps").sizes).toEqual(["aps"]);
+    // The camera's own size, not the form's reduction to "aps".
+    expect(cameraChipValues(LIST, "aps").sizes).toEqual(["16x24"]);
     expect(cameraChipValues(LIST, "35mm").sizes).toEqual(["35mm"]);
   });
 
@@ -78,10 +79,16 @@ describe("the cameras listed", () => {
     ["no filter: by name", filters(), ["Elph", "F3", "Graflex", "Pen F", "RB67", "SX-70", "XPan"]],
     ["the 35mm chip keeps reduced and empty formats", filters({ format: "35mm" }), ["F3", "Graflex", "Pen F"]],
     ["the instant size chip", filters({ format: "instant", size: "instant" }), ["SX-70"]],
+    ["the APS chip", filters({ format: "aps" }), ["Elph"]],
+    ["the APS size chip keeps its camera", filters({ format: "aps", size: "16x24" }), ["Elph"]],
     ["a size chip that no camera has", filters({ format: "instant", size: "6x7" }), []],
     ["the user's own format", filters({ format: "panoramic" }), ["XPan"]],
     ["a search by format text", filters({ query: "medium" }), ["RB67"]],
-    ["a size without a format filters nothing", filters({ size: "6x7" }), ["Elph", "F3", "Graflex", "Pen F", "RB67", "SX-70", "XPan"]],
+    [
+      "a size without a format filters nothing",
+      filters({ size: "6x7" }),
+      ["Elph", "F3", "Graflex", "Pen F", "RB67", "SX-70", "XPan"],
+    ],
   ])("%s", (_, f, expected) => expect(names(visibleCameras(LIST, f))).toEqual(expected));
 });
 

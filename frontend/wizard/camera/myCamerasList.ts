@@ -2,7 +2,11 @@
 // that pass the search and both chips (by name, then best match first), and the format the
 // film step's choice preselects.
 import type { CameraPreset } from "../../bridge/records";
-import { cameraFormatFilterValues, cameraSubFormatFilterValues, frameSizeOfCameraFormat } from "../../presets/filmConstants";
+import {
+  cameraFormatFilterValues,
+  cameraSubFormatFilterValues,
+  frameSizeOfCameraFormat,
+} from "../../presets/filmConstants";
 import { cameraSearchFields, matchesPresetSearch, searchPresets } from "../../presets/presetSearch";
 
 export const ALL = "all";

@@ -1,24 +1,24 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { createPlatform } from "../../bridge/platform";
-import { createDebugLogClient } from "../../shell/debugLogClient";
-import { createPageEvents } from "../../shell/pageEvents";
-import { ShellContext } from "../../shell/ShellContext";
+import { ShellContext } from "../../ui/ShellContext";
+import { quietShell } from "../testShell";
 import { createFakeHost } from "../../testing/fakeHost";
-import type { DestinationSettings } from "../records";
+import type { DestinationSettings } from "../../models/records";
 import type { DestinationStepProps } from "../stepProps";
 import { DestinationStep } from "./DestinationStep";
 import { DNG_CONVERSION_NOTICE_DISMISSED } from "./rawNotice";
 
 function setup(over: Partial<DestinationStepProps> = {}) {
   const fake = createFakeHost();
-  fake.handle("get_file_stats", () => ({ created: "2025-10-17T10:00:00+00:00", modified: "2025-10-17T10:00:00+00:00" }));
+  fake.handle("get_file_stats", () => ({
+    created: "2025-10-17T10:00:00+00:00",
+    modified: "2025-10-17T10:00:00+00:00",
+  }));
   fake.handle("debug_log", () => null);
   fake.handle("generate_previews", () => ({}));
   let folder: string | null = "/out";
   fake.handleShell("dialog_open", () => folder);
-  const platform = createPlatform(fake.transport);
-  const shell = { platform, log: createDebugLogClient(platform, { log() {}, warn() {}, error() {} }), events: createPageEvents((run) => run()) };
+  const shell = quietShell(fake);
   const onComplete = vi.fn();
   const props: DestinationStepProps = {
     photos: ["/r/a.jpg", "/r/b.jpg"],
@@ -85,6 +85,25 @@ describe("DestinationStep", () => {
     fireEvent.click(screen.getByRole("button", { name: /Use Existing Folder/ }));
     fireEvent.click(continueButton());
     expect("destinationPath" in onComplete.mock.calls[1][0]).toBe(false);
+  });
+
+  it("writes a failed folder pick into the debug log and keeps the step as it was", async () => {
+    const { fake } = setup({ photos: ["/r/a.jpg"] });
+    fake.handle("debug_log_error", () => null);
+    fake.handleShell("dialog_open", () => {
+      // The host answers a failure with its text.
+      throw "portal gone";
+    });
+    fireEvent.click(screen.getByRole("button", { name: /Create Copies/ }));
+    fireEvent.click(screen.getByRole("button", { name: "Choose Folder" }));
+    await flush();
+    await flush();
+    const logged = fake.sent.find((m) => m.kind === "invoke" && m.cmd === "debug_log_error");
+    expect(logged?.kind === "invoke" && logged.args).toEqual({
+      component: "DestinationStep",
+      error: "Error selecting destination: portal gone",
+    });
+    expect(screen.getByText("No folder selected")).toBeTruthy();
   });
 
   it.each([

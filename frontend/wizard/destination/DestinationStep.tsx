@@ -3,13 +3,12 @@
 // editor), and be told when camera-raw photos will become DNG files.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import destinationIcon from "../../assets/icons/new-destination.svg";
-import { errorText } from "../../bridge/platform";
-import { todayYmd } from "../../shell/dateHelpers";
-import { loadPreviews, THUMBNAIL_PX } from "../../shell/previews/previewsClient";
-import { useShell } from "../../shell/ShellContext";
-import { RodiVudivu } from "../../tools/rename";
-import { isProprietaryRaw } from "../rawFormats";
-import type { DestinationType, FrameDates as FrameDatesMap } from "../records";
+import { todayYmd } from "../../lib/dateHelpers";
+import { loadPreviews, THUMBNAIL_PX } from "../../lib/previewsClient";
+import { useShell } from "../../ui/ShellContext";
+import { RodiVudivu } from "../../ui/rename";
+import { isProprietaryRaw } from "../../lib/rawFormats";
+import type { DestinationType, FrameDates as FrameDatesMap } from "../../models/records";
 import type { DestinationStepProps } from "../stepProps";
 import { canContinue, destinationRecord, initialValues, type DestinationValues } from "./destinationRecord";
 import { FrameDates } from "./FrameDates";
@@ -37,7 +36,7 @@ export function DestinationStep({
   transitionDirection = "forward",
   animateBottomNav = false,
 }: DestinationStepProps) {
-  const { platform } = useShell();
+  const { platform, log } = useShell();
   const [values, setValues] = useState<DestinationValues>(() => initialValues(existingSettings));
   const [editorOpen, setEditorOpen] = useState(false);
   const [thumbnails, setThumbnails] = useState<Record<string, string>>({});
@@ -95,11 +94,15 @@ export function DestinationStep({
 
   const chooseFolder = async () => {
     try {
-      const chosen = await platform.dialogs.open({ directory: true, multiple: false, title: "Select Destination Folder" });
+      const chosen = await platform.dialogs.open({
+        directory: true,
+        multiple: false,
+        title: "Select Destination Folder",
+      });
       const folder = Array.isArray(chosen) ? chosen[0] : chosen;
       if (folder) set("destinationPath")(folder);
     } catch (error) {
-      console.error("Error selecting destination:", errorText(error));
+      log.reportError("DestinationStep", "Error selecting destination:", error);
     }
   };
 
@@ -154,10 +157,18 @@ export function DestinationStep({
             <section className="destination-section">
               <h2 className="destination-section-title">Destination Folder</h2>
               <div className="destination-folder-row">
-                <button type="button" id="destination-choose-folder" className="btn destination-choose" onClick={() => void chooseFolder()}>
+                <button
+                  type="button"
+                  id="destination-choose-folder"
+                  className="btn destination-choose"
+                  onClick={() => void chooseFolder()}
+                >
                   Choose Folder
                 </button>
-                <div id="destination-folder" className={`destination-folder${values.destinationPath ? "" : " destination-folder-none"}`}>
+                <div
+                  id="destination-folder"
+                  className={`destination-folder${values.destinationPath ? "" : " destination-folder-none"}`}
+                >
                   {values.destinationPath || "No folder selected"}
                 </div>
               </div>

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
-import { formatDateLabel } from "../../shell/dateHelpers";
-import type { FrameDates as FrameDatesMap } from "../records";
+import { formatDateLabel } from "../../lib/dateHelpers";
+import type { FrameDates as FrameDatesMap } from "../../models/records";
 import { FrameDates, INVERT_PREVIEWS_KEY } from "./FrameDates";
 
 const photos = ["/r/1.jpg", "/r/2.jpg", "/r/3.jpg", "/r/4.jpg", "/r/5.jpg"];
@@ -10,7 +10,14 @@ function setup(frameDates: FrameDatesMap, thumbnails: Record<string, string> = {
   const onChange = vi.fn();
   const onDone = vi.fn();
   const view = (dates: FrameDatesMap) => (
-    <FrameDates photos={photos} thumbnails={thumbnails} frameDates={dates} fallbackDate="2025-06-01" onChange={onChange} onDone={onDone} />
+    <FrameDates
+      photos={photos}
+      thumbnails={thumbnails}
+      frameDates={dates}
+      fallbackDate="2025-06-01"
+      onChange={onChange}
+      onDone={onDone}
+    />
   );
   const result = render(view(frameDates));
   return { onChange, onDone, rerender: (dates: FrameDatesMap) => result.rerender(view(dates)) };
@@ -31,7 +38,13 @@ describe("FrameDates", () => {
     });
     const may1 = formatDateLabel("2025-05-01");
     const may3 = formatDateLabel("2025-05-03");
-    expect(days).toEqual([[may1, false], [may1, true], [may1, false], [may3, true], [may3, false]]);
+    expect(days).toEqual([
+      [may1, false],
+      [may1, true],
+      [may1, false],
+      [may3, true],
+      [may3, false],
+    ]);
     const entries = screen.getAllByTitle("Select the frames with this date").map((b) => b.textContent);
     expect(entries).toEqual([`${may1}3`, `${may3}2`]);
     expect(within(tile(1)).getByRole("img").getAttribute("alt")).toBe("Frame 1");
@@ -50,7 +63,11 @@ describe("FrameDates", () => {
     expect(assignButton().textContent).toBe("Assign to 3 frames");
     fireEvent.change(screen.getByLabelText("Date for selected frames"), { target: { value: "2025-07-04" } });
     fireEvent.click(assignButton());
-    expect(onChange).toHaveBeenLastCalledWith({ "/r/2.jpg": "2025-07-04", "/r/4.jpg": "2025-07-04", "/r/5.jpg": "2025-07-04" });
+    expect(onChange).toHaveBeenLastCalledWith({
+      "/r/2.jpg": "2025-07-04",
+      "/r/4.jpg": "2025-07-04",
+      "/r/5.jpg": "2025-07-04",
+    });
     expect(selectedFrames()).toEqual([]);
   });
 

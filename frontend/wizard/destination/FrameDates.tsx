@@ -1,8 +1,8 @@
 // "Assign Dates": the roll's frames in a grid; select frames, pick a day and assign it. A frame
 // without its own date shows the date it follows.
 import { useState } from "react";
-import { formatDateLabel, todayYmd } from "../../shell/dateHelpers";
-import type { FrameDates as FrameDatesMap } from "../records";
+import { formatDateLabel, todayYmd } from "../../lib/dateHelpers";
+import type { FrameDates as FrameDatesMap } from "../../models/records";
 import {
   assignDate,
   assignLabel,
@@ -68,8 +68,8 @@ export function FrameDates({ photos, thumbnails, frameDates, fallbackDate, onCha
         <div>
           <h2 className="frame-dates-title">Assign Dates</h2>
           <p className="frame-dates-help">
-            Click a frame, shift-click for a range, then choose a date. Frames without their own date follow the previous
-            dated frame.
+            Click a frame, shift-click for a range, then choose a date. Frames without their own date follow the
+            previous dated frame.
           </p>
         </div>
         <button type="button" id="frame-dates-done" className="frame-dates-button frame-dates-active" onClick={onDone}>
@@ -121,7 +121,10 @@ export function FrameDates({ photos, thumbnails, frameDates, fallbackDate, onCha
                 className="frame-dates-list-entry"
                 title="Select the frames with this date"
                 onClick={() => {
-                  setSelection({ selected: framesShowing(photos, frameDates, fallbackDate, date), anchor: selection.anchor });
+                  setSelection({
+                    selected: framesShowing(photos, frameDates, fallbackDate, date),
+                    anchor: selection.anchor,
+                  });
                   setPicked(date);
                 }}
               >

@@ -1,6 +1,6 @@
 // The notice that the roll's camera-raw photos will be written as DNG files.
 import { useState } from "react";
-import { Modal } from "../../shell/dialogs/Modal";
+import { Modal } from "../../ui/dialogs/Modal";
 import { dismissNotice, rawNoticeCountText } from "./rawNotice";
 
 export interface RawConversionNoticeProps {
@@ -30,7 +30,12 @@ export function RawConversionNotice({ isOpen, onClose, rawFileCount }: RawConver
         until the conversion is complete.
       </p>
       <label className="raw-notice-check" htmlFor="dont-show-again">
-        <input id="dont-show-again" type="checkbox" checked={dontShow} onChange={(event) => setDontShow(event.target.checked)} />
+        <input
+          id="dont-show-again"
+          type="checkbox"
+          checked={dontShow}
+          onChange={(event) => setDontShow(event.target.checked)}
+        />
         Don't show this notice again
       </label>
       <div className="modal-actions">

@@ -1,5 +1,5 @@
 import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
-import type { DestinationSettings } from "../records";
+import type { DestinationSettings } from "../../models/records";
 import { canContinue, defaultValues, destinationRecord, initialValues } from "./destinationRecord";
 import { DNG_CONVERSION_NOTICE_DISMISSED, dismissNotice, noticeDismissed, rawNoticeCountText } from "./rawNotice";
 
@@ -70,10 +70,26 @@ describe("the handed-over record", () => {
         useExistingFilenames: false,
       },
     ],
-    ["a folder kept but in-place chosen: no folder", { ...base, destinationPath: "/out" }, { destinationPath: undefined }],
-    ["copies: the folder", { ...base, destinationType: "copy" as const, destinationPath: "/out" }, { destinationPath: "/out" }],
-    ["frame dates kept but today chosen: none", { ...base, frameDates: { a: "2025-01-01" }, dateValue: "today" as const }, { frameDates: undefined }],
-    ["per frame: the frame dates", { ...base, frameDates: { a: "2025-01-01" }, dateValue: "per_frame" as const }, { frameDates: { a: "2025-01-01" } }],
+    [
+      "a folder kept but in-place chosen: no folder",
+      { ...base, destinationPath: "/out" },
+      { destinationPath: undefined },
+    ],
+    [
+      "copies: the folder",
+      { ...base, destinationType: "copy" as const, destinationPath: "/out" },
+      { destinationPath: "/out" },
+    ],
+    [
+      "frame dates kept but today chosen: none",
+      { ...base, frameDates: { a: "2025-01-01" }, dateValue: "today" as const },
+      { frameDates: undefined },
+    ],
+    [
+      "per frame: the frame dates",
+      { ...base, frameDates: { a: "2025-01-01" }, dateValue: "per_frame" as const },
+      { frameDates: { a: "2025-01-01" } },
+    ],
   ])("%s", (_name, values, expected) => {
     const record = destinationRecord(values);
     for (const [key, value] of Object.entries(expected)) {
@@ -83,7 +99,11 @@ describe("the handed-over record", () => {
   });
 
   it("lists its keys in order", () => {
-    expect(Object.keys(destinationRecord({ ...base, destinationType: "copy", destinationPath: "/o", dateValue: "per_frame" }))).toEqual([
+    expect(
+      Object.keys(
+        destinationRecord({ ...base, destinationType: "copy", destinationPath: "/o", dateValue: "per_frame" }),
+      ),
+    ).toEqual([
       "destinationType",
       "destinationPath",
       "filenamePattern",
@@ -118,7 +138,10 @@ describe("the RAW notice", () => {
 
   it("is dismissed only by the stored text true, and a failing storage counts as not dismissed", () => {
     const store = new Map<string, string>();
-    const storage = () => ({ getItem: (k: string) => store.get(k) ?? null, setItem: (k: string, v: string) => void store.set(k, v) });
+    const storage = () => ({
+      getItem: (k: string) => store.get(k) ?? null,
+      setItem: (k: string, v: string) => void store.set(k, v),
+    });
     expect(noticeDismissed(storage)).toBe(false);
     store.set(DNG_CONVERSION_NOTICE_DISMISSED, "false");
     expect(noticeDismissed(storage)).toBe(false);
@@ -137,6 +160,9 @@ describe("the RAW notice", () => {
     const out = { error: vi.fn() };
     expect(noticeDismissed(broken)).toBe(false);
     dismissNotice(broken, out);
-    expect(out.error).toHaveBeenCalledWith("Failed to set preference grainledger_dng_conversion_notice_dismissed:", expect.any(Error));
+    expect(out.error).toHaveBeenCalledWith(
+      "Failed to set preference grainledger_dng_conversion_notice_dismissed:",
+      expect.any(Error),
+    );
   });
 });

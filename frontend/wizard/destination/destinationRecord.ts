@@ -1,7 +1,7 @@
 // The destination step's values: where they start (the record handed over last time, else
 // the defaults) and the record "Continue to Review →" hands over.
-import { todayYmd } from "../../shell/dateHelpers";
-import type { DateValue, DestinationSettings, DestinationType, FrameDates, PatternItem } from "../records";
+import { todayYmd } from "../../lib/dateHelpers";
+import type { DateValue, DestinationSettings, DestinationType, FrameDates, PatternItem } from "../../models/records";
 
 export interface DestinationValues {
   destinationType: DestinationType;
@@ -41,7 +41,10 @@ export function defaultValues(now: Date = new Date()): DestinationValues {
 export function initialValues(existing: DestinationSettings | null, now: Date = new Date()): DestinationValues {
   const defaults = defaultValues(now);
   if (!existing) return defaults;
-  const pick = <K extends keyof DestinationValues>(key: K, value: DestinationValues[K] | undefined): DestinationValues[K] => {
+  const pick = <K extends keyof DestinationValues>(
+    key: K,
+    value: DestinationValues[K] | undefined,
+  ): DestinationValues[K] => {
     if (value === undefined || value === null || value === false || value === "" || value === 0) return defaults[key];
     if (Array.isArray(value) && value.length === 0) return defaults[key];
     return value;

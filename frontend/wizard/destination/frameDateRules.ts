@@ -1,7 +1,7 @@
 // The frame dates editor's rules: which frames a click selects, the dates an assignment or a
 // clearing leaves, and the roll's dates counted per day.
-import { frameDateFor } from "../../shell/dateHelpers";
-import type { FrameDates } from "../records";
+import { frameDateFor } from "../../lib/dateHelpers";
+import type { FrameDates } from "../../models/records";
 
 export interface Selection {
   selected: ReadonlySet<number>;
@@ -33,13 +33,22 @@ export function clickFrame(current: Selection, index: number, keys: ClickKeys): 
   return { selected: alone ? new Set() : new Set([index]), anchor: index };
 }
 
-export function assignDate(photos: readonly string[], frameDates: FrameDates, selected: ReadonlySet<number>, day: string): FrameDates {
+export function assignDate(
+  photos: readonly string[],
+  frameDates: FrameDates,
+  selected: ReadonlySet<number>,
+  day: string,
+): FrameDates {
   const next = { ...frameDates };
   for (const index of selected) if (photos[index] !== undefined) next[photos[index]] = day;
   return next;
 }
 
-export function clearDates(photos: readonly string[], frameDates: FrameDates, selected: ReadonlySet<number>): FrameDates {
+export function clearDates(
+  photos: readonly string[],
+  frameDates: FrameDates,
+  selected: ReadonlySet<number>,
+): FrameDates {
   const next = { ...frameDates };
   for (const index of selected) delete next[photos[index]];
   return next;
@@ -55,16 +64,27 @@ export function datedCount(photos: readonly string[], frameDates: FrameDates): n
 }
 
 /** The roll's dates ascending, each with the number of frames showing it. */
-export function rollDates(photos: readonly string[], frameDates: FrameDates, fallback: string): { date: string; count: number }[] {
+export function rollDates(
+  photos: readonly string[],
+  frameDates: FrameDates,
+  fallback: string,
+): { date: string; count: number }[] {
   const counts = new Map<string, number>();
   for (const day of effectiveDates(photos, frameDates, fallback)) {
     if (day) counts.set(day, (counts.get(day) ?? 0) + 1);
   }
-  return [...counts.entries()].sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0)).map(([date, count]) => ({ date, count }));
+  return [...counts.entries()]
+    .sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0))
+    .map(([date, count]) => ({ date, count }));
 }
 
 /** The frames whose effective date is `day`. */
-export function framesShowing(photos: readonly string[], frameDates: FrameDates, fallback: string, day: string): Set<number> {
+export function framesShowing(
+  photos: readonly string[],
+  frameDates: FrameDates,
+  fallback: string,
+  day: string,
+): Set<number> {
   const out = new Set<number>();
   effectiveDates(photos, frameDates, fallback).forEach((d, index) => {
     if (d === day) out.add(index);

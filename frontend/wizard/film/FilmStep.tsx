@@ -4,15 +4,24 @@ import { useEffect, useState } from "react";
 import { errorText } from "../../bridge/platform";
 import type { FilmPreset } from "../../bridge/records";
 import { getCurrentConfig, nowIso, type CurrentConfig } from "../../presets/configStore";
-import { CustomDropdown } from "../../presets/CustomDropdown";
-import { DEFAULT_FILM_FORMATS, DEFAULT_FILM_TYPES, type FilmFormatOption, type FilmTypeOption } from "../../presets/filmConstants";
+import { CustomDropdown } from "../../ui/presets/CustomDropdown";
+import {
+  DEFAULT_FILM_FORMATS,
+  DEFAULT_FILM_TYPES,
+  type FilmFormatOption,
+  type FilmTypeOption,
+} from "../../presets/filmConstants";
 import { filmIconAsset, filmIconForFormat, GENERIC_FILM_ASSET } from "../../presets/presetIcons";
 import { filmUsageKey } from "../../presets/usageKeys";
-import { useUsageStore } from "../../presets/useUsageStore";
-import { AlertModal, ConfirmModal } from "../../shell/dialogs/Modal";
-import { useShell } from "../../shell/ShellContext";
-import { EMPTY_FILM, type FilmData } from "../records";
-import { StepLayout } from "../shared/StepLayout";
+import { usePresetLibrary } from "../../presets/usePresetLibrary";
+import { useUsageStore } from "../../ui/presets/useUsageStore";
+import { useShell } from "../../ui/ShellContext";
+import { EMPTY_FILM, type FilmData } from "../../models/records";
+import { PresetActions } from "../shared/PresetActions";
+import { PressedButton } from "../shared/PressedButton";
+import { PresetStep } from "../shared/PresetStep";
+import { StepTextFields, type StepTextFieldSpec } from "../shared/StepTextFields";
+import { usePendingUpdate } from "../shared/usePendingUpdate";
 import type { FilmStepProps } from "../stepProps";
 import {
   canContinueFilm,
@@ -38,6 +47,22 @@ import "./film.css";
 
 const COMPONENT = "FilmStep";
 
+const TEXT_FIELDS: readonly StepTextFieldSpec<"manufacturer" | "film_name" | "iso">[] = [
+  {
+    field: "manufacturer",
+    id: "film-manufacturer-input",
+    label: "Manufacturer",
+    placeholder: "e.g., Kodak, Fujifilm, Ilford",
+  },
+  {
+    field: "film_name",
+    id: "film-name-input",
+    label: "Film Name",
+    placeholder: "e.g., Portra 400, Tri-X 400, Velvia 50",
+  },
+  { field: "iso", id: "film-iso-input", label: "ISO", inputMode: "numeric", placeholder: "e.g., 400, 100, 800" },
+];
+
 export function FilmStep({
   initialData,
   onBack,
@@ -50,7 +75,14 @@ export function FilmStep({
   const info = (text: string) => void log.debugLogInfo(COMPONENT, text);
   const { usage, togglePin } = useUsageStore();
 
-  const [filmPresets, setFilmPresets] = useState<FilmPreset[]>([]);
+  const { presets: filmPresets, save: storeFilm } = usePresetLibrary("film", {
+    component: COMPONENT,
+    onLoaded: (presets) => {
+      info(`Loaded ${presets.length} film presets`);
+      if (presets.length > 0) info(`Preset names: ${presets.map((p) => p.name).join(", ")}`);
+    },
+    onLoadFailed: (error) => info(`Film presets load failed: ${errorText(error)}`),
+  });
   const [currentConfig, setCurrentConfig] = useState<CurrentConfig | null>(null);
   const [filmFormats, setFilmFormats] = useState<FilmFormatOption[]>([]);
   const [filmTypes, setFilmTypes] = useState<FilmTypeOption[]>([...DEFAULT_FILM_TYPES]);
@@ -60,11 +92,8 @@ export function FilmStep({
   const [saveAsNew, setSaveAsNew] = useState(false);
   const [filmPresetName, setFilmPresetName] = useState("");
   const [selectedFilmId, setSelectedFilmId] = useState<string | null>(null);
-  const [pendingFilmName, setPendingFilmName] = useState("");
-  const [pendingFilmPreset, setPendingFilmPreset] = useState<FilmPreset | null>(null);
-  const [updateQuestionOpen, setUpdateQuestionOpen] = useState(false);
-  const [errorMessage, setErrorMessage] = useState("");
-  const [errorOpen, setErrorOpen] = useState(false);
+  const question = usePendingUpdate<FilmPreset>();
+  const [error, setError] = useState<string | null>(null);
 
   useEffect(() => {
     let shown = true;
@@ -72,18 +101,6 @@ export function FilmStep({
     write("Component mounted - loading presets and configuration");
 
     write("Loading film presets...");
-    platform.invoke("load_film_presets", {}).then(
-      (presets) => {
-        if (!shown) return;
-        setFilmPresets(presets);
-        write(`Loaded ${presets.length} film presets`);
-        if (presets.length > 0) write(`Preset names: ${presets.map((p) => p.name).join(", ")}`);
-      },
-      (error) => {
-        console.error("Failed to load film presets:", errorText(error));
-        write(`Film presets load failed: ${errorText(error)}`);
-      },
-    );
 
     write("Loading configuration...");
     void getCurrentConfig(platform).then((config) => {
@@ -106,7 +123,7 @@ export function FilmStep({
         setFilmFormats(formats);
       })
       .catch((error: unknown) => {
-        console.error("Failed to load film formats:", errorText(error));
+        log.reportError(COMPONENT, "Failed to load film formats:", error);
         write(`Film formats load failed: ${errorText(error)}`);
         if (shown) setFilmFormats([...DEFAULT_FILM_FORMATS]);
       });
@@ -119,10 +136,7 @@ export function FilmStep({
   const customFormats = currentConfig?.filmFormats ?? [];
   const labelOf = (value: string) => formatLabelOf(value, DEFAULT_FILM_FORMATS, customFormats);
 
-  const showError = (message: string) => {
-    setErrorMessage(message);
-    setErrorOpen(true);
-  };
+  const showError = (message: string) => setError(message);
 
   const loadFilm = (preset: FilmPreset) => {
     info(`Loading preset: ${preset.name}`);
@@ -164,14 +178,13 @@ export function FilmStep({
     info(`Updating preset: ${loadedFilm.name}`);
     info(`New data: ${filmDataLine(form)}`);
     const updated = updatedFilmPreset(loadedFilm, form, nowIso());
-    setFilmPresets((list) => list.map((p) => (p.id === updated.id ? updated : p)));
+    const saving = storeFilm(updated, { listing: "at-once" });
     setIsModified(false);
     setSelectedFilmId(null);
     try {
-      const stored = await platform.invoke("save_film_preset", { preset: updated });
+      const stored = await saving;
       console.log("✅ Preset updated:", stored.name);
       info("Preset updated successfully");
-      setFilmPresets((list) => list.map((p) => (p.id === updated.id ? stored : p)));
     } catch (error) {
       console.error("❌ Failed to update preset:", errorText(error));
       info(`Preset update failed: ${errorText(error)}`);
@@ -194,14 +207,11 @@ export function FilmStep({
     const sent = newFilmPreset(filmPresetName, form, Date.now(), nowIso());
     info(`Creating new preset: ${sent.name}`);
     info(`Preset data: ${filmDataLine(form)}`);
-    setFilmPresets((list) => [...list, sent]);
     let saved = sent;
     try {
-      saved = await platform.invoke("save_film_preset", { preset: sent });
+      saved = await storeFilm(sent, { listing: "at-once" });
       console.log("✅ New preset saved to backend:", saved.name);
       info("New preset saved successfully");
-      const stored = saved;
-      setFilmPresets((list) => list.map((p) => (p.id === sent.id ? stored : p)));
     } catch (error) {
       console.error("❌ Failed to save new preset to backend:", errorText(error));
       info(`New preset save failed: ${errorText(error)}`);
@@ -218,7 +228,7 @@ export function FilmStep({
   const saveOnContinue = async (preset: FilmPreset): Promise<boolean> => {
     try {
       await log.debugLog(`Saving film preset: ${preset.name}`);
-      await platform.invoke("save_film_preset", { preset });
+      await storeFilm(preset);
       return true;
     } catch (error) {
       console.error("Failed to save film preset:", errorText(error));
@@ -244,30 +254,25 @@ export function FilmStep({
       const icon = filmIconForFormat(form.format, customFormats);
       if (match) {
         // Continue waits for the answer: "Update" saves and moves on, "Cancel" stays.
-        setPendingFilmName(name);
-        setPendingFilmPreset(preparedFilmUpdate(match, name, form, icon, nowIso()));
-        setUpdateQuestionOpen(true);
+        question.ask(name, preparedFilmUpdate(match, name, form, icon, nowIso()));
         return;
       }
       const preset = continueFilmPreset(name, form, icon, Date.now(), nowIso());
       if (!(await saveOnContinue(preset))) return;
-      console.log("Saved film preset:", name);
       info("New preset saved successfully");
     }
     handOver();
   };
 
   const confirmUpdate = async () => {
-    const preset = pendingFilmPreset;
-    setPendingFilmPreset(null);
+    const preset = question.take();
     if (!preset) return;
     const saved = await saveOnContinue(preset);
     if (!saved) return;
-    console.log("Film preset updated:", preset.name);
+    info(`Film preset updated: ${preset.name}`);
     handOver();
   };
 
-  const heading = filmPresets.length > 0 ? "Film Information" : "Enter Film Details";
   const sidebar = (
     <MyFilmsSidebar
       filmPresets={filmPresets}
@@ -283,12 +288,13 @@ export function FilmStep({
   );
 
   return (
-    <StepLayout
+    <PresetStep
       prefix="film"
+      noun="Film"
+      hasPresets={filmPresets.length > 0}
       sidebar={sidebar}
       headerIcon={GENERIC_FILM_ASSET}
       headerIconAlt="film"
-      title="Select Film"
       subtitle="Choose the film stock you're using"
       transitionDirection={transitionDirection}
       animateBottomNav={animateBottomNav}
@@ -297,154 +303,68 @@ export function FilmStep({
       continueLabel="Continue to Camera →"
       continueEnabled={canContinueFilm(form)}
       onContinue={() => void onContinue()}
+      question={question}
+      onConfirmUpdate={() => void confirmUpdate()}
+      error={error}
+      onCloseError={() => setError(null)}
     >
-      <div id="film-manual-entry-form" className="wizard-form-card">
-        <h3 className="wizard-form-card__heading">
-          <img src={GENERIC_FILM_ASSET} alt="" />
-          {heading}
-        </h3>
-        <div className="film-form-columns">
-          <div className="film-form-left">
-            <div className="form-field">
-              <label className="form-label" htmlFor="film-manufacturer-input">
-                Manufacturer
-              </label>
-              <input
-                id="film-manufacturer-input"
-                className="form-input"
-                type="text"
-                placeholder="e.g., Kodak, Fujifilm, Ilford"
-                value={form.manufacturer}
-                onChange={(event) => editField("manufacturer", event.target.value)}
-              />
-            </div>
-            <div className="form-field">
-              <label className="form-label" htmlFor="film-name-input">
-                Film Name
-              </label>
-              <input
-                id="film-name-input"
-                className="form-input"
-                type="text"
-                placeholder="e.g., Portra 400, Tri-X 400, Velvia 50"
-                value={form.film_name}
-                onChange={(event) => editField("film_name", event.target.value)}
-              />
-            </div>
-            <div className="form-field">
-              <label className="form-label" htmlFor="film-iso-input">
-                ISO
-              </label>
-              <input
-                id="film-iso-input"
-                className="form-input"
-                type="text"
-                inputMode="numeric"
-                placeholder="e.g., 400, 100, 800"
-                value={form.iso}
-                onChange={(event) => editField("iso", digitsOnly(event.target.value))}
-              />
-            </div>
-            <div className="form-field">
-              <span className="form-label-optional">
-                Film Type <span>(Optional)</span>
-              </span>
-              <CustomDropdown
-                value={form.film_stock_type}
-                onChange={(value) => editField("film_stock_type", value)}
-                options={filmTypes}
-                placeholder="Select film type..."
-                searchable
-              />
-            </div>
-            {isModified && (
-              <div id="film-preset-actions" className={`wizard-preset-actions${loadedFilm && !saveAsNew ? "" : " wizard-preset-actions--named"}`}>
-                {loadedFilm && !saveAsNew ? (
-                  <>
-                    <button
-                      type="button"
-                      className="wizard-preset-button wizard-preset-button--update"
-                      onClick={() => void updatePreset()}
-                    >
-                      Update Film Preset
-                    </button>
-                    <button
-                      type="button"
-                      className="wizard-preset-button wizard-preset-button--new"
-                      onClick={startSaveAsNew}
-                    >
-                      Save as New Film
-                    </button>
-                  </>
-                ) : (
-                  <>
-                    <label className="wizard-preset-actions__label" htmlFor="film-preset-name-input">
-                      Film Name:
-                    </label>
-                    <input
-                      id="film-preset-name-input"
-                      className="form-input wizard-preset-actions__name"
-                      type="text"
-                      placeholder="Film name"
-                      value={filmPresetName}
-                      onChange={(event) => setFilmPresetName(event.target.value)}
-                    />
-                    <button
-                      type="button"
-                      className="wizard-preset-button wizard-preset-button--new"
-                      disabled={!canSaveFilm(form)}
-                      onClick={() => void saveFilm()}
-                    >
-                      Save Film
-                    </button>
-                  </>
-                )}
-              </div>
-            )}
+      <div className="film-form-columns">
+        <div className="film-form-left">
+          <StepTextFields
+            fields={TEXT_FIELDS}
+            values={form}
+            onEdit={(field, value) => editField(field, field === "iso" ? digitsOnly(value) : value)}
+          />
+          <div className="form-field">
+            <span className="form-label-optional">
+              Film Type <span>(Optional)</span>
+            </span>
+            <CustomDropdown
+              value={form.film_stock_type}
+              onChange={(value) => editField("film_stock_type", value)}
+              options={filmTypes}
+              placeholder="Select film type..."
+              searchable
+            />
           </div>
-          <div className="film-form-right">
-            <span className="form-label">Film Format</span>
-            <div id="film-format-grid" className="film-format-grid">
-              {filmFormats.map((format) => {
-                const selected = form.format === format.value;
-                return (
-                  <button
-                    key={format.value}
-                    type="button"
-                    className={`film-format-option${selected ? " film-format-option--selected" : ""}`}
-                    aria-pressed={selected}
-                    onClick={() => editField("format", format.value)}
-                  >
-                    <img
-                      className="film-format-option__icon"
-                      src={filmIconAsset(null, format.value, customFormats)}
-                      alt=""
-                    />
-                    <span className="film-format-option__label">{format.label}</span>
-                  </button>
-                );
-              })}
-            </div>
+          {isModified && (
+            <PresetActions
+              id="film-preset-actions"
+              noun="Film"
+              offerUpdate={loadedFilm !== null && !saveAsNew}
+              keepNameRow
+              onUpdate={() => void updatePreset()}
+              onStartSaveAsNew={startSaveAsNew}
+              nameInputId="film-preset-name-input"
+              name={filmPresetName}
+              onName={setFilmPresetName}
+              saveLabel="Save Film"
+              saveDisabled={!canSaveFilm(form)}
+              onSave={() => void saveFilm()}
+            />
+          )}
+        </div>
+        <div className="film-form-right">
+          <span className="form-label">Film Format</span>
+          <div id="film-format-grid" className="film-format-grid">
+            {filmFormats.map((format) => (
+              <PressedButton
+                key={format.value}
+                className="film-format-option"
+                pressed={form.format === format.value}
+                onClick={() => editField("format", format.value)}
+              >
+                <img
+                  className="film-format-option__icon"
+                  src={filmIconAsset(null, format.value, customFormats)}
+                  alt=""
+                />
+                <span className="film-format-option__label">{format.label}</span>
+              </PressedButton>
+            ))}
           </div>
         </div>
       </div>
-      <ConfirmModal
-        isOpen={updateQuestionOpen}
-        onClose={() => setUpdateQuestionOpen(false)}
-        onConfirm={() => void confirmUpdate()}
-        title="Update Existing Film?"
-        message={`A film named "${pendingFilmName}" already exists in My Films. Update it?`}
-        confirmText="Update"
-        cancelText="Cancel"
-      />
-      <AlertModal
-        isOpen={errorOpen}
-        onClose={() => setErrorOpen(false)}
-        title="Error"
-        message={errorMessage}
-        buttonText="OK"
-        type="error"
-      />
-    </StepLayout>
+    </PresetStep>
   );
 }

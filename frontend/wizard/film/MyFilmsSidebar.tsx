@@ -5,14 +5,13 @@ import type { FilmPreset, PresetKind, UsageStore } from "../../bridge/records";
 import type { CurrentConfig } from "../../presets/configStore";
 import { filterValueLabel, type FilmTypeOption } from "../../presets/filmConstants";
 import { filmIconAsset, GENERIC_FILM_ASSET } from "../../presets/presetIcons";
-import { PresetMarks } from "../../presets/PresetMarks";
 import { buildPresetSections } from "../../presets/presetSections";
-import { PresetSectionHeader } from "../../presets/PresetSectionHeader";
 import { filmUsageKey } from "../../presets/usageKeys";
-import { useShell } from "../../shell/ShellContext";
+import { useShell } from "../../ui/ShellContext";
 import { ChipRow, type Chip } from "../shared/ChipRow";
-import { FadingList } from "../shared/FadingList";
-import { SidebarFrame } from "../shared/SidebarFrame";
+import { PresetSidebar } from "../shared/PresetSidebar";
+import { useSidebarView } from "../shared/SidebarFrame";
+import { SidebarCard } from "../shared/SidebarCard";
 import { ALL, emptyFilmsText, filmCardSubtitle, filmChipValues, visibleFilms } from "./myFilmsList";
 
 export interface MyFilmsSidebarProps {
@@ -39,16 +38,15 @@ export function MyFilmsSidebar({
   animate,
 }: MyFilmsSidebarProps) {
   const { log } = useShell();
-  const [searchOpen, setSearchOpen] = useState(false);
-  const [searchQuery, setSearchQuery] = useState("");
+  const view = useSidebarView();
+  const searchQuery = view.searchQuery;
   const [formatFilter, setFormatFilter] = useState(ALL);
   const [typeFilter, setTypeFilter] = useState(ALL);
-  const [expanded, setExpanded] = useState(false);
 
   const formats = currentConfig?.filmFormats ?? [];
   const chips = filmChipValues(filmPresets);
-  const filters = { query: searchQuery, format: formatFilter, type: typeFilter };
-  const visible = visibleFilms(filmPresets, filters);
+  const chosen = { query: searchQuery, format: formatFilter, type: typeFilter };
+  const visible = visibleFilms(filmPresets, chosen);
   const sections = buildPresetSections(visible, filmUsageKey, usage, "film");
 
   const formatsText = chips.formats.join(", ");
@@ -77,121 +75,68 @@ export function MyFilmsSidebar({
   ];
   const measureKey = `${formatFilter}|${typeFilter}|${filmPresets.length}|${searchQuery}`;
 
+  const filters = (
+    <div id="film-sidebar-filters">
+      <ChipRow
+        idPrefix="film-filter"
+        containerId="film-filter-container"
+        caption="Format"
+        chips={formatChips}
+        active={formatFilter}
+        measureKey={measureKey}
+        onPick={(value) => {
+          if (value !== ALL) void log.debugLogInfo("FilmStep", `Format filter changed to: ${value}`);
+          setFormatFilter(value);
+        }}
+      />
+      <ChipRow
+        idPrefix="film-type-filter"
+        containerId="film-type-filter-container"
+        caption="Film Type"
+        chips={typeChips}
+        active={typeFilter}
+        measureKey={measureKey}
+        onPick={(value) => {
+          void log.debugLogInfo("FilmStep", `Film type filter changed to: ${value}`);
+          setTypeFilter(value);
+        }}
+      />
+    </div>
+  );
+
   return (
-    <SidebarFrame
+    <PresetSidebar
       prefix="film"
       icon={GENERIC_FILM_ASSET}
       title="My Films"
       searchPlaceholder="Search films..."
-      searchOpen={searchOpen}
-      onToggleSearch={() => setSearchOpen((open) => !open)}
-      searchQuery={searchQuery}
-      onSearch={(query) => {
-        void log.debugLogInfo("FilmStep", `Search query changed to: "${query}"`);
-        setSearchQuery(query);
-      }}
-      expanded={expanded}
-      onToggleExpanded={() => setExpanded((wide) => !wide)}
+      view={view}
+      onSearch={(query) => void log.debugLogInfo("FilmStep", `Search query changed to: "${query}"`)}
       animate={animate}
-    >
-      {filmPresets.length === 0 ? (
-        <p className="wizard-sidebar__empty">No film presets saved yet</p>
-      ) : (
-        <>
-          <div id="film-sidebar-filters">
-            <ChipRow
-              containerId="film-filter-container"
-              scrollAreaId="film-filter-scroll-area"
-              fadeIdPrefix="film-filter"
-              caption="Format"
-              chips={formatChips}
-              active={formatFilter}
-              measureKey={measureKey}
-              onPick={(value) => {
-                if (value !== ALL) void log.debugLogInfo("FilmStep", `Format filter changed to: ${value}`);
-                setFormatFilter(value);
-              }}
-            />
-            <ChipRow
-              containerId="film-type-filter-container"
-              scrollAreaId="film-type-filter-scroll-area"
-              fadeIdPrefix="film-type-filter"
-              caption="Film Type"
-              chips={typeChips}
-              active={typeFilter}
-              measureKey={measureKey}
-              onPick={(value) => {
-                void log.debugLogInfo("FilmStep", `Film type filter changed to: ${value}`);
-                setTypeFilter(value);
-              }}
-            />
-          </div>
-          <FadingList prefix="film" measureKey={measureKey}>
-            {visible.length === 0 ? (
-              <div className="wizard-sidebar-empty-box">{emptyFilmsText(filters)}</div>
-            ) : (
-              <div id="film-preset-grid" className="preset-cards-grid">
-                {sections.map((section) => [
-                  section.label ? (
-                    <PresetSectionHeader key={`header-${section.id}`} label={section.label} tone={section.tone} />
-                  ) : null,
-                  ...section.items.map((preset) => (
-                    <FilmCard
-                      key={preset.id}
-                      preset={preset}
-                      selected={preset.id === selectedFilmId}
-                      icon={filmIconAsset(preset.icon, preset.format, formats)}
-                      formatLabel={formatLabel(preset.format)}
-                      usage={usage}
-                      onTogglePin={onTogglePin}
-                      onLoad={() => onLoadFilm(preset)}
-                    />
-                  )),
-                ])}
-              </div>
-            )}
-          </FadingList>
-        </>
+      presetCount={filmPresets.length}
+      filters={filters}
+      measureKey={measureKey}
+      sections={sections}
+      noMatchText={visible.length === 0 ? emptyFilmsText(chosen) : undefined}
+      card={(preset) => (
+        <SidebarCard
+          key={preset.id}
+          kind="film"
+          presetKey={filmUsageKey(preset)}
+          name={preset.name}
+          line={filmCardSubtitle(preset)}
+          small={
+            <span className="wizard-sidebar-card__small">
+              ISO {preset.iso} • {formatLabel(preset.format)}
+            </span>
+          }
+          icon={filmIconAsset(preset.icon, preset.format, formats)}
+          selected={preset.id === selectedFilmId}
+          usage={usage}
+          onTogglePin={onTogglePin}
+          onLoad={() => onLoadFilm(preset)}
+        />
       )}
-    </SidebarFrame>
-  );
-}
-
-interface FilmCardProps {
-  preset: FilmPreset;
-  selected: boolean;
-  icon: string;
-  formatLabel: string;
-  usage: UsageStore;
-  onTogglePin: (kind: PresetKind, key: string) => void;
-  onLoad: () => void;
-}
-
-function FilmCard({ preset, selected, icon, formatLabel, usage, onTogglePin, onLoad }: FilmCardProps) {
-  const subtitle = filmCardSubtitle(preset);
-  return (
-    <div
-      role="button"
-      tabIndex={0}
-      className={`wizard-sidebar-card film-preset-card${selected ? " wizard-sidebar-card--selected" : ""}`}
-      aria-pressed={selected}
-      onClick={onLoad}
-      onKeyDown={(event) => {
-        if (event.key === "Enter" || event.key === " ") {
-          event.preventDefault();
-          onLoad();
-        }
-      }}
-    >
-      <PresetMarks kind="film" presetKey={filmUsageKey(preset)} usage={usage} onTogglePin={onTogglePin} />
-      <img className="wizard-sidebar-card__icon" src={icon} alt="" />
-      <div className="wizard-sidebar-card__text">
-        <span className="wizard-sidebar-card__name">{preset.name}</span>
-        {subtitle !== null && <span className="wizard-sidebar-card__line">{subtitle}</span>}
-        <span className="wizard-sidebar-card__small">
-          ISO {preset.iso} • {formatLabel}
-        </span>
-      </div>
-    </div>
+    />
   );
 }

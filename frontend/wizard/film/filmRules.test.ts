@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { FilmPreset } from "../../bridge/records";
-import { EMPTY_FILM, type FilmData } from "../records";
+import { EMPTY_FILM, type FilmData } from "../../models/records";
 import {
   canContinueFilm,
   canSaveFilm,
@@ -75,8 +75,20 @@ describe("name suggestions", () => {
     ["a naming field renews the name", "iso", PORTRA, false, { name: "Kodak Portra 400 35mm", kind: "live" }],
     ["the film type leaves a typed name", "film_stock_type", PORTRA, false, null],
     ["an emptied form leaves the name", "manufacturer", film(), false, null],
-    ["while saving as new the film type renews it too", "film_stock_type", PORTRA, true, { name: "Kodak Portra 400 35mm", kind: "auto" }],
-    ["while saving as new an empty form is unnamed", "manufacturer", film(), true, { name: "Unnamed Film", kind: "auto" }],
+    [
+      "while saving as new the film type renews it too",
+      "film_stock_type",
+      PORTRA,
+      true,
+      { name: "Kodak Portra 400 35mm", kind: "auto" },
+    ],
+    [
+      "while saving as new an empty form is unnamed",
+      "manufacturer",
+      film(),
+      true,
+      { name: "Unnamed Film", kind: "auto" },
+    ],
   ];
   it.each(cases)("%s", (_, field, form, saveAsNew, expected) =>
     expect(filmNameAfterEdit(field, form, form.format, saveAsNew)).toEqual(expected),
@@ -94,12 +106,30 @@ describe("the modification rule", () => {
     ["no film, only spaces", "manufacturer", "   ", null, null],
     ["no film, a letter", "manufacturer", "K", null, "No preset loaded and manufacturer entered - marking as modified"],
     ["no film, a format", "format", "35mm", null, "No preset loaded and format selected - marking as modified"],
-    ["no film, a type", "film_stock_type", "Infrared B&W", null, "No preset loaded and Film Stock Type selected - marking as modified"],
+    [
+      "no film, a type",
+      "film_stock_type",
+      "Infrared B&W",
+      null,
+      "No preset loaded and Film Stock Type selected - marking as modified",
+    ],
     ["loaded, same ISO", "iso", "400", preset(), null],
     ["loaded, other ISO", "iso", "800", preset(), "ISO differs from loaded preset - marking as modified"],
-    ["loaded, a trailing space differs", "film_name", "Portra ", preset(), "Film name differs from loaded preset - marking as modified"],
+    [
+      "loaded, a trailing space differs",
+      "film_name",
+      "Portra ",
+      preset(),
+      "Film name differs from loaded preset - marking as modified",
+    ],
     ["loaded without type, none chosen", "film_stock_type", "", preset(), null],
-    ["loaded without type, one chosen", "film_stock_type", "Colour Negative (C-41)", preset(), "Film Stock Type differs from loaded preset - marking as modified"],
+    [
+      "loaded without type, one chosen",
+      "film_stock_type",
+      "Colour Negative (C-41)",
+      preset(),
+      "Film Stock Type differs from loaded preset - marking as modified",
+    ],
   ];
   it.each(cases)("%s", (_, field, value, loaded, line) =>
     expect(filmModificationLine(field, value, loaded)).toBe(line),
@@ -133,19 +163,34 @@ describe("preset records", () => {
 
   it("Save Film names an unnamed preset by make and film name", () => {
     const saved = newFilmPreset("", PORTRA, 1765864800000, now);
-    expect(saved).toMatchObject({ id: "film_1765864800000", name: "Kodak Portra", icon: null, created: now, modified: now });
+    expect(saved).toMatchObject({
+      id: "film_1765864800000",
+      name: "Kodak Portra",
+      icon: null,
+      created: now,
+      modified: now,
+    });
     expect(newFilmPreset("Mine", PORTRA, 1, now).name).toBe("Mine");
   });
 
   it("finds a stored film by name ignoring case, then by content", () => {
     const key = (f: object) => {
       const r = f as FilmData;
-      return r.manufacturer || r.film_name ? [r.manufacturer, r.film_name, r.iso, r.format].join("|").toLowerCase() : "";
+      return r.manufacturer || r.film_name
+        ? [r.manufacturer, r.film_name, r.iso, r.format].join("|").toLowerCase()
+        : "";
     };
     const a = preset({ id: "a", name: "Portra 400" });
     const b = preset({ id: "b", name: "Other", manufacturer: "Ilford", film_name: "HP5", iso: "400" });
     expect(findMatchingFilm([a, b], "PORTRA 400", film(), key)?.id).toBe("a");
-    expect(findMatchingFilm([a, b], "new name", film({ manufacturer: "ilford", film_name: "hp5", iso: "400", format: "35mm" }), key)?.id).toBe("b");
+    expect(
+      findMatchingFilm(
+        [a, b],
+        "new name",
+        film({ manufacturer: "ilford", film_name: "hp5", iso: "400", format: "35mm" }),
+        key,
+      )?.id,
+    ).toBe("b");
     expect(findMatchingFilm([a, b], "new name", film(), key)).toBeNull();
   });
 

@@ -1,7 +1,8 @@
 // The film step's rules: what an edit does to the form's state, the preset-name suggestion,
 // when the buttons are enabled, and the preset records the step sends. No React here.
 import type { FilmPreset } from "../../bridge/records";
-import type { FilmData } from "../records";
+import type { FilmData } from "../../models/records";
+import { findSameNamedOrKeyed } from "../shared/presetMatch";
 
 export type FilmField = keyof FilmData;
 
@@ -22,11 +23,7 @@ export function formatLabelOf(
   builtIn: readonly FormatOption[],
   custom: readonly FormatOption[],
 ): string {
-  return (
-    builtIn.find((f) => f.value === value)?.label ??
-    custom.find((f) => f.value === value)?.label ??
-    value
-  );
+  return builtIn.find((f) => f.value === value)?.label ?? custom.find((f) => f.value === value)?.label ?? value;
 }
 
 /** The name offered for a preset of the form; "" when the form has nothing to name it by. */
@@ -105,11 +102,7 @@ export function filmChangeLine(field: FilmField, value: string, formatLabel = ""
  * The modification rule: the line to log when this edit marks the form as modified, else
  * null. With a film loaded any difference counts; with none only a value that is not blank.
  */
-export function filmModificationLine(
-  field: FilmField,
-  value: string,
-  loaded: FilmPreset | null,
-): string | null {
+export function filmModificationLine(field: FilmField, value: string, loaded: FilmPreset | null): string | null {
   if (loaded) return value !== (loaded[field] ?? "") ? FIELD_WORDS[field].differs : null;
   return value.trim() !== "" ? FIELD_WORDS[field].fresh : null;
 }
@@ -168,13 +161,7 @@ export function newFilmPreset(name: string, form: FilmData, nowMs: number, now: 
 }
 
 /** The preset Continue saves when no stored film matches the name typed. */
-export function continueFilmPreset(
-  name: string,
-  form: FilmData,
-  icon: string,
-  nowMs: number,
-  now: string,
-): FilmPreset {
+export function continueFilmPreset(name: string, form: FilmData, icon: string, nowMs: number, now: string): FilmPreset {
   return {
     id: String(nowMs),
     name,
@@ -193,12 +180,7 @@ export function findMatchingFilm(
   form: FilmData,
   usageKey: (film: object) => string,
 ): FilmPreset | null {
-  const lower = name.toLowerCase();
-  const byName = presets.find((p) => p.name.toLowerCase() === lower);
-  if (byName) return byName;
-  const key = usageKey(form);
-  if (key === "") return null;
-  return presets.find((p) => usageKey(p) === key) ?? null;
+  return findSameNamedOrKeyed(presets, name, usageKey(form), usageKey);
 }
 
 /** The update Continue offers for a matching film: its id, icon and created time kept. */
@@ -229,10 +211,7 @@ export interface MergedFormats {
  * The format buttons: the built-in formats, a configured icon replacing the built-in one
  * (except the generic "film.svg" of formats added in Settings), then the user's formats.
  */
-export function mergeFilmFormats(
-  builtIn: readonly FormatOption[],
-  configured: readonly FormatOption[],
-): MergedFormats {
+export function mergeFilmFormats(builtIn: readonly FormatOption[], configured: readonly FormatOption[]): MergedFormats {
   const formats = builtIn.map((f) => ({ ...f }));
   const lines: string[] = [];
   for (const format of configured) {

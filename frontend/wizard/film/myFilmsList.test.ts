@@ -29,7 +29,11 @@ const filters = (over: Partial<FilmFilters> = {}): FilmFilters => ({ query: "", 
 describe("the films listed", () => {
   it.each([
     ["no filter: by name", filters(), ["HP5", "Kodak Portra 400", "Portra 400", "Portra 400 120", "Tri-X"]],
-    ["a search ranks the exact name first, ties by name", filters({ query: "portra 400" }), ["Portra 400", "Portra 400 120", "Kodak Portra 400"]],
+    [
+      "a search ranks the exact name first, ties by name",
+      filters({ query: "portra 400" }),
+      ["Portra 400", "Portra 400 120", "Kodak Portra 400"],
+    ],
     ["the format chip", filters({ format: "medium_format" }), ["Portra 400 120"]],
     ["the type chip", filters({ type: "Black & White (Standard)" }), ["HP5", "Tri-X"]],
     ["a film without type passes only All Types", filters({ type: "Colour Negative (C-41)" }), ["Portra 400 120"]],
@@ -50,7 +54,10 @@ describe("the empty list's text", () => {
     [filters(), "No films saved yet"],
     [filters({ type: "Infrared B&W" }), "No films saved yet"],
     [filters({ query: "velvia" }), 'No films found matching "velvia"'],
-    [filters({ query: "velvia", format: "medium_format" }), 'No films found matching "velvia" with format "medium_format"'],
+    [
+      filters({ query: "velvia", format: "medium_format" }),
+      'No films found matching "velvia" with format "medium_format"',
+    ],
     [filters({ format: "medium_format" }), 'No films found matching "" with format "medium_format"'],
   ])("%j → %s", (f, text) => expect(emptyFilmsText(f)).toBe(text));
 });

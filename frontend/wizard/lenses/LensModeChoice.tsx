@@ -12,8 +12,22 @@ export interface LensModeChoiceProps {
 
 export function LensModeChoice({ photoCount, onNone, onSingle, onMultiple }: LensModeChoiceProps) {
   const cards = [
-    { id: "lenses-mode-none-button", icon: lensUnselected, title: "No Lens Data", line: "Skip lens assignment entirely", action: onNone, current: true },
-    { id: "lenses-mode-single-button", icon: singleLens, title: "Single Lens", line: `Use one lens for all ${photoCount} frames`, action: onSingle, current: false },
+    {
+      id: "lenses-mode-none-button",
+      icon: lensUnselected,
+      title: "No Lens Data",
+      line: "Skip lens assignment entirely",
+      action: onNone,
+      current: true,
+    },
+    {
+      id: "lenses-mode-single-button",
+      icon: singleLens,
+      title: "Single Lens",
+      line: `Use one lens for all ${photoCount} frames`,
+      action: onSingle,
+      current: false,
+    },
     {
       id: "lenses-mode-multiple-button",
       icon: multipleLenses,

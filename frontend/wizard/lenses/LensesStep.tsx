@@ -4,15 +4,18 @@
 import { useMemo, useRef, useState } from "react";
 import { errorText } from "../../bridge/platform";
 import type { LensPreset } from "../../bridge/records";
-import { FilmstripPage, type FilmstripResult } from "../../filmstrip/FilmstripPage";
+import { FilmstripPage, type FilmstripResult } from "./filmstrip/FilmstripPage";
 import { lensIconForFocalLength } from "../../presets/presetIcons";
 import { cameraDisplayName, cameraUsageKey } from "../../presets/usageKeys";
-import { useUsageStore } from "../../presets/useUsageStore";
-import { AlertModal, ConfirmModal } from "../../shell/dialogs/Modal";
-import { useShell } from "../../shell/ShellContext";
-import type { FilmstripLens, LensAssignments, LensData, LensMode } from "../records";
+import { usePresetLibrary } from "../../presets/usePresetLibrary";
+import { useUsageStore } from "../../ui/presets/useUsageStore";
+import type { DebugLogClient } from "../../lib/debugLogClient";
+import { useShell } from "../../ui/ShellContext";
+import type { FilmstripLens, LensAssignments, LensData, LensMode } from "../../models/records";
+import { ErrorAlert, UpdateQuestion } from "../shared/StepDialogs";
 import type { LensesStepProps } from "../stepProps";
 import {
+  formFromPreset,
   formFromSingleLens,
   hasRequiredLensFields,
   isLensNumberText,
@@ -20,16 +23,16 @@ import {
   lensNameAfterChange,
   lensNameWhileNaming,
   normalizeLens,
+  suggestedLensName,
   toFilmstripLens,
   toSingleLens,
   type LensForm,
   type LensType,
-} from "./lensForm";
+} from "../../lib/lensForm";
 import { boxPresetRecord, continuePresetRecord, findDuplicatePreset, saveName, updateName } from "./lensPresets";
 import { LensModeChoice } from "./LensModeChoice";
 import { INITIAL_SIDEBAR, MyLensesSidebar, type SidebarState } from "./MyLensesSidebar";
 import { SingleLensForm } from "./SingleLensForm";
-import { useLensPresets } from "./useLensPresets";
 import lensIcon from "../../assets/icons/lens.svg";
 import lensUnselected from "../../assets/icons/lens-unselected.svg";
 import multipleLenses from "../../assets/icons/multiple-lenses.svg";
@@ -38,15 +41,22 @@ import "./LensesStep.css";
 
 const NUMBER_MEMBERS: readonly (keyof LensForm)[] = ["focalMin", "focalMax", "apertureMax", "apertureMin"];
 // The members whose change brings the suggested name back.
-const NAMED_MEMBERS: readonly (keyof LensForm)[] = ["manufacturer", "model", "focalMin", "focalMax", "apertureMax", "apertureMin"];
+const NAMED_MEMBERS: readonly (keyof LensForm)[] = [
+  "manufacturer",
+  "model",
+  "focalMin",
+  "focalMax",
+  "apertureMax",
+  "apertureMin",
+];
 // Keys of the per-frame page that a single lens makes stale.
 const PER_FRAME_KEYS = ["filmstrip-lens-assignments", "filmstrip-available-lenses"];
 
-function removePerFrameKeys() {
+function removePerFrameKeys(log: Pick<DebugLogClient, "reportError">) {
   try {
     for (const key of PER_FRAME_KEYS) window.localStorage.removeItem(key);
   } catch (error) {
-    console.error("Failed to clear localStorage:", error);
+    log.reportError("LensesStep", "Failed to clear localStorage:", error);
   }
 }
 
@@ -62,8 +72,8 @@ export function LensesStep({
   transitionDirection,
   animateBottomNav,
 }: LensesStepProps) {
-  const { platform, log } = useShell();
-  const { presets, setPresets } = useLensPresets();
+  const { log } = useShell();
+  const { presets, save: savePreset } = usePresetLibrary("lens", { component: "LensesStep" });
   const { usage, togglePin } = useUsageStore();
 
   const [mode, setMode] = useState<LensMode>(initialData?.mode ?? "none");
@@ -79,8 +89,11 @@ export function LensesStep({
   const [snapshot, setSnapshot] = useState<LensForm | null>(null);
   const [formChanged, setFormChanged] = useState(false);
   const [naming, setNaming] = useState(false);
-  // The suggestion applies once when the step opens.
-  const [lensName, setLensName] = useState(() => lensNameAfterChange("", form, lensType));
+  // The suggestion applies once when the step opens; a lens handed back under a name of its
+  // own (a typed one) keeps it, so that going back and on again does not rename it.
+  const [lensName, setLensName] = useState(
+    () => initialData?.singleLens?.presetName || suggestedLensName(form, lensType),
+  );
   const [alert, setAlert] = useState<string | null>(null);
   const [sidebar, setSidebar] = useState<SidebarState>(INITIAL_SIDEBAR);
   const [pendingUpdate, setPendingUpdate] = useState<{ record: LensPreset; handOver: LensData } | null>(null);
@@ -90,10 +103,10 @@ export function LensesStep({
   const cameraName = useMemo(() => cameraDisplayName(cameraData), [cameraData]);
   const count = photos.length;
 
-  const nameAfter = (next: LensForm, type: LensType, namedChange: boolean, namingOn = naming) => {
+  const nameAfter = (next: LensForm, type: LensType, namedChange: boolean) => {
     let name = lensName;
-    if (namedChange) name = lensNameAfterChange(name, next, type);
-    if (namingOn) name = lensNameWhileNaming(name, next, type);
+    if (namedChange) name = lensNameAfterChange(name, { form, type: lensType }, next, type);
+    if (naming) name = lensNameWhileNaming(name, next, type);
     return name;
   };
 
@@ -114,31 +127,18 @@ export function LensesStep({
   const loadPreset = (id: string) => {
     const preset = presets.find((p) => p.id === id);
     if (!preset) return;
-    const next: LensForm = {
-      name: preset.lens_name || preset.name || "",
-      lensName: preset.lens_name ?? "",
-      manufacturer: preset.manufacturer ?? "",
-      model: preset.model ?? "",
-      focalMin: preset.focal_min ?? "",
-      focalMax: preset.focal_max ?? "",
-      apertureMax: preset.aperture_max ?? "",
-      apertureMin: preset.aperture_min ?? "",
-      lensSerial: preset.lens_serial ?? "",
-    };
+    const next = formFromPreset(preset);
     const type: LensType = isZoomRange(next.focalMin, next.focalMax) ? "zoom" : "prime";
-    const namedChange = NAMED_MEMBERS.some((member) => next[member] !== form[member]) || type !== lensType;
     setForm(next);
     setLensType(type);
     setSnapshot(next);
     setFormChanged(false);
     setSelectedId(id);
-    setLensName(nameAfter(next, type, namedChange));
+    // The name comes from this preset alone: its fields' suggestion, else none, so that the
+    // hand-over takes the preset's own name. Nothing of the lens shown before carries over.
+    const fromPreset = suggestedLensName(next, type);
+    setLensName(naming ? lensNameWhileNaming(fromPreset, next, type) : fromPreset);
   };
-
-  const savePreset = async (preset: LensPreset): Promise<LensPreset> => platform.invoke("save_lens_preset", { preset });
-
-  const replaceInList = (oldId: string, stored: LensPreset) =>
-    setPresets((list) => list.map((p) => (p.id === oldId ? stored : p)));
 
   const onUpdatePreset = async () => {
     if (!selectedId || !snapshot) return;
@@ -151,13 +151,12 @@ export function LensesStep({
       created: stored?.created || now,
       modified: now,
     });
-    setPresets((list) => list.map((p) => (p.id === selectedId ? record : p)));
+    const saving = savePreset(record, { listing: "at-once" });
     setSnapshot(form);
     setFormChanged(false);
     try {
-      const answer = await savePreset(record);
+      const answer = await saving;
       // A renamed preset lives in another file now: later updates go to that one.
-      replaceInList(selectedId, answer);
       setSelectedId(answer.id);
     } catch (error) {
       setAlert(`Failed to update lens preset: ${errorText(error)}`);
@@ -180,15 +179,17 @@ export function LensesStep({
       created: now,
       modified: now,
     });
-    setPresets((list) => [...list, record]);
+    const saving = savePreset(record, { listing: "at-once" });
     setSelectedId(record.id);
     setNaming(false);
     setLensName("");
+    // The form's lens is the saved preset now and goes on under the name it was saved with,
+    // as it would had the preset been loaded.
+    setForm((before) => ({ ...before, name: record.name, lensName: record.name }));
     setFormChanged(false);
     try {
-      const answer = await savePreset(record);
+      const answer = await saving;
       // The stored id, so that an update of this preset rewrites its file.
-      replaceInList(record.id, answer);
       setSelectedId((id) => (id === record.id ? answer.id : id));
     } catch (error) {
       setAlert(`Failed to save lens preset: ${errorText(error)}`);
@@ -208,12 +209,16 @@ export function LensesStep({
 
   const onContinue = async () => {
     if (mode !== "single") {
-      onComplete({ mode, availableLenses: mode === "multiple" ? available : [], lensAssignments: mode === "multiple" ? assignments : {} });
+      onComplete({
+        mode,
+        availableLenses: mode === "multiple" ? available : [],
+        lensAssignments: mode === "multiple" ? assignments : {},
+      });
       return;
     }
     setAvailable([]);
     setAssignments({});
-    removePerFrameKeys();
+    removePerFrameKeys(log);
     const lens = normalizeLens(form, lensType);
     const handOver: LensData = {
       mode: "single",
@@ -277,7 +282,8 @@ export function LensesStep({
   const toMultipleFromSingle = () => {
     if (hasRequiredLensFields(form)) {
       const lens = normalizeLens(form, lensType);
-      const rollLens = toFilmstripLens(lens, lensType, lensName || lens.name, lensIconForFocalLength(lens.focalMin));
+      // The lens's own name (a loaded preset's stored one), not the step's suggestion.
+      const rollLens = toFilmstripLens(lens, lensType, lens.name, lensIconForFocalLength(lens.focalMin));
       const everyFrame: LensAssignments = {};
       for (let index = 0; index < count; index += 1) everyFrame[String(index)] = { ...rollLens };
       setAvailable([rollLens]);
@@ -303,8 +309,7 @@ export function LensesStep({
     setPageOpen(false);
   };
 
-  const rootClass =
-    transitionDirection === "backward" ? "wizard-pane-enter-from-left" : "wizard-pane-enter-from-right";
+  const rootClass = transitionDirection === "backward" ? "wizard-pane-enter-from-left" : "wizard-pane-enter-from-right";
 
   if (mode === "multiple" && pageOpen) {
     return (
@@ -321,7 +326,11 @@ export function LensesStep({
           }}
           onComplete={(result) => {
             keep(result);
-            onComplete({ mode: "multiple", availableLenses: result.availableLenses, lensAssignments: result.assignments });
+            onComplete({
+              mode: "multiple",
+              availableLenses: result.availableLenses,
+              lensAssignments: result.assignments,
+            });
           }}
         />
       </div>
@@ -329,6 +338,18 @@ export function LensesStep({
   }
 
   const canContinue = mode !== "single" || hasRequiredLensFields(form);
+  // The header's switch between the three modes; the current one (`onPick` null) does nothing.
+  const modeButton = (label: string, icon: string, onPick: (() => void) | null) => (
+    <button
+      type="button"
+      className={`lenses-step__mode${onPick ? "" : " is-current"}`}
+      aria-current={onPick ? undefined : "true"}
+      onClick={onPick ?? undefined}
+    >
+      <img src={icon} alt="" />
+      {label}
+    </button>
+  );
 
   return (
     <div id="lenses-step-root" className={rootClass}>
@@ -379,18 +400,9 @@ export function LensesStep({
                     <h1 className="lenses-step__title">Assign Lenses</h1>
                   </div>
                   <div className="lenses-step__modes">
-                    <button type="button" className="lenses-step__mode" onClick={() => setMode("none")}>
-                      <img src={lensUnselected} alt="" />
-                      No Lens Data
-                    </button>
-                    <button type="button" className="lenses-step__mode is-current" aria-current="true">
-                      <img src={singleLensIcon} alt="" />
-                      Single Lens
-                    </button>
-                    <button type="button" className="lenses-step__mode" onClick={toMultipleFromSingle}>
-                      <img src={multipleLenses} alt="" />
-                      Multiple Lenses
-                    </button>
+                    {modeButton("No Lens Data", lensUnselected, () => setMode("none"))}
+                    {modeButton("Single Lens", singleLensIcon, null)}
+                    {modeButton("Multiple Lenses", multipleLenses, toMultipleFromSingle)}
                   </div>
                 </div>
                 <div id="lens-form-scroll-container">
@@ -419,19 +431,23 @@ export function LensesStep({
         <button type="button" className="lenses-step__back" onClick={onBack}>
           ← Back to Camera
         </button>
-        <button type="button" className="lenses-step__continue" disabled={!canContinue} onClick={() => void onContinue()}>
+        <button
+          type="button"
+          className="lenses-step__continue"
+          disabled={!canContinue}
+          onClick={() => void onContinue()}
+        >
           {mode === "single" ? `Apply to All ${count} Frames →` : "Continue Without Lens Data →"}
         </button>
       </div>
-      <AlertModal isOpen={alert !== null} onClose={() => setAlert(null)} title="Error" message={alert ?? ""} type="error" />
-      <ConfirmModal
+      <ErrorAlert message={alert} onClose={() => setAlert(null)} />
+      <UpdateQuestion
         isOpen={pendingUpdate !== null}
+        noun="Lens"
+        listName="My Lenses"
+        name={lensName}
         onClose={closeUpdateQuestion}
         onConfirm={() => void confirmUpdate()}
-        title="Update Existing Lens?"
-        message={`A lens named "${lensName}" already exists in My Lenses. Update it?`}
-        confirmText="Update"
-        cancelText="Cancel"
       />
     </div>
   );

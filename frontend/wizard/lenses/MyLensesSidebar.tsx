@@ -1,15 +1,21 @@
 // "My Lenses" beside the single-lens form: the stored lens presets, searchable, filtered by
 // lens type and focal-length class, in usage sections; pressing a card loads it into the form.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type Dispatch, type SetStateAction } from "react";
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type Dispatch,
+  type SetStateAction,
+} from "react";
 import type { LensPreset, PresetKind, UsageStore } from "../../bridge/records";
-import { lensIconAsset } from "../../presets/presetIcons";
-import { lensSearchFields, matchesPresetSearch, searchPresets } from "../../presets/presetSearch";
-import { buildPresetSections } from "../../presets/presetSections";
-import { PresetMarks } from "../../presets/PresetMarks";
-import { PresetSectionHeader } from "../../presets/PresetSectionHeader";
-import { ScrollableFilters } from "../../presets/ScrollableFilters";
-import { lensUsageKey } from "../../presets/usageKeys";
-import { isZoomRange } from "./lensForm";
+import { PresetSectionHeader } from "../../ui/presets/PresetSectionHeader";
+import type { FilterGroupData } from "../../ui/presets/FilterGroup";
+import { ScrollableFilters } from "../../ui/presets/ScrollableFilters";
+import { CardButton } from "../shared/CardButton";
+import { isZoomRange } from "../../lib/lensForm";
 import {
   filterSidebarPresets,
   sidebarFilterOptions,
@@ -17,6 +23,8 @@ import {
   type SidebarFocalClass,
 } from "./sidebarFilters";
 import lensIcon from "../../assets/icons/lens.svg";
+import { UserText } from "../../ui/UserText";
+import { LensCardLead, useLensSections } from "./lensCards";
 
 export interface SidebarState {
   searchShown: boolean;
@@ -84,6 +92,34 @@ function useRowFades(deps: readonly unknown[]) {
   return { ref, fades, measure };
 }
 
+/** One sideways filter row, `<name>-filter-container`, with its group's chips and the fades
+ * at the ends that have more to show. */
+function FilterRow({
+  name,
+  className,
+  row,
+  group,
+  showClear,
+  onClear,
+}: {
+  name: string;
+  className: string;
+  row: ReturnType<typeof useRowFades>;
+  group: FilterGroupData;
+  showClear: boolean;
+  onClear: () => void;
+}) {
+  return (
+    <div id={`${name}-filter-container`} className={className}>
+      <div id={`${name}-filter-scroll-area`} ref={row.ref} onScroll={row.measure}>
+        <ScrollableFilters filterGroups={[group]} showClearButton={showClear} onClearAll={onClear} />
+      </div>
+      <div className={`lens-sidebar__row-fade lens-sidebar__row-fade--left${row.fades.left ? " is-visible" : ""}`} />
+      <div className={`lens-sidebar__row-fade lens-sidebar__row-fade--right${row.fades.right ? " is-visible" : ""}`} />
+    </div>
+  );
+}
+
 export function MyLensesSidebar({
   presets,
   selectedId,
@@ -98,16 +134,11 @@ export function MyLensesSidebar({
   const { searchShown, search, widened, type, classes } = state;
   const options = useMemo(() => sidebarFilterOptions(presets), [presets]);
 
-  const filtered = useMemo(() => {
-    const kept = filterSidebarPresets(presets, type, classes)
-      .filter((preset) => matchesPresetSearch(search, lensSearchFields(preset)))
-      .sort((a, b) => collator.compare(a.name, b.name));
-    return searchPresets(kept, search, lensSearchFields);
-  }, [presets, type, classes, search]);
-  const sections = useMemo(
-    () => buildPresetSections(filtered, lensUsageKey, usage, "lens", { cameraKey, cameraName }),
-    [filtered, usage, cameraKey, cameraName],
+  const candidates = useMemo(
+    () => filterSidebarPresets(presets, type, classes).sort((a, b) => collator.compare(a.name, b.name)),
+    [presets, type, classes],
   );
+  const { matches: filtered, sections } = useLensSections(candidates, search, { usage, cameraKey, cameraName });
 
   const searchInput = useRef<HTMLInputElement | null>(null);
   useLayoutEffect(() => {
@@ -159,7 +190,15 @@ export function MyLensesSidebar({
           aria-label={searchShown ? "Hide search" : "Show search"}
           onClick={() => set({ searchShown: !searchShown })}
         >
-          <svg width="18" height="18" viewBox="0 0 24 24" fill="none" stroke="currentColor" strokeWidth="2" aria-hidden="true">
+          <svg
+            width="18"
+            height="18"
+            viewBox="0 0 24 24"
+            fill="none"
+            stroke="currentColor"
+            strokeWidth="2"
+            aria-hidden="true"
+          >
             <circle cx="11" cy="11" r="7" />
             <path d="M20 20l-4-4" strokeLinecap="round" />
           </svg>
@@ -181,54 +220,42 @@ export function MyLensesSidebar({
         <div id="lens-sidebar-filters">
           <div className="lens-sidebar__filters-caption">Filter Lenses</div>
           {options.types.length > 0 && (
-            <div id="lens-type-filter-container" className="lens-sidebar__filter-row">
-              <div id="lens-type-filter-scroll-area" ref={typeRow.ref} onScroll={typeRow.measure}>
-                <ScrollableFilters
-                  filterGroups={[
-                    {
-                      label: "Lens Type",
-                      options: options.types,
-                      selectedValues: new Set(type === "all" ? [] : [type]),
-                      onToggle: (value) => set({ type: type === value ? "all" : (value as LensTypeFilter) }),
-                    },
-                  ]}
-                  showClearButton={type !== "all"}
-                  onClearAll={() => set({ type: "all" })}
-                />
-              </div>
-              <div className={`lens-sidebar__row-fade lens-sidebar__row-fade--left${typeRow.fades.left ? " is-visible" : ""}`} />
-              <div className={`lens-sidebar__row-fade lens-sidebar__row-fade--right${typeRow.fades.right ? " is-visible" : ""}`} />
-            </div>
+            <FilterRow
+              name="lens-type"
+              className="lens-sidebar__filter-row"
+              row={typeRow}
+              group={{
+                label: "Lens Type",
+                options: options.types,
+                selectedValues: new Set(type === "all" ? [] : [type]),
+                onToggle: (value) => set({ type: type === value ? "all" : (value as LensTypeFilter) }),
+              }}
+              showClear={type !== "all"}
+              onClear={() => set({ type: "all" })}
+            />
           )}
           {options.focalClasses.length > 0 && (
-            <div
-              id="focal-length-filter-container"
+            <FilterRow
+              name="focal-length"
               className={`lens-sidebar__filter-row${options.types.length > 0 ? " is-second" : ""}`}
-            >
-              <div id="focal-length-filter-scroll-area" ref={focalRow.ref} onScroll={focalRow.measure}>
-                <ScrollableFilters
-                  filterGroups={[
-                    {
-                      label: "Focal Length",
-                      options: options.focalClasses,
-                      selectedValues: classes as ReadonlySet<string>,
-                      onToggle: toggleClass,
-                      multiSelect: true,
-                    },
-                  ]}
-                  showClearButton={classes.size > 0}
-                  onClearAll={() => set({ classes: new Set() })}
-                />
-              </div>
-              <div className={`lens-sidebar__row-fade lens-sidebar__row-fade--left${focalRow.fades.left ? " is-visible" : ""}`} />
-              <div className={`lens-sidebar__row-fade lens-sidebar__row-fade--right${focalRow.fades.right ? " is-visible" : ""}`} />
-            </div>
+              row={focalRow}
+              group={{
+                label: "Focal Length",
+                options: options.focalClasses,
+                selectedValues: classes as ReadonlySet<string>,
+                onToggle: toggleClass,
+                multiSelect: true,
+              }}
+              showClear={classes.size > 0}
+              onClear={() => set({ classes: new Set() })}
+            />
           )}
         </div>
       )}
       <button
         type="button"
         id="lens-sidebar-expand-tab"
+        className="lens-expand-tab"
         aria-label={widened ? "Narrow My Lenses" : "Widen My Lenses"}
         onClick={() => set({ widened: !widened })}
       >
@@ -248,34 +275,26 @@ export function MyLensesSidebar({
                     const selected = preset.id === selectedId;
                     const makeModel = [preset.manufacturer, preset.model].filter(Boolean).join(" ");
                     return (
-                      <div
+                      <CardButton
                         key={preset.id}
-                        role="button"
-                        tabIndex={0}
-                        aria-pressed={selected}
+                        pressed={selected}
                         className={`lens-sidebar-card${selected ? " is-selected" : ""}`}
-                        onClick={() => onLoad(preset.id)}
-                        onKeyDown={(event) => {
-                          if (event.key === "Enter") onLoad(preset.id);
-                        }}
+                        onPick={() => onLoad(preset.id)}
                       >
-                        <PresetMarks
-                          kind="lens"
-                          presetKey={lensUsageKey(preset)}
+                        <LensCardLead
+                          preset={preset}
+                          iconClassName="lens-sidebar-card__icon"
                           usage={usage}
-                          onTogglePin={onTogglePin}
                           cameraKey={cameraKey}
+                          onTogglePin={onTogglePin}
                         />
-                        <span className="lens-sidebar-card__icon">
-                          <img src={lensIconAsset(preset.icon, preset.focal_min)} alt="" />
-                        </span>
                         <span className="lens-sidebar-card__texts">
-                          <span className="lens-sidebar-card__title">{preset.lens_name || preset.name}</span>
-                          <span className="lens-sidebar-card__make">{makeModel || "Custom Lens"}</span>
+                          <UserText className="lens-sidebar-card__title" text={preset.lens_name || preset.name} />
+                          <UserText className="lens-sidebar-card__make" text={makeModel || "Custom Lens"} />
                           <span className="lens-sidebar-card__detail">{detailLine(preset)}</span>
                         </span>
                         {selected && <span className="lens-sidebar-card__badge">✓</span>}
-                      </div>
+                      </CardButton>
                     );
                   })}
                 </div>

@@ -1,6 +1,7 @@
 // The form panel of the single-lens mode: lens type switch, the seven fields, and the preset
 // box while the form differs from what was loaded.
-import { type LensForm, type LensType } from "./lensForm";
+import { type LensForm, type LensType } from "../../lib/lensForm";
+import { LensTypeSwitch } from "./LensTypeSwitch";
 
 export interface SingleLensFormProps {
   form: LensForm;
@@ -48,7 +49,13 @@ const ROWS: { id: string; fields: Field[] }[] = [
     id: "lens-form-row-2",
     fields: [
       { member: "focalMin", label: "Min Focal Length (mm) *", placeholder: "e.g., 85", number: true },
-      { member: "focalMax", label: "Max Focal Length (mm)", placeholder: "e.g., 24", number: true, primeDisabled: true },
+      {
+        member: "focalMax",
+        label: "Max Focal Length (mm)",
+        placeholder: "e.g., 24",
+        number: true,
+        primeDisabled: true,
+      },
     ],
   },
   {
@@ -78,17 +85,7 @@ export function SingleLensForm(props: SingleLensFormProps) {
       <h2 className="lens-form__heading">Single Lens Details</h2>
       <div id="lens-type-toggle">
         <span className="lens-type-toggle__caption">Lens Type:</span>
-        <span className={!zoom ? "is-current" : undefined}>Prime</span>
-        <label className="lens-type-switch">
-          <input
-            type="checkbox"
-            aria-label="Zoom lens"
-            checked={zoom}
-            onChange={(event) => props.onType(event.target.checked ? "zoom" : "prime")}
-          />
-          <span className="lens-type-switch__track" />
-        </label>
-        <span className={zoom ? "is-current" : undefined}>Zoom</span>
+        <LensTypeSwitch type={type} onType={props.onType} className="lens-type-switch" />
       </div>
       {ROWS.map((row) => (
         <div key={row.id} id={row.id} className="lens-form__row">

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { LensPreset } from "../../bridge/records";
-import { EMPTY_LENS_FORM, normalizeLens, type LensForm } from "./lensForm";
+import { EMPTY_LENS_FORM, normalizeLens, type LensForm } from "../../lib/lensForm";
+import { storedLens } from "./lensFixtures";
 import { boxPresetRecord, continuePresetRecord, findDuplicatePreset, saveName, updateName } from "./lensPresets";
 
 const form = (fields: Partial<LensForm>): LensForm => ({ ...EMPTY_LENS_FORM, ...fields });
@@ -8,7 +9,11 @@ const meta = { id: "lens_1", name: "N", icon: "lenses/lens-prime.svg", created: 
 
 describe("boxPresetRecord", () => {
   it("gives a prime its short end as long end and its aperture as long-end aperture", () => {
-    const record = boxPresetRecord(form({ manufacturer: "Sigma", focalMin: "85", focalMax: "135", apertureMax: "1.4", apertureMin: "2" }), "prime", meta);
+    const record = boxPresetRecord(
+      form({ manufacturer: "Sigma", focalMin: "85", focalMax: "135", apertureMax: "1.4", apertureMin: "2" }),
+      "prime",
+      meta,
+    );
     expect(record).toMatchObject({ focal_min: "85", focal_max: "85", aperture_max: "1.4", aperture_min: "1.4" });
   });
 
@@ -16,42 +21,54 @@ describe("boxPresetRecord", () => {
     const record = boxPresetRecord(form({ manufacturer: "Sigma" }), "zoom", meta);
     expect("focal_min" in record).toBe(false);
     expect("aperture_max" in record).toBe(false);
-    expect(record).toMatchObject({ model: null, focal_max: null, aperture_min: null, lens_serial: null, manufacturer: "Sigma" });
+    expect(record).toMatchObject({
+      model: null,
+      focal_max: null,
+      aperture_min: null,
+      lens_serial: null,
+      manufacturer: "Sigma",
+    });
   });
 
   it.each([
-    ["an update keeps the loaded lens name", updateName(form({ lensName: "Loaded", manufacturer: "A", model: "B" })), "Loaded"],
-    ["an update without one takes maker and model", updateName(form({ manufacturer: "Sigma", model: "Art" })), "Sigma Art"],
+    [
+      "an update keeps the loaded lens name",
+      updateName(form({ lensName: "Loaded", manufacturer: "A", model: "B" })),
+      "Loaded",
+    ],
+    [
+      "an update without one takes maker and model",
+      updateName(form({ manufacturer: "Sigma", model: "Art" })),
+      "Sigma Art",
+    ],
     ["a new preset takes the typed name, trimmed", saveName(form({ manufacturer: "A" }), "  Typed "), "Typed"],
-    ["a new preset without a typed name takes maker and model", saveName(form({ manufacturer: "Sigma" }), "  "), "Sigma"],
+    [
+      "a new preset without a typed name takes maker and model",
+      saveName(form({ manufacturer: "Sigma" }), "  "),
+      "Sigma",
+    ],
   ])("%s", (_, name, expected) => {
     expect(name).toBe(expected);
   });
 });
 
-const stored = (fields: Partial<LensPreset>): LensPreset => ({
-  id: "/p/a.txt",
-  name: "A",
-  lens_name: "A",
-  manufacturer: null,
-  model: null,
-  focal_min: "50",
-  focal_max: null,
-  focal_length_35mm: null,
-  aperture_max: "2",
-  aperture_min: null,
-  lens_serial: null,
-  icon: null,
-  created: "",
-  modified: "",
-  ...fields,
-});
+const stored = (fields: Partial<LensPreset>) => storedLens("A", fields);
 
 describe("findDuplicatePreset", () => {
-  const lens = normalizeLens(form({ manufacturer: "Sigma", model: "Art", focalMin: "85", apertureMax: "1.4" }), "prime");
+  const lens = normalizeLens(
+    form({ manufacturer: "Sigma", model: "Art", focalMin: "85", apertureMax: "1.4" }),
+    "prime",
+  );
   const presets = [
     stored({ id: "/p/other.txt", name: "Other", lens_name: "Other" }),
-    stored({ id: "/p/same-lens.txt", name: "Renamed", lens_name: "Sigma Art 85mm ƒ/1.4", focal_min: "85", focal_max: "85", aperture_max: "1.4" }),
+    stored({
+      id: "/p/same-lens.txt",
+      name: "Renamed",
+      lens_name: "Sigma Art 85mm ƒ/1.4",
+      focal_min: "85",
+      focal_max: "85",
+      aperture_max: "1.4",
+    }),
     stored({ id: "/p/named.txt", name: "SIGMA ART 85MM ƒ/1.4" }),
   ];
 
@@ -67,8 +84,17 @@ describe("findDuplicatePreset", () => {
 
 describe("continuePresetRecord", () => {
   it("saves the normalised lens under the lens name", () => {
-    const lens = normalizeLens(form({ manufacturer: "Sigma", model: "Sigma Art", focalMin: "85", focalMax: "135", apertureMax: "1.4" }), "prime");
-    expect(continuePresetRecord(lens, "Sigma Art 85mm ƒ/1.4", { id: "1700000000000", icon: "lenses/lens-small.svg", now: "2026-01-01T00:00:00.000Z" })).toEqual({
+    const lens = normalizeLens(
+      form({ manufacturer: "Sigma", model: "Sigma Art", focalMin: "85", focalMax: "135", apertureMax: "1.4" }),
+      "prime",
+    );
+    expect(
+      continuePresetRecord(lens, "Sigma Art 85mm ƒ/1.4", {
+        id: "1700000000000",
+        icon: "lenses/lens-small.svg",
+        now: "2026-01-01T00:00:00.000Z",
+      }),
+    ).toEqual({
       id: "1700000000000",
       name: "Sigma Art 85mm ƒ/1.4",
       lens_name: "Sigma Art 85mm ƒ/1.4",

@@ -3,7 +3,8 @@
 // duplicate.
 import type { LensPreset } from "../../bridge/records";
 import { lensUsageKey } from "../../presets/usageKeys";
-import type { LensForm, LensType } from "./lensForm";
+import type { LensForm, LensType } from "../../lib/lensForm";
+import { findSameNamedOrKeyed } from "../shared/presetMatch";
 
 const orNull = (value: string): string | null => (value ? value : null);
 
@@ -80,15 +81,11 @@ export function findDuplicatePreset(
   lensName: string,
   lens: LensForm,
 ): LensPreset | undefined {
-  const lower = lensName.toLowerCase();
-  const byName = presets.find((preset) => preset.name.toLowerCase() === lower);
-  if (byName) return byName;
   const key = lensUsageKey({
     name: lens.lensName || lensName,
     focal_min: lens.focalMin,
     focal_max: lens.focalMax,
     aperture_max: lens.apertureMax,
   });
-  if (!key) return undefined;
-  return presets.find((preset) => lensUsageKey(preset) === key);
+  return findSameNamedOrKeyed(presets, lensName, key, lensUsageKey) ?? undefined;
 }

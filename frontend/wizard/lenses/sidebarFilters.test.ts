@@ -1,5 +1,10 @@
 import { describe, expect, it } from "vitest";
-import { filterSidebarPresets, sidebarFilterOptions, sidebarFocalClass, type SidebarFocalClass } from "./sidebarFilters";
+import {
+  filterSidebarPresets,
+  sidebarFilterOptions,
+  sidebarFocalClass,
+  type SidebarFocalClass,
+} from "./sidebarFilters";
 
 describe("sidebarFocalClass", () => {
   it.each([
@@ -18,7 +23,13 @@ describe("sidebarFocalClass", () => {
 });
 
 const lens = (id: string, focal_min: string, focal_max: string | null = null) => ({ id, focal_min, focal_max });
-const presets = [lens("ultra", "20"), lens("fifty", "50"), lens("zoom", "70", "200"), lens("tele", "135"), lens("none", "")];
+const presets = [
+  lens("ultra", "20"),
+  lens("fifty", "50"),
+  lens("zoom", "70", "200"),
+  lens("tele", "135"),
+  lens("none", ""),
+];
 
 describe("filterSidebarPresets", () => {
   it.each([

@@ -1,7 +1,7 @@
 // The lens classes of the "My Lenses" sidebar: prime or zoom, and a focal-length class read
 // from the decimal number at the start of the minimum focal length (so 85.5 mm is telephoto).
 import type { LensPreset } from "../../bridge/records";
-import { isZoomRange } from "./lensForm";
+import { isZoomRange } from "../../lib/lensForm";
 
 export type LensTypeFilter = "all" | "prime" | "zoom";
 export type SidebarFocalClass = "wide" | "standard" | "telephoto";

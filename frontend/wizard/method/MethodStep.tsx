@@ -1,5 +1,5 @@
 // Step 2: how the roll's metadata comes in. Only manual entry is offered so far.
-import { icons } from "../../shell/icons";
+import { icons } from "../../ui/icons";
 import "./MethodStep.css";
 
 export interface MethodStepProps {
@@ -27,9 +27,7 @@ export function MethodStep({ photoCount, onManual, onBack }: MethodStepProps) {
             <span className="method-card__badge">Coming Soon</span>
             <img className="method-card__icon" src={icons.importData} alt="Import Data" />
             <span className="method-card__title">Import .gldata File</span>
-            <span className="method-card__text">
-              Batch import from GrainLedger mobile app or other sources
-            </span>
+            <span className="method-card__text">Batch import from GrainLedger mobile app or other sources</span>
           </button>
           <button type="button" id="method-button-manual" className="method-card" onClick={onManual}>
             <img className="method-card__icon" src={icons.writeData} alt="Write Data" />

@@ -1,6 +1,6 @@
 // The empty step: one large target that opens the photo dialog. Drops anywhere on the window
 // arrive through the App's drop handling.
-import { icons } from "../../shell/icons";
+import { icons } from "../../ui/icons";
 
 export function ImportArea({ onBrowse }: { onBrowse: () => void }) {
   return (

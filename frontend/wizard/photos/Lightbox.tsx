@@ -1,5 +1,9 @@
 // The full-window view of one frame. A click on the image does nothing; anywhere else, or
-// the cross, closes it.
+// the cross, closes it. It is drawn into the document's body: the wizard's sliding pane keeps
+// a transform, which would make it the layer's frame instead of the window.
+import { createPortal } from "react-dom";
+import { LayerCloseButton } from "../../ui/LayerCloseButton";
+
 export interface LightboxProps {
   url: string;
   invert: boolean;
@@ -7,7 +11,7 @@ export interface LightboxProps {
 }
 
 export function Lightbox({ url, invert, onClose }: LightboxProps) {
-  return (
+  return createPortal(
     <div id="photo-selection-lightbox" className="photo-selection-lightbox" onClick={onClose}>
       <img
         className={`photo-selection-lightbox__image${invert ? " photo-selection-frame__image--inverted" : ""}`}
@@ -15,17 +19,10 @@ export function Lightbox({ url, invert, onClose }: LightboxProps) {
         alt="Full size preview"
         onClick={(event) => event.stopPropagation()}
       />
-      <button
-        type="button"
-        className="photo-selection-lightbox__close"
-        aria-label="Close"
-        onClick={(event) => {
-          event.stopPropagation();
-          onClose();
-        }}
-      >
+      <LayerCloseButton className="photo-selection-lightbox__close" onClose={onClose}>
         ✕
-      </button>
-    </div>
+      </LayerCloseButton>
+    </div>,
+    document.body,
   );
 }

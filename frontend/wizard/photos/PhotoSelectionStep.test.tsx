@@ -1,9 +1,9 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createPlatform } from "../../bridge/platform";
-import { createDebugLogClient } from "../../shell/debugLogClient";
-import { createPageEvents } from "../../shell/pageEvents";
-import { ShellContext } from "../../shell/ShellContext";
+import { createDebugLogClient } from "../../lib/debugLogClient";
+import { createPageEvents } from "../../ui/pageEvents";
+import { ShellContext } from "../../ui/ShellContext";
 import { createFakeHost, type FakeHost } from "../../testing/fakeHost";
 import { PhotoSelectionStep } from "./PhotoSelectionStep";
 
@@ -67,8 +67,7 @@ async function choose(paths: string[] | string | null) {
   });
 }
 
-const frameNumbers = () =>
-  [...document.querySelectorAll(".photo-selection-frame")].map((f) => f.getAttribute("title"));
+const frameNumbers = () => [...document.querySelectorAll(".photo-selection-frame")].map((f) => f.getAttribute("title"));
 const settle = () => act(() => new Promise((r) => setTimeout(r, 0)));
 
 async function space(target: Window | Element = window) {
@@ -95,6 +94,22 @@ describe("the photo step", () => {
     await choose("/r/only.jpg");
     expect(document.getElementById("photo-selection-count")!.textContent).toBe("1 frame loaded");
     expect(document.getElementById("photo-selection-continue-button")!.textContent).toBe("Continue with 1 Frame →");
+  });
+
+  it("reports a failing dialog on the console and in the debug log, and keeps the step empty", async () => {
+    const errors: string[] = [];
+    host.handle("debug_log_error", (args) => void errors.push(`${args.component}: ${args.error}`));
+    host.handleShell("dialog_open", () => {
+      throw new Error("portal gone");
+    });
+    renderStep();
+    await act(async () => {
+      fireEvent.click(document.getElementById("photo-selection-dropzone")!);
+    });
+    await settle();
+    expect(console.error).toHaveBeenCalledWith("Error selecting photos:", "Error: portal gone");
+    expect(errors).toEqual(["PhotoSelectionStep: Error selecting photos: Error: portal gone"]);
+    expect(frameNumbers()).toEqual([]);
   });
 
   it("takes a waiting drop at once and says so", async () => {
@@ -167,21 +182,30 @@ describe("the photo step", () => {
     expect(window.localStorage.getItem("filmstrip-invert-previews")).toBe("false");
   });
 
-  it("ignores a late preview of the pass that Clear All ended", async () => {
-    let late: () => void = () => {};
+  it("ignores a late preview of the pass that Clear All ended, even for the same photo chosen again", async () => {
+    // Only the first pass's event is kept; no pass ever answers on its own.
+    let late: (() => void) | null = null;
     host.handle("generate_previews", (args) => {
-      late = () =>
+      late ??= () =>
         host.emit("preview-ready", {
-          session: args.session, path: "/r/a.jpg", preview_path: "/cache/a.jpg", error: null, done: 1, total: 1,
+          session: args.session,
+          path: "/r/a.jpg",
+          preview_path: "/cache/a.jpg",
+          error: null,
+          done: 1,
+          total: 1,
         });
       return new Promise(() => {});
     });
     renderStep();
     await choose(["/r/a.jpg"]);
     await act(async () => fireEvent.click(screen.getByText("Clear All")));
-    await act(async () => late());
-    expect(document.getElementById("photo-selection-dropzone")).not.toBeNull();
-    expect(screen.queryByRole("status")).toBeNull();
+    await choose(["/r/a.jpg"]);
+    await act(async () => late!());
+    expect(frameNumbers()).toEqual(["/r/a.jpg"]);
+    // The new pass's frame still waits for its own preview.
+    expect(document.querySelector(".photo-selection-frame__image")).toBeNull();
+    expect(screen.getByLabelText("Loading preview")).toBeTruthy();
   });
 
   it("hands on the list and the scan dates of the latest pass, logging each frame", async () => {
@@ -203,7 +227,11 @@ describe("the photo step", () => {
     const drop = ["/r/a.jpg", "/r/gone.jpg"];
     rerender(
       <ShellContext.Provider value={shell}>
-        <PhotoSelectionStep onPhotosSelected={onPhotosSelected} droppedFiles={drop} onDroppedFilesConsumed={onDroppedFilesConsumed} />
+        <PhotoSelectionStep
+          onPhotosSelected={onPhotosSelected}
+          droppedFiles={drop}
+          onDroppedFilesConsumed={onDroppedFilesConsumed}
+        />
       </ShellContext.Provider>,
     );
     await settle();

@@ -2,28 +2,21 @@
 // shown as a film strip with previews, put in the roll's order and handed on with their
 // scan dates. The order fixed here is the frame order of every later step.
 import { useCallback, useEffect, useReducer, useRef, useState } from "react";
-import { errorText } from "../../bridge/platform";
-import { isTextField } from "../../shell/inputGuard";
-import { icons } from "../../shell/icons";
-import { getLightboxPreview, LIGHTBOX_PX } from "../../shell/previews/previewsClient";
-import { PreviewProgress } from "../../shell/previews/PreviewProgress";
-import { readInvertPreviews, writeInvertPreviews } from "../../shell/previews/invertPreviews";
-import { useShell } from "../../shell/ShellContext";
-import { fileNameOf } from "../paths";
-import type { ScanDates } from "../records";
+import { isTextField } from "../../ui/inputGuard";
+import { icons } from "../../ui/icons";
+import { getLightboxPreview, LIGHTBOX_PX } from "../../lib/previewsClient";
+import { PreviewProgress } from "../shared/PreviewProgress";
+import { readInvertPreviews, writeInvertPreviews } from "./invertPreviews";
+import { useShell } from "../../ui/ShellContext";
+import { fileNameOf } from "../../lib/paths";
+import type { ScanDates } from "../../models/records";
 import { IMAGE_EXTENSIONS } from "../state";
 import { FilmStrip } from "./FilmStrip";
 import { ImportArea } from "./ImportArea";
 import { InvertSwitch } from "./InvertSwitch";
 import { Lightbox } from "./Lightbox";
-import {
-  EMPTY_PHOTO_LIST,
-  isDateMode,
-  orderByDate,
-  photoListReducer,
-  type SortMode,
-} from "./photoList";
-import { collectScanDates, fileTimes } from "./scanDates";
+import { EMPTY_PHOTO_LIST, isDateMode, orderByDate, photoListReducer, type SortMode } from "./photoList";
+import { collectScanDates, datesFor, fileTimes, pathSetKey } from "./scanDates";
 import { SortMenu } from "./SortMenu";
 import type { PreviewStore } from "./previewStore";
 import { usePassProgress, usePreviewPass } from "./usePreviewPass";
@@ -53,7 +46,12 @@ export function PhotoSelectionStep({
   const { platform, log } = useShell();
   const [list, dispatch] = useReducer(photoListReducer, EMPTY_PHOTO_LIST);
   const previews = usePreviewPass(platform, log);
-  const [scanDates, setScanDates] = useState<ScanDates>({});
+  // Every day read by any pass of this showing, by path; a new pass reads only the rest, and
+  // the roll is handed on with the days of its own photos.
+  const knownDates = useRef<ScanDates>({});
+  // The pass still reading, which a roll handed on waits for.
+  const runningPass = useRef<Promise<void> | null>(null);
+  const [waitingForDates, setWaitingForDates] = useState(false);
   const [hovered, setHovered] = useState<number | null>(null);
   const [lightbox, setLightbox] = useState<string | null>(null);
   const [menuOpen, setMenuOpen] = useState(false);
@@ -84,21 +82,28 @@ export function PhotoSelectionStep({
     onDroppedFilesConsumed();
   }, [droppedFiles, onDroppedFilesConsumed, takeList]);
 
-  // Every change of a non-empty list reads the scan dates again; a pass that a newer change
-  // overtakes stops and is dropped.
+  // A change of the chosen files reads the scan dates of those not read yet; a move or a sort
+  // reads nothing again. A pass that a newer change overtakes stops, keeping what it read.
   const { frames, version } = list;
   const framesRef = useRef(frames);
   framesRef.current = frames;
+  const chosenFiles = pathSetKey(frames.map((f) => f.path));
   useEffect(() => {
-    const mine = ++scanPass.current.n;
     const paths = framesRef.current.map((f) => f.path);
     if (paths.length === 0) return;
-    void collectScanDates(platform.invoke, paths, info, () => scanPass.current.n === mine).then(
-      (dates) => {
-        if (dates && scanPass.current.n === mine) setScanDates(dates);
-      },
-    );
-  }, [version, platform, info]);
+    const mine = ++scanPass.current.n;
+    const run = collectScanDates(
+      platform.invoke,
+      paths,
+      info,
+      () => scanPass.current.n === mine,
+      knownDates.current,
+    ).then(() => undefined);
+    runningPass.current = run;
+    void run.finally(() => {
+      if (runningPass.current === run) runningPass.current = null;
+    });
+  }, [chosenFiles, platform, info]);
 
   // Leaving the step stops whatever is still reading.
   useEffect(() => {
@@ -129,9 +134,9 @@ export function PhotoSelectionStep({
       const paths = Array.isArray(chosen) ? chosen : [chosen];
       if (paths.length > 0) takeList(paths);
     } catch (error) {
-      console.error("Error selecting photos:", errorText(error));
+      log.reportError("PhotoSelectionStep", "Error selecting photos:", error);
     }
-  }, [platform, takeList]);
+  }, [platform, log, takeList]);
 
   const chooseMode = (mode: SortMode) => {
     setMenuOpen(false);
@@ -141,12 +146,15 @@ export function PhotoSelectionStep({
     // Begun on this list: the reducer drops the answer if the list has changed meanwhile.
     const begunOn = frames;
     const begunAt = version;
-    fileTimes(platform.invoke, begunOn.map((f) => f.path))
+    fileTimes(
+      platform.invoke,
+      begunOn.map((f) => f.path),
+    )
       .then((times) => {
         if (dateSort.current.n !== mine) return;
         dispatch({ type: "dateSorted", version: begunAt, order: orderByDate(begunOn, times, mode) });
       })
-      .catch((error: unknown) => console.error("Failed to sort by date:", error));
+      .catch((error: unknown) => log.reportError("PhotoSelectionStep", "Failed to sort by date:", error));
   };
 
   const onMove = useCallback((index: number, delta: -1 | 1) => {
@@ -221,8 +229,14 @@ export function PhotoSelectionStep({
   const onContinue = async () => {
     if (continuing.current) return;
     continuing.current = true;
-    const paths = frames.map((f) => f.path);
-    const dates = scanDates;
+    // A roll handed on before its dates are read would be dated by whatever is missing.
+    if (runningPass.current) {
+      setWaitingForDates(true);
+      while (runningPass.current) await runningPass.current;
+      setWaitingForDates(false);
+    }
+    const paths = framesRef.current.map((f) => f.path);
+    const dates = datesFor(paths, knownDates.current);
     try {
       await log.debugLogInfo(COMPONENT, `Passing ${paths.length} photos to parent`);
       await log.debugLogInfo(COMPONENT, `Scan dates count: ${Object.keys(dates).length}`);
@@ -239,7 +253,7 @@ export function PhotoSelectionStep({
 
   const count = frames.length;
   return (
-    <div id="photo-selection-step" className="photo-selection-step">
+    <div id="photo-selection-step" className={`photo-selection-step${count > 0 ? " photo-selection-step--roll" : ""}`}>
       <div id="photo-selection-header" className="photo-selection-header">
         <img className="wizard-step-header-icon" src={icons.selectPhotos} alt="select photos" />
         <div className="photo-selection-header__text">
@@ -281,6 +295,11 @@ export function PhotoSelectionStep({
               {count} {plural(count, "frame")} loaded
             </span>
             <PassPill store={previews.store} />
+            {waitingForDates && (
+              <span id="photo-selection-waiting" className="photo-selection-waiting" role="status">
+                Reading scan dates before going on…
+              </span>
+            )}
           </div>
           <div id="photo-selection-actions" className="photo-selection-actions">
             <button type="button" id="photo-selection-clear-button" className="btn btn-neutral" onClick={clearAll}>
@@ -290,6 +309,7 @@ export function PhotoSelectionStep({
               type="button"
               id="photo-selection-continue-button"
               className="btn btn-success"
+              disabled={waitingForDates}
               onClick={() => void onContinue()}
             >
               Continue with {count} {plural(count, "Frame")} →

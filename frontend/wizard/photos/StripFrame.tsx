@@ -2,7 +2,7 @@
 // the buttons that move or remove it. Memoised, and subscribed to its own preview: a preview
 // arriving redraws only its frame.
 import { memo } from "react";
-import { fileNameOf } from "../paths";
+import { fileNameOf } from "../../lib/paths";
 import type { PreviewStore } from "./previewStore";
 import { useFramePreview } from "./usePreviewPass";
 
@@ -45,6 +45,8 @@ export const StripFrame = memo(function StripFrame({
         src={url}
         alt={fileNameOf(path)}
         draggable={false}
+        decoding="async"
+        onError={() => previews.markBroken(path, url)}
       />
     );
   } else if (missing) {

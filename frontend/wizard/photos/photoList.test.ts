@@ -1,19 +1,18 @@
 import { describe, expect, it } from "vitest";
-import {
-  EMPTY_PHOTO_LIST,
-  orderByDate,
-  photoListReducer,
-  type PhotoList,
-  type PhotoListAction,
-} from "./photoList";
+import { EMPTY_PHOTO_LIST, orderByDate, photoListReducer, type PhotoList, type PhotoListAction } from "./photoList";
 
-const run = (actions: PhotoListAction[], from: PhotoList = EMPTY_PHOTO_LIST) =>
-  actions.reduce(photoListReducer, from);
+const run = (actions: PhotoListAction[], from: PhotoList = EMPTY_PHOTO_LIST) => actions.reduce(photoListReducer, from);
 const names = (list: PhotoList) => list.frames.map((f) => f.path.slice(f.path.lastIndexOf("/") + 1));
 
 describe("the photo list", () => {
   it.each<[string, PhotoListAction[], string[], string, boolean]>([
-    ["a new selection is shown A-Z", [{ type: "replace", paths: ["/r/b.jpg", "/r/a.jpg", "/r/c.jpg"] }], ["a.jpg", "b.jpg", "c.jpg"], "filename-az", false],
+    [
+      "a new selection is shown A-Z",
+      [{ type: "replace", paths: ["/r/b.jpg", "/r/a.jpg", "/r/c.jpg"] }],
+      ["a.jpg", "b.jpg", "c.jpg"],
+      "filename-az",
+      false,
+    ],
     [
       "a drop of the same size keeps its own order",
       [
@@ -116,7 +115,10 @@ describe("the photo list", () => {
   });
 
   it("drops a date sort begun on a list that has changed since", () => {
-    const list = run([{ type: "replace", paths: ["/r/a.jpg", "/r/b.jpg", "/r/c.jpg"] }, { type: "chooseMode", mode: "date-created-desc" }]);
+    const list = run([
+      { type: "replace", paths: ["/r/a.jpg", "/r/b.jpg", "/r/c.jpg"] },
+      { type: "chooseMode", mode: "date-created-desc" },
+    ]);
     const begunAt = list.version;
     const reversed = [...list.frames].reverse().map((f) => f.id);
     const moved = photoListReducer(list, { type: "move", index: 0, delta: 1 });

@@ -1,6 +1,6 @@
 // The photo step's list: the frames in roll order, the sort mode and whether the user's own
 // order is in force. Every item has its own id, since the same file may be chosen twice.
-import { fileNameOf } from "../paths";
+import { fileNameOf } from "../../lib/paths";
 
 export type SortMode =
   | "filename-az"
@@ -134,11 +134,7 @@ export interface FrameTimes {
 }
 
 /** Frame ids ordered by a date mode's time; equal times keep their current order. */
-export function orderByDate(
-  frames: readonly Frame[],
-  times: readonly FrameTimes[],
-  mode: SortMode,
-): number[] {
+export function orderByDate(frames: readonly Frame[], times: readonly FrameTimes[], mode: SortMode): number[] {
   const field = mode.startsWith("date-created") ? "created" : "modified";
   const sign = mode.endsWith("-desc") ? -1 : 1;
   return frames

@@ -24,3 +24,96 @@ describe("PreviewStore progress", () => {
     expect([store.urlOf("/r/b.jpg"), store.isMissing("/r/c.jpg")]).toEqual(["u-b", true]);
   });
 });
+
+describe("PreviewStore broken images", () => {
+  const cases = [
+    { name: "the shown URL fails", broken: "u-a", url: undefined, missing: true, notified: 1 },
+    { name: "an older URL fails after a newer one came", broken: "u-old", url: "u-a", missing: false, notified: 0 },
+  ];
+  it.each(cases)("$name", ({ broken, url, missing, notified }) => {
+    const store = new PreviewStore((publish) => publish());
+    store.reset({ done: 0, total: 1 });
+    store.report("/r/a.tif", "u-a", { done: 1, total: 1 });
+    let calls = 0;
+    store.subscribePath("/r/a.tif", () => (calls += 1));
+    store.markBroken("/r/a.tif", broken);
+    expect([store.urlOf("/r/a.tif"), store.isMissing("/r/a.tif"), calls]).toEqual([url, missing, notified]);
+  });
+});
+
+describe("PreviewStore decoding before showing", () => {
+  const cases = [
+    {
+      name: "a decoded image is shown once decoded",
+      decodes: true,
+      resetFirst: false,
+      url: "u-a",
+      missing: false,
+      notified: 1,
+    },
+    {
+      name: "an image the web view cannot decode is no preview",
+      decodes: false,
+      resetFirst: false,
+      url: undefined,
+      missing: true,
+      notified: 1,
+    },
+    {
+      name: "a decode finishing after a new pass shows nothing",
+      decodes: true,
+      resetFirst: true,
+      url: undefined,
+      missing: false,
+      notified: 0,
+    },
+  ];
+  it.each(cases)("$name", async ({ decodes, resetFirst, url, missing, notified }) => {
+    let finish: (shown: boolean) => void = () => {};
+    const store = new PreviewStore(
+      (publish) => publish(),
+      () => new Promise<boolean>((resolve) => (finish = resolve)),
+    );
+    store.reset({ done: 0, total: 1 });
+    let calls = 0;
+    store.subscribePath("/r/a.jpg", () => (calls += 1));
+    store.report("/r/a.jpg", "u-a", { done: 1, total: 1 });
+    // Not shown while decoding, but counted.
+    expect([store.urlOf("/r/a.jpg"), calls, store.progress()]).toEqual([undefined, 0, { done: 1, total: 1 }]);
+    if (resetFirst) store.reset({ done: 0, total: 1 });
+    finish(decodes);
+    await Promise.resolve();
+    await Promise.resolve();
+    expect([store.urlOf("/r/a.jpg"), store.isMissing("/r/a.jpg"), calls]).toEqual([url, missing, notified]);
+  });
+});
+
+describe("PreviewStore tells frames and pill once per frame", () => {
+  const cases = [
+    { name: "previews decoded between two frames", final: false },
+    { name: "a preview decoded after the pass's last report", final: true },
+  ];
+  it.each(cases)("$name", async ({ final }) => {
+    const frames: (() => void)[] = [];
+    const decodes: ((shown: boolean) => void)[] = [];
+    const store = new PreviewStore(
+      (publish) => frames.push(publish),
+      () => new Promise<boolean>((resolve) => decodes.push(resolve)),
+    );
+    store.reset({ done: 0, total: final ? 2 : 3 });
+    const told: string[] = [];
+    for (const path of ["/r/a.jpg", "/r/b.jpg"]) store.subscribePath(path, () => told.push(path));
+    store.subscribeProgress(() => told.push(`pill ${store.progress()?.done}`));
+    store.report("/r/a.jpg", "u-a", { done: 1, total: final ? 2 : 3 });
+    store.report("/r/b.jpg", "u-b", { done: 2, total: final ? 2 : 3 });
+    const beforeDecodes = [...told];
+    decodes.forEach((finish) => finish(true));
+    await Promise.resolve();
+    await Promise.resolve();
+    // Decoded, but not told before the screen's next frame.
+    expect(told).toEqual(beforeDecodes);
+    while (frames.length > 0) frames.shift()!();
+    expect(told).toEqual(final ? ["pill 2", "/r/a.jpg", "/r/b.jpg"] : ["/r/a.jpg", "/r/b.jpg", "pill 2"]);
+    expect([store.urlOf("/r/a.jpg"), store.urlOf("/r/b.jpg")]).toEqual(["u-a", "u-b"]);
+  });
+});

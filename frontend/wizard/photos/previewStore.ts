@@ -1,6 +1,9 @@
 // The previews of the photo step's current pass, held outside React state: each frame and
 // the progress pill subscribe to their own part, so a preview arriving redraws one frame and
-// the pill, never the whole strip of a long roll.
+// the pill, never the whole strip of a long roll. Frames and pill are told once per screen
+// frame, together, so the page renders and lays out once per frame however many previews
+// arrived in it.
+import { nextFrame, type FrameScheduler } from "../../lib/previewsClient";
 
 export interface PassProgress {
   done: number;
@@ -9,20 +12,39 @@ export interface PassProgress {
 
 type Listener = () => void;
 
-/** Runs `publish` before the next paint; at once where the page has no frames to wait for. */
-type FrameScheduler = (publish: () => void) => void;
+/** Decodes the image at `url` away from the page: whether it can be shown, or null at once
+ * where there is nothing to wait for. */
+export type ImageDecoder = (url: string) => Promise<boolean> | null;
 
-const nextFrame: FrameScheduler = (publish) =>
-  typeof requestAnimationFrame === "function" ? void requestAnimationFrame(publish) : publish();
+/** The web view's own decoder, off the main thread: a frame gets its image with its size known,
+ * so the strip lays it out once instead of first as an empty image and again once loaded. */
+export const decodeImage: ImageDecoder = (url) => {
+  if (typeof Image !== "function") return null;
+  const image = new Image();
+  if (typeof image.decode !== "function") return null;
+  image.src = url;
+  // A decoder that gives up on an image it has loaded all the same still shows it.
+  return image.decode().then(
+    () => true,
+    () => image.complete && image.naturalWidth > 0,
+  );
+};
 
 export class PreviewStore {
   private urls = new Map<string, string>();
   private missing = new Set<string>();
+  /** The URL each path is being decoded for; a newer one or a new pass outdates it. */
+  private decoding = new Map<string, string>();
   private progressValue: PassProgress | null = null;
   private pendingProgress: PassProgress | null = null;
+  /** Paths whose preview changed since the last publish. */
+  private pendingPaths = new Set<string>();
   private publishScheduled = false;
 
-  constructor(private readonly schedule: FrameScheduler = nextFrame) {}
+  constructor(
+    private readonly schedule: FrameScheduler = nextFrame,
+    private readonly decode: ImageDecoder = decodeImage,
+  ) {}
   private byPath = new Map<string, Set<Listener>>();
   private progressListeners = new Set<Listener>();
 
@@ -47,9 +69,11 @@ export class PreviewStore {
 
   /** A new pass (or none, for null): every preview is forgotten. */
   reset(progress: PassProgress | null): void {
-    const touched = [...this.urls.keys(), ...this.missing];
+    const touched = new Set([...this.urls.keys(), ...this.missing, ...this.pendingPaths]);
+    this.decoding.clear();
     this.urls.clear();
     this.missing.clear();
+    this.pendingPaths.clear();
     for (const path of touched) this.notifyPath(path);
     this.setProgress(progress);
   }
@@ -57,29 +81,71 @@ export class PreviewStore {
   /** What one callback of the pass reported for `path`. */
   report(path: string, url: string | null, progress: PassProgress): void {
     if (url) {
-      if (this.urls.get(path) !== url) {
-        this.urls.set(path, url);
-        this.notifyPath(path);
+      if (this.urls.get(path) !== url) this.showWhenDecoded(path, url);
+    } else {
+      this.decoding.delete(path);
+      if (!this.missing.has(path)) {
+        this.missing.add(path);
+        this.pendingPaths.add(path);
       }
-    } else if (!this.missing.has(path)) {
-      this.missing.add(path);
-      this.notifyPath(path);
     }
     // Previews of a long roll arrive faster than the screen paints: the pill shows the count
     // once per frame, and the finished pass at once.
-    if (progress.done >= progress.total) {
-      this.setProgress(progress);
+    this.pendingProgress = progress;
+    if (progress.done >= progress.total) this.publish();
+    else this.schedulePublish();
+  }
+
+  /** The image at `url` could not be shown for `path` (a file the web view cannot decode):
+   * the frame shows "No preview" instead and no lightbox opens on it. A later URL of the
+   * same path is left alone. */
+  markBroken(path: string, url: string): void {
+    if (this.urls.get(path) !== url) return;
+    this.urls.delete(path);
+    this.missing.add(path);
+    this.notifyPath(path);
+  }
+
+  private showWhenDecoded(path: string, url: string): void {
+    const decoded = this.decode(url);
+    if (decoded === null) {
+      this.decoding.delete(path);
+      this.urls.set(path, url);
+      this.pendingPaths.add(path);
       return;
     }
-    this.pendingProgress = progress;
+    this.decoding.set(path, url);
+    void decoded.then((shown) => {
+      if (this.decoding.get(path) !== url) return;
+      this.decoding.delete(path);
+      if (shown) {
+        this.urls.set(path, url);
+      } else {
+        this.urls.delete(path);
+        this.missing.add(path);
+      }
+      this.pendingPaths.add(path);
+      this.schedulePublish();
+    });
+  }
+
+  private schedulePublish(): void {
     if (this.publishScheduled) return;
     this.publishScheduled = true;
     this.schedule(() => {
       this.publishScheduled = false;
-      const pending = this.pendingProgress;
-      this.pendingProgress = null;
-      if (pending) this.setProgress(pending);
+      this.publish();
     });
+  }
+
+  /** Tells the frames whose previews changed, then the pill. */
+  private publish(): void {
+    const paths = [...this.pendingPaths];
+    this.pendingPaths.clear();
+    for (const path of paths) this.notifyPath(path);
+    const pending = this.pendingProgress;
+    this.pendingProgress = null;
+    if (pending) this.setProgress(pending);
   }
 
   private setProgress(progress: PassProgress | null): void {

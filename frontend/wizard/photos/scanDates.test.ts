@@ -1,7 +1,7 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { createPlatform } from "../../bridge/platform";
 import { createFakeHost } from "../../testing/fakeHost";
-import { collectScanDates, fileTimes, localDayOf } from "./scanDates";
+import { collectScanDates, fileTimes, localDayOf, pathSetKey } from "./scanDates";
 
 const savedZone = process.env.TZ;
 afterAll(() => {
@@ -68,11 +68,53 @@ describe("collectScanDates", () => {
   it("stops and answers nothing once a newer pass has begun", async () => {
     const { invoke, asked } = statsHost();
     let current = true;
-    const pass = collectScanDates(invoke, ["/r/1.jpg", "/r/2.jpg", "/r/3.jpg"], (line) => {
-      if (line.startsWith("[0]")) current = false;
-    }, () => current);
+    const pass = collectScanDates(
+      invoke,
+      ["/r/1.jpg", "/r/2.jpg", "/r/3.jpg"],
+      (line) => {
+        if (line.startsWith("[0]")) current = false;
+      },
+      () => current,
+    );
     expect(await pass).toBeNull();
     expect(asked).toEqual(["/r/1.jpg"]);
+  });
+});
+
+describe("passes over a changed list", () => {
+  it.each<[string, string[], string[], boolean]>([
+    ["a move", ["/r/a.jpg", "/r/b.jpg"], ["/r/b.jpg", "/r/a.jpg"], true],
+    ["a sort", ["/r/c.jpg", "/r/a.jpg", "/r/b.jpg"], ["/r/a.jpg", "/r/b.jpg", "/r/c.jpg"], true],
+    ["a removal", ["/r/a.jpg", "/r/b.jpg"], ["/r/a.jpg"], false],
+    ["another file", ["/r/a.jpg"], ["/r/b.jpg"], false],
+    ["a name with a backslash", ["/r/a\\b.jpg"], ["/r/a/b.jpg"], false],
+  ])("%s keeps the set of files: %s", (_what, before, after, same) => {
+    expect(pathSetKey(before) === pathSetKey(after)).toBe(same);
+  });
+
+  it("reads only the photos no pass has read, even one that was overtaken", async () => {
+    const { invoke, asked } = statsHost();
+    const known = {};
+    let current = true;
+    const overtaken = await collectScanDates(
+      invoke,
+      ["/r/1.jpg", "/r/2.jpg", "/r/3.jpg"],
+      (line) => {
+        if (line.startsWith("[0]")) current = false;
+      },
+      () => current,
+      known,
+    );
+    expect(overtaken).toBeNull();
+    const next = await collectScanDates(
+      invoke,
+      ["/r/3.jpg", "/r/1.jpg"],
+      () => {},
+      () => true,
+      known,
+    );
+    expect(asked).toEqual(["/r/1.jpg", "/r/3.jpg"]);
+    expect(Object.keys(next!)).toEqual(["/r/3.jpg", "/r/1.jpg"]);
   });
 });
 

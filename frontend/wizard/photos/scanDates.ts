@@ -1,9 +1,9 @@
 // Scan dates: each photo's creation day in local time, read one photo after the other, and
 // the file times a date sort orders by.
 import { errorText, type Platform } from "../../bridge/platform";
-import { todayYmd } from "../../shell/dateHelpers";
-import { fileNameOf } from "../paths";
-import type { ScanDates } from "../records";
+import { todayYmd } from "../../lib/dateHelpers";
+import { fileNameOf } from "../../lib/paths";
+import type { ScanDates } from "../../models/records";
 import type { FrameTimes } from "./photoList";
 
 /** The local calendar day of an RFC 3339 time, or null for a text that is no time. */
@@ -17,24 +17,42 @@ export function localDayOf(rfc3339: string): string | null {
 
 type Info = (info: string) => void;
 
+/** One text for the set of chosen files, whatever their order: passes restart only when it
+ * changes, since a move or a sort reads the same files again. */
+export function pathSetKey(photos: readonly string[]): string {
+  return JSON.stringify([...new Set(photos)].sort());
+}
+
+/** The dates of `known` for the photos still chosen. */
+export function datesFor(photos: readonly string[], known: Readonly<ScanDates>): ScanDates {
+  const dates: ScanDates = {};
+  for (const path of photos) if (Object.hasOwn(known, path)) dates[path] = known[path];
+  return dates;
+}
+
 /** Reads the creation day of every photo in list order. `isCurrent` is asked before each
  * photo: a pass that a newer list has overtaken stops and answers null, so its result can
- * never replace a newer one. */
+ * never replace a newer one. `known` holds the days read before, by any pass: a photo found
+ * there is not read again, and every day this pass reads is added to it, so a pass that is
+ * overtaken still leaves what it read for the next. */
 export async function collectScanDates(
   invoke: Platform["invoke"],
   photos: readonly string[],
   info: Info,
   isCurrent: () => boolean = () => true,
+  known: ScanDates = {},
 ): Promise<ScanDates | null> {
   info(`Loading scan dates for ${photos.length} photos`);
-  const dates: ScanDates = {};
+  const readBefore = new Set(Object.keys(known));
   for (const [index, path] of photos.entries()) {
+    if (readBefore.has(path)) continue;
     if (!isCurrent()) return null;
     try {
       const stats = await invoke("get_file_stats", { path });
       const day = stats.created ? localDayOf(stats.created) : null;
-      if (day) {
-        dates[path] = day;
+      // An answer that comes after a newer pass began never overwrites what that pass read.
+      if (day && (isCurrent() || !Object.hasOwn(known, path))) {
+        known[path] = day;
         info(`[${index}] ${fileNameOf(path)}: Scan date = ${day} (from ${stats.created})`);
       }
     } catch (error) {
@@ -42,6 +60,7 @@ export async function collectScanDates(
     }
   }
   if (!isCurrent()) return null;
+  const dates = datesFor(photos, known);
   info(`Collected scan dates for ${Object.keys(dates).length} photos`);
   return dates;
 }

@@ -2,8 +2,8 @@
 // older pass (or of a pass ended by Clear All) change nothing.
 import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
 import type { Platform } from "../../bridge/platform";
-import type { DebugLogClient } from "../../shell/debugLogClient";
-import { loadPreviews, THUMBNAIL_PX } from "../../shell/previews/previewsClient";
+import type { DebugLogClient } from "../../lib/debugLogClient";
+import { loadPreviews, THUMBNAIL_PX } from "../../lib/previewsClient";
 import { PreviewStore } from "./previewStore";
 
 export function usePreviewPass(platform: Platform, log: DebugLogClient) {

@@ -1,8 +1,8 @@
 // The processed photos, dropped onto a pile. Cards show the cached previews, never the full
 // scans; a card whose picture cannot be shown keeps a glyph and its number.
 import { useEffect, useState, type CSSProperties } from "react";
-import { loadPreviews, THUMBNAIL_PX } from "../../shell/previews/previewsClient";
-import { useShell } from "../../shell/ShellContext";
+import { loadPreviews, THUMBNAIL_PX } from "../../lib/previewsClient";
+import { useShell } from "../../ui/ShellContext";
 import { STACK_LIMIT, stackCard, stackTransform } from "./photoStack";
 
 export interface PhotoStackProps {
@@ -15,7 +15,13 @@ function PictureGlyph() {
     <svg className="review-stack-card__glyph" width="48" height="48" viewBox="0 0 48 48" aria-hidden="true">
       <rect x="6" y="8" width="36" height="32" rx="3" fill="none" stroke="#4ade80" strokeWidth="2.5" />
       <circle cx="17" cy="18" r="3.5" fill="#4ade80" />
-      <path d="M9 36 L20 25 L27 31 L32 26 L40 34" fill="none" stroke="#4ade80" strokeWidth="2.5" strokeLinejoin="round" />
+      <path
+        d="M9 36 L20 25 L27 31 L32 26 L40 34"
+        fill="none"
+        stroke="#4ade80"
+        strokeWidth="2.5"
+        strokeLinejoin="round"
+      />
     </svg>
   );
 }

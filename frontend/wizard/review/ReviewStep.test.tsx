@@ -1,25 +1,41 @@
 import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createPlatform } from "../../bridge/platform";
-import { createDebugLogClient } from "../../shell/debugLogClient";
-import { createPageEvents } from "../../shell/pageEvents";
-import { ShellContext } from "../../shell/ShellContext";
+import { createDebugLogClient } from "../../lib/debugLogClient";
+import { createPageEvents } from "../../ui/pageEvents";
+import { ShellContext } from "../../ui/ShellContext";
 import { createFakeHost, type FakeHost } from "../../testing/fakeHost";
-import type { LensData } from "../records";
+import type { LensData } from "../../models/records";
 import { ReviewStep } from "./ReviewStep";
-import { roll, singleLens, stripLens, type RollChanges } from "./testRoll";
+import { roll, singleLens, stripLens, type RollChanges } from "../../lib/rollTags/testRoll";
 
 let host: FakeHost;
+/** The files the fake disk holds: the mounted roll's photos. */
+let onDisk: Set<string>;
 
 beforeEach(() => {
   vi.spyOn(console, "log").mockImplementation(() => {});
   vi.spyOn(console, "error").mockImplementation(() => {});
   vi.spyOn(console, "warn").mockImplementation(() => {});
   host = createFakeHost();
-  for (const cmd of ["debug_log_info", "debug_log_error", "copy_file", "record_preset_usage", "open_folder"]) host.handle(cmd, () => null);
+  for (const cmd of ["debug_log_info", "debug_log_error", "copy_file", "record_preset_usage", "open_folder"])
+    host.handle(cmd, () => null);
   host.handle("load_custom_config", () => "");
   host.handle("write_metadata", () => 1);
   host.handle("generate_previews", () => ({}));
+  onDisk = new Set();
+  host.handle("get_file_stats", (args) => {
+    const path = String(args.path);
+    if (!onDisk.has(path)) throw `File not found: ${path}`;
+    return {
+      created: "2025-10-17T10:00:00+00:00",
+      modified: "2025-10-17T10:00:00+00:00",
+      isFile: true,
+      writable: true,
+      resolvedPath: path,
+    };
+  });
+  host.handle("file_exists", (args) => onDisk.has(String(args.path)));
 });
 
 afterEach(() => {
@@ -31,6 +47,7 @@ function mount(changes: RollChanges = {}, onComplete = vi.fn()) {
   const platform = createPlatform(host.transport);
   const shell = { platform, log: createDebugLogClient(platform), events: createPageEvents((run) => run()) };
   const { destinationSettings, ...records } = roll(changes);
+  for (const photo of records.photos) onDisk.add(photo);
   render(
     <ShellContext.Provider value={shell}>
       <ReviewStep
@@ -72,26 +89,58 @@ describe("the summary", () => {
 
   it("shows the film, camera, single lens and destination", () => {
     mount({
-      filmData: { manufacturer: "Kodak", film_name: "Portra 400", iso: "400", format: "medium_format", film_stock_type: "" },
-      cameraData: { manufacturer: "Mamiya", model: "RB67", serial: "S1", camera_type: "medium_format", supported_frame_sizes: [] },
-      lensData: { mode: "single", singleLens: singleLens({ name: "Sekor", focalLength: "90", maxAperture: "3.8" }), availableLenses: [], lensAssignments: {} },
-      settings: { destinationType: "copy", destinationPath: "/out", filenamePattern: [{ type: "tag", value: "COUNTER" }], useExistingFilenames: false },
+      filmData: {
+        manufacturer: "Kodak",
+        film_name: "Portra 400",
+        iso: "400",
+        format: "medium_format",
+        film_stock_type: "",
+      },
+      cameraData: {
+        manufacturer: "Mamiya",
+        model: "RB67",
+        serial: "S1",
+        camera_type: "medium_format",
+        supported_frame_sizes: [],
+      },
+      lensData: {
+        mode: "single",
+        singleLens: singleLens({ name: "Sekor", focalLength: "90", maxAperture: "3.8" }),
+        availableLenses: [],
+        lensAssignments: {},
+      },
+      settings: {
+        destinationType: "copy",
+        destinationPath: "/out",
+        filenamePattern: [{ type: "tag", value: "COUNTER" }],
+        useExistingFilenames: false,
+      },
     });
     expect(text("review-summary-film")).toBe("FilmKodak Portra 400ISO 400 • Medium Format");
     expect(text("review-summary-camera")).toBe("CameraMamiya RB67S/N: S1");
     expect(text("review-summary-lenses")).toBe("LensesSekor90mm • f/3.8");
-    expect(text("review-summary-destination")).toBe("DestinationCopy to new location/outCustom filename pattern applied");
+    expect(text("review-summary-destination")).toBe(
+      "DestinationCopy to new location/outCustom filename pattern applied",
+    );
   });
 
   it.each<[string, LensData, string | null]>([
     ["no lens: no card", { mode: "none", availableLenses: [], lensAssignments: {} }, null],
-    ["multiple without assignments", { mode: "multiple", availableLenses: [], lensAssignments: {} }, "LensesNo lenses assigned"],
+    [
+      "multiple without assignments",
+      { mode: "multiple", availableLenses: [], lensAssignments: {} },
+      "LensesNo lenses assigned",
+    ],
     [
       "multiple with two lenses",
       {
         mode: "multiple",
         availableLenses: [],
-        lensAssignments: { "0": stripLens({ name: "A", focalMin: "50" }), "1": stripLens({ name: "B", focalMin: "35" }), "2": stripLens({ name: "B", focalMin: "35" }) },
+        lensAssignments: {
+          "0": stripLens({ name: "A", focalMin: "50" }),
+          "1": stripLens({ name: "B", focalMin: "35" }),
+          "2": stripLens({ name: "B", focalMin: "35" }),
+        },
       },
       "LensesB (35mm) (2 photos)A (50mm) (1 photo)",
     ],
@@ -151,7 +200,9 @@ describe("applying", () => {
       if ((args.photoPaths as string[])[0] === "/roll/b.jpg") throw "ExifTool error for /roll/b.jpg: bad file";
       return 1;
     });
-    mount({ lensData: { mode: "single", singleLens: singleLens({ name: "L" }), availableLenses: [], lensAssignments: {} } });
+    mount({
+      lensData: { mode: "single", singleLens: singleLens({ name: "L" }), availableLenses: [], lensAssignments: {} },
+    });
     await apply();
     expect(text("review-error-box")).toBe("✕ ErrorExifTool error for /roll/b.jpg: bad file");
     expect(byId("review-summary-cards")).not.toBeNull();
@@ -161,13 +212,16 @@ describe("applying", () => {
 
   it("tells how many photos of the multiple-lens mode could not be written", async () => {
     host.handle("write_metadata", (args) => {
-      if ((args.photoPaths as string[])[0] !== "/roll/a.jpg") throw `ExifTool error for ${(args.photoPaths as string[])[0]}: bad file`;
+      if ((args.photoPaths as string[])[0] !== "/roll/a.jpg")
+        throw `ExifTool error for ${(args.photoPaths as string[])[0]}: bad file`;
       return 1;
     });
     mount({ lensData: { mode: "multiple", availableLenses: [], lensAssignments: {} } });
     await apply();
     expect(text("review-success-container")).toContain("1 photo has been successfully processed");
-    expect(text("review-success-failures")).toBe("⚠ 2 photos could not be written" + "First error: ExifTool error for /roll/b.jpg: bad file");
+    expect(text("review-success-failures")).toBe(
+      "⚠ 2 photos could not be written" + "First error: ExifTool error for /roll/b.jpg: bad file",
+    );
     expect(document.querySelectorAll(".review-stack-card")).toHaveLength(1);
     expect(text("review-success-lens")).toBe("LENS0 lensesMultiple lenses");
   });
@@ -178,7 +232,9 @@ describe("applying", () => {
     await act(async () => {
       fireEvent.click(screen.getByText("Open Folder"));
     });
-    expect(host.sent.find((m) => m.kind === "invoke" && m.cmd === "open_folder")).toMatchObject({ args: { path: "/out" } });
+    expect(host.sent.find((m) => m.kind === "invoke" && m.cmd === "open_folder")).toMatchObject({
+      args: { path: "/out" },
+    });
     expect(text("review-success-destination")).toBe("DESTINATIONCopied to new location");
   });
 });

@@ -1,15 +1,17 @@
 // The last step of the roll wizard: what the wizard collected, one button that writes the
 // whole roll, its progress, and the error box or the success screen.
 import { useCallback, useEffect, useRef, useState } from "react";
-import { errorText } from "../../bridge/platform";
 import { getCurrentConfig } from "../../presets/configStore";
 import { filmTypeLabel, isKnownFilmType } from "../../presets/filmConstants";
 import { recordBatchUsage } from "../../presets/recordBatchUsage";
-import { useShell } from "../../shell/ShellContext";
-import { fileNameOf, splitPath } from "../paths";
+import { ConfirmModal } from "../../ui/dialogs/Modal";
+import { useShell } from "../../ui/ShellContext";
+import { fileNameOf, splitPath } from "../../lib/paths";
 import type { ReviewStepProps } from "../stepProps";
 import { applyMetadataBatch, IDLE_BATCH, type BatchState } from "./applyMetadataBatch";
-import type { StockTypeLabel } from "./photoMetadata";
+import { replaceQuestion } from "./batchChecks";
+import { causeFirst } from "./batchErrorText";
+import type { StockTypeLabel } from "../../lib/rollTags/photoMetadata";
 import { reviewIcons } from "./reviewIcons";
 import { SuccessScreen } from "./SuccessScreen";
 import { SummaryCards } from "./SummaryCards";
@@ -36,11 +38,17 @@ export function ReviewStep(props: ReviewStepProps) {
   const progressBox = useRef<HTMLDivElement>(null);
   const errorBox = useRef<HTMLDivElement>(null);
   const content = useRef<HTMLDivElement>(null);
+  // The question the running batch waits on before it replaces files that are not its photos.
+  const [replaceAsk, setReplaceAsk] = useState<{ existing: readonly string[]; answer: (yes: boolean) => void } | null>(
+    null,
+  );
+  const pendingAnswer = useRef<((yes: boolean) => void) | null>(null);
 
   const loadLabels = useCallback(() => {
     labels.current ??= getCurrentConfig(platform).then(
       (config): StockTypeLabel =>
-        (value) => (isKnownFilmType(value, config.filmTypes) ? filmTypeLabel(value, config.filmTypes) : null),
+        (value) =>
+          isKnownFilmType(value, config.filmTypes) ? filmTypeLabel(value, config.filmTypes) : null,
     );
     return labels.current;
   }, [platform]);
@@ -63,6 +71,8 @@ export function ReviewStep(props: ReviewStepProps) {
     })();
     return () => {
       mounted.current = false;
+      // A step taken down while it asks writes nothing over those files.
+      pendingAnswer.current?.(false);
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps -- once each time the step opens
   }, []);
@@ -77,6 +87,18 @@ export function ReviewStep(props: ReviewStepProps) {
         log,
         stockTypeLabel: loadLabels(),
         recordUsage: () => void recordBatchUsage(platform, cameraData, filmData, lensData),
+        confirmReplace: (existing) =>
+          new Promise<boolean>((resolve) => {
+            const answer = (yes: boolean) => {
+              if (pendingAnswer.current !== answer) return;
+              pendingAnswer.current = null;
+              if (mounted.current) setReplaceAsk(null);
+              resolve(yes);
+            };
+            pendingAnswer.current = answer;
+            if (mounted.current) setReplaceAsk({ existing, answer });
+            else answer(false);
+          }),
       },
       // A step taken down while its batch runs shows nothing more.
       (change) => {
@@ -93,9 +115,9 @@ export function ReviewStep(props: ReviewStepProps) {
     try {
       await platform.invoke("open_folder", { path: folder });
     } catch (error) {
-      console.error("Failed to open folder:", errorText(error));
+      log.reportError(COMPONENT, "Failed to open folder:", error);
     }
-  }, [destinationSettings, batch.processedFiles, photos, platform]);
+  }, [destinationSettings, batch.processedFiles, photos, platform, log]);
 
   // The summary is long: a box that appears under it is brought into sight.
   useEffect(() => {
@@ -110,7 +132,8 @@ export function ReviewStep(props: ReviewStepProps) {
   }, [batch.batchError]);
 
   const n = photos.length;
-  const entry = props.transitionDirection === "backward" ? "wizard-pane-enter-from-left" : "wizard-pane-enter-from-right";
+  const entry =
+    props.transitionDirection === "backward" ? "wizard-pane-enter-from-left" : "wizard-pane-enter-from-right";
   const { isProcessing, isComplete, batchError, progress, progressMessage } = batch;
   return (
     <div id="review-step-root">
@@ -161,10 +184,25 @@ export function ReviewStep(props: ReviewStepProps) {
           {batchError !== null && (
             <div id="review-error-box" ref={errorBox} className="review-error-box" role="alert">
               <div className="review-error-box__title">✕ Error</div>
-              <div className="review-error-box__text">{batchError}</div>
+              <div className="review-error-box__text" tabIndex={0}>
+                {causeFirst(batchError)}
+              </div>
             </div>
           )}
-          <div id="review-actions" className={`nav-container review-actions${props.animateBottomNav ? " wizard-bottom-nav" : ""}`}>
+          <ConfirmModal
+            isOpen={replaceAsk !== null}
+            title="Replace existing files?"
+            message={replaceAsk ? replaceQuestion(replaceAsk.existing) : ""}
+            confirmText="Replace"
+            cancelText="Cancel"
+            confirmButtonStyle="danger"
+            onConfirm={() => replaceAsk?.answer(true)}
+            onClose={() => replaceAsk?.answer(false)}
+          />
+          <div
+            id="review-actions"
+            className={`nav-container review-actions${props.animateBottomNav ? " wizard-bottom-nav" : ""}`}
+          >
             <button type="button" id="review-back-button" onClick={props.onBack} disabled={isProcessing}>
               ← Back
             </button>

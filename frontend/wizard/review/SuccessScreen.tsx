@@ -1,11 +1,12 @@
 // The end of a roll: how many photos were written, the pile of them, what was written, and
 // the way on: the output folder or a new roll.
-import type { CameraData, DestinationSettings, FilmData, LensData } from "../records";
+import type { ReactNode } from "react";
+import type { CameraData, DestinationSettings, FilmData, LensData } from "../../models/records";
 import type { FailedWrite } from "./applyMetadataBatch";
-import { patternInUse } from "./patternNames";
+import { patternInUse } from "../../lib/rollTags/patternNames";
 import { PhotoStack } from "./PhotoStack";
 import { reviewIcons } from "./reviewIcons";
-import { plural, summarizeAssignedLenses } from "./summaryTexts";
+import { plural, resultLine, summarizeAssignedLenses } from "./summaryTexts";
 
 export interface SuccessScreenProps {
   processedCount: number;
@@ -38,6 +39,28 @@ function ResultCard({ id, icon, label, value, detail }: CardProps) {
       <div className="success-card__value">{value}</div>
       {detail && <div className="success-card__detail">{detail}</div>}
     </div>
+  );
+}
+
+/** One of the success screen's two buttons, `success-button--<kind>`, its icon before its text. */
+function SuccessButton({
+  id,
+  kind,
+  icon,
+  onClick,
+  children,
+}: {
+  id: string;
+  kind: "folder" | "finish";
+  icon: string;
+  onClick: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <button type="button" id={id} className={`success-button success-button--${kind}`} onClick={onClick}>
+      <img src={icon} alt="" />
+      {children}
+    </button>
   );
 }
 
@@ -104,20 +127,23 @@ export function SuccessScreen(props: SuccessScreenProps) {
             id="review-success-destination"
             icon={copied ? reviewIcons.newDestination : reviewIcons.rodivudivu}
             label="DESTINATION"
-            value={copied ? "Copied to new location" : "Modified in place"}
+            value={resultLine(destinationSettings)}
             detail={patternInUse(destinationSettings) ? "Files renamed" : undefined}
           />
         )}
       </div>
       <div className="success-buttons">
-        <button type="button" id="review-open-folder-button" className="success-button success-button--folder" onClick={props.onOpenFolder}>
-          <img src={reviewIcons.openFolder} alt="" />
+        <SuccessButton
+          id="review-open-folder-button"
+          kind="folder"
+          icon={reviewIcons.openFolder}
+          onClick={props.onOpenFolder}
+        >
           Open Folder
-        </button>
-        <button type="button" id="review-finish-button" className="success-button success-button--finish" onClick={props.onFinish}>
-          <img src={reviewIcons.importIcon} alt="" />
+        </SuccessButton>
+        <SuccessButton id="review-finish-button" kind="finish" icon={reviewIcons.importIcon} onClick={props.onFinish}>
           Finish &amp; Start New Batch
-        </button>
+        </SuccessButton>
       </div>
     </div>
   );

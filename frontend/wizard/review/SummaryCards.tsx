@@ -1,7 +1,7 @@
 // What the wizard collected, one card per record, before the batch runs.
 import type { ReactNode } from "react";
-import type { CameraData, DestinationSettings, FilmData, LensData } from "../records";
-import { patternInUse } from "./patternNames";
+import type { CameraData, DestinationSettings, FilmData, LensData } from "../../models/records";
+import { patternInUse } from "../../lib/rollTags/patternNames";
 import { reviewIcons } from "./reviewIcons";
 import { formatLabel, lensSubtitle, methodLine, plural, summarizeAssignedLenses } from "./summaryTexts";
 
@@ -22,6 +22,18 @@ function SummaryBox({ id, icon, title, primary, children }: BoxProps) {
         {children}
       </div>
     </div>
+  );
+}
+
+/** A card's name in bold and, when it has one, the subtitle under it. */
+function NameLines({ name, subtitle }: { name: ReactNode; subtitle?: ReactNode }) {
+  return (
+    <>
+      <div className="review-summary-box__text">
+        <strong>{name}</strong>
+      </div>
+      {subtitle && <div className="review-summary-box__subtitle">{subtitle}</div>}
+    </>
   );
 }
 
@@ -46,40 +58,30 @@ export function SummaryCards({ photoCount, filmData, cameraData, lensData, desti
       </SummaryBox>
       {filmData && (
         <SummaryBox id="review-summary-film" icon={reviewIcons.film} title="Film">
-          <div className="review-summary-box__text">
-            <strong>
-              {filmData.manufacturer} {filmData.film_name}
-            </strong>
-          </div>
-          <div className="review-summary-box__subtitle">
-            ISO {filmData.iso} • {formatLabel(filmData.format)}
-          </div>
+          <NameLines
+            name={`${filmData.manufacturer} ${filmData.film_name}`}
+            subtitle={`ISO ${filmData.iso} • ${formatLabel(filmData.format)}`}
+          />
         </SummaryBox>
       )}
       {cameraData && (
         <SummaryBox id="review-summary-camera" icon={reviewIcons.cameras} title="Camera">
-          <div className="review-summary-box__text">
-            <strong>
-              {cameraData.manufacturer} {cameraData.model}
-            </strong>
-          </div>
-          {cameraData.serial && <div className="review-summary-box__subtitle">S/N: {cameraData.serial}</div>}
+          <NameLines
+            name={`${cameraData.manufacturer} ${cameraData.model}`}
+            subtitle={cameraData.serial && `S/N: ${cameraData.serial}`}
+          />
         </SummaryBox>
       )}
       {lensData && lensData.mode !== "none" && (
         <SummaryBox id="review-summary-lenses" icon={reviewIcons.lens} title="Lenses">
           {lensData.mode === "single" ? (
-            <>
-              <div className="review-summary-box__text">
-                <strong>{single?.name}</strong>
-              </div>
-              {subtitle && <div className="review-summary-box__subtitle">{subtitle}</div>}
-            </>
+            <NameLines name={single?.name} subtitle={subtitle} />
           ) : lines.length === 0 ? (
             <div className="review-summary-box__detail">No lenses assigned</div>
           ) : (
-            lines.map((line) => (
-              <div key={line.label} className="review-summary-box__detail">
+            // Two lenses may share a label (two copies of one model): the place tells them apart.
+            lines.map((line, index) => (
+              <div key={`${index}:${line.label}`} className="review-summary-box__detail">
                 {line.label} ({plural(line.count, "photo", "photos")})
               </div>
             ))

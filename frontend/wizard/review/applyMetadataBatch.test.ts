@@ -1,18 +1,33 @@
 import { describe, expect, it, vi } from "vitest";
 import { createPlatform } from "../../bridge/platform";
-import type { PhotoMetadata } from "../../bridge/records";
-import { createDebugLogClient } from "../../shell/debugLogClient";
+import { RECORD_KEYS, type PhotoMetadata } from "../../bridge/records";
+import { createDebugLogClient } from "../../lib/debugLogClient";
 import { createFakeHost, type FakeHandler } from "../../testing/fakeHost";
-import type { DestinationSettings, LensData } from "../records";
+import type { DestinationSettings, LensData } from "../../models/records";
 import { applyMetadataBatch, IDLE_BATCH, type BatchState } from "./applyMetadataBatch";
-import type { StockTypeLabel } from "./photoMetadata";
-import { counterOnly, roll, singleLens, stripLens, type RollChanges } from "./testRoll";
+import type { StockTypeLabel } from "../../lib/rollTags/photoMetadata";
+import { counterOnly, roll, singleLens, stripLens, type RollChanges } from "../../lib/rollTags/testRoll";
 
 const LOG_COMMANDS = ["debug_log_info", "debug_log_error"];
+/** The reading commands of the checks before the batch; kept out of `calls`. */
+const CHECK_COMMANDS = ["get_file_stats", "file_exists"];
+
+/** What the fake disk holds at a path besides the roll's photos, which are always there. */
+interface DiskEntry {
+  isFile?: boolean;
+  writable?: boolean;
+  resolvedPath?: string;
+  /** Gone: the path was chosen and then deleted. */
+  missing?: boolean;
+}
 
 interface Run {
   /** The photo commands in the order sent, with their arguments. */
   calls: [string, Record<string, unknown>][];
+  /** How many check commands were sent after the first write: none may be. */
+  checksAfterFirstWrite: number;
+  /** The files the batch asked to replace, each time it asked. */
+  asked: string[][];
   /** The debug-log texts in the order sent. */
   logs: string[];
   states: BatchState[];
@@ -27,30 +42,61 @@ interface Options {
   handlers?: Record<string, FakeHandler>;
   stockTypeLabel?: Promise<StockTypeLabel>;
   now?: () => Date;
+  disk?: Record<string, DiskEntry>;
+  /** The answer to the question before existing files are replaced. */
+  replace?: boolean;
 }
 
 function start(changes: RollChanges, options: Options = {}) {
   const host = createFakeHost();
   let inFlight = 0;
   let maxInFlight = 0;
-  const slow = (handler: FakeHandler): FakeHandler => async (args) => {
-    inFlight++;
-    maxInFlight = Math.max(maxInFlight, inFlight);
-    await new Promise((r) => setTimeout(r, 1));
-    try {
-      return await handler(args);
-    } finally {
-      inFlight--;
-    }
+  const slow =
+    (handler: FakeHandler): FakeHandler =>
+    async (args) => {
+      inFlight++;
+      maxInFlight = Math.max(maxInFlight, inFlight);
+      await new Promise((r) => setTimeout(r, 1));
+      try {
+        return await handler(args);
+      } finally {
+        inFlight--;
+      }
+    };
+  const rolled = roll(changes);
+  const disk: Record<string, DiskEntry> = {
+    ...Object.fromEntries(rolled.photos.map((photo) => [photo, {}])),
+    ...options.disk,
   };
+  const entry = (path: string) => {
+    const found = disk[path];
+    return found && !found.missing ? found : null;
+  };
+  const asked: string[][] = [];
   const defaults: Record<string, FakeHandler> = {
+    get_file_stats: (args) => {
+      const path = String(args.path);
+      const found = entry(path);
+      if (!found) throw `File not found: ${path}`;
+      return {
+        created: "2025-10-17T10:00:00+00:00",
+        modified: "2025-10-17T10:00:00+00:00",
+        isFile: found.isFile ?? true,
+        writable: found.writable ?? true,
+        resolvedPath: found.resolvedPath ?? path,
+      };
+    },
+    file_exists: (args) => entry(String(args.path)) !== null,
     convert_to_dng: (args) => args.outputPath,
     copy_file: () => null,
     write_metadata: () => 1,
     debug_log_info: () => null,
     debug_log_error: () => null,
   };
-  for (const [cmd, handler] of Object.entries({ ...defaults, ...options.handlers })) host.handle(cmd, slow(handler));
+  // The batch's own commands go one at a time; its debug lines are sent without waiting.
+  for (const [cmd, handler] of Object.entries({ ...defaults, ...options.handlers })) {
+    host.handle(cmd, LOG_COMMANDS.includes(cmd) ? handler : slow(handler));
+  }
   const platform = createPlatform(host.transport);
   const quiet = { log: () => {}, warn: () => {}, error: () => {} };
   const consoleErrors: unknown[][] = [];
@@ -58,12 +104,16 @@ function start(changes: RollChanges, options: Options = {}) {
   let state: BatchState = { ...IDLE_BATCH };
   const states: BatchState[] = [];
   const done = applyMetadataBatch(
-    roll(changes),
+    rolled,
     {
       invoke: platform.invoke,
       log: createDebugLogClient(platform, quiet),
       stockTypeLabel: options.stockTypeLabel ?? Promise.resolve((value: string) => `Label of ${value}`),
       recordUsage,
+      confirmReplace: async (existing) => {
+        asked.push([...existing]);
+        return options.replace ?? false;
+      },
       now: options.now ?? (() => new Date(2025, 9, 17, 12, 0, 0)),
       out: { error: (...args: unknown[]) => consoleErrors.push(args) },
     },
@@ -76,8 +126,13 @@ function start(changes: RollChanges, options: Options = {}) {
     await done;
     const invokes = host.sent.flatMap((m) => (m.kind === "invoke" ? [m] : []));
     const progress = states.map((s) => s.progress).filter((p, i, all) => i === 0 || p !== all[i - 1]);
+    const firstWrite = invokes.findIndex((m) => ["convert_to_dng", "copy_file", "write_metadata"].includes(m.cmd));
+    const quietCommands = [...LOG_COMMANDS, ...CHECK_COMMANDS];
     return {
-      calls: invokes.filter((m) => !LOG_COMMANDS.includes(m.cmd)).map((m) => [m.cmd, m.args]),
+      calls: invokes.filter((m) => !quietCommands.includes(m.cmd)).map((m) => [m.cmd, m.args]),
+      checksAfterFirstWrite:
+        firstWrite < 0 ? 0 : invokes.slice(firstWrite).filter((m) => CHECK_COMMANDS.includes(m.cmd)).length,
+      asked,
       logs: invokes.filter((m) => LOG_COMMANDS.includes(m.cmd)).map((m) => String(m.args.info ?? m.args.error)),
       states,
       progress,
@@ -91,9 +146,24 @@ function start(changes: RollChanges, options: Options = {}) {
 }
 
 const run = (changes: RollChanges, options?: Options) => start(changes, options).result();
+/** A command handler that fails with `text`. */
+const throwing =
+  (text: string): FakeHandler =>
+  () => {
+    throw text;
+  };
+/** The lens data of a roll shot with `lens` alone. */
+const singleLensData = (lens: LensData["singleLens"]): LensData => ({
+  mode: "single",
+  singleLens: lens,
+  availableLenses: [],
+  lensAssignments: {},
+});
 
 const dates = (calls: Run["calls"]) =>
-  calls.filter(([cmd]) => cmd === "write_metadata").map(([, args]) => (args.metadata as PhotoMetadata).date_time_original);
+  calls
+    .filter(([cmd]) => cmd === "write_metadata")
+    .map(([, args]) => (args.metadata as PhotoMetadata).date_time_original);
 const written = (calls: Run["calls"]) =>
   calls.filter(([cmd]) => cmd === "write_metadata").map(([, args]) => args.photoPaths);
 const metadataOf = (calls: Run["calls"], i: number) =>
@@ -155,7 +225,12 @@ describe("the command sequence", () => {
       ],
       [0, 20, 40, 100],
     ],
-    ["a DNG in place is not converted", { photos: ["/r/scan.DNG"] }, [["write_metadata", ["/r/scan.DNG"]]], [0, 60, 100]],
+    [
+      "a DNG in place is not converted",
+      { photos: ["/r/scan.DNG"] },
+      [["write_metadata", ["/r/scan.DNG"]]],
+      [0, 60, 100],
+    ],
     [
       "a DNG copied to a folder",
       { photos: ["/r/scan.DNG"], settings: toFolder },
@@ -177,7 +252,9 @@ describe("the command sequence", () => {
     ],
   ])("%s", async (_what, changes, expected, progress) => {
     const result = await run(changes);
-    expect(result.calls.map(([cmd, args]) => [cmd, cmd === "write_metadata" ? args.photoPaths : args])).toEqual(expected);
+    expect(result.calls.map(([cmd, args]) => [cmd, cmd === "write_metadata" ? args.photoPaths : args])).toEqual(
+      expected,
+    );
     expect(result.progress).toEqual(progress);
     expect(result.maxInFlight).toBe(1);
     expect(result.final).toMatchObject({ isProcessing: false, isComplete: true, batchError: null, progress: 100 });
@@ -211,11 +288,93 @@ describe("refused targets: nothing is sent", () => {
   });
 });
 
+describe("checked on disk before anything is written", () => {
+  it.each<[string, RollChanges, Record<string, DiskEntry>, string]>([
+    [
+      "a photo deleted after it was chosen, among good ones",
+      { photos: ["/r/a.jpg", "/r/b.jpg", "/r/c.jpg"], settings: beside },
+      { "/r/b.jpg": { missing: true } },
+      "Error: Nothing was written: 1 photo cannot be tagged.\n/r/b.jpg: not found (moved or deleted after it was chosen)",
+    ],
+    [
+      "every photo that fails is named, each with its reason",
+      { photos: ["/r/a.jpg", "/r/folder.jpg", "/r/c.jpg"] },
+      { "/r/a.jpg": { writable: false }, "/r/folder.jpg": { isFile: false } },
+      "Error: Nothing was written: 2 photos cannot be tagged.\n" +
+        "/r/a.jpg: read-only, so it cannot be tagged where it is\n/r/folder.jpg: not a file",
+    ],
+    [
+      "a missing camera-raw photo",
+      { photos: ["/r/a.NEF"] },
+      { "/r/a.NEF": { missing: true } },
+      "Error: Nothing was written: 1 photo cannot be tagged.\n/r/a.NEF: not found (moved or deleted after it was chosen)",
+    ],
+  ])("%s", async (_what, changes, disk, error) => {
+    const result = await run(changes, { disk });
+    expect(result.calls).toEqual([]);
+    expect(result.final).toMatchObject({ isProcessing: false, isComplete: false, batchError: error });
+  });
+
+  it("copies a read-only photo, since only its copy is written", async () => {
+    const result = await run({ photos: ["/r/a.jpg"], settings: beside }, { disk: { "/r/a.jpg": { writable: false } } });
+    expect(written(result.calls)).toEqual([["/r/001.jpg"]]);
+    expect(result.final.isComplete).toBe(true);
+  });
+
+  it("asks before an unrelated file is replaced, and writes nothing when the answer is no", async () => {
+    const changes = { photos: ["/r/a.jpg", "/r/b.jpg", "/r/c.jpg"], settings: beside };
+    const disk = { "/r/001.jpg": {}, "/r/003.jpg": {} };
+    const refused = await run(changes, { disk, replace: false });
+    expect(refused.asked).toEqual([["/r/001.jpg", "/r/003.jpg"]]);
+    expect(refused.calls).toEqual([]);
+    expect(refused.final).toMatchObject({ isProcessing: false, isComplete: false, batchError: null });
+
+    const replaced = await run(changes, { disk, replace: true });
+    expect(replaced.calls.filter(([cmd]) => cmd === "copy_file")).toHaveLength(3);
+    expect(written(replaced.calls)).toEqual([["/r/001.jpg"], ["/r/002.jpg"], ["/r/003.jpg"]]);
+    expect(replaced.checksAfterFirstWrite).toBe(0);
+  });
+
+  it.each<[string, RollChanges, Record<string, DiskEntry>]>([
+    ["photos tagged where they are", {}, {}],
+    [
+      "a target that is its photo by another spelling",
+      { photos: ["/r/a.jpg"], settings: { destinationType: "copy", destinationPath: "/r/./" } },
+      {},
+    ],
+  ])("asks nothing for %s", async (_what, changes, disk) => {
+    const result = await run(changes, { disk });
+    expect(result.asked).toEqual([]);
+    expect(result.final.isComplete).toBe(true);
+  });
+
+  it("sees through a linked folder: a photo reached by its link is tagged where it is", async () => {
+    const result = await run(
+      { photos: ["/r/a.jpg"], settings: { destinationType: "copy", destinationPath: "/link" } },
+      { disk: { "/link": { isFile: false, resolvedPath: "/r" }, "/link/a.jpg": { resolvedPath: "/r/a.jpg" } } },
+    );
+    expect(result.asked).toEqual([]);
+    expect(result.calls.map(([cmd]) => cmd)).toEqual(["write_metadata"]);
+    expect(result.final.isComplete).toBe(true);
+  });
+
+  it("refuses two DNG files that are one file through a linked folder", async () => {
+    const result = await run(
+      { photos: ["/r/a.CR2", "/l/a.NEF"] },
+      { disk: { "/r": { isFile: false }, "/l": { isFile: false, resolvedPath: "/r" } } },
+    );
+    expect(result.calls).toEqual([]);
+    expect(result.final.batchError).toBe(
+      "Error: Two photos would be written to the same file /l/a.dng: /r/a.CR2 and /l/a.NEF",
+    );
+  });
+});
+
 describe("failures", () => {
   it("a failing conversion stops the batch before any copy", async () => {
     const result = await run(
       { photos: ["/r/a.CR2", "/r/b.jpg"], settings: toFolder },
-      { handlers: { convert_to_dng: () => { throw "DNG conversion failed: bad data"; } } },
+      { handlers: { convert_to_dng: throwing("DNG conversion failed: bad data") } },
     );
     expect(result.calls.map(([cmd]) => cmd)).toEqual(["convert_to_dng"]);
     expect(result.final.batchError).toBe("Error: Failed to convert a.CR2 to DNG: DNG conversion failed: bad data");
@@ -227,7 +386,13 @@ describe("failures", () => {
   it("a failing copy stops the batch before any tag", async () => {
     const result = await run(
       { settings: toFolder },
-      { handlers: { copy_file: (args) => { if (args.source === "/roll/b.jpg") throw "Failed to copy file: disk full"; } } },
+      {
+        handlers: {
+          copy_file: (args) => {
+            if (args.source === "/roll/b.jpg") throw "Failed to copy file: disk full";
+          },
+        },
+      },
     );
     expect(result.calls.map(([cmd]) => cmd)).toEqual(["copy_file", "copy_file"]);
     expect(result.final.batchError).toBe("Error: Failed to copy b.jpg: Failed to copy file: disk full");
@@ -241,7 +406,7 @@ describe("failures", () => {
   const five = ["/r/a.jpg", "/r/b.jpg", "/r/c.jpg", "/r/d.jpg", "/r/e.jpg"];
 
   it("a failing write stops a single-lens batch with the back end's own text", async () => {
-    const lensData: LensData = { mode: "single", singleLens: singleLens({ name: "L" }), availableLenses: [], lensAssignments: {} };
+    const lensData = singleLensData(singleLens({ name: "L" }));
     const result = await run({ photos: five, lensData }, { handlers: { write_metadata: failSecond } });
     expect(written(result.calls)).toEqual([["/r/a.jpg"], ["/r/b.jpg"]]);
     expect(result.final).toMatchObject({
@@ -249,7 +414,9 @@ describe("failures", () => {
       isProcessing: false,
       batchError: "ExifTool error for /r/b.jpg: Error: not a valid JPEG\n",
     });
-    expect(result.logs).toContain("ReviewStep: Failed to write metadata to /r/b.jpg: ExifTool error for /r/b.jpg: Error: not a valid JPEG\n");
+    expect(result.logs).toContain(
+      "ReviewStep: Failed to write metadata to /r/b.jpg: ExifTool error for /r/b.jpg: Error: not a valid JPEG\n",
+    );
     expect(result.logs.some((line) => line.includes("Successfully wrote"))).toBe(false);
   });
 
@@ -267,7 +434,10 @@ describe("failures", () => {
   });
 
   it("a failing log call never stops the batch", async () => {
-    const result = await run({}, { handlers: { debug_log_info: () => { throw "poisoned lock: another task failed inside"; } } });
+    const result = await run(
+      {},
+      { handlers: { debug_log_info: throwing("poisoned lock: another task failed inside") } },
+    );
     expect(written(result.calls)).toHaveLength(3);
     expect(result.final.isComplete).toBe(true);
   });
@@ -278,16 +448,25 @@ describe("dates", () => {
     ["a custom date", {}, ["2025:10:17 00:00:00", "2025:10:17 00:00:01", "2025:10:17 00:00:02"]],
     [
       "per-frame dates follow the nearest earlier dated frame",
-      { settings: { dateValue: "per_frame", frameDates: { "/roll/a.jpg": "2025-05-01", "/roll/c.jpg": "2025-05-03" } } },
+      {
+        settings: { dateValue: "per_frame", frameDates: { "/roll/a.jpg": "2025-05-01", "/roll/c.jpg": "2025-05-03" } },
+      },
       ["2025:05:01 00:00:00", "2025:05:01 00:00:01", "2025:05:03 00:00:02"],
     ],
     [
       "scan dates, one missing: that photo takes its turn's time",
-      { scanDates: { "/roll/a.jpg": "2024-03-05", "/roll/c.jpg": "2024-03-06" }, settings: { dateValue: "file_creation" } },
+      {
+        scanDates: { "/roll/a.jpg": "2024-03-05", "/roll/c.jpg": "2024-03-06" },
+        settings: { dateValue: "file_creation" },
+      },
       ["2024:03:05 00:00:00", "2025:10:17 12:00:01", "2024:03:06 00:00:02"],
     ],
     ["a custom date that is no calendar day", { settings: { customDateValue: "2025-02-30" } }, [null, null, null]],
-    ["an unknown mode falls back to now", { settings: { dateValue: "something" as DestinationSettings["dateValue"] } }, ["2025:10:17 12:00:00", "2025:10:17 12:00:01", "2025:10:17 12:00:02"]],
+    [
+      "an unknown mode falls back to now",
+      { settings: { dateValue: "something" as DestinationSettings["dateValue"] } },
+      ["2025:10:17 12:00:00", "2025:10:17 12:00:01", "2025:10:17 12:00:02"],
+    ],
   ])("%s", async (_what, changes, expected) => {
     const result = await run(changes);
     expect(dates(result.calls)).toEqual(expected);
@@ -295,7 +474,11 @@ describe("dates", () => {
   });
 
   it("'Today' reads the clock at each photo's turn, across midnight", async () => {
-    const turns = [new Date(2025, 9, 17, 23, 59, 58), new Date(2025, 9, 17, 23, 59, 58, 900), new Date(2025, 9, 18, 0, 0, 0, 100)];
+    const turns = [
+      new Date(2025, 9, 17, 23, 59, 58),
+      new Date(2025, 9, 17, 23, 59, 58, 900),
+      new Date(2025, 9, 18, 0, 0, 0, 100),
+    ];
     let call = 0;
     // The first reading is the targets' moment, then one per photo.
     const now = () => (call === 0 ? (call++, turns[0]) : turns[call++ - 1]);
@@ -338,18 +521,31 @@ describe("dates", () => {
 });
 
 describe("the record of each photo", () => {
-  const film = { manufacturer: "Kodak", film_name: "Portra 400", iso: "400", format: "35mm", film_stock_type: "Colour Negative (C-41)" };
+  const film = {
+    manufacturer: "Kodak",
+    film_name: "Portra 400",
+    iso: "400",
+    format: "35mm",
+    film_stock_type: "Colour Negative (C-41)",
+  };
   const camera = { manufacturer: "Nikon", model: "F3", serial: "1234", camera_type: "35mm", supported_frame_sizes: [] };
 
   it("writes the camera, the film, the lens and the label of the stock type", async () => {
-    const lens = singleLens({ name: "Helios 44-2", manufacturer: "KMZ", focalLength: "58", maxAperture: "2", lensSerial: "77" });
-    const result = await run({ photos: ["/roll/a.jpg"], filmData: film, cameraData: camera, lensData: { mode: "single", singleLens: lens, availableLenses: [], lensAssignments: {} } });
-    expect(Object.keys(metadataOf(result.calls, 0))).toEqual([
-      "camera_make", "camera_model", "camera_serial", "lens_name", "lens_manufacturer", "lens_serial",
-      "focal_length", "focal_length_35mm", "max_aperture", "film_manufacturer", "film_name", "film_format",
-      "film_iso", "film_stock_type", "film_stock_type_label", "date_time_original", "shutter_speed",
-      "aperture_value", "exposure_compensation", "metering_mode", "exposure_mode", "white_balance", "flash_mode",
-    ]);
+    const lens = singleLens({
+      name: "Helios 44-2",
+      manufacturer: "KMZ",
+      focalLength: "58",
+      maxAperture: "2",
+      lensSerial: "77",
+    });
+    const result = await run({
+      photos: ["/roll/a.jpg"],
+      filmData: film,
+      cameraData: camera,
+      lensData: singleLensData(lens),
+    });
+    // Every key of the record the program takes, in its order.
+    expect(Object.keys(metadataOf(result.calls, 0))).toEqual(RECORD_KEYS.PhotoMetadata);
     expect(metadataOf(result.calls, 0)).toMatchObject({
       camera_make: "Nikon",
       camera_model: "F3",
@@ -372,8 +568,18 @@ describe("the record of each photo", () => {
   });
 
   it("writes no focal length for a zoom", async () => {
-    const lens = singleLens({ name: "Zoom-Nikkor", focalMin: "28", focalMax: "80", apertureMax: "3.5", apertureMin: "5.6" });
-    const result = await run({ photos: ["/roll/a.jpg"], cameraData: camera, lensData: { mode: "single", singleLens: lens, availableLenses: [], lensAssignments: {} } });
+    const lens = singleLens({
+      name: "Zoom-Nikkor",
+      focalMin: "28",
+      focalMax: "80",
+      apertureMax: "3.5",
+      apertureMin: "5.6",
+    });
+    const result = await run({
+      photos: ["/roll/a.jpg"],
+      cameraData: camera,
+      lensData: singleLensData(lens),
+    });
     expect(metadataOf(result.calls, 0)).toMatchObject({
       lens_name: "Zoom-Nikkor 28-80mm ƒ/3.5-5.6",
       focal_length: null,
@@ -383,9 +589,24 @@ describe("the record of each photo", () => {
   });
 
   it("leaves the six lens fields empty for an unassigned frame and for no lens", async () => {
-    const strip = stripLens({ name: "Summicron", manufacturer: "Leica", focalMin: "50", apertureMax: "2", lensSerial: "9" });
-    const result = await run({ lensData: { mode: "multiple", availableLenses: [strip], lensAssignments: { "0": strip, "2": strip } } });
-    const lensFields = (m: PhotoMetadata) => [m.lens_name, m.lens_manufacturer, m.lens_serial, m.focal_length, m.focal_length_35mm, m.max_aperture];
+    const strip = stripLens({
+      name: "Summicron",
+      manufacturer: "Leica",
+      focalMin: "50",
+      apertureMax: "2",
+      lensSerial: "9",
+    });
+    const result = await run({
+      lensData: { mode: "multiple", availableLenses: [strip], lensAssignments: { "0": strip, "2": strip } },
+    });
+    const lensFields = (m: PhotoMetadata) => [
+      m.lens_name,
+      m.lens_manufacturer,
+      m.lens_serial,
+      m.focal_length,
+      m.focal_length_35mm,
+      m.max_aperture,
+    ];
     expect(lensFields(metadataOf(result.calls, 0))).toEqual(["Summicron 50mm ƒ/2", "Leica", "9", "50", null, "2"]);
     expect(lensFields(metadataOf(result.calls, 1))).toEqual([null, null, null, null, null, null]);
     const none = await run({ photos: ["/roll/a.jpg"] });
@@ -395,7 +616,10 @@ describe("the record of each photo", () => {
 
   it("waits for the film configuration before anything is sent", async () => {
     let labels!: (label: StockTypeLabel) => void;
-    const { host, result } = start({ photos: ["/roll/a.jpg"], filmData: film }, { stockTypeLabel: new Promise((r) => (labels = r)) });
+    const { host, result } = start(
+      { photos: ["/roll/a.jpg"], filmData: film },
+      { stockTypeLabel: new Promise((r) => (labels = r)) },
+    );
     await new Promise((r) => setTimeout(r, 20));
     expect(host.calls()).toEqual([]);
     labels((value) => (value === "Colour Negative (C-41)" ? "C-41 colour negative" : null));
@@ -404,7 +628,13 @@ describe("the record of each photo", () => {
   });
 
   it("sends no label for a stock type the configuration does not know", async () => {
-    const result = await run({ photos: ["/roll/a.jpg"], filmData: film }, { stockTypeLabel: Promise.resolve(() => null) });
-    expect(metadataOf(result.calls, 0)).toMatchObject({ film_stock_type: "Colour Negative (C-41)", film_stock_type_label: null });
+    const result = await run(
+      { photos: ["/roll/a.jpg"], filmData: film },
+      { stockTypeLabel: Promise.resolve(() => null) },
+    );
+    expect(metadataOf(result.calls, 0)).toMatchObject({
+      film_stock_type: "Colour Negative (C-41)",
+      film_stock_type_label: null,
+    });
   });
 });

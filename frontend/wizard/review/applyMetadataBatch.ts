@@ -3,13 +3,14 @@
 // target gets its tags. Strictly one command at a time, each answer awaited before the next.
 import type { Platform } from "../../bridge/platform";
 import { errorText } from "../../bridge/platform";
-import type { DebugLogClient } from "../../shell/debugLogClient";
-import { fileNameOf } from "../paths";
-import { isProprietaryRaw } from "../rawFormats";
-import { exifDateForPhoto } from "./photoDate";
-import { buildPhotoMetadata, type StockTypeLabel } from "./photoMetadata";
-import type { Roll } from "./roll";
-import { batchTargets, destinationCase, isOwnTarget, targetConflict } from "./targets";
+import type { DebugLogClient } from "../../lib/debugLogClient";
+import { fileNameOf } from "../../lib/paths";
+import { isProprietaryRaw } from "../../lib/rawFormats";
+import { exifDateForPhoto } from "../../lib/rollTags/photoDate";
+import { buildPhotoMetadata, type StockTypeLabel } from "../../lib/rollTags/photoMetadata";
+import type { Roll } from "../../lib/rollTags/roll";
+import { preflight, problemsText } from "./batchChecks";
+import { batchTargets, destinationCase, isOwnTarget, targetConflict } from "../../lib/rollTags/targets";
 
 export interface FailedWrite {
   target: string;
@@ -47,6 +48,9 @@ export interface BatchDeps {
   stockTypeLabel: Promise<StockTypeLabel>;
   /** Started after a successful batch and not awaited. */
   recordUsage: () => void;
+  /** Asked before files that are not the roll's own photos are replaced; false ends the batch
+   * with nothing written. */
+  confirmReplace: (existing: readonly string[]) => Promise<boolean>;
   now?: () => Date;
   out?: { error(...args: unknown[]): void };
 }
@@ -85,8 +89,23 @@ export async function applyMetadataBatch(
 
     const { photos } = roll;
     const targets = batchTargets(roll, now());
-    const conflict = targetConflict(photos, targets);
+    // Everything that can be seen beforehand is seen before the first write, so a roll is
+    // never left half-written by a photo that was gone or locked all along.
+    update({ progressMessage: "Checking photos..." });
+    const checked = await preflight(
+      deps.invoke,
+      photos,
+      targets,
+      (i) => !isProprietaryRaw(photos[i]) && isOwnTarget(photos[i], targets[i]),
+    );
+    if (checked.problems.length > 0) throw new BatchFailure(`Error: ${problemsText(checked.problems)}`);
+    const conflict = targetConflict(photos, targets, checked.keys);
     if (conflict) throw new BatchFailure(`Error: ${conflict}`);
+    if (checked.existing.length > 0 && !(await deps.confirmReplace(checked.existing))) {
+      await info(`Cancelled before writing: ${checked.existing.length} existing files kept`);
+      update({ progressMessage: "" });
+      return;
+    }
     const where = destinationCase(roll.destinationSettings);
     const multiple = roll.lensData?.mode === "multiple";
 
@@ -95,17 +114,17 @@ export async function applyMetadataBatch(
     if (converted) {
       const n = raw.length;
       update({ progressMessage: `Converting ${n} RAW ${n === 1 ? "file" : "files"} to DNG...` });
-      await info(`Converting ${n} RAW files to DNG directly to final locations`);
+      info(`Converting ${n} RAW files to DNG directly to final locations`);
       for (const i of raw) {
         try {
           await deps.invoke("convert_to_dng", { inputPath: photos[i], outputPath: targets[i] });
         } catch (failure) {
-          await error(`Failed to convert ${photos[i]}: ${errorText(failure)}`);
+          error(`Failed to convert ${photos[i]}: ${errorText(failure)}`);
           throw new BatchFailure(`Error: Failed to convert ${fileNameOf(photos[i])} to DNG: ${errorText(failure)}`);
         }
-        await info(`Converted ${fileNameOf(photos[i])} → ${fileNameOf(targets[i])}`);
+        info(`Converted ${fileNameOf(photos[i])} → ${fileNameOf(targets[i])}`);
       }
-      await info(`DNG conversion complete. ${n} files converted to final locations.`);
+      info(`DNG conversion complete. ${n} files converted to final locations.`);
       update({ progress: 20 });
     }
 
@@ -117,13 +136,13 @@ export async function applyMetadataBatch(
       });
       for (let i = 0; i < photos.length; i++) {
         // A photo that is its own target is tagged where it is.
-        if (isProprietaryRaw(photos[i]) || isOwnTarget(photos[i], targets[i])) continue;
+        if (isProprietaryRaw(photos[i]) || checked.keys.photos[i] === checked.keys.targets[i]) continue;
         try {
           await deps.invoke("copy_file", { source: photos[i], destination: targets[i] });
         } catch (failure) {
           throw new BatchFailure(`Error: Failed to copy ${fileNameOf(photos[i])}: ${errorText(failure)}`);
         }
-        await info(`Copied ${fileNameOf(photos[i])} → ${fileNameOf(targets[i])}`);
+        info(`Copied ${fileNameOf(photos[i])} → ${fileNameOf(targets[i])}`);
       }
       update({ progress: converted ? 40 : 30 });
     }
@@ -135,25 +154,23 @@ export async function applyMetadataBatch(
       const target = targets[i];
       update({ progressMessage: fileNameOf(target), progress: base + ((i + 1) / n) * 60 });
       const dateMode = roll.destinationSettings.dateValue;
-      await info(
-        `${multiple ? "" : "BATCH: "}Processing photo [${i}]: ${fileNameOf(target)}, Date mode: ${dateMode}`,
-      );
+      info(`${multiple ? "" : "BATCH: "}Processing photo [${i}]: ${fileNameOf(target)}, Date mode: ${dateMode}`);
       const { date, lines } = exifDateForPhoto(roll, i, now());
-      for (const line of lines) await (line.level === "info" ? info(line.text) : error(line.text));
+      for (const line of lines) void (line.level === "info" ? info(line.text) : error(line.text));
       const metadata = buildPhotoMetadata(roll, i, date, stockTypeLabel);
       try {
         await deps.invoke("write_metadata", { photoPaths: [target], metadata });
       } catch (failure) {
         const text = errorText(failure);
         if (!multiple) {
-          await error(`Failed to write metadata to ${target}: ${text}`);
+          error(`Failed to write metadata to ${target}: ${text}`);
           throw new BatchFailure(text);
         }
-        await error(`Failed to write metadata for ${target}: ${text}`);
+        error(`Failed to write metadata for ${target}: ${text}`);
         failedWrites.push({ target, error: text });
       }
     }
-    if (!multiple) await info(`Successfully wrote metadata to ${n} photos`);
+    if (!multiple) info(`Successfully wrote metadata to ${n} photos`);
 
     const failed = new Set(failedWrites.map((f) => f.target));
     update({

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
-import type { LensAssignments } from "../records";
-import { formatLabel, lensLabel, lensSubtitle, methodLine, summarizeAssignedLenses } from "./summaryTexts";
-import { counterOnly, SETTINGS, singleLens, stripLens } from "./testRoll";
+import type { LensAssignments } from "../../models/records";
+import { formatLabel, lensLabel, lensSubtitle, methodLine, resultLine, summarizeAssignedLenses } from "./summaryTexts";
+import { counterOnly, SETTINGS, singleLens, stripLens } from "../../lib/rollTags/testRoll";
 
 describe("formatLabel", () => {
   it.each([
@@ -35,10 +35,22 @@ describe("lensSubtitle", () => {
 
 describe("lensLabel", () => {
   it.each([
-    ["make and model telling both", { manufacturer: "Nikon", model: "Nikkor 50mm f/1.8", focalMin: "50", apertureMax: "1.8" }, "Nikon Nikkor 50mm f/1.8"],
+    [
+      "make and model telling both",
+      { manufacturer: "Nikon", model: "Nikkor 50mm f/1.8", focalMin: "50", apertureMax: "1.8" },
+      "Nikon Nikkor 50mm f/1.8",
+    ],
     ["a name alone", { name: "Helios 44-2", focalMin: "58", apertureMax: "2" }, "Helios 44-2 (58mm • f/2)"],
-    ["model starting with the make", { manufacturer: "Canon", model: "Canon FD 50", focalMin: "50" }, "Canon FD 50 (50mm)"],
-    ["a zoom", { name: "Vivitar", focalMin: "70", focalMax: "210", apertureMax: "4", apertureMin: "5.6" }, "Vivitar (70-210mm • f/4-5.6)"],
+    [
+      "model starting with the make",
+      { manufacturer: "Canon", model: "Canon FD 50", focalMin: "50" },
+      "Canon FD 50 (50mm)",
+    ],
+    [
+      "a zoom",
+      { name: "Vivitar", focalMin: "70", focalMax: "210", apertureMax: "4", apertureMin: "5.6" },
+      "Vivitar (70-210mm • f/4-5.6)",
+    ],
     ["nothing at all", {}, "Unknown"],
     ["only blanks", { manufacturer: "  " }, "Unknown"],
   ])("%s", (_what, lens, expected) => {
@@ -62,11 +74,26 @@ describe("summarizeAssignedLenses", () => {
 
   it("keeps the first frame's order on equal counts and tells lenses by content without an id", () => {
     const bAgain = stripLens({ name: "B", focalMin: "35" });
-    expect(summarizeAssignedLenses(assign([[10, b], [2, a], [11, bAgain]]))).toEqual([
+    expect(
+      summarizeAssignedLenses(
+        assign([
+          [10, b],
+          [2, a],
+          [11, bAgain],
+        ]),
+      ),
+    ).toEqual([
       { label: "B (35mm)", count: 2 },
       { label: "A (50mm)", count: 1 },
     ]);
-    expect(summarizeAssignedLenses(assign([[1, b], [0, a]]))).toEqual([
+    expect(
+      summarizeAssignedLenses(
+        assign([
+          [1, b],
+          [0, a],
+        ]),
+      ),
+    ).toEqual([
       { label: "A (50mm)", count: 1 },
       { label: "B (35mm)", count: 1 },
     ]);
@@ -77,12 +104,27 @@ describe("summarizeAssignedLenses", () => {
   });
 });
 
-describe("methodLine", () => {
+describe("methodLine and resultLine say what the batch does", () => {
   it.each([
-    [{ destinationType: "copy" as const, destinationPath: "/out" }, "Copy to new location"],
-    [{ filenamePattern: counterOnly, useExistingFilenames: false }, "Modify files in place with custom names"],
-    [{ filenamePattern: counterOnly, useExistingFilenames: true }, "Modify files in place (keep original names)"],
-  ])("%o", (settings, expected) => {
-    expect(methodLine({ ...SETTINGS, ...settings })).toBe(expected);
+    [{ destinationType: "copy" as const, destinationPath: "/out" }, "Copy to new location", "Copied to new location"],
+    [
+      { filenamePattern: counterOnly, useExistingFilenames: false },
+      "Tagged copies beside the originals, with custom names",
+      "Copied beside the originals",
+    ],
+    [
+      { filenamePattern: counterOnly, useExistingFilenames: true },
+      "Modify files in place (keep original names)",
+      "Modified in place",
+    ],
+    [
+      { destinationType: "copy" as const, filenamePattern: counterOnly, useExistingFilenames: false },
+      "Copy to new location",
+      "Copied to new location",
+    ],
+  ])("%o", (settings, method, result) => {
+    const all = { ...SETTINGS, ...settings };
+    expect(methodLine(all)).toBe(method);
+    expect(resultLine(all)).toBe(result);
   });
 });

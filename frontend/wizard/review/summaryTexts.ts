@@ -1,7 +1,8 @@
 // The texts of the review's summary and result cards.
-import type { DestinationSettings, FilmstripLens, LensAssignments, SingleLens } from "../records";
-import { firstSet, formatFocalRange, type LooseLens } from "./lens";
-import { patternInUse } from "./patternNames";
+import type { DestinationSettings, FilmstripLens, LensAssignments, SingleLens } from "../../models/records";
+import { firstSet, formatFocalRange, type LooseLens } from "../../lib/rollTags/lens";
+import { patternInUse } from "../../lib/rollTags/patternNames";
+import { destinationCase } from "../../lib/rollTags/targets";
 
 export const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
 
@@ -51,8 +52,20 @@ export function lensLabel(lens: LooseLens): string {
 }
 
 const KEY_FIELDS = [
-  "name", "lens_name", "lensName", "manufacturer", "model", "focalMin", "focal_min", "focalLength",
-  "focalMax", "focal_max", "apertureMax", "aperture_max", "apertureMin", "aperture_min",
+  "name",
+  "lens_name",
+  "lensName",
+  "manufacturer",
+  "model",
+  "focalMin",
+  "focal_min",
+  "focalLength",
+  "focalMax",
+  "focal_max",
+  "apertureMax",
+  "aperture_max",
+  "apertureMin",
+  "aperture_min",
 ];
 
 function lensKey(lens: FilmstripLens): string {
@@ -86,7 +99,15 @@ export function summarizeAssignedLenses(assignments: LensAssignments | null | un
 
 export function methodLine(settings: DestinationSettings): string {
   if (settings.destinationType === "copy") return "Copy to new location";
+  // The originals stay untouched there: the pattern names are new files beside them.
+  if (destinationCase(settings) === "copy_beside") return "Tagged copies beside the originals, with custom names";
   return patternInUse(settings)
     ? "Modify files in place with custom names"
     : "Modify files in place (keep original names)";
+}
+
+/** The success card's value: where the tagged files went. */
+export function resultLine(settings: DestinationSettings): string {
+  if (settings.destinationType === "copy") return "Copied to new location";
+  return destinationCase(settings) === "copy_beside" ? "Copied beside the originals" : "Modified in place";
 }

@@ -10,10 +10,10 @@ export interface Chip {
 }
 
 export interface ChipRowProps {
-  /** Ids of the row's parts: `<id>` is the container, `<id>-scroll-area` the row. */
-  containerId: string;
-  scrollAreaId: string;
-  fadeIdPrefix: string;
+  /** Ids of the row's parts: `<idPrefix>-scroll-area` is the row, `<idPrefix>-fade-left` a fade. */
+  idPrefix: string;
+  /** The container's id; `idPrefix` where none is given. */
+  containerId?: string;
   caption: string;
   chips: readonly Chip[];
   active: string;
@@ -24,9 +24,8 @@ export interface ChipRowProps {
 }
 
 export function ChipRow({
-  containerId,
-  scrollAreaId,
-  fadeIdPrefix,
+  idPrefix,
+  containerId = idPrefix,
   caption,
   chips,
   active,
@@ -54,8 +53,8 @@ export function ChipRow({
     <div id={containerId} className={`wizard-sidebar-chips ${className}`.trim()}>
       <div className="wizard-sidebar-chips__caption">{caption}</div>
       <div className="wizard-sidebar-chips__body">
-        {fades.start && <div id={`${fadeIdPrefix}-fade-left`} className="wizard-sidebar-fade wizard-sidebar-fade--left" />}
-        <div id={scrollAreaId} ref={row} className="wizard-sidebar-chips__row hide-scrollbar">
+        {fades.start && <div id={`${idPrefix}-fade-left`} className="wizard-sidebar-fade wizard-sidebar-fade--left" />}
+        <div id={`${idPrefix}-scroll-area`} ref={row} className="wizard-sidebar-chips__row hide-scrollbar">
           {chips.map((chip) => (
             <button
               key={chip.value}
@@ -69,7 +68,7 @@ export function ChipRow({
             </button>
           ))}
         </div>
-        {fades.end && <div id={`${fadeIdPrefix}-fade-right`} className="wizard-sidebar-fade wizard-sidebar-fade--right" />}
+        {fades.end && <div id={`${idPrefix}-fade-right`} className="wizard-sidebar-fade wizard-sidebar-fade--right" />}
       </div>
     </div>
   );

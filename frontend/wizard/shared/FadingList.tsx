@@ -18,7 +18,9 @@ export function FadingList({ prefix, measureKey, children }: FadingListProps) {
       <div id={`${prefix}-preset-scroll-area`} ref={area} className="wizard-sidebar-list__scroll">
         {children}
       </div>
-      {fades.end && <div id={`${prefix}-preset-fade-bottom`} className="wizard-sidebar-fade wizard-sidebar-fade--bottom" />}
+      {fades.end && (
+        <div id={`${prefix}-preset-fade-bottom`} className="wizard-sidebar-fade wizard-sidebar-fade--bottom" />
+      )}
     </div>
   );
 }

@@ -1,7 +1,31 @@
 // The frame of a wizard step's preset sidebar: the header with its title and search button,
 // the search field that slides down, the body, and the tab that widens the sidebar over the form.
-import type { ReactNode } from "react";
+import { useState, type ReactNode } from "react";
 import "./sidebar.css";
+
+/** What the sidebar's search and width are set to; the list filters by the query. */
+export interface SidebarView {
+  searchOpen: boolean;
+  toggleSearch: () => void;
+  searchQuery: string;
+  setSearchQuery: (query: string) => void;
+  expanded: boolean;
+  toggleExpanded: () => void;
+}
+
+export function useSidebarView(): SidebarView {
+  const [searchOpen, setSearchOpen] = useState(false);
+  const [searchQuery, setSearchQuery] = useState("");
+  const [expanded, setExpanded] = useState(false);
+  return {
+    searchOpen,
+    toggleSearch: () => setSearchOpen((open) => !open),
+    searchQuery,
+    setSearchQuery,
+    expanded,
+    toggleExpanded: () => setExpanded((wide) => !wide),
+  };
+}
 
 export interface SidebarFrameProps {
   /** "film" or "camera": the prefix of every id. */
@@ -9,12 +33,9 @@ export interface SidebarFrameProps {
   icon: string;
   title: string;
   searchPlaceholder: string;
-  searchOpen: boolean;
-  onToggleSearch: () => void;
-  searchQuery: string;
-  onSearch: (query: string) => void;
-  expanded: boolean;
-  onToggleExpanded: () => void;
+  view: SidebarView;
+  /** Called with each query typed, before the list follows it. */
+  onSearch?: (query: string) => void;
   animate: boolean;
   children: ReactNode;
 }
@@ -33,15 +54,12 @@ export function SidebarFrame({
   icon,
   title,
   searchPlaceholder,
-  searchOpen,
-  onToggleSearch,
-  searchQuery,
+  view,
   onSearch,
-  expanded,
-  onToggleExpanded,
   animate,
   children,
 }: SidebarFrameProps) {
+  const { searchOpen, expanded } = view;
   const classes = ["wizard-sidebar", expanded ? "wizard-sidebar--expanded" : "", animate ? "wizard-sidebar-enter" : ""];
   return (
     <div className="wizard-sidebar-slot">
@@ -54,7 +72,7 @@ export function SidebarFrame({
             className="wizard-sidebar__search-button"
             aria-label={searchOpen ? "Hide search" : "Search"}
             aria-expanded={searchOpen}
-            onClick={onToggleSearch}
+            onClick={view.toggleSearch}
           >
             <Magnifier />
           </button>
@@ -66,9 +84,12 @@ export function SidebarFrame({
               className="wizard-sidebar__search-input"
               type="text"
               placeholder={searchPlaceholder}
-              value={searchQuery}
+              value={view.searchQuery}
               autoFocus
-              onChange={(event) => onSearch(event.target.value)}
+              onChange={(event) => {
+                onSearch?.(event.target.value);
+                view.setSearchQuery(event.target.value);
+              }}
             />
           </div>
         )}
@@ -79,7 +100,7 @@ export function SidebarFrame({
           className="wizard-sidebar__expand-tab"
           aria-label={expanded ? "Narrow the list" : "Widen the list"}
           aria-expanded={expanded}
-          onClick={onToggleExpanded}
+          onClick={view.toggleExpanded}
         >
           {expanded ? "◀" : "▶"}
         </button>

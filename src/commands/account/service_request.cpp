@@ -25,6 +25,7 @@ http::Request build_request(const Service& service, std::string_view path, const
   request.url = service.base + "/" + std::string(path);
   request.body = json::write_compact(body);
   request.timeout = service.timeout;
+  request.max_body_bytes = service.reply_limit;
   request.follow_redirects = false;
   request.headers.push_back({"Content-Type", "application/json"});
   const http::Header agent{"User-Agent", service.user_agent};

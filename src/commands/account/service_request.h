@@ -21,9 +21,10 @@ struct Service {
   std::string user_agent;
   bool authorization_first = false;  // header order: Authorization before User-Agent
   std::chrono::milliseconds timeout{0};
+  std::uint64_t reply_limit = http::kDefaultReplyLimit;  // a longer reply is a network error
 };
 
-/// The account service: `account_api_base`, `kUserAgent`, 15 seconds.
+/// The account service: `account_api_base`, `kUserAgent`, 15 seconds, replies up to 4 MiB.
 Service account_service();
 
 struct ServiceReply {
@@ -40,7 +41,8 @@ http::Request build_request(const Service& service, std::string_view path, const
 
 /// Sends the request without holding a runtime worker while it waits. Every status is a
 /// reply; its text is decoded by charset. Error: "Network error: {}" with the client's
-/// description (nothing retried).
+/// description, "Reply too large" for a reply above the service's limit (reading stops
+/// there); nothing retried.
 Result<ServiceReply> post_json(Runtime& runtime, const Service& service, std::string_view path,
                                const json::Value& body, const std::optional<std::string>& token);
 

@@ -5,6 +5,7 @@
 
 #include <unordered_map>
 
+#include "commands/backup/preset_checks.h"
 #include "core/fs.h"
 #include "core/text.h"
 #include "models/uuid.h"
@@ -75,7 +76,7 @@ std::optional<std::string> conflict_key(const models::LensPreset& p) {
 std::optional<std::string> invalid_reason(const models::CameraPreset& p) {
   if (blank(p.manufacturer)) return "Missing manufacturer";
   if (blank(p.model)) return "Missing model";
-  return std::nullopt;
+  return storable_refusal(p);
 }
 
 std::optional<std::string> invalid_reason(const models::FilmPreset& p) {
@@ -83,14 +84,14 @@ std::optional<std::string> invalid_reason(const models::FilmPreset& p) {
   if (blank(p.film_name)) return "Missing film name";
   if (blank(p.format)) return "Missing format";
   if (blank(p.iso)) return "Missing ISO";
-  return std::nullopt;
+  return storable_refusal(p);
 }
 
 std::optional<std::string> invalid_reason(const models::LensPreset& p) {
   if (blank(p.lens_name)) return "Missing lens name";
   if (blank(p.focal_min)) return "Missing min focal length";
   if (blank(p.aperture_max)) return "Missing max aperture";
-  return std::nullopt;
+  return storable_refusal(p);
 }
 
 namespace {

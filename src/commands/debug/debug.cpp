@@ -1,6 +1,9 @@
 // The debug-log commands, each run with the shared logger locked for its whole run.
 #include "commands/debug/debug.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <string>
 
@@ -30,48 +33,45 @@ void register_line_commands(CommandTable& table) {
   table.add("debug_log", Mode::kSync, kLogger, std::make_tuple(arg<std::string>("message")),
             [](App& app, std::string message) -> Result<void> {
               return with_logger(app, [&](DebugLogger& logger) -> Result<void> {
-                logger.log(message);
-                return ok();
+                return logger.try_log(message);
               });
             });
   table.add("debug_log_info", Mode::kSync, kLogger,
             std::make_tuple(arg<std::string>("component"), arg<std::string>("info")),
             [](App& app, std::string component, std::string info) -> Result<void> {
               return with_logger(app, [&](DebugLogger& logger) -> Result<void> {
-                logger.log_with_level(LogLevel::kInfo, tagged(component, info));
-                return ok();
+                return logger.try_log_with_level(LogLevel::kInfo, tagged(component, info));
               });
             });
   table.add("debug_log_error", Mode::kSync, kLogger,
             std::make_tuple(arg<std::string>("component"), arg<std::string>("error")),
             [](App& app, std::string component, std::string error) -> Result<void> {
               return with_logger(app, [&](DebugLogger& logger) -> Result<void> {
-                logger.log_with_level(LogLevel::kError, tagged(component, error));
-                return ok();
+                return logger.try_log_with_level(LogLevel::kError, tagged(component, error));
               });
             });
   table.add("debug_log_warning", Mode::kSync, kLogger, std::make_tuple(arg<std::string>("warning")),
             [](App& app, std::string warning) -> Result<void> {
               return with_logger(app, [&](DebugLogger& logger) -> Result<void> {
-                logger.log_with_level(LogLevel::kWarn, warning);
-                return ok();
+                return logger.try_log_with_level(LogLevel::kWarn, warning);
               });
             });
   table.add("debug_log_performance", Mode::kSync, kLogger,
             std::make_tuple(arg<std::string>("operation"), arg<std::uint64_t>("durationMs")),
             [](App& app, std::string operation, std::uint64_t duration_ms) -> Result<void> {
               return with_logger(app, [&](DebugLogger& logger) -> Result<void> {
-                logger.log_with_level(LogLevel::kPerf,
-                                      operation + " took " + std::to_string(duration_ms) + "ms");
-                return ok();
+                return logger.try_log_with_level(
+                    LogLevel::kPerf, operation + " took " + std::to_string(duration_ms) + "ms");
               });
             });
   table.add("log_system_info", Mode::kSync, kLogger, std::make_tuple(),
             [](App& app) -> Result<void> {
               return with_logger(app, [&](DebugLogger& logger) -> Result<void> {
                 if (!logger.enabled()) return ok();  // the system is not even asked
-                for (const auto& line : system_info_lines(query_system_facts(), time::now()))
-                  logger.log_with_level(LogLevel::kInfo, line);
+                for (const auto& line : system_info_lines(query_system_facts(), time::now())) {
+                  auto written = logger.try_log_with_level(LogLevel::kInfo, line);
+                  if (!written) return written;
+                }
                 return ok();
               });
             });
@@ -80,7 +80,14 @@ void register_line_commands(CommandTable& table) {
 void register_log_file_commands(CommandTable& table) {
   table.add("get_debug_logs", Mode::kSync, kLogger, std::make_tuple(),
             [](App& app) -> Result<std::string> {
-              return with_logger(app, [](DebugLogger& logger) { return logger.get_logs(); });
+              return with_logger(app, [](DebugLogger& logger) -> Result<std::string> {
+                // Nothing logged yet is an empty log, not a failure to read one.
+                struct stat info;
+                if (::lstat(logger.log_path().c_str(), &info) != 0 && errno == ENOENT) {
+                  return std::string();
+                }
+                return logger.get_logs();
+              });
             });
   table.add("clear_debug_logs", Mode::kSync, kLogger, std::make_tuple(),
             [](App& app) -> Result<void> {

@@ -11,7 +11,6 @@
 namespace gl::debug {
 
 namespace {
-constexpr const char* kNoDataDirText = "Failed to get local data directory";
 constexpr const char* kReportsFolder = "debug_reports";
 constexpr const char* kReportPrefix = "debug_report_";
 constexpr const char* kReportSuffix = ".txt";
@@ -39,9 +38,9 @@ Result<std::string> write_debug_report(const DebugLogger& logger, std::string_vi
   std::string generated = time::format_utc(time::now(), kGeneratedTime);
   std::string log_path = logger.get_log_path();
   auto logs = logger.get_logs();
-  auto data = platform::data_dir();
-  if (!data) return fail(kNoDataDirText);
-  auto reports_dir = *data / platform::kAppDataFolder / kReportsFolder;
+  auto app_data_dir = platform::app_data_dir();
+  if (!app_data_dir) return app_data_dir.failure();
+  auto reports_dir = *app_data_dir / kReportsFolder;
   if (auto made = fs::create_dir_all(reports_dir); !made) return made.failure();
   // A second report in the same second takes the first free name beside the first one
   // ("…_2.txt", "…_3.txt"): the logger's mutex, held by the caller, keeps two from racing.

@@ -12,7 +12,9 @@
 #include "commands/dng/raw_to_dng.h"
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/temporary_file.h"
 #include "platform/debug_logger.h"
+#include "platform/pending_journal.h"
 
 namespace gl::dng {
 namespace {
@@ -63,49 +65,6 @@ Result<void> check_input(const std::string& input) {
   return ok();
 }
 
-// The file a conversion writes into: created fresh beside the output and renamed over it
-// when whole, so that a failed conversion leaves an earlier file at the output as it was and
-// no partial one. Removed whichever other way the conversion ends.
-class TemporaryOutput {
- public:
-  explicit TemporaryOutput(const std::string& output)
-      : output_(output), path_(fs::temporary_beside(output)) {}
-  TemporaryOutput(const TemporaryOutput&) = delete;
-  TemporaryOutput& operator=(const TemporaryOutput&) = delete;
-  ~TemporaryOutput() {
-    if (fd_ >= 0) ::close(fd_);
-    if (created_ && !committed_) ::unlink(path_.c_str());
-  }
-
-  /// Creates the file, never through a link nor over one there. Error: the OS text.
-  Result<void> create() {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd_ < 0) return fail(last_os_error_text());
-    created_ = true;
-    return ok();
-  }
-
-  int fd() const { return fd_; }
-
-  /// Syncs and closes the file and renames it over the output. Error: the OS text of the
-  /// first step that failed (the file is closed all the same).
-  Result<void> commit() {
-    Result<void> done = ok();
-    if (::fsync(fd_) != 0) done = fail(last_os_error_text());
-    if (::close(std::exchange(fd_, -1)) != 0 && done) done = fail(last_os_error_text());
-    if (done && ::rename(path_.c_str(), output_.c_str()) != 0) done = fail(last_os_error_text());
-    committed_ = static_cast<bool>(done);
-    return done;
-  }
-
- private:
-  std::string output_;
-  stdfs::path path_;
-  int fd_ = -1;
-  bool created_ = false;
-  bool committed_ = false;
-};
-
 }  // namespace
 
 Result<std::string> convert_to_dng_impl(const std::string& input, const std::string& output,
@@ -127,12 +86,14 @@ Result<std::string> convert_to_dng_impl(const std::string& input, const std::str
   }
   Result<void> converted = ok();
   {
-    TemporaryOutput temporary(output);
-    if (auto created = temporary.create(); !created) {
+    // Written beside the output and renamed over it when whole, so that a failed conversion
+    // leaves an earlier file at the output as it was and no partial one.
+    fs::TemporaryFile temporary(output, platform::pending_journal_dir());
+    if (auto created = temporary.create(0666); !created) {
       return fail(kCreateFileFailed + created.error());
     }
     log(logger, kInfo, "Converting " + input + " to DNG with LibRaw");
-    converted = write_dng_from_raw(input, temporary.fd());
+    converted = write_dng_from_raw(input, temporary.fd(), output);
     if (converted) converted = temporary.commit();
   }
   if (!converted) {
@@ -177,14 +138,14 @@ Result<std::vector<std::string>> convert_multiple_to_dng_impl(
 }
 
 void register_dng_commands(CommandTable& table) {
-  table.add("convert_to_dng", Mode::kAsync, kApp | kLogger,
+  table.add("convert_to_dng", Mode::kAsync, kLogger,
             std::make_tuple(path_arg("inputPath"), path_arg("outputPath")),
             [](App& app, std::string input, std::string output) -> Result<std::string> {
               log(app.logger(), kInfo, "Converting " + input + " to DNG: " + output);
               return convert_to_dng_impl(input, output, app.logger());
             });
   table.add(
-      "convert_multiple_to_dng", Mode::kAsync, kApp | kLogger,
+      "convert_multiple_to_dng", Mode::kAsync, kLogger,
       std::make_tuple(path_arg<std::vector<std::string>>("inputPaths"), path_arg("outputDir")),
       [](App& app, std::vector<std::string> inputs, std::string output_dir) {
         return convert_multiple_to_dng_impl(inputs, output_dir, app.logger());

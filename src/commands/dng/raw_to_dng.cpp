@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -23,6 +24,7 @@
 #include "commands/dng/lossless_jpeg.h"
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/temporary_file.h"
 
 namespace gl::dng {
 namespace {
@@ -413,11 +415,21 @@ std::vector<std::string> encode_tiles(const RawData& raw, unsigned tw, unsigned 
   return tiles;
 }
 
+// libtiff's first error, and the system's error of that moment: a write that failed for a
+// full disk has no better text than the system's, with the file it stopped.
+struct TiffError {
+  std::string text;
+  int system_error = 0;
+};
+
 int collect_error(TIFF*, void* user_data, const char* module, const char* fmt, va_list ap) {
-  auto* text = static_cast<std::string*>(user_data);
+  const int system_error = errno;
+  auto* error = static_cast<TiffError*>(user_data);
+  if (!error->text.empty()) return 1;
   char buffer[512];
   std::vsnprintf(buffer, sizeof buffer, fmt, ap);
-  if (text->empty()) *text = module ? std::string(module) + ": " + buffer : std::string(buffer);
+  error->text = module ? std::string(module) + ": " + buffer : std::string(buffer);
+  error->system_error = system_error;
   return 1;
 }
 
@@ -425,10 +437,11 @@ int ignore_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; 
 
 // The DNG file being written: libtiff over a duplicate of the output's descriptor, closed
 // (and the duplicate with it) whichever way the writing ends. libtiff's first error is kept
-// for the failure's text.
+// for the failure's text; a full disk's text names `shown`, the file the output is for.
 class DngFile {
  public:
-  DngFile() : options_(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree) {}
+  explicit DngFile(std::string shown)
+      : shown_(std::move(shown)), options_(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree) {}
   DngFile(const DngFile&) = delete;
   DngFile& operator=(const DngFile&) = delete;
   ~DngFile() {
@@ -438,13 +451,14 @@ class DngFile {
   /// Opens libtiff for writing on a duplicate of `fd`. Error: "Failed to write DNG: {why}".
   Result<void> open(int fd) {
     TIFFOpenOptionsSetErrorHandlerExtR(options_.get(), collect_error, &error_);
+    errno = 0;
     TIFFOpenOptionsSetWarningHandlerExtR(options_.get(), ignore_warning, nullptr);
     const int own_fd = ::dup(fd);
     if (own_fd < 0) return fail(kWriteFailed + last_os_error_text());
     tif_ = TIFFFdOpenExt(own_fd, kOutputName, "w", options_.get());
     if (tif_ == nullptr) {
       ::close(own_fd);
-      return fail(kWriteFailed + (error_.empty() ? std::string("cannot open") : error_));
+      return fail(kWriteFailed + reason("cannot open"));
     }
     return ok();
   }
@@ -456,15 +470,20 @@ class DngFile {
   /// or "… write error" for a failed step libtiff gave no reason for.
   Result<void> close(bool written) {
     TIFFClose(std::exchange(tif_, nullptr));
-    if (!written) {
-      return fail(kWriteFailed + (error_.empty() ? std::string("write error") : error_));
-    }
-    if (!error_.empty()) return fail(kWriteFailed + error_);
+    if (!written) return fail(kWriteFailed + reason("write error"));
+    if (!error_.text.empty()) return fail(kWriteFailed + reason(""));
     return ok();
   }
 
  private:
-  std::string error_;
+  std::string reason(const char* unexplained) const {
+    const int system = error_.system_error;
+    if (system == ENOSPC || system == EDQUOT) return fs::write_error_text(system, shown_);
+    return error_.text.empty() ? std::string(unexplained) : error_.text;
+  }
+
+  std::string shown_;
+  TiffError error_;
   std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options_;
   TIFF* tif_ = nullptr;
 };
@@ -556,8 +575,8 @@ bool write_raw_directory(TIFF* tif, const RawData& raw) {
   return TIFFWriteDirectory(tif) != 0;
 }
 
-Result<void> write_dng(const RawData& raw, int fd) {
-  DngFile file;
+Result<void> write_dng(const RawData& raw, int fd, const std::string& shown) {
+  DngFile file(shown);
   if (auto opened = file.open(fd); !opened) return opened;
   const bool written =
       write_main_directory(file.get(), raw) && write_raw_directory(file.get(), raw);
@@ -568,7 +587,7 @@ void ignore_data_error(void*, const char*, int) {}
 
 }  // namespace
 
-Result<void> write_dng_from_raw(const std::string& input, int output_fd) {
+Result<void> write_dng_from_raw(const std::string& input, int output_fd, const std::string& shown) {
   auto raw = std::make_unique<LibRaw>();
   raw->set_dataerror_handler(ignore_data_error, nullptr);
   // LibRaw says only "Input/output error" for a file it cannot open or read to the end; the
@@ -589,7 +608,7 @@ Result<void> write_dng_from_raw(const std::string& input, int output_fd) {
   }
   auto described = describe(*raw);
   if (!described) return described.failure();
-  return write_dng(*described, output_fd);
+  return write_dng(*described, output_fd, shown);
 }
 
 }  // namespace gl::dng

@@ -13,7 +13,8 @@ namespace gl::dng {
 /// linear DNG. The raw values are kept exactly, lossless-JPEG compressed in a sub-image, with
 /// black and white levels, active area, default crop, colour matrix, orientation, an RGB
 /// thumbnail in the main directory and Software "GrainLedger".
-/// Error: the decoder's or the writer's text.
-Result<void> write_dng_from_raw(const std::string& input, int output_fd);
+/// Error: the decoder's or the writer's text; a full disk's text names `shown`, the file the
+/// output is for.
+Result<void> write_dng_from_raw(const std::string& input, int output_fd, const std::string& shown);
 
 }  // namespace gl::dng

@@ -11,12 +11,14 @@
 #include "core/fs.h"
 #include "core/os_error.h"
 #include "core/process.h"
+#include "core/runtime.h"
 
 namespace gl::exiftool {
 namespace {
 
 constexpr const char* kNoResourceDir = "no resource dir";
 constexpr const char* kNoAppDataDir = "no app data dir";
+constexpr const char* kNotFound = "ExifTool not found: ";
 constexpr const char* kConfigWriteFailed = "Failed to write the ExifTool configuration: ";
 constexpr const char* kProgramName = "exiftool";
 constexpr const char* kPackagedName = "exiftool-macos";
@@ -65,7 +67,7 @@ std::filesystem::path installed_script(const Places& places) {
   return install_dir(places) / kProgramName;
 }
 
-Result<std::filesystem::path> locate_exiftool(const Places& places) {
+Result<std::filesystem::path> find(const Places& places) {
   if (places.resource_dir.empty()) return fail(kNoResourceDir);
   const auto packaged = packaged_copy(places);
   struct stat info;
@@ -77,9 +79,7 @@ Result<std::filesystem::path> locate_exiftool(const Places& places) {
   return bootstrap(places);
 }
 
-Result<std::filesystem::path> ensure_exiftool_impl(const App& app) {
-  return locate_exiftool(places_of(app));
-}
+std::string not_found_text(const std::string& reason) { return kNotFound + reason; }
 
 std::filesystem::path namespace_config_path(const Places& places) {
   return places.bundle_data_dir / kConfigFile;
@@ -98,6 +98,12 @@ Result<std::vector<std::string>> namespace_config_args(const Places& places) {
     }
   }
   return std::vector<std::string>{kConfigOption, path.string()};
+}
+
+Result<Tool> with_namespace(const std::filesystem::path& program, const Places& places) {
+  auto config = namespace_config_args(places);
+  if (!config) return config.failure();
+  return Tool{program, std::move(config).value()};
 }
 
 Result<void> copy_dir_recursive(const std::filesystem::path& source,
@@ -126,24 +132,24 @@ Result<void> copy_dir_recursive(const std::filesystem::path& source,
   return ok();
 }
 
+// Each of the three may install ExifTool (two downloads, minutes on a slow line), so none runs
+// on the main queue: a bootstrap never holds up the window or the synchronous commands queued
+// behind it, and its wait holds no runtime worker.
 void register_exiftool_commands(CommandTable& table) {
-  table.add("ensure_exiftool", Mode::kSync, kApp, std::make_tuple(),
+  const auto found_path = [](App& app) -> Result<std::string> {
+    auto path = app.runtime().block_in_place([&] { return find(places_of(app)); });
+    if (!path) return path.failure();
+    return path_text(*path);
+  };
+  table.add("ensure_exiftool", Mode::kAsync, kNone, std::make_tuple(), found_path);
+  table.add("check_exiftool", Mode::kAsync, kNone, std::make_tuple(), found_path);
+  table.add("get_exiftool_version", Mode::kAsync, kNone, std::make_tuple(),
             [](App& app) -> Result<std::string> {
-              auto path = ensure_exiftool_impl(app);
-              if (!path) return path.failure();
-              return path_text(*path);
-            });
-  table.add("check_exiftool", Mode::kSync, kApp, std::make_tuple(),
-            [](App& app) -> Result<std::string> {
-              auto path = ensure_exiftool_impl(app);
-              if (!path) return path.failure();
-              return path_text(*path);
-            });
-  table.add("get_exiftool_version", Mode::kSync, kApp, std::make_tuple(),
-            [](App& app) -> Result<std::string> {
-              auto path = ensure_exiftool_impl(app);
-              if (!path) return path.failure();
-              return exiftool_version(*path);
+              return app.runtime().block_in_place([&]() -> Result<std::string> {
+                auto path = find(places_of(app));
+                if (!path) return path.failure();
+                return exiftool_version(*path);
+              });
             });
 }
 

@@ -1,8 +1,8 @@
 // ExifTool for every photo operation: finding (or installing) the program, the one runner that
 // knows its exit codes and message lines, the version read and the three locator commands.
 //
-//   auto program = gl::exiftool::ensure_exiftool_impl(app);      // once per command call
-//   if (!program) return gl::fail("ExifTool not found: " + program.error());
+//   auto program = gl::exiftool::find(gl::exiftool::places_of(app));  // once per command call
+//   if (!program) return gl::fail(gl::exiftool::not_found_text(program.error()));
 //   auto run = gl::exiftool::run(*program, {"-j", "-G1", path_arg});
 //   if (!run) ...start failure (OS text)...; if (!run->ok()) ...run->stderr_text()...
 #pragma once
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/command_table.h"
@@ -35,17 +36,18 @@ std::filesystem::path install_dir(const Places& places);
 /// install_dir / "exiftool": the installed script.
 std::filesystem::path installed_script(const Places& places);
 
-/// Finds ExifTool, in this order: the packaged copy (made 0755, failure ignored); an
-/// `exiftool` along PATH; a script left by an earlier install that answers "-ver"; a fresh
-/// install from the release archive (the bootstrap; serialised between threads and
+/// The one locator. Finds ExifTool, in this order: the packaged copy (made 0755, failure
+/// ignored); an `exiftool` along PATH; a script left by an earlier install that answers "-ver";
+/// a fresh install from the release archive (the bootstrap; serialised between threads and
 /// processes, and the waiting one looks again before downloading). Keeps nothing in memory.
 /// Errors: "no resource dir", "no app data dir", "no download_url", "exiftool script not
 /// found", "bootstrapped ExifTool failed to run", the integrity and address texts of the
 /// bootstrap, or the OS/HTTP text of the failure that stopped it.
-Result<std::filesystem::path> locate_exiftool(const Places& places);
+Result<std::filesystem::path> find(const Places& places);
 
-/// locate_exiftool(places_of(app)): what every ExifTool user asks first.
-Result<std::filesystem::path> ensure_exiftool_impl(const App& app);
+/// "ExifTool not found: {reason}": a failure of find() as the commands that go on to run
+/// ExifTool answer it (the locator commands and the erasing commands answer the bare text).
+std::string not_found_text(const std::string& reason);
 
 /// The path as the page and the messages show it: UTF-8, invalid bytes as U+FFFD.
 std::string path_text(const std::filesystem::path& path);
@@ -83,10 +85,32 @@ enum class Folder {
 Result<RunOutput> run(const std::filesystem::path& program, const std::vector<std::string>& args,
                       Folder folder = Folder::kProgram);
 
+/// ExifTool as a command runs it: the program and the arguments every run starts with.
+struct Tool {
+  std::filesystem::path program;
+  std::vector<std::string> leading;
+
+  /// run(program, leading + args) in the program's folder. Error: only a start failure, as
+  /// the OS text.
+  Result<RunOutput> run(const std::vector<std::string>& args) const;
+};
+
 /// The version text `program -ver` prints, trimmed ("12.57"). Errors: "Failed to execute
 /// ExifTool: {OS text}" when it cannot start, "ExifTool version check failed" on a non-zero
 /// status.
 Result<std::string> exiftool_version(const std::filesystem::path& program);
+
+/// Whether one "Warning: " line (without that prefix) says a value was refused: not a number
+/// ("Not a floating point number for ExifIFD:FocalLength"), out of the tag's range ("Value
+/// above int16u maximum for IFD0:ISO"), not among the tag's names ("Can't convert
+/// ExifIFD:MeteringMode (not in PrintConv)") or not a date ("… in ExifIFD:DateTimeOriginal
+/// (PrintConvInv)"). Warnings about tags ("Sorry, EXIF:LensManufacturer doesn't exist or isn't
+/// writable"), which every write to some file types earns, are not about a value.
+bool is_value_warning(std::string_view warning);
+
+/// The value warnings of a run that ended with status 0, each once, joined by "; "; none when
+/// it printed none. ExifTool leaves such a tag unwritten yet reports success.
+std::optional<std::string> value_warnings(const RunOutput& output);
 
 // ---- the XMP-grainledger namespace ----------------------------------------------------------
 
@@ -100,6 +124,9 @@ std::filesystem::path namespace_config_path(const Places& places);
 /// configuration: {OS text}".
 Result<std::vector<std::string>> namespace_config_args(const Places& places);
 
+/// `program` with namespace_config_args(places) leading every run; its errors.
+Result<Tool> with_namespace(const std::filesystem::path& program, const Places& places);
+
 // ---- helpers of the bootstrap ---------------------------------------------------------------
 
 /// Copies the folder `source` into `destination` (created with parents): sub-folders
@@ -111,7 +138,8 @@ Result<void> copy_dir_recursive(const std::filesystem::path& source,
 
 // ---- commands -------------------------------------------------------------------------------
 
-/// Declares ensure_exiftool, check_exiftool and get_exiftool_version (all synchronous).
+/// Declares ensure_exiftool, check_exiftool and get_exiftool_version, all asynchronous: each
+/// may install ExifTool, which must not hold up the main queue.
 void register_exiftool_commands(CommandTable& table);
 
 }  // namespace gl::exiftool

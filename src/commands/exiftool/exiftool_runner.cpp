@@ -65,6 +65,12 @@ Result<RunOutput> run(const std::filesystem::path& program, const std::vector<st
   return out;
 }
 
+Result<RunOutput> Tool::run(const std::vector<std::string>& args) const {
+  std::vector<std::string> all = leading;
+  all.insert(all.end(), args.begin(), args.end());
+  return exiftool::run(program, all);
+}
+
 Result<std::string> exiftool_version(const std::filesystem::path& program) {
   auto output = run(program, {kVersionArg}, Folder::kInherit);
   if (!output) return fail(kVersionStartFailed + output.error());

@@ -8,14 +8,17 @@
 
 namespace gl::exiftool {
 
-/// The body of a GET of `url`. Only https addresses (http to a loopback host) are taken, with
-/// certificate checks; redirects only to https. Errors: the refusal of the address, the
-/// transport failure's text, or "HTTP status N for url (URL)" for a status of 400 or above.
+/// The body of a GET of `url` (the release lookup: 30 seconds in all, 4 MiB at most). Only
+/// https addresses (http to a loopback host) are taken, with certificate checks, also as
+/// redirect targets. Errors: the refusal of the address, "error sending request for url
+/// (URL): {}" with the HTTP layer's text (a time limit, "Reply too large", a refused
+/// redirect), or "HTTP status N for url (URL)" for a status of 400 or above.
 Result<std::string> fetch_text(const std::string& url);
 
-/// Streams the body of a GET of `url` into `file` (created or truncated) and answers the
-/// body's SHA-256 as 64 lower-case hex digits. Same rules and errors as fetch_text, plus the
-/// OS text of a failed file write.
+/// Streams the body of a GET of `url` into `file` (created or truncated once the reply's head
+/// has come) and answers the body's SHA-256 as 64 lower-case hex digits. The archive may take
+/// 10 minutes and 64 MiB at most. Same rules and errors as fetch_text, plus the OS text of a
+/// failed file write; on every failure `file` is removed again.
 Result<std::string> fetch_to_file(const std::string& url, const std::filesystem::path& file);
 
 }  // namespace gl::exiftool

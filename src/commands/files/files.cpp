@@ -11,8 +11,10 @@
 
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/temporary_file.h"
 #include "core/time.h"
 #include "platform/opener.h"
+#include "platform/pending_journal.h"
 
 namespace gl::files {
 namespace {
@@ -53,11 +55,6 @@ class Fd {
   Fd(const Fd&) = delete;
   Fd& operator=(const Fd&) = delete;
   int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
 
  private:
   int fd_;
@@ -65,7 +62,8 @@ class Fd {
 
 // Copies the whole contents: copy_file_range lets the kernel (or the file system, by
 // sharing blocks) do the work; other pairs of files fall back to read and write.
-Result<void> copy_contents(int in, int out) {
+// A failed write's full-disk text names `shown`, the file being written.
+Result<void> copy_contents(int in, int out, const std::string& shown) {
   bool kernel_copy = true;
   char buffer[1 << 16];
   for (;;) {
@@ -76,7 +74,7 @@ Result<void> copy_contents(int in, int out) {
       if (errno == EINTR) continue;
       if (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
           errno != EPERM) {
-        return fail(last_os_error_text());
+        return fail(fs::write_error_text(errno, shown));
       }
       kernel_copy = false;
     }
@@ -90,7 +88,7 @@ Result<void> copy_contents(int in, int out) {
       const ssize_t put = ::write(out, buffer + done, static_cast<size_t>(got - done));
       if (put < 0) {
         if (errno == EINTR) continue;
-        return fail(last_os_error_text());
+        return fail(fs::write_error_text(errno, shown));
       }
       done += put;
     }
@@ -117,27 +115,13 @@ Result<void> copy_onto(const std::string& source, const std::string& destination
     if (S_ISDIR(to.st_mode)) return fail(kCopyFailed + os_error_text(EISDIR));
     if (!S_ISREG(to.st_mode)) return fail(kCopyFailed + fs::not_regular_text(destination));
   }
-  const stdfs::path temporary = fs::temporary_beside(destination);
-  Fd out(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (out.get() < 0) return copy_failed();
-  auto discard = [&](std::string reason) -> Result<void> {
-    ::close(out.release());
-    ::unlink(temporary.c_str());
-    return fail(kCopyFailed + reason);
-  };
-  if (auto copied = copy_contents(in.get(), out.get()); !copied) return discard(copied.error());
-  if (::fchmod(out.get(), from.st_mode & 07777) != 0) return discard(last_os_error_text());
-  if (::fsync(out.get()) != 0) return discard(last_os_error_text());
-  if (::close(out.release()) != 0) {
-    const std::string reason = last_os_error_text();
-    ::unlink(temporary.c_str());
-    return fail(kCopyFailed + reason);
+  fs::TemporaryFile out(destination, platform::pending_journal_dir());
+  if (auto created = out.create(0600); !created) return fail(kCopyFailed + created.error());
+  if (auto copied = copy_contents(in.get(), out.fd(), destination); !copied) {
+    return fail(kCopyFailed + copied.error());
   }
-  if (::rename(temporary.c_str(), destination.c_str()) != 0) {
-    const std::string reason = last_os_error_text();
-    ::unlink(temporary.c_str());
-    return fail(kCopyFailed + reason);
-  }
+  if (::fchmod(out.fd(), from.st_mode & 07777) != 0) return copy_failed();
+  if (auto committed = out.commit(); !committed) return fail(kCopyFailed + committed.error());
   return ok();
 }
 
@@ -186,12 +170,23 @@ Result<void> open_folder(const std::string& path) {
 Result<FileStats> get_file_stats(const std::string& path) {
   if (!exists(path)) return fail(kNotFound + path);
   struct statx info;
-  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &info) != 0) {
+  if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME | STATX_TYPE, &info) != 0) {
     return fail(kMetadataFailed + last_os_error_text());
   }
   if (!(info.stx_mask & STATX_BTIME)) return fail(kNoCreationTime + os_error_text(EOPNOTSUPP));
   if (!(info.stx_mask & STATX_MTIME)) return fail(kNoModificationTime + os_error_text(EOPNOTSUPP));
-  return FileStats{local_text(info.stx_btime), local_text(info.stx_mtime)};
+  FileStats stats{local_text(info.stx_btime), local_text(info.stx_mtime)};
+  stats.is_file = S_ISREG(info.stx_mode);
+  std::error_code error;
+  const stdfs::path resolved = stdfs::canonical(path, error);
+  stats.resolved_path = error ? path : resolved.string();
+  // Tags are written into a new file beside the photo that then replaces it, so the folder
+  // must take a new entry; a write-protected photo counts as one its owner wants kept. Both
+  // are asked of the kernel, so read-only mounts, ownership and access lists all count.
+  const stdfs::path folder = stdfs::path(stats.resolved_path).parent_path();
+  stats.writable = ::access(path.c_str(), W_OK) == 0 &&
+                   ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+  return stats;
 }
 
 Result<std::string> load_image_path(const std::string& path) {

@@ -10,10 +10,15 @@
 
 namespace gl::files {
 
-/// A file's birth and modification times in local time with their offsets (RFC 3339).
+/// A file's birth and modification times in local time with their offsets (RFC 3339), and
+/// what a batch checks before it writes: a regular file, writable by this process, and the
+/// one path that names it once links, "." and ".." are resolved.
 struct FileStats {
   std::string created;
   std::string modified;
+  bool is_file = false;
+  bool writable = false;
+  std::string resolved_path;
 };
 
 /// Copies `source` to `destination` with its permission bits, creating the destination's
@@ -35,6 +40,7 @@ bool file_exists(const std::string& path);
 /// "Path is not a directory: {}", "Failed to open folder: {}".
 Result<void> open_folder(const std::string& path);
 
+/// A path's times, kind, writability and resolved form, links followed.
 /// Errors: "File not found: {}", "Failed to get file metadata: {}",
 /// "Failed to get creation time: {}", "Failed to get modification time: {}".
 Result<FileStats> get_file_stats(const std::string& path);
@@ -52,6 +58,9 @@ struct gl::json::Record<gl::files::FileStats> {
   static constexpr std::string_view kName = "FileStats";
   static constexpr auto fields() {
     return std::make_tuple(field("created", &gl::files::FileStats::created),
-                           field("modified", &gl::files::FileStats::modified));
+                           field("modified", &gl::files::FileStats::modified),
+                           field("isFile", &gl::files::FileStats::is_file),
+                           field("writable", &gl::files::FileStats::writable),
+                           field("resolvedPath", &gl::files::FileStats::resolved_path));
   }
 };

@@ -13,6 +13,7 @@
 #include "core/fs.h"
 #include "core/os_error.h"
 #include "core/text.h"
+#include "models/number_text.h"
 
 namespace gl::gldata {
 namespace {
@@ -27,6 +28,7 @@ constexpr std::string_view kParseFailed = "Failed to parse .gldata file: ";
 constexpr std::string_view kNotRegularFile = "Not a regular file: ";
 constexpr std::string_view kExecuteFailed = "Failed to execute exiftool: ";
 constexpr std::string_view kExifToolError = "ExifTool error: ";
+constexpr std::string_view kExifToolWarning = "ExifTool warning: ";
 
 std::string mismatch_text(std::size_t records, std::size_t photos) {
   return "Mismatch: " + std::to_string(records) + " records in .gldata but " +
@@ -64,6 +66,12 @@ Result<models::GlDataFile> load_gldata(const std::filesystem::path& path) {
   if (!text) return fail(std::string(kReadFailed) + text.error());
   auto file = models::read_gldata(*text);
   if (!file) return fail(std::string(kParseFailed) + file.error());
+  // Every value goes to ExifTool, which reads a number that is not plain as something else.
+  for (std::size_t i = 0; i < file->records.size(); ++i) {
+    if (auto refused = models::number_refusal(file->records[i])) {
+      return fail("Record " + std::to_string(i + 1) + ": " + *refused);
+    }
+  }
   return std::move(file).value();
 }
 
@@ -122,6 +130,9 @@ Result<void> apply_record_to_photo(const std::filesystem::path& exiftool,
   auto output = exiftool::run(exiftool, record_arguments(record, photo));
   if (!output) return fail(std::string(kExecuteFailed) + output.error());
   if (!output->ok()) return fail(std::string(kExifToolError) + output->stderr_text());
+  if (auto warned = exiftool::value_warnings(*output)) {
+    return fail(std::string(kExifToolWarning) + *warned);
+  }
   return ok();
 }
 
@@ -156,10 +167,10 @@ Result<std::string> import_gldata(const std::string& gldata_path,
 void register_gldata_commands(CommandTable& table) {
   table.add(std::string(kValidateCommand), Mode::kAsync, kNone, std::make_tuple(path_arg(kPathKey)),
             [](App&, std::string path) { return validate_gldata(path); });
-  table.add(std::string(kImportCommand), Mode::kAsync, kApp,
+  table.add(std::string(kImportCommand), Mode::kAsync, kNone,
             std::make_tuple(path_arg(kPathKey), path_arg<std::vector<std::string>>(kPhotosKey)),
             [](App& app, std::string path, std::vector<std::string> photos) {
-              LocateExifTool locate = [&app] { return exiftool::ensure_exiftool_impl(app); };
+              LocateExifTool locate = [&app] { return exiftool::find(exiftool::places_of(app)); };
               return import_gldata(path, photos, locate);
             });
 }

@@ -21,7 +21,8 @@ void register_gldata_commands(CommandTable& table);
 
 /// Reads and checks the file at `path` (used as given). Errors: "Failed to read .gldata file:
 /// {}" (the OS text, or text::kNotUtf8Text) and "Failed to parse .gldata
-/// file: {}" (the reader's message with its position).
+/// file: {}" (the reader's message with its position), and "Record {n}: " with the refusal of
+/// the first numeric text of that record that is not a plain number (models::number_refusal).
 Result<models::GlDataFile> load_gldata(const std::filesystem::path& path);
 
 /// The number of frame records in the file; the errors of load_gldata.
@@ -43,7 +44,8 @@ std::vector<std::string> record_arguments(const models::GlDataRecord& record,
 /// Runs ExifTool once, in its own folder, to write `record` into `photo_path` in place. The
 /// path is made absolute first and must not name a folder or other non-file. Errors:
 /// "Not a regular file: {}", "Failed to execute exiftool: {}" (the OS text),
-/// "ExifTool error: {}" (its standard error as written).
+/// "ExifTool error: {}" (its standard error as written), "ExifTool warning: {}" (the warnings
+/// of a run that succeeded while refusing a value, exiftool::value_warnings).
 Result<void> apply_record_to_photo(const std::filesystem::path& exiftool,
                                    const models::GlDataRecord& record,
                                    const std::string& photo_path);

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -16,6 +18,8 @@
 #include "commands/metadata/photo_path.h"
 #include "core/fill.h"
 #include "core/fs.h"
+#include "models/number_text.h"
+#include "models/photo_formats.h"
 #include "platform/debug_logger.h"
 
 namespace gl::metadata {
@@ -28,7 +32,6 @@ using models::PhotoMetadata;
 
 constexpr const char* kStartingWrite = "Starting metadata write for {} photos";
 constexpr const char* kMetadataLine = "Metadata: ";
-constexpr const char* kNotFound = "ExifTool not found: ";
 constexpr const char* kUsingAt = "Using ExifTool at: ";
 constexpr const char* kRawNote =
     "RAW file detected - will overwrite Make/Model directly (not clearing to avoid corruption)";
@@ -37,9 +40,10 @@ constexpr const char* kClearNote =
 constexpr const char* kDatesOnlyNote =
     "Writing the date tags only; every other tag is left as it is";
 constexpr const char* kArgsLine = "ExifTool args: ";
-constexpr const char* kStartFailedFor = "Failed to execute exiftool for ";
-constexpr const char* kStartFailed = "Failed to execute exiftool: ";
+constexpr const char* kStartFailed = "Failed to execute exiftool";
+constexpr const char* kForPhoto = " for ";
 constexpr const char* kErrorFor = "ExifTool error for ";
+constexpr const char* kWarningFor = "ExifTool warning for ";
 constexpr const char* kStdoutLine = "ExifTool stdout: ";
 constexpr const char* kStderrLine = "ExifTool stderr: ";
 constexpr const char* kPhotoLabel = "Photo {} processed";
@@ -52,72 +56,100 @@ using enum debug::LogLevel;
 constexpr std::string_view kLeading[] = {"-overwrite_original", "-P",
                                          "-Software=", "-EXIF:Software=", "-XMP:CreatorTool="};
 
-// One row per tag: its arguments, and its place in the list of photos that are not
-// camera-raw and in the list of camera-raw photos (0: that list leaves the tag alone).
-struct ClearRow {
-  std::initializer_list<std::string_view> args;
-  int full_place;
-  int raw_place;
+// The clearing lists, one row per tag in ExifTool's order: for photos that are not camera-raw,
+// and for camera-raw photos, which keep their make, model, serial number, colour calibration
+// and lens maker. Each ends with the metadata-date clears, then the date clears in its order.
+// clang-format off
+constexpr std::string_view kClearsFull[] = {
+    "-Make=", "-EXIF:Make=",
+    "-Model=", "-EXIF:Model=",
+    "-UniqueCameraModel=", "-EXIF:UniqueCameraModel=",
+    "-LensModel=", "-EXIF:LensModel=", "-XMP:Lens=",
+    "-LensManufacturer=", "-EXIF:LensManufacturer=", "-XMP:LensManufacturer=",
+    "-LensMake=", "-EXIF:LensMake=", "-XMP:LensMake=",
+    "-LensInfo=", "-EXIF:LensInfo=",
+    "-DNGLensInfo=", "-EXIF:DNGLensInfo=",
+    "-LensSerialNumber=", "-EXIF:LensSerialNumber=",
+    "-FocalLength=", "-EXIF:FocalLength=",
+    "-FocalLengthIn35mmFormat=", "-EXIF:FocalLengthIn35mmFormat=",
+    "-MaxApertureValue=", "-EXIF:MaxApertureValue=",
+    "-ExposureTime=", "-EXIF:ExposureTime=",
+    "-ShutterSpeedValue=", "-EXIF:ShutterSpeedValue=",
+    "-FNumber=", "-EXIF:FNumber=",
+    "-ApertureValue=", "-EXIF:ApertureValue=",
+    "-ExposureProgram=", "-EXIF:ExposureProgram=",
+    "-ExposureMode=", "-EXIF:ExposureMode=",
+    "-ExposureCompensation=", "-EXIF:ExposureCompensation=",
+    "-BrightnessValue=", "-EXIF:BrightnessValue=",
+    "-LightValue=",
+    "-ISO=", "-EXIF:ISO=",
+    "-SensitivityType=", "-EXIF:SensitivityType=",
+    "-RecommendedExposureIndex=", "-EXIF:RecommendedExposureIndex=",
+    "-WhiteBalance=", "-EXIF:WhiteBalance=",
+    "-LightSource=", "-EXIF:LightSource=",
+    "-CalibrationIlluminant1=", "-EXIF:CalibrationIlluminant1=",
+    "-CalibrationIlluminant2=", "-EXIF:CalibrationIlluminant2=",
+    "-ColorSpace=", "-EXIF:ColorSpace=",
+    "-ColorMatrix1=", "-EXIF:ColorMatrix1=",
+    "-ColorMatrix2=", "-EXIF:ColorMatrix2=",
+    "-AsShotNeutral=", "-EXIF:AsShotNeutral=",
+    "-MeteringMode=", "-EXIF:MeteringMode=",
+    "-Flash=", "-EXIF:Flash=",
+    "-SceneCaptureType=", "-EXIF:SceneCaptureType=",
+    "-SerialNumber=", "-EXIF:SerialNumber=",
+    "-OffsetTime=", "-EXIF:OffsetTime=",
+    "-OffsetTimeOriginal=", "-EXIF:OffsetTimeOriginal=",
+    "-OffsetTimeDigitized=", "-EXIF:OffsetTimeDigitized=",
+    "-SubSecCreateDate=", "-EXIF:SubSecCreateDate=",
+    "-SubSecDateTimeOriginal=", "-EXIF:SubSecDateTimeOriginal=",
+    "-SubSecModifyDate=", "-EXIF:SubSecModifyDate=",
+    "-MetadataDate=", "-XMP:MetadataDate=",
+    "-CreateDate=", "-EXIF:CreateDate=", "-XMP:CreateDate=",
+    "-DateTimeOriginal=", "-EXIF:DateTimeOriginal=", "-XMP:DateTimeOriginal=",
+    "-DateTimeDigitized=", "-EXIF:DateTimeDigitized=",
+    "-ModifyDate=", "-EXIF:ModifyDate=", "-XMP:ModifyDate=",
 };
-
-const std::initializer_list<ClearRow> kClearRows = {
-    {{"-Make=", "-EXIF:Make="}, 1, 0},
-    {{"-Model=", "-EXIF:Model="}, 2, 0},
-    {{"-UniqueCameraModel=", "-EXIF:UniqueCameraModel="}, 3, 1},
-    {{"-LensModel=", "-EXIF:LensModel=", "-XMP:Lens="}, 4, 2},
-    {{"-LensManufacturer=", "-EXIF:LensManufacturer=", "-XMP:LensManufacturer="}, 5, 0},
-    {{"-LensMake=", "-EXIF:LensMake=", "-XMP:LensMake="}, 6, 3},
-    {{"-LensInfo=", "-EXIF:LensInfo="}, 7, 4},
-    {{"-DNGLensInfo=", "-EXIF:DNGLensInfo="}, 8, 5},
-    {{"-LensSerialNumber=", "-EXIF:LensSerialNumber="}, 9, 6},
-    {{"-FocalLength=", "-EXIF:FocalLength="}, 10, 7},
-    {{"-FocalLengthIn35mmFormat=", "-EXIF:FocalLengthIn35mmFormat="}, 11, 8},
-    {{"-MaxApertureValue=", "-EXIF:MaxApertureValue="}, 12, 9},
-    {{"-ExposureTime=", "-EXIF:ExposureTime="}, 13, 10},
-    {{"-ShutterSpeedValue=", "-EXIF:ShutterSpeedValue="}, 14, 11},
-    {{"-FNumber=", "-EXIF:FNumber="}, 15, 12},
-    {{"-ApertureValue=", "-EXIF:ApertureValue="}, 16, 13},
-    {{"-ExposureProgram=", "-EXIF:ExposureProgram="}, 17, 16},
-    {{"-ExposureMode=", "-EXIF:ExposureMode="}, 18, 15},
-    {{"-ExposureCompensation=", "-EXIF:ExposureCompensation="}, 19, 14},
-    {{"-BrightnessValue=", "-EXIF:BrightnessValue="}, 20, 17},
-    {{"-LightValue="}, 21, 18},
-    {{"-ISO=", "-EXIF:ISO="}, 22, 19},
-    {{"-SensitivityType=", "-EXIF:SensitivityType="}, 23, 20},
-    {{"-RecommendedExposureIndex=", "-EXIF:RecommendedExposureIndex="}, 24, 21},
-    {{"-WhiteBalance=", "-EXIF:WhiteBalance="}, 25, 22},
-    {{"-LightSource=", "-EXIF:LightSource="}, 26, 23},
-    {{"-CalibrationIlluminant1=", "-EXIF:CalibrationIlluminant1="}, 27, 0},
-    {{"-CalibrationIlluminant2=", "-EXIF:CalibrationIlluminant2="}, 28, 0},
-    {{"-ColorSpace=", "-EXIF:ColorSpace="}, 29, 0},
-    {{"-ColorMatrix1=", "-EXIF:ColorMatrix1="}, 30, 0},
-    {{"-ColorMatrix2=", "-EXIF:ColorMatrix2="}, 31, 0},
-    {{"-AsShotNeutral=", "-EXIF:AsShotNeutral="}, 32, 0},
-    {{"-MeteringMode=", "-EXIF:MeteringMode="}, 33, 24},
-    {{"-Flash=", "-EXIF:Flash="}, 34, 25},
-    {{"-SceneCaptureType=", "-EXIF:SceneCaptureType="}, 35, 26},
-    {{"-SerialNumber=", "-EXIF:SerialNumber="}, 36, 0},
-    {{"-OffsetTime=", "-EXIF:OffsetTime="}, 37, 27},
-    {{"-OffsetTimeOriginal=", "-EXIF:OffsetTimeOriginal="}, 38, 28},
-    {{"-OffsetTimeDigitized=", "-EXIF:OffsetTimeDigitized="}, 39, 29},
-    {{"-SubSecCreateDate=", "-EXIF:SubSecCreateDate="}, 40, 30},
-    {{"-SubSecDateTimeOriginal=", "-EXIF:SubSecDateTimeOriginal="}, 41, 31},
-    {{"-SubSecModifyDate=", "-EXIF:SubSecModifyDate="}, 42, 32},
+constexpr std::string_view kClearsRaw[] = {
+    "-UniqueCameraModel=", "-EXIF:UniqueCameraModel=",
+    "-LensModel=", "-EXIF:LensModel=", "-XMP:Lens=",
+    "-LensMake=", "-EXIF:LensMake=", "-XMP:LensMake=",
+    "-LensInfo=", "-EXIF:LensInfo=",
+    "-DNGLensInfo=", "-EXIF:DNGLensInfo=",
+    "-LensSerialNumber=", "-EXIF:LensSerialNumber=",
+    "-FocalLength=", "-EXIF:FocalLength=",
+    "-FocalLengthIn35mmFormat=", "-EXIF:FocalLengthIn35mmFormat=",
+    "-MaxApertureValue=", "-EXIF:MaxApertureValue=",
+    "-ExposureTime=", "-EXIF:ExposureTime=",
+    "-ShutterSpeedValue=", "-EXIF:ShutterSpeedValue=",
+    "-FNumber=", "-EXIF:FNumber=",
+    "-ApertureValue=", "-EXIF:ApertureValue=",
+    "-ExposureCompensation=", "-EXIF:ExposureCompensation=",
+    "-ExposureMode=", "-EXIF:ExposureMode=",
+    "-ExposureProgram=", "-EXIF:ExposureProgram=",
+    "-BrightnessValue=", "-EXIF:BrightnessValue=",
+    "-LightValue=",
+    "-ISO=", "-EXIF:ISO=",
+    "-SensitivityType=", "-EXIF:SensitivityType=",
+    "-RecommendedExposureIndex=", "-EXIF:RecommendedExposureIndex=",
+    "-WhiteBalance=", "-EXIF:WhiteBalance=",
+    "-LightSource=", "-EXIF:LightSource=",
+    "-MeteringMode=", "-EXIF:MeteringMode=",
+    "-Flash=", "-EXIF:Flash=",
+    "-SceneCaptureType=", "-EXIF:SceneCaptureType=",
+    "-OffsetTime=", "-EXIF:OffsetTime=",
+    "-OffsetTimeOriginal=", "-EXIF:OffsetTimeOriginal=",
+    "-OffsetTimeDigitized=", "-EXIF:OffsetTimeDigitized=",
+    "-SubSecCreateDate=", "-EXIF:SubSecCreateDate=",
+    "-SubSecDateTimeOriginal=", "-EXIF:SubSecDateTimeOriginal=",
+    "-SubSecModifyDate=", "-EXIF:SubSecModifyDate=",
+    "-MetadataDate=", "-XMP:MetadataDate=",
+    "-XMP:CreateDate=", "-XMP:DateTimeOriginal=", "-XMP:ModifyDate=",
+    "-CreateDate=", "-EXIF:CreateDate=",
+    "-DateTimeOriginal=", "-EXIF:DateTimeOriginal=",
+    "-DateTimeDigitized=", "-EXIF:DateTimeDigitized=",
+    "-ModifyDate=", "-EXIF:ModifyDate=",
 };
-
-constexpr std::string_view kMetadataDateClears[] = {"-MetadataDate=", "-XMP:MetadataDate="};
-
-constexpr std::string_view kDateClearsFull[] = {
-    "-CreateDate=",        "-EXIF:CreateDate=",        "-XMP:CreateDate=",
-    "-DateTimeOriginal=",  "-EXIF:DateTimeOriginal=",  "-XMP:DateTimeOriginal=",
-    "-DateTimeDigitized=", "-EXIF:DateTimeDigitized=", "-ModifyDate=",
-    "-EXIF:ModifyDate=",   "-XMP:ModifyDate="};
-constexpr std::string_view kDateClearsRaw[] = {"-XMP:CreateDate=",         "-XMP:DateTimeOriginal=",
-                                               "-XMP:ModifyDate=",         "-CreateDate=",
-                                               "-EXIF:CreateDate=",        "-DateTimeOriginal=",
-                                               "-EXIF:DateTimeOriginal=",  "-DateTimeDigitized=",
-                                               "-EXIF:DateTimeDigitized=", "-ModifyDate=",
-                                               "-EXIF:ModifyDate="};
+// clang-format on
 
 // The tags of a date-only write: those the record's date goes into, and nothing else.
 constexpr std::string_view kDateTags[] = {
@@ -144,60 +176,23 @@ void append(std::vector<std::string>& out, const List& list) {
   for (auto item : list) out.emplace_back(item);
 }
 
-// Leading arguments, clearing list, metadata-date clears and date clears.
+// The leading arguments and the clearing list for the photo.
 std::vector<std::string> clears(bool raw) {
   std::vector<std::string> out;
   append(out, kLeading);
-  const int rows = raw ? 32 : 42;
-  for (int place = 1; place <= rows; ++place) {
-    for (const auto& row : kClearRows) {
-      if ((raw ? row.raw_place : row.full_place) == place) append(out, row.args);
-    }
-  }
-  append(out, kMetadataDateClears);
   if (raw) {
-    append(out, kDateClearsRaw);
+    append(out, kClearsRaw);
   } else {
-    append(out, kDateClearsFull);
+    append(out, kClearsFull);
   }
   return out;
 }
 
-// ---- the 35 mm table ----------------------------------------------------------------------
+// ---- the 35 mm key ------------------------------------------------------------------------
 
-struct CropFactor {
-  std::string_view key;
-  double factor;
-};
-constexpr CropFactor kCropFactors[] = {
-    {"35mm", 1.0},
-    {"aps", 1.5},
-    {"110", 2.7},
-    {"instant", 1.2},
-    {"medium_format_6x4.5", 0.75},
-    {"medium_format_6x6", 0.62},
-    {"medium_format_6x7", 0.55},
-    {"medium_format_6x8", 0.5},
-    {"medium_format_6x9", 0.5},
-    {"medium_format_6x12", 0.45},
-    {"large_format_4x5", 0.27},
-    {"large_format_8x10", 0.135},
-};
 constexpr std::string_view kTimesSign = "\xC3\x97";  // U+00D7
 
 // ---- running ------------------------------------------------------------------------------
-
-struct Line {
-  debug::LogLevel level;
-  std::string text;
-};
-
-// One group of lines under one hold of the logger's mutex; skipped while it is poisoned.
-void log_lines(const App& app, std::initializer_list<Line> lines) {
-  if (auto logger = app.logger().try_lock_quietly()) {
-    for (const auto& line : lines) (*logger)->log_with_level(line.level, line.text);
-  }
-}
 
 std::string perf(const std::string& label, Clock::time_point since) {
   const auto ms =
@@ -221,22 +216,88 @@ void write_stderr_line(const std::string& text) {
   std::fflush(stderr);
 }
 
-// The program with the namespace configuration in front of every run's own arguments.
-struct Exiftool {
-  std::filesystem::path program;
-  std::vector<std::string> config;
+// What a pass over the photos does with one that fails: the write stops there, the full
+// erase tells standard error and the debug log and goes on, the erase of the program's own
+// tags goes on quietly. A start failure of ExifTool ends every pass.
+enum class OnFailure { kStop, kReport, kSkip };
 
-  Result<exiftool::RunOutput> run(const std::vector<std::string>& args) const {
-    std::vector<std::string> all = config;
-    all.insert(all.end(), args.begin(), args.end());
-    return exiftool::run(program, all);
-  }
+struct Pass {
+  OnFailure on_failure;
+  bool start_failure_names_photo;
+  bool refuses_value_warnings;
+  // The run's arguments after the namespace configuration, the photo's path last.
+  std::function<std::vector<std::string>(const std::filesystem::path& photo)> args;
+  // Called before a photo is looked at, and after it was written.
+  std::function<void(std::size_t index, const std::filesystem::path& photo)> begin;
+  std::function<void(std::size_t index)> done;
 };
 
-Result<Exiftool> prepare(const App& app, const std::filesystem::path& program) {
-  auto config = exiftool::namespace_config_args(exiftool::places_of(app));
-  if (!config) return config.failure();
-  return Exiftool{program, std::move(config).value()};
+// A photo that failed, as the pass treats it; true when the pass ends here. A stopping pass
+// logs the text with the run's streams beside it.
+bool photo_failed(const App& app, const Pass& pass, const std::string& text,
+                  const exiftool::RunOutput* output) {
+  switch (pass.on_failure) {
+    case OnFailure::kStop:
+      if (output) {
+        app.log_lines({{kError, text},
+                       {kDebug, kStdoutLine + output->stdout_text()},
+                       {kDebug, kStderrLine + output->stderr_text()}});
+      } else {
+        app.log_lines({{kError, text}});
+      }
+      return true;
+    case OnFailure::kReport:
+      write_stderr_line(text);
+      app.log(kError, text);
+      return false;
+    case OnFailure::kSkip:
+      return false;
+  }
+  return false;
+}
+
+// One ExifTool run per photo, in order; answers how many succeeded.
+Result<std::uint64_t> each_photo(const App& app, const exiftool::Tool& tool,
+                                 const std::vector<std::string>& photo_paths, const Pass& pass) {
+  std::uint64_t succeeded = 0;
+  for (std::size_t index = 0; index < photo_paths.size(); ++index) {
+    const auto photo = resolve_photo_path(photo_paths[index]);
+    const std::string shown = exiftool::path_text(photo);
+    if (pass.begin) pass.begin(index, photo);
+    if (auto regular = check_photo(photo); !regular) {
+      if (photo_failed(app, pass, regular.error(), nullptr)) return regular.failure();
+      continue;
+    }
+    auto output = tool.run(pass.args(photo));
+    if (!output) {
+      const std::string text =
+          kStartFailed +
+          (pass.start_failure_names_photo ? std::string(kForPhoto) + shown : std::string()) + ": " +
+          output.error();
+      if (pass.on_failure == OnFailure::kStop) app.log_lines({{kError, text}});
+      return fail(text);
+    }
+    std::optional<std::string> refused;
+    if (!output->ok()) {
+      refused = kErrorFor + shown + ": " + output->stderr_text();
+    } else if (auto warned =
+                   pass.refuses_value_warnings ? exiftool::value_warnings(*output) : std::nullopt) {
+      // A value ExifTool could not take leaves its tag unwritten while the run succeeds.
+      refused = kWarningFor + shown + ": " + *warned;
+    }
+    if (refused) {
+      if (photo_failed(app, pass, *refused, &*output)) return fail(*refused);
+      continue;
+    }
+    ++succeeded;
+    if (pass.done) pass.done(index);
+  }
+  return succeeded;
+}
+
+// The leading arguments of a date-only write: no clears, so every other tag stays.
+std::vector<std::string> dates_head() {
+  return std::vector<std::string>(std::begin(kLeading), std::begin(kLeading) + 2);
 }
 
 // The record's date tags alone, for a date-only write.
@@ -248,133 +309,108 @@ std::vector<std::string> date_tag_args(const PhotoMetadata& record) {
   return out;
 }
 
+// `head`, the tag arguments, then the photo.
+std::vector<std::string> with_tags(std::vector<std::string> head,
+                                   const std::vector<std::string>& tags,
+                                   const std::filesystem::path& photo) {
+  head.insert(head.end(), tags.begin(), tags.end());
+  head.push_back(photo.string());
+  return head;
+}
+
+// ExifTool with the namespace configuration, or the locator's or the configuration's text.
+Result<exiftool::Tool> namespaced_tool(const App& app) {
+  const auto places = exiftool::places_of(app);
+  auto program = exiftool::find(places);
+  if (!program) return program.failure();
+  return exiftool::with_namespace(*program, places);
+}
+
 Result<std::uint64_t> write_metadata(App& app, const std::vector<std::string>& photo_paths,
                                      const PhotoMetadata& record, bool dates_only) {
   const auto started = Clock::now();
   const std::string total = std::to_string(photo_paths.size());
-  log_lines(app, {{kInfo, fill(kStartingWrite, total)},
-                  {kDebug, kMetadataLine + models::debug_form(record)}});
+  app.log_lines(
+      {{kInfo, fill(kStartingWrite, total)}, {kDebug, kMetadataLine + models::debug_form(record)}});
+  // ExifTool reads "abc" as hex, "1e3" up to the "e" and "4,000" up to the comma, and writes
+  // what it read without a warning: a number that is not plain goes to no photo.
+  if (auto refused = dates_only ? std::nullopt : models::number_refusal(record)) {
+    app.log_lines({{kError, *refused}});
+    return fail(*refused);
+  }
 
-  auto program = exiftool::ensure_exiftool_impl(app);
+  const auto places = exiftool::places_of(app);
+  auto program = exiftool::find(places);
   if (!program) {
-    const std::string text = kNotFound + program.error();
-    log_lines(app, {{kError, text}});
+    const std::string text = exiftool::not_found_text(program.error());
+    app.log_lines({{kError, text}});
     return fail(text);
   }
-  log_lines(app, {{kInfo, kUsingAt + exiftool::path_text(*program)}});
-  auto tool = prepare(app, *program);
+  app.log_lines({{kInfo, kUsingAt + exiftool::path_text(*program)}});
+  auto tool = exiftool::with_namespace(*program, places);
   if (!tool) {
-    log_lines(app, {{kError, tool.error()}});
+    app.log_lines({{kError, tool.error()}});
     return tool.failure();
   }
 
-  std::uint64_t written = 0;
-  for (size_t index = 0; index < photo_paths.size(); ++index) {
-    const std::string n = std::to_string(index + 1);
-    const auto photo = resolve_photo_path(photo_paths[index]);
-    const std::string shown = exiftool::path_text(photo);
-    const auto photo_started = Clock::now();
+  const std::vector<std::string> tags =
+      dates_only ? date_tag_args(record) : models::to_exiftool_args(record);
+  Clock::time_point photo_started;
+  Pass pass{OnFailure::kStop, true, true};
+  pass.begin = [&](std::size_t index, const std::filesystem::path& photo) {
+    photo_started = Clock::now();
     const bool raw = is_camera_raw(photo);
-    log_lines(app, {{kDebug, "Processing photo " + n + "/" + total + ": " + shown},
-                    {kDebug, dates_only ? kDatesOnlyNote
-                             : raw      ? kRawNote
-                                        : kClearNote}});
-
-    if (auto regular = check_photo(photo); !regular) {
-      log_lines(app, {{kError, regular.error()}});
-      return regular.failure();
-    }
-    std::vector<std::string> args =
-        dates_only ? std::vector<std::string>(std::begin(kLeading), std::begin(kLeading) + 2)
-                   : clears(raw);
-    const std::vector<std::string> tags =
-        dates_only ? date_tag_args(record) : models::to_exiftool_args(record);
-    log_lines(app, {{kDebug, kArgsLine + models::debug_list(tags)}});
-    args.insert(args.end(), tags.begin(), tags.end());
-    args.push_back(photo.string());
-
-    auto output = tool->run(args);
-    if (!output) {
-      const std::string text = kStartFailedFor + shown + ": " + output.error();
-      log_lines(app, {{kError, text}});
-      return fail(text);
-    }
-    if (!output->ok()) {
-      const std::string err = output->stderr_text();
-      const std::string text = kErrorFor + shown + ": " + err;
-      log_lines(app, {{kError, text},
-                      {kDebug, kStdoutLine + output->stdout_text()},
-                      {kDebug, kStderrLine + err}});
-      return fail(text);
-    }
-    written = index + 1;
-    log_lines(app, {{kPerf, perf(fill(kPhotoLabel, n), photo_started)}});
-  }
-  log_lines(app, {{kInfo, "Metadata write completed: " + std::to_string(written) + "/" + total +
-                              " photos successful"},
-                  {kPerf, perf(kTotalLabel, started)}});
+    app.log_lines({{kDebug, "Processing photo " + std::to_string(index + 1) + "/" + total + ": " +
+                                exiftool::path_text(photo)},
+                   {kDebug, dates_only ? kDatesOnlyNote
+                            : raw      ? kRawNote
+                                       : kClearNote}});
+  };
+  pass.args = [&](const std::filesystem::path& photo) {
+    app.log_lines({{kDebug, kArgsLine + models::debug_list(tags)}});
+    return with_tags(dates_only ? dates_head() : clears(is_camera_raw(photo)), tags, photo);
+  };
+  pass.done = [&](std::size_t index) {
+    app.log_lines({{kPerf, perf(fill(kPhotoLabel, std::to_string(index + 1)), photo_started)}});
+  };
+  auto written = each_photo(app, *tool, photo_paths, pass);
+  if (!written) return written;
+  app.log_lines({{kInfo, "Metadata write completed: " + std::to_string(*written) + "/" + total +
+                             " photos successful"},
+                 {kPerf, perf(kTotalLabel, started)}});
   return written;
 }
 
 Result<std::uint64_t> clear_all_metadata(App& app, const std::vector<std::string>& photo_paths) {
-  auto program = exiftool::ensure_exiftool_impl(app);
-  if (!program) return program.failure();
-  auto tool = prepare(app, *program);
+  auto tool = namespaced_tool(app);
   if (!tool) return tool.failure();
-  std::uint64_t cleared = 0;
-  for (const auto& page_path : photo_paths) {
-    const auto photo = resolve_photo_path(page_path);
-    const std::string shown = exiftool::path_text(photo);
-    if (auto regular = check_photo(photo); !regular) {
-      write_stderr_line(regular.error());
-      continue;
-    }
-    auto args = clear_all_args(photo);
-    auto output = tool->run(args);
-    if (!output) return fail(kStartFailedFor + shown + ": " + output.error());
-    if (!output->ok()) {
-      write_stderr_line(kErrorFor + shown + ": " + output->stderr_text());
-      continue;
-    }
-    ++cleared;
-  }
-  return cleared;
+  Pass pass{OnFailure::kReport, true, false};
+  pass.args = [](const std::filesystem::path& photo) { return clear_all_args(photo); };
+  return each_photo(app, *tool, photo_paths, pass);
 }
 
 Result<std::uint64_t> clear_grainledger_metadata(App& app,
                                                  const std::vector<std::string>& photo_paths,
                                                  bool include_iso, bool include_lens) {
-  auto program = exiftool::ensure_exiftool_impl(app);
-  if (!program) return program.failure();
-  auto tool = prepare(app, *program);
+  auto tool = namespaced_tool(app);
   if (!tool) return tool.failure();
-  std::uint64_t cleared = 0;
-  for (const auto& page_path : photo_paths) {
-    const auto photo = resolve_photo_path(page_path);
-    if (!check_photo(photo)) continue;
-    auto output = tool->run(clear_grainledger_args(include_iso, include_lens, photo));
-    if (!output) return fail(kStartFailed + output.error());
-    if (output->ok()) ++cleared;
-  }
-  return cleared;
+  Pass pass{OnFailure::kSkip, false, false};
+  pass.args = [&](const std::filesystem::path& photo) {
+    return clear_grainledger_args(include_iso, include_lens, photo);
+  };
+  return each_photo(app, *tool, photo_paths, pass);
 }
 
 }  // namespace
 
 std::vector<std::string> write_args(const PhotoMetadata& record,
                                     const std::filesystem::path& photo) {
-  auto out = clears(is_camera_raw(photo));
-  append(out, models::to_exiftool_args(record));
-  out.push_back(photo.string());
-  return out;
+  return with_tags(clears(is_camera_raw(photo)), models::to_exiftool_args(record), photo);
 }
 
 std::vector<std::string> write_dates_args(const PhotoMetadata& record,
                                           const std::filesystem::path& photo) {
-  std::vector<std::string> out(std::begin(kLeading), std::begin(kLeading) + 2);
-  append(out, date_tag_args(record));
-  out.push_back(photo.string());
-  return out;
+  return with_tags(dates_head(), date_tag_args(record), photo);
 }
 
 std::vector<std::string> clear_all_args(const std::filesystem::path& photo) {
@@ -409,7 +445,7 @@ std::int32_t calculate_35mm_equivalent(double focal_length, const std::string& f
     }
   }
   double factor = 1.0;
-  for (const auto& entry : kCropFactors) {
+  for (const auto& entry : models::crop_factors()) {
     if (entry.key == key) factor = entry.factor;
   }
   const double rounded = std::round(focal_length * factor);
@@ -420,7 +456,7 @@ std::int32_t calculate_35mm_equivalent(double focal_length, const std::string& f
 }
 
 void register_metadata_commands(CommandTable& table) {
-  table.add("write_metadata", Mode::kAsync, kLogger | kApp,
+  table.add("write_metadata", Mode::kAsync, kNone,
             std::make_tuple(path_arg<std::vector<std::string>>("photoPaths"),
                             arg<PhotoMetadata>("metadata"), arg<std::optional<bool>>("datesOnly")),
             [](App& app, std::vector<std::string> paths, PhotoMetadata record,
@@ -428,10 +464,10 @@ void register_metadata_commands(CommandTable& table) {
               return write_metadata(app, paths, record, dates_only.value_or(false));
             });
   table.add(
-      "clear_all_metadata", Mode::kAsync, kApp,
+      "clear_all_metadata", Mode::kAsync, kNone,
       std::make_tuple(path_arg<std::vector<std::string>>("photoPaths")),
       [](App& app, std::vector<std::string> paths) { return clear_all_metadata(app, paths); });
-  table.add("clear_grainledger_metadata", Mode::kAsync, kApp,
+  table.add("clear_grainledger_metadata", Mode::kAsync, kNone,
             std::make_tuple(path_arg<std::vector<std::string>>("photoPaths"),
                             arg<std::optional<bool>>("includeIso"),
                             arg<std::optional<bool>>("includeLens")),

@@ -36,7 +36,10 @@ std::int32_t calculate_35mm_equivalent(double focal_length, const std::string& f
                                        const std::optional<std::string>& format_size);
 
 /// Declares write_metadata, clear_all_metadata, clear_grainledger_metadata (asynchronous)
-/// and calculate_35mm_equivalent (synchronous).
+/// and calculate_35mm_equivalent (synchronous). write_metadata refuses a record whose numeric
+/// field is not a plain number (models::number_refusal) before ExifTool is looked for, and
+/// answers "ExifTool warning for {photo}: {warnings}" when ExifTool refused a value of a photo
+/// (exiftool::value_warnings); the photos before it stay written, those after it are not touched.
 void register_metadata_commands(CommandTable& table);
 
 }  // namespace gl::metadata

@@ -2,22 +2,13 @@
 #include "commands/metadata/photo_path.h"
 
 #include <algorithm>
-#include <array>
 #include <string_view>
 #include <system_error>
 
 #include "core/text.h"
+#include "models/photo_formats.h"
 
 namespace gl::metadata {
-namespace {
-
-// The tag writer's camera-raw extensions (the preview generator keeps a list of its own).
-constexpr std::array<std::string_view, 39> kRawExtensions = {
-    "arw", "cr2", "cr3", "nef", "orf", "raf", "rw2", "dng", "crw", "mrw", "pef", "srw", "3fr",
-    "ari", "bay", "cap", "dcs", "dcr", "drf", "eip", "erf", "fff", "iiq", "k25", "kdc", "mef",
-    "mos", "nrw", "obm", "ptx", "pxn", "r3d", "raw", "rwl", "rwz", "sr2", "srf", "x3f", "data"};
-
-}  // namespace
 
 std::filesystem::path resolve_photo_path(const std::string& page_path) {
   std::filesystem::path path(page_path);
@@ -39,7 +30,8 @@ bool is_camera_raw(const std::filesystem::path& path) {
   if (!text::is_valid_utf8(extension)) return false;
   // The full Unicode mapping: only ASCII letters and the Kelvin sign lower into the ASCII list.
   const std::string lowered = text::lower_case(extension);
-  return std::find(kRawExtensions.begin(), kRawExtensions.end(), lowered) != kRawExtensions.end();
+  const auto raw = models::camera_raw_extensions();
+  return std::find(raw.begin(), raw.end(), lowered) != raw.end();
 }
 
 }  // namespace gl::metadata

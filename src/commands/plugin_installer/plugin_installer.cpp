@@ -1,10 +1,13 @@
-// The plug-in commands. An install fetches the archive into a private temporary
-// folder, unpacks the plug-in folder into a staging folder beside the target
-// and swaps it in only when it holds its "Info.lua", so a failed install leaves
-// the old plug-in as it was.
+// The plug-in commands. An install fetches the archive from the download
+// service's own host (checked against the SHA-256 digest the reply publishes,
+// when it does) into a private temporary folder, unpacks the plug-in folder
+// into a staging folder beside the target and swaps it in only when it holds
+// its "Info.lua", so a failed install leaves the old plug-in as it was. Only an
+// install creates the Modules folder; the status commands write nothing.
 #include "commands/plugin_installer/plugin_installer.h"
 
 #include <fcntl.h>
+#include <openssl/evp.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -40,6 +43,10 @@ constexpr const char* kStatusText = "Download failed with status: ";
 constexpr const char* kStatusEnd = ". Please try again later.";
 constexpr const char* kReadDownloadText = "Failed to read download: ";
 constexpr const char* kTooLargeText = "the plug-in archive is larger than 50 MiB";
+constexpr const char* kDigestMismatchText =
+    "the archive does not match the SHA-256 digest its server published";
+constexpr const char* kDigestUnreadableText =
+    "the SHA-256 digest its server published cannot be read";
 constexpr const char* kSaveDownloadText = "Failed to save download: ";
 constexpr const char* kReadZipText = "Failed to read zip archive: ";
 constexpr const char* kCreateDirText = "Failed to create directory: ";
@@ -51,7 +58,10 @@ constexpr const char* kCloseLightroomEnd = ". Please close Lightroom and try aga
 constexpr const char* kArchiveName = "grainledger_plugin.zip";
 constexpr std::uint64_t kMaxArchiveBytes = 50ull * 1024 * 1024;
 constexpr auto kDownloadTimeout = std::chrono::seconds(300);
-constexpr auto kConnectTimeout = std::chrono::seconds(15);
+// The headers in which a server may publish the archive's digest: RFC 9530's
+// (sha-256=:base64:) and RFC 3230's older one (SHA-256=base64).
+constexpr const char* kDigestHeaders[] = {"Repr-Digest", "Content-Digest", "Digest"};
+constexpr std::size_t kSha256Bytes = 32;
 
 bool exists_no_follow(const std::filesystem::path& path) {
   std::error_code error;
@@ -129,39 +139,96 @@ Result<std::filesystem::path> make_beside(const std::filesystem::path& modules,
   return std::filesystem::path(pattern);
 }
 
-// Fetches the archive with a size cap; the body is held in memory, then written
-// privately.
+std::string sha256_of(std::string_view bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
+  return std::string(reinterpret_cast<const char*>(digest), size);
+}
+
+// The 32 bytes of a base64 SHA-256 digest; none when the text is not one.
+std::optional<std::string> decode_sha256(std::string_view base64) {
+  if (base64.size() != 44) return std::nullopt;
+  unsigned char decoded[33] = {};
+  if (EVP_DecodeBlock(decoded, reinterpret_cast<const unsigned char*>(base64.data()), 44) != 33) {
+    return std::nullopt;
+  }
+  if (base64[43] != '=' || base64[42] == '=') return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(decoded), kSha256Bytes);
+}
+
+// Every SHA-256 digest the reply's head publishes, decoded; an error when one
+// is announced that cannot be read.
+Result<std::vector<std::string>> published_digests(const http::Head& head) {
+  std::vector<std::string> digests;
+  for (const char* name : kDigestHeaders) {
+    for (const auto& header : head.headers) {
+      if (text::ascii_lower(header.name) != text::ascii_lower(name)) continue;
+      std::string_view members = header.value;
+      while (!members.empty()) {
+        const std::size_t comma = members.find(',');
+        std::string_view member = text::trim_bytes(members.substr(0, comma), " \t");
+        members = comma == std::string_view::npos ? std::string_view() : members.substr(comma + 1);
+        const std::size_t equals = member.find('=');
+        if (equals == std::string_view::npos) continue;
+        if (text::ascii_lower(text::trim_bytes(member.substr(0, equals), " \t")) != "sha-256")
+          continue;
+        std::string_view value = text::trim_bytes(member.substr(equals + 1), " \t");
+        if (value.size() >= 2 && value.front() == ':' && value.back() == ':')
+          value = value.substr(1, value.size() - 2);
+        auto digest = decode_sha256(value);
+        if (!digest) return fail(kDigestUnreadableText);
+        digests.push_back(std::move(*digest));
+      }
+    }
+  }
+  return digests;
+}
+
+// Fetches the archive with a size cap and time limits, from the configured
+// host only; the body is held in memory, checked against the digests its head
+// publishes, then written privately.
 Result<void> fetch_archive(Runtime& runtime, const std::filesystem::path& archive_path) {
   http::Request request;
   request.url = settings::plugin_download_url();
   request.timeout = kDownloadTimeout;
-  request.connect_timeout = kConnectTimeout;
+  request.max_body_bytes = kMaxArchiveBytes;
+  // The archive is unpacked into Lightroom's folder: it comes from the
+  // service's own host or not at all.
+  request.same_host_redirects = true;
   std::string body;
-  bool too_large = false;
+  std::vector<std::string> digests;
+  std::optional<std::string> digest_failure;
   auto head = runtime.block_in_place([&] {
     return http::send_streamed(
         request,
         [&](const http::Head& head) {
           if (head.status < 200 || head.status > 299) return true;
-          if (auto length = head.content_length(); length && *length > kMaxArchiveBytes) {
-            too_large = true;
+          auto published = published_digests(head);
+          if (!published) {
+            digest_failure = published.error();
             return false;
           }
+          digests = std::move(published).value();
           return true;
         },
         [&](std::string_view chunk) {
-          if (body.size() + chunk.size() > kMaxArchiveBytes) {
-            too_large = true;
-            return false;
-          }
           body.append(chunk);
           return true;
         });
   });
-  if (too_large) return fail(kReadDownloadText + std::string(kTooLargeText));
+  if (digest_failure) return fail(kDownloadFailedText + *digest_failure);
+  if (!head && head.error() == http::kReplyTooLargeText)
+    return fail(kReadDownloadText + std::string(kTooLargeText));
   if (!head) return fail(kDownloadFailedText + head.error());
   if (head->status < 200 || head->status > 299)
     return fail(kStatusText + status_text(head->status) + kStatusEnd);
+  if (!digests.empty()) {
+    const std::string got = sha256_of(body);
+    for (const auto& digest : digests) {
+      if (digest != got) return fail(kDownloadFailedText + std::string(kDigestMismatchText));
+    }
+  }
   int fd = ::open(archive_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return fail(kSaveDownloadText + os_error_text(errno));
   ::close(fd);
@@ -205,6 +272,8 @@ Result<void> swap_in(const std::filesystem::path& modules, const std::filesystem
 Result<std::string> install(App& app) {
   auto modules = get_lightroom_modules_path();
   if (!modules) return fail(kLocateFailedText + modules.error() + kLocateFailedEnd);
+  if (auto made = fs::create_dir_all(*modules); !made)
+    return fail(kLocateFailedText + made.error() + kLocateFailedEnd);
   auto download = PrivateFolder::create();
   if (!download) return fail(kSaveDownloadText + download.error());
   auto archive_path = download->path() / kArchiveName;
@@ -236,9 +305,6 @@ Result<std::filesystem::path> get_lightroom_modules_path() {
   if (!home || !text::is_valid_utf8(home)) return fail(kNoHomeText);
   std::filesystem::path modules(home);
   for (const char* part : kModulesParts) modules /= part;
-  if (!exists_no_follow(modules)) {
-    if (auto made = fs::create_dir_all(modules); !made) return made.failure();
-  }
   return modules;
 }
 

@@ -11,9 +11,9 @@
 
 namespace gl::plugin_installer {
 
-/// HOME joined with "Library/Application Support/Adobe/Lightroom/Modules",
-/// created with its parents when nothing is there. Errors: "Failed to get HOME
-/// directory" (HOME unset or not UTF-8) or the OS text of the folder creation.
+/// HOME joined with "Library/Application Support/Adobe/Lightroom/Modules". Only
+/// looks: nothing is created (an install makes the folder). Error: "Failed to
+/// get HOME directory" (HOME unset or not UTF-8).
 Result<std::filesystem::path> get_lightroom_modules_path();
 
 /// The version an "Info.lua" declares: between the first two double quotes (or

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "commands/app.h"
+#include "commands/backup/backup.h"
 #include "core/fs.h"
 #include "core/text.h"
 #include "core/time.h"
@@ -20,6 +21,9 @@ constexpr const char* kStampFormat = "%Y-%m-%d %H:%M:%S";
 constexpr const char* kWriteFailedText = "Failed to write backup file: ";
 constexpr const char* kOpenFailedText = "Failed to open file: ";
 constexpr const char* kReadFailedText = "Failed to read line: ";
+constexpr const char* kNoSectionText =
+    "Not a plain-text preset backup: no \"=== CAMERA PRESETS ===\", \"=== FILM PRESETS ===\" or "
+    "\"=== LENS PRESETS ===\" line";
 
 using models::CameraPreset;
 using models::FilmPreset;
@@ -149,7 +153,10 @@ void close_item(std::optional<PresetKind> section, std::vector<std::string_view>
   pending.clear();
   storage::visit_kind(*section, [&](auto kind) {
     using T = typename decltype(kind)::type;
-    if (std::optional<T> preset = read_item(item, kind)) list_of<T>(out).push_back(*preset);
+    std::optional<T> preset = read_item(item, kind);
+    // A number that is not one, or a name too long for a file, would stop the save of the
+    // whole kind half-way: such an item is dropped like an incomplete one.
+    if (preset && !backup::storable_refusal(*preset)) list_of<T>(out).push_back(*preset);
   });
 }
 
@@ -195,13 +202,17 @@ std::string plain_text_backup(const std::vector<CameraPreset>& cameras,
 Result<ImportedPresets> read_plain_text_backup(std::string_view text) {
   ImportedPresets out;
   std::optional<PresetKind> section;
+  bool any_section = false;
   std::vector<std::string_view> pending;
-  while (!text.empty()) {
+  for (std::size_t number = 1; !text.empty(); ++number) {
     const size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (line.ends_with('\r')) line.remove_suffix(1);
-    if (!text::is_valid_utf8(line)) return fail(kReadFailedText + std::string(text::kNotUtf8Text));
+    if (!text::is_valid_utf8(line)) {
+      return fail(kReadFailedText + std::string(text::kNotUtf8Text) + " (line " +
+                  std::to_string(number) + ")");
+    }
     std::optional<PresetKind> opened;
     storage::for_each_kind([&](auto kind) {
       using Traits = typename decltype(kind)::Traits;
@@ -209,6 +220,7 @@ Result<ImportedPresets> read_plain_text_backup(std::string_view text) {
     });
     if (opened) {
       section = opened;
+      any_section = true;
     } else if (line.starts_with(kEndLine)) {
       break;
     } else if (closes_item(line)) {
@@ -217,6 +229,8 @@ Result<ImportedPresets> read_plain_text_backup(std::string_view text) {
       pending.push_back(line);
     }
   }
+  // Any other text would import nothing and say nothing.
+  if (!any_section) return fail(kNoSectionText);
   return out;
 }
 
@@ -235,7 +249,7 @@ void register_plain_text_commands(CommandTable& table) {
               return ok();
             });
   table.add(
-      "import_presets", Mode::kSync, kStorage, std::make_tuple(path_arg("path")),
+      "import_presets", Mode::kAsync, kStorage, std::make_tuple(path_arg("path")),
       [](App& app, std::string path) -> Result<PresetImportSummary> {
         auto bytes = read_backup_file(path);
         if (!bytes) return bytes.failure();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "commands/presets/plain_text_backup.h"
+#include "core/fill.h"
 #include "core/fs.h"
 #include "core/os_error.h"
 #include "core/text.h"
@@ -14,6 +15,7 @@
 #include "models/camera.h"
 #include "models/film.h"
 #include "models/lens.h"
+#include "storage/preset_text.h"
 
 namespace gl::presets {
 
@@ -21,6 +23,7 @@ namespace {
 constexpr const char* kReadConfigText = "Failed to read config file: ";
 constexpr const char* kCreateConfigDirText = "Failed to create config directory: ";
 constexpr const char* kWriteConfigText = "Failed to write config file: ";
+constexpr const char* kNotOfKindText = "Not a {} preset: {}";
 
 using storage::Storage;
 
@@ -32,19 +35,15 @@ auto with_store(App& app, F body) -> decltype(body(std::declval<const Storage&>(
   return body(**guard);
 }
 
-// The stored `created` is kept (matched by id, byte for byte), `modified` is the moment of
-// the save, and the id becomes the path the writer answers.
+// The stored `created` is kept (read from the one file the id names, when it names one as a
+// load does), `modified` is the moment of the save, and the id becomes the path the writer
+// answers. The answer holds the texts as the file does.
 template <class T>
 Result<T> save_preset(const Storage& store, T sent) {
-  const std::vector<T> stored = store.load<T>();
   const time::Timestamp now = time::now();
-  sent.created = now;
-  for (const T& preset : stored) {
-    if (preset.id == sent.id) {
-      sent.created = preset.created;
-      break;
-    }
-  }
+  const std::optional<T> stored = store.load_one<T>(sent.id);
+  sent = storage::as_stored(std::move(sent));
+  sent.created = stored ? stored->created : now;
   sent.modified = now;
   auto path = store.save(sent);
   if (!path) return path.failure();
@@ -52,9 +51,17 @@ Result<T> save_preset(const Storage& store, T sent) {
   return sent;
 }
 
+// Removes the stored file of kind T the id names. Another kind's file (or a ".txt" of no kind)
+// in the presets folder is refused and kept; any other id removes nothing.
+template <class T>
 Result<void> delete_preset(const Storage& store, const std::string& id) {
-  auto file = store.stored_file(id);
-  if (!file) return ok();
+  auto file = store.stored_preset_file(storage::PresetTraits<T>::kKind, id);
+  if (!file) {
+    if (store.stored_file(id)) {
+      return fail(fill(kNotOfKindText, storage::PresetTraits<T>::kText, id));
+    }
+    return ok();
+  }
   if (::unlink(file->c_str()) != 0) return fail(last_os_error_text());
   return ok();
 }
@@ -77,7 +84,7 @@ void add_kind(CommandTable& table) {
   table.add("delete_" + kind + "_preset", Mode::kSync, kStorage, std::make_tuple(path_arg("id")),
             [](App& app, std::string id) -> Result<void> {
               return with_store(app,
-                                [&](const Storage& store) { return delete_preset(store, id); });
+                                [&](const Storage& store) { return delete_preset<T>(store, id); });
             });
 }
 
@@ -99,6 +106,10 @@ Result<void> write_custom_config(const Storage& store, std::string_view text) {
       return fail(kCreateConfigDirText + made.error());
     }
   }
+  // The file's lock keeps this write and one of another process (a sync applying the
+  // account's copy, say) from crossing.
+  auto lock = fs::lock_for(store.custom_config_path());
+  if (!lock) return fail(kWriteConfigText + lock.error());
   if (auto written = fs::replace_file(store.custom_config_path(), text); !written) {
     return fail(kWriteConfigText + written.error());
   }

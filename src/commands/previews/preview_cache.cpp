@@ -99,9 +99,7 @@ std::string folder_text(const stdfs::path& folder) { return text::to_utf8_lossy(
 }  // namespace
 
 void log(const App& app, const std::string& message) {
-  if (auto logger = app.logger().try_lock_quietly()) {
-    (*logger)->log_with_level(debug::LogLevel::kInfo, kPrefix + message);
-  }
+  app.log(debug::LogLevel::kInfo, kPrefix + message);
 }
 
 Result<stdfs::path> cache_dir(const App& app) {

@@ -20,15 +20,13 @@
 #include "core/process.h"
 #include "core/runtime.h"
 #include "core/text.h"
+#include "models/photo_formats.h"
 
 namespace gl::previews {
 namespace {
 
 namespace stdfs = std::filesystem;
 
-constexpr const char* kRawExtensions[] = {
-    "dng", "arw", "cr2", "cr3", "nef", "nrw", "orf", "rw2", "raf", "pef", "srw", "srf", "sr2",
-    "crw", "mrw", "3fr", "fff", "iiq", "mef", "mos", "erf", "kdc", "dcr", "x3f", "rwl"};
 constexpr const char* kEmbeddedTags[] = {"-PreviewImage", "-JpgFromRaw", "-ThumbnailImage"};
 constexpr int kQuality = 80;
 constexpr std::size_t kWriteBuffer = 8192;
@@ -40,6 +38,7 @@ constexpr const char* kNoEmbedded = "No embedded preview found";
 constexpr const char* kExifToolStartFailed = "Failed to run ExifTool: ";
 constexpr const char* kWritePreviewFailed = "Failed to write preview: ";
 constexpr const char* kToolStartFailed = "Failed to run sips: ";
+constexpr const char* kToolEndedText = "Failed to convert image: ";
 constexpr const char* kOpenFailed = "Failed to open image: ";
 constexpr const char* kCreateFailed = "Failed to create preview: ";
 constexpr const char* kEncodeFailed = "Failed to encode preview: ";
@@ -81,8 +80,8 @@ bool is_raw(const std::string& photo) {
   if (extension.empty()) return false;
   extension.erase(0, 1);
   extension = text::ascii_lower(extension);
-  return std::find_if(std::begin(kRawExtensions), std::end(kRawExtensions),
-                      [&](const char* e) { return extension == e; }) != std::end(kRawExtensions);
+  const auto raw = models::preview_raw_extensions();
+  return std::find(raw.begin(), raw.end(), extension) != raw.end();
 }
 
 // Outside programs get absolute paths, so a photo named like an option stays a file name.
@@ -125,8 +124,11 @@ Result<void> convert_with_tool(const App& app, const stdfs::path& photo, const s
   auto run = process::run(command);
   if (!run) return fail(kToolStartFailed + run.error());
   if (run->success() && present(partial)) return ok();
-  const std::string err = trimmed(without_library_warnings(run->stderr_text));
-  return fail(err.empty() ? trimmed(run->stdout_text) : err);
+  std::string err = trimmed(without_library_warnings(run->stderr_text));
+  if (err.empty()) err = trimmed(run->stdout_text);
+  // A tool that stops without a word (killed for its memory, say) still says how it ended.
+  if (err.empty()) err = kToolEndedText + photo.string();
+  return fail(std::move(err));
 }
 
 // The decoder step in this process.
@@ -161,7 +163,7 @@ Result<void> produce(const App& app, const std::string& photo, const stdfs::path
                      std::uint32_t px) {
   std::vector<std::string> failures;
   if (is_raw(photo)) {
-    auto exiftool = exiftool::ensure_exiftool_impl(app);
+    auto exiftool = exiftool::find(exiftool::places_of(app));
     if (!exiftool) {
       failures.push_back(kExifToolLabel + exiftool.error());
     } else if (auto embedded = extract_embedded(*exiftool, made_absolute(photo), partial);
@@ -172,14 +174,15 @@ Result<void> produce(const App& app, const std::string& photo, const stdfs::path
       failures.push_back(kEmbeddedLabel + embedded.error());
     }
   }
-  if (auto converted = convert_with_tool(app, photo, partial, px); converted)
-    return ok();
-  else
-    failures.push_back(kToolLabel + converted.error());
-  if (auto decoded = convert_in_process(photo, partial, px); decoded)
-    return ok();
-  else
+  auto converted = convert_with_tool(app, photo, partial, px);
+  if (converted) return ok();
+  failures.push_back(kToolLabel + converted.error());
+  auto decoded = convert_in_process(photo, partial, px);
+  if (decoded) return ok();
+  // The tool decodes with the same library: its text already says what this one would.
+  if (converted.error().find(decoded.error()) == std::string::npos) {
     failures.push_back(kImageLabel + decoded.error());
+  }
 
   std::error_code ignored;
   stdfs::remove(partial, ignored);
@@ -267,11 +270,11 @@ Result<stdfs::path> generate_preview_impl(const App& app, const std::string& pho
 }
 
 void register_previews_commands(CommandTable& table) {
-  table.add("get_preview_cache_info", Mode::kSync, kApp, std::make_tuple(),
+  table.add("get_preview_cache_info", Mode::kSync, kNone, std::make_tuple(),
             [](App& app) { return get_preview_cache_info(app); });
-  table.add("clear_preview_cache", Mode::kSync, kApp, std::make_tuple(),
+  table.add("clear_preview_cache", Mode::kSync, kNone, std::make_tuple(),
             [](App& app) { return clear_preview_cache(app); });
-  table.add("get_preview", Mode::kAsync, kApp,
+  table.add("get_preview", Mode::kAsync, kNone,
             std::make_tuple(path_arg("path"), arg<std::uint32_t>("targetPx")),
             [](App& app, std::string path, std::uint32_t px) -> Result<std::string> {
               auto task = app.runtime().spawn_blocking(
@@ -283,7 +286,7 @@ void register_previews_commands(CommandTable& table) {
               }
             });
   table.add(
-      "generate_previews", Mode::kAsync, kApp,
+      "generate_previews", Mode::kAsync, kNone,
       std::make_tuple(path_arg<std::vector<std::string>>("paths"), arg<std::uint32_t>("targetPx"),
                       arg<std::string>("session")),
       [](App& app, std::vector<std::string> paths, std::uint32_t px,

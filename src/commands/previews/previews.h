@@ -10,6 +10,7 @@
 #include "commands/app.h"
 #include "commands/command_table.h"
 #include "commands/previews/preview_cache.h"
+#include "commands/previews/vips_jpeg.h"
 #include "core/json_record.h"
 #include "core/result.h"
 

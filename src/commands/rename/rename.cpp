@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <iostream>
 #include <limits>
 #include <utility>
@@ -24,12 +25,25 @@ constexpr std::string_view kApplyCommand = "apply_file_rename";
 
 constexpr std::string_view kInvalidPath = "Invalid path";
 constexpr std::uint32_t kMaxCounterPadding = 65535;
+constexpr std::string_view kCustomDate = "custom_date";
+
+// A day as a date input gives it: "YYYY-MM-DD", a real calendar day.
+bool is_calendar_day(const std::string& text) {
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+  for (std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  const std::chrono::year_month_day day{std::chrono::year{std::stoi(text.substr(0, 4))},
+                                        std::chrono::month{unsigned(std::stoi(text.substr(5, 2)))},
+                                        std::chrono::day{unsigned(std::stoi(text.substr(8, 2)))}};
+  return day.ok();
+}
 
 }  // namespace
 
 Result<PhotoMetadata> extract_metadata(const std::string& photo_path, App& app) {
-  auto program = exiftool::ensure_exiftool_impl(app);
-  if (!program) return fail("ExifTool not found: " + program.error());
+  auto program = exiftool::find(exiftool::places_of(app));
+  if (!program) return fail(exiftool::not_found_text(program.error()));
   const std::filesystem::path resolved = metadata::resolve_photo_path(photo_path);
   // ExifTool would wait forever on a FIFO and read every image of a folder.
   struct stat info;
@@ -67,6 +81,11 @@ Result<std::vector<RenamePreview>> generate_rename_preview(
   if (options.counter_padding > kMaxCounterPadding) {
     return fail("counterPadding must be at most " + std::to_string(kMaxCounterPadding));
   }
+  // An emptied date field is no date: it would name every photo "-00-00".
+  if (date.date_value == kCustomDate && date.custom_date_value &&
+      !is_calendar_day(*date.custom_date_value)) {
+    return fail("Custom date \"" + *date.custom_date_value + "\" is not a day (YYYY-MM-DD)");
+  }
   std::vector<RenamePreview> out;
   out.reserve(photo_paths.size());
   for (std::size_t i = 0; i < photo_paths.size(); ++i) {
@@ -85,7 +104,7 @@ Result<std::vector<RenamePreview>> generate_rename_preview(
 
 void register_rename_commands(CommandTable& table) {
   table.add(
-      std::string(kPreviewCommand), Mode::kAsync, kApp,
+      std::string(kPreviewCommand), Mode::kAsync, kNone,
       std::make_tuple(path_arg<std::vector<std::string>>("photoPaths"),
                       arg<std::vector<PatternItem>>("pattern"),
                       arg<std::uint32_t>("counterPadding"), arg<std::string>("dateFormat"),
@@ -101,7 +120,7 @@ void register_rename_commands(CommandTable& table) {
         };
         return generate_rename_preview(paths, options, date, read, PreviewEnvironment{});
       });
-  table.add(std::string(kExtractCommand), Mode::kAsync, kApp,
+  table.add(std::string(kExtractCommand), Mode::kAsync, kNone,
             std::make_tuple(path_arg<std::vector<std::string>>("photoPaths")),
             [](App& app, std::vector<std::string> paths) {
               MetadataReader read = [&app](const std::string& path) {

@@ -96,9 +96,11 @@ std::filesystem::path resolve_destination_path(const std::string& path);
 std::string choose_date(const DateChoice& choice, const std::string& photo_path,
                         const std::string& metadata_date, const PreviewEnvironment& env);
 
-/// The new path of one photo from its metadata and date text. Every part taken from a tag
+/// The new path of one photo from its metadata, date text and own file name: the parts joined
+/// with "-", except beside a SPACE, which is the separator itself. Every part taken from a tag
 /// or a text item stays within one file-name component ("/", "\" and NUL become "-").
-/// Errors: "Invalid path" (no parent), "Invalid new file name for {}: \"{}\"" ("", "." or "..").
+/// Errors: "Invalid path" (no parent), "No new name for {}: every part of the pattern is empty
+/// for this photo", "Invalid new file name for {}: \"{}\"" ("..").
 Result<RenamePreview> preview_photo(const std::string& photo_path, std::size_t counter,
                                     const PhotoMetadata& metadata, const std::string& date_text,
                                     const PatternOptions& options);

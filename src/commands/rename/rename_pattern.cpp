@@ -23,6 +23,7 @@ constexpr std::string_view kToday = "today";
 constexpr const char* kDateTimeFormat = "%Y:%m:%d %H:%M:%S";
 
 constexpr std::string_view kInvalidPath = "Invalid path";
+constexpr std::string_view kSpaceTag = "SPACE";
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   std::string out;
@@ -54,14 +55,26 @@ std::string counter_text(std::size_t counter, std::uint32_t padding) {
   return digits;
 }
 
+// The file name without its extension, as extension_of splits it.
+std::string stem_of(const std::string& name) {
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return name;
+  return name.substr(0, dot);
+}
+
 std::string tag_value(std::string_view tag, std::size_t counter, const PhotoMetadata& metadata,
-                      const std::string& date_text, const PatternOptions& options) {
+                      const std::string& date_text, const std::string& photo_name,
+                      const PatternOptions& options) {
   if (tag == "DATE") return format_date(date_text, options.date_format);
   if (tag == "COUNTER") return counter_text(counter, options.counter_padding);
   if (tag == "LENS_NAME") return metadata.lens_name;
   if (tag == "FILM_NAME") return metadata.film_name;
   if (tag == "FILM_SPEED") return metadata.film_speed;
   if (tag == "CAMERA_MODEL") return metadata.camera_model;
+  if (tag == "FOCAL_LENGTH") return metadata.focal_length;
+  if (tag == "MAX_APERTURE") return metadata.max_aperture;
+  if (tag == "ORIGINAL_FILENAME") return stem_of(photo_name);
+  if (tag == kSpaceTag) return " ";
   return "";
 }
 
@@ -202,26 +215,36 @@ Result<RenamePreview> preview_photo(const std::string& photo_path, std::size_t c
   if (!split) return fail(std::string(kInvalidPath));
   const std::string extension = extension_of(split->name);
 
+  // A SPACE is itself the separator between its neighbours, so no "-" stands beside it.
   std::string joined;
   bool first = true;
+  bool after_space = false;
   for (const PatternItem& item : options.pattern) {
     std::string part;
+    bool space = false;
     if (item.type == kTextItem) {
       part = item.value;
     } else if (item.type == kTagItem) {
-      part = tag_value(item.value, counter, metadata, date_text, options);
+      part = tag_value(item.value, counter, metadata, date_text, split->name, options);
       if (part.empty()) continue;
+      space = item.value == kSpaceTag;
     } else {
       continue;
     }
-    if (!first) joined += '-';
+    if (!first && !space && !after_space) joined += '-';
     joined += as_name_component(std::move(part));
     first = false;
+    after_space = space;
   }
   if (options.replace_dashes) {
     for (char& c : joined) {
       if (c == ' ') c = '-';
     }
+  }
+  // Nothing but the extension would make a hidden file such as ".jpg".
+  if (joined.empty()) {
+    return fail("No new name for " + photo_path +
+                ": every part of the pattern is empty for this photo");
   }
   const std::string name = joined + "." + extension;
   if (name == "." || name == "..") {

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "commands/account/account.h"
+#include "commands/backup/backup.h"
 #include "commands/sync/sync_docs.h"
 #include "commands/sync/sync_state.h"
 #include "core/fs.h"
@@ -60,10 +61,12 @@ Result<bool> apply_preset(const storage::Storage& store, const RemoteDoc& doc) {
   if (!doc.payload) return false;
   auto completed = hydrate(*doc.payload);
   if (!completed) return completed.failure();
+  const std::string bad_doc = "bad " + std::string(storage::PresetTraits<T>::kText) + " doc: ";
   auto preset = json::from_value<T>(*completed);
-  if (!preset) {
-    return fail("bad " + std::string(storage::PresetTraits<T>::kText) + " doc: " + preset.error());
-  }
+  if (!preset) return fail(bad_doc + preset.error());
+  // Left unrecorded like any document that fails, so the service's copy is tried again once
+  // it has been mended; nothing local is written or removed meanwhile.
+  if (auto refused = backup::storable_refusal(*preset)) return fail(bad_doc + *refused);
   const time::Timestamp now = time::now();
   if (found != presets.end()) {
     preset->id = found->id;
@@ -82,6 +85,9 @@ Result<bool> apply_file(const stdfs::path& path, const RemoteDoc& doc) {
   if (doc.deleted || !doc.payload) return false;  // sync never deletes these files
   auto content = unwrap_file(*doc.payload);
   if (!content) return false;
+  // The lock the usage and configuration commands hold, also those of another process.
+  auto lock = fs::lock_for(path);
+  if (!lock) return lock.failure();
   auto written = fs::replace_file(path, *content);
   if (!written) return written.failure();
   return true;
@@ -288,6 +294,10 @@ Result<SyncSummary> run_sync(App& app, const account::Service& service) {
   std::mutex& single_flight = run_mutex(*dir);
   std::unique_lock run_lock =
       app.runtime().block_in_place([&] { return std::unique_lock(single_flight); });
+  // A run of another process (a second window, grainledger-cli) holds the state's lock from
+  // reading the state to writing it back: both runs' versions would otherwise mix.
+  auto state_lock = app.runtime().block_in_place([&] { return lock_state(*dir); });
+  if (!state_lock) return state_lock.failure();
   auto session = account::load_local_session(*dir);
   if (!session) return stopped(kNotSignedInText);
   Run run{app, service, *dir, session->token, read_state(*dir), SyncSummary{}};
@@ -304,7 +314,7 @@ Result<SyncSummary> run_sync(App& app, const account::Service& service) {
 }
 
 void register_sync_commands(CommandTable& table) {
-  table.add("sync_now", Mode::kAsync, kApp | kStorage, std::make_tuple(),
+  table.add("sync_now", Mode::kAsync, kStorage, std::make_tuple(),
             [](App& app) { return run_sync(app, sync_service()); });
   table.add("get_sync_status", Mode::kSync, kStorage, std::make_tuple(),
             [](App& app) -> Result<SyncSummary> {

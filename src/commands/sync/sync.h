@@ -28,7 +28,8 @@ struct SyncSummary {
 /// Applies one document of the service to the local files; true when a file was written or
 /// removed. Presets are matched by document key and keep their file and created time. The
 /// caller holds the store's mutex. Errors: the store's texts, "bad document: {}",
-/// "bad film doc: {}", "bad lens doc: {}", "bad camera doc: {}", a file write's system text.
+/// "bad film doc: {}", "bad lens doc: {}", "bad camera doc: {}" (also for a preset that
+/// backup::storable_refusal refuses, with its reason), a file write's system text.
 Result<bool> apply_remote(const storage::Storage& store, const std::filesystem::path& app_data_dir,
                           const RemoteDoc& doc);
 

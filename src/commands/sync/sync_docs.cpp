@@ -1,20 +1,16 @@
 // Document keys, payloads and hashes, and gathering the local documents.
 #include "commands/sync/sync_docs.h"
 
-#include <dirent.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <memory>
-
 #include "core/fs.h"
 #include "core/json_record.h"
-#include "core/os_error.h"
 #include "core/text.h"
 #include "core/time.h"
 #include "platform/debug_logger.h"
+#include "storage/preset_io.h"
 #include "storage/preset_kind.h"
 
 namespace gl::sync {
@@ -30,24 +26,18 @@ constexpr const char* kLogPrefix = "[Sync] ";
 // read that fails is an error here, where the store would quietly leave the file out.
 Result<void> check_presets_readable(const storage::Storage& store) {
   const stdfs::path folder = store.presets_dir();
-  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-  if (!dir) return fail("Failed to list the presets folder: " + last_os_error_text());
-  for (;;) {
-    errno = 0;
-    const dirent* entry = ::readdir(dir.get());
-    if (!entry) {
-      if (errno != 0) return fail("Failed to list the presets folder: " + last_os_error_text());
-      return ok();
-    }
-    const std::string_view name = entry->d_name;
+  auto names = storage::list_folder(folder);
+  if (!names) return fail("Failed to list the presets folder: " + names.error());
+  for (const std::string& name : *names) {
     if (!name.ends_with(storage::kPresetSuffix)) continue;
     if (!storage::kind_of_file_name(name)) continue;
-    const stdfs::path path = folder / std::string(name);
+    const stdfs::path path = folder / name;
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
     auto text = text::read_text_file(path);
-    if (!text) return fail("Failed to read " + std::string(name) + ": " + text.error());
+    if (!text) return fail("Failed to read " + name + ": " + text.error());
   }
+  return ok();
 }
 
 std::optional<std::string> file_document(const stdfs::path& path) {

@@ -8,6 +8,8 @@ namespace gl::sync {
 namespace {
 
 constexpr auto kSyncTimeout = std::chrono::seconds(60);
+// A pull carries every changed preset: room for tens of thousands of them.
+constexpr std::uint64_t kSyncReplyLimit = 16ull * 1024 * 1024;
 constexpr std::uint16_t kUnauthorized = 401;
 constexpr const char* kSignedOutText = "Signed out on the server";
 constexpr const char* kPullFailedText = "Sync pull failed";
@@ -20,7 +22,8 @@ std::string unexpected_reply_text(std::uint16_t status) {
 }  // namespace
 
 account::Service sync_service() {
-  return account::Service{settings::sync_api_base(), kSyncUserAgent, true, kSyncTimeout};
+  return account::Service{settings::sync_api_base(), kSyncUserAgent, true, kSyncTimeout,
+                          kSyncReplyLimit};
 }
 
 json::Value pull_body(std::uint64_t since_version) {

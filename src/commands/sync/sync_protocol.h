@@ -14,7 +14,8 @@
 
 namespace gl::sync {
 
-/// The sync service: `sync_api_base`, `kSyncUserAgent`, Authorization first, 60 s.
+/// The sync service: `sync_api_base`, `kSyncUserAgent`, Authorization first, 60 s, replies
+/// up to 16 MiB.
 account::Service sync_service();
 
 struct RemoteDoc {

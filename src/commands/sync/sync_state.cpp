@@ -7,10 +7,6 @@
 #include "core/text.h"
 
 namespace gl::sync {
-namespace {
-constexpr const char* kTemporarySuffix = ".tmp";
-}
-
 DocStates DocStatesCodec::read(json::Source& source) {
   DocStates docs;
   source.begin_object("a map");
@@ -39,10 +35,11 @@ std::string state_file_text(const SyncState& state) {
 }
 
 Result<void> write_state(const std::filesystem::path& app_data_dir, const SyncState& state) {
-  const auto target = app_data_dir / kStateFileName;
-  auto temporary = target;
-  temporary += kTemporarySuffix;
-  return fs::write_atomic(target, temporary, state_file_text(state), 0644);
+  return fs::replace_file(app_data_dir / kStateFileName, state_file_text(state), 0644);
+}
+
+Result<fs::FileLock> lock_state(const std::filesystem::path& app_data_dir) {
+  return fs::lock_for(app_data_dir / kStateFileName);
 }
 
 void remove_state(const std::filesystem::path& app_data_dir) {

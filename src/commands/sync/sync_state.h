@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/fs.h"
 #include "core/json_record.h"
 #include "core/result.h"
 
@@ -37,9 +38,13 @@ SyncState read_state(const std::filesystem::path& app_data_dir);
 /// The file's exact text (two-space indentation, documents by path, no final line break).
 std::string state_file_text(const SyncState& state);
 
-/// Writes the state through "sync_state.json.tmp" and a rename, so that a reader never meets
-/// half a file. Error: the system's text.
+/// Writes the state through a temporary file of a name no other write uses and a rename, so
+/// that a reader never meets half a file. Error: the system's text.
 Result<void> write_state(const std::filesystem::path& app_data_dir, const SyncState& state);
+
+/// Waits for the state file's lock (fs::lock_for), which a sync run holds from reading the
+/// state to writing it back, so that runs of two processes never overlap. Error: the OS text.
+Result<fs::FileLock> lock_state(const std::filesystem::path& app_data_dir);
 
 /// Removes the state file; every failure (a missing file included) is ignored.
 void remove_state(const std::filesystem::path& app_data_dir);

@@ -1,5 +1,6 @@
-// Streaming an update to a ".part" file, hashing as it arrives, and keeping it
-// only verified.
+// Streaming an update to a ".part" file, hashing as it arrives, within a size
+// cap and time limits, and keeping it only verified; the ".part" file goes on
+// every failure.
 #include "commands/updates/update_download.h"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "commands/updates/download_files.h"
 #include "commands/updates/update_prefs.h"
@@ -25,6 +27,10 @@ namespace gl::updates {
 
 namespace {
 constexpr auto kDownloadTimeout = std::chrono::seconds(1800);
+// No release comes near this; it bounds a server that announces no length.
+constexpr std::uint64_t kMaxUpdateBytes = 2ull * 1024 * 1024 * 1024;
+// What a body may exceed the length its server announced by before it is cut.
+constexpr std::uint64_t kAnnouncedSizeMargin = 1024 * 1024;
 constexpr const char* kNoDigestText =
     "The update cannot be verified: a SHA-256 digest of 64 hexadecimal "
     "characters is required";
@@ -118,11 +124,53 @@ class Progress {
   std::optional<std::uint32_t> last_;
 };
 
-struct FileCloser {
-  int fd = -1;
-  ~FileCloser() {
-    if (fd >= 0) ::close(fd);
+// The ".part" file: closed and removed on every way out except the rename
+// into place.
+class PartFile {
+ public:
+  explicit PartFile(std::filesystem::path path) : path_(std::move(path)) {}
+  ~PartFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (created_) ::unlink(path_.c_str());
   }
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+
+  /// Creates the file, emptying one left over. Error: the OS text.
+  Result<void> create() {
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0) return fail(os_error_text(errno));
+    created_ = true;
+    return ok();
+  }
+  bool created() const { return created_; }
+  Result<void> write(std::string_view chunk) {
+    for (std::size_t done = 0; done < chunk.size();) {
+      ssize_t written = ::write(fd_, chunk.data() + done, chunk.size() - done);
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return fail(os_error_text(errno));
+      }
+      done += static_cast<std::size_t>(written);
+    }
+    return ok();
+  }
+  Result<void> close() {
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) return fail(os_error_text(errno));
+    return ok();
+  }
+  /// Renames the closed file to `target`; from then on it is kept.
+  Result<void> move_to(const std::filesystem::path& target) {
+    if (::rename(path_.c_str(), target.c_str()) != 0) return fail(os_error_text(errno));
+    created_ = false;
+    return ok();
+  }
+
+ private:
+  std::filesystem::path path_;
+  int fd_ = -1;
+  bool created_ = false;
 };
 }  // namespace
 
@@ -162,10 +210,12 @@ Result<std::string> download_update(App& app, const std::string& url,
   request.url = url;
   request.headers.push_back({"User-Agent", kUserAgent});
   request.timeout = kDownloadTimeout;
+  request.max_body_bytes = kMaxUpdateBytes;
   Progress progress(app, name);
   Sha256 digest;
-  FileCloser part;
+  PartFile part(part_path);
   std::uint64_t received = 0;
+  std::uint64_t limit = kMaxUpdateBytes;
   std::optional<std::string> own_failure;  // why a handler stopped the transfer
   bool body_started = false;
   auto head = app.runtime().block_in_place([&] {
@@ -177,24 +227,24 @@ Result<std::string> download_update(App& app, const std::string& url,
                                          reason_phrase(head.status));
             return false;
           }
-          part.fd = ::open(part_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-          if (part.fd < 0) {
-            own_failure = kWriteText + os_error_text(errno);
+          if (auto created = part.create(); !created) {
+            own_failure = kWriteText + created.error();
             return false;
           }
           body_started = true;
-          progress.start(head.content_length());
+          const auto announced = head.content_length();
+          if (announced) limit = std::min(limit, *announced + kAnnouncedSizeMargin);
+          progress.start(announced);
           return true;
         },
         [&](std::string_view chunk) {
-          for (std::size_t done = 0; done < chunk.size();) {
-            ssize_t written = ::write(part.fd, chunk.data() + done, chunk.size() - done);
-            if (written < 0) {
-              if (errno == EINTR) continue;
-              own_failure = kWriteText + os_error_text(errno);
-              return false;
-            }
-            done += static_cast<std::size_t>(written);
+          if (received + chunk.size() > limit) {
+            own_failure = kInterruptedText + std::string(http::kReplyTooLargeText);
+            return false;
+          }
+          if (auto written = part.write(chunk); !written) {
+            own_failure = kWriteText + written.error();
+            return false;
           }
           digest.update(chunk);
           received += chunk.size();
@@ -204,25 +254,18 @@ Result<std::string> download_update(App& app, const std::string& url,
   });
   if (own_failure) return fail(*own_failure);
   if (!head) return fail((body_started ? kInterruptedText : kFailedText) + head.error());
-  if (!body_started) {  // no head seen: a reply without a body still leaves an
-                        // empty file
-    part.fd = ::open(part_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (part.fd < 0) return fail(kWriteText + os_error_text(errno));
+  if (!part.created()) {  // no head seen: a reply without a body still leaves
+                          // an empty file
+    if (auto created = part.create(); !created) return fail(kWriteText + created.error());
   }
-  if (::close(part.fd) != 0) {
-    part.fd = -1;
-    return fail(kWriteText + os_error_text(errno));
-  }
-  part.fd = -1;
+  if (auto closed = part.close(); !closed) return fail(kWriteText + closed.error());
 
   std::string got = digest.hex_digest();
   if (got != *expected) {
-    ::unlink(part_path.c_str());
     log(app, "Checksum mismatch for " + name + " (expected " + *expected + ", got " + got + ")");
     return fail(kMismatchText);
   }
-  if (::rename(part_path.c_str(), final_path.c_str()) != 0)
-    return fail(kFinaliseText + os_error_text(errno));
+  if (auto moved = part.move_to(final_path); !moved) return fail(kFinaliseText + moved.error());
   progress.finish(received);
   log(app, "Download complete: " + shown(final_path));
   return shown(final_path);

@@ -16,7 +16,11 @@ namespace gl::updates {
 /// Downloads `url` into the Downloads folder through a ".part" file, checking
 /// it against `sha256` (required: 64 hexadecimal digits) before it is kept;
 /// answers the final path. A verified file of the same name is reused without a
-/// request.
+/// request. The body may be as long as its announced length plus 1 MiB, and
+/// 2 GiB at most ("Download failed: Reply too large" when more is announced,
+/// "Download interrupted: Reply too large" when more arrives); the exchange has
+/// the HTTP layer's connect and idle limits and 30 minutes in all. The ".part"
+/// file is removed on every failure.
 Result<std::string> download_update(App& app, const std::string& url,
                                     const std::optional<std::string>& filename,
                                     const std::optional<std::string>& sha256);

@@ -60,12 +60,12 @@ void register_prefs_commands(CommandTable& table) {
 }
 
 void register_online_commands(CommandTable& table) {
-  table.add("check_for_updates", Mode::kAsync, kApp | kStorage,
+  table.add("check_for_updates", Mode::kAsync, kStorage,
             std::make_tuple(arg<std::optional<bool>>("force")),
             // `force` changes nothing: every call asks the service.
             [](App& app, std::optional<bool>) { return check_for_updates(app); });
   table.add(
-      "download_update", Mode::kAsync, kApp,
+      "download_update", Mode::kAsync, kNone,
       std::make_tuple(arg<std::string>("url"), path_arg<std::optional<std::string>>("filename"),
                       arg<std::optional<std::string>>("sha256")),
       [](App& app, std::string url, std::optional<std::string> filename,

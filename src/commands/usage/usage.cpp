@@ -14,7 +14,6 @@ namespace gl::usage {
 
 namespace {
 constexpr const char* kFileName = "usage.json";
-constexpr const char* kTemporaryName = "usage.json.tmp";
 constexpr const char* kUnknownKindText = "Unknown preset kind: ";
 constexpr const char* kEmptyKeyText = "Empty preset key";
 constexpr const char* kCamera = "camera";
@@ -77,14 +76,29 @@ bool known_kind(const std::string& kind) {
   return kind == kCamera || kind == kFilm || kind == kLens;
 }
 
+// Writes the store that `produce` makes from the locked store, holding the store's mutex and
+// the file's lock from before anything is read until the new file is in place, so that a change
+// another process makes meanwhile (a second window, grainledger-cli) is never lost.
 template <class F>
-Result<UsageStore> change_store(App& app, F change) {
+Result<UsageStore> write_locked(App& app, F produce) {
   auto guard = app.storage().lock();
   if (!guard) return guard.failure();
-  UsageStore usage = read_usage_store(**guard);
-  change(usage);
+  const std::filesystem::path path = usage_store_path(**guard);
+  if (auto made = fs::create_dir_all(path.parent_path()); !made) return made.failure();
+  auto lock = fs::lock_for(path);
+  if (!lock) return lock.failure();
+  UsageStore usage = produce(**guard);
   if (auto written = write_usage_store(**guard, usage); !written) return written.failure();
   return usage;
+}
+
+template <class F>
+Result<UsageStore> change_store(App& app, F change) {
+  return write_locked(app, [&](const Storage& store) {
+    UsageStore usage = read_usage_store(store);
+    change(usage);
+    return usage;
+  });
 }
 
 }  // namespace
@@ -106,7 +120,7 @@ Result<void> write_usage_store(const Storage& store, const UsageStore& usage) {
   const std::filesystem::path folder = path.parent_path();
   if (auto made = fs::create_dir_all(folder); !made) return made;
   const std::string text = json::write_pretty(json::to_json(usage));
-  return fs::write_atomic(path, folder / kTemporaryName, text, kFileMode);
+  return fs::replace_file(path, text, kFileMode);
 }
 
 void register_usage_commands(CommandTable& table) {
@@ -133,13 +147,8 @@ void register_usage_commands(CommandTable& table) {
             });
   table.add("clear_preset_usage", Mode::kSync, kStorage, std::make_tuple(),
             [](App& app) -> Result<UsageStore> {
-              auto guard = app.storage().lock();
-              if (!guard) return guard.failure();
-              UsageStore empty;
-              if (auto written = write_usage_store(**guard, empty); !written) {
-                return written.failure();
-              }
-              return empty;
+              // The old file is not read.
+              return write_locked(app, [](const Storage&) { return UsageStore{}; });
             });
 }
 

@@ -48,9 +48,10 @@ std::filesystem::path usage_store_path(const storage::Storage& store);
 /// any rule of the record. Never fails. The caller holds the store's mutex.
 UsageStore read_usage_store(const storage::Storage& store);
 
-/// Writes the store as pretty JSON to "usage.json.tmp" and renames it over "usage.json",
-/// creating the folder first. Error: the OS text of the failed step ("usage.json" untouched).
-/// The caller holds the store's mutex.
+/// Writes the store as pretty JSON to a temporary file of a name no other write uses
+/// (fs::temporary_beside) and renames it over "usage.json", creating the folder first. Error:
+/// the OS text of the failed step ("usage.json" untouched). The caller holds the store's mutex
+/// and, when it wrote what it read, the file's lock (fs::lock_for).
 Result<void> write_usage_store(const storage::Storage& store, const UsageStore& usage);
 
 /// Declares get_usage_store, set_preset_pinned, record_preset_usage and clear_preset_usage.

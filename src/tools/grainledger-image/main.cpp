@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/previews/vips_jpeg.h"
+#include "commands/previews/previews.h"
 #include "core/fs.h"
 #include "core/os_error.h"
 

@@ -218,6 +218,41 @@ TEST_F(AccountCommandsTest, AStalledReplyEndsAtTheTimeOut) {
   EXPECT_EQ(checked->message.value_or("").rfind("Network error: ", 0), 0u);
 }
 
+TEST_F(AccountCommandsTest, EndlessAndTricklingRepliesEndAsNetworkErrors) {
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::chrono::milliseconds timeout;
+    const char* error_start;
+  };
+  const Case cases[] = {
+      {"endless", {.endless = true}, account_service().timeout, "Network error: Reply too large"},
+      {"a byte a second",
+       {.body = std::string(600, ' '), .chunk_size = 1, .chunk_delay = 1s},
+       1500ms,
+       "Network error: Operation timed out"},
+  };
+  EXPECT_EQ(account_service().reply_limit, 4u << 20);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Service quick = account_service();
+    quick.timeout = c.timeout;
+    service_.reply("POST", "/api/account/login", c.reply);
+    service_.reply("POST", "/api/account/session", c.reply);
+    auto signed_in = sign_in(backend_.app, quick, "a@b.c", "x", std::nullopt);
+    ASSERT_FALSE(signed_in.ok());
+    EXPECT_EQ(signed_in.error().rfind(c.error_start, 0), 0u) << signed_in.error();
+    EXPECT_FALSE(stdfs::exists(file()));
+
+    store_session();
+    auto checked = check_session(backend_.app, quick);
+    ASSERT_OK(checked);
+    EXPECT_TRUE(checked->offline);
+    EXPECT_EQ(checked->message.value_or("").rfind(c.error_start, 0), 0u);
+    stdfs::remove(file());
+  }
+}
+
 TEST_F(AccountCommandsTest, ASessionCheckWithoutSessionAsksNobody) {
   EXPECT_EQ(
       call("account_session_check"),

@@ -361,6 +361,86 @@ TEST_F(BackupCommandsTest, PreviewReportsConflictsByTrimmedLowerCaseKeysAndInval
   EXPECT_EQ(preview["totals"], (json::Value{{"cameras", 2}, {"films", 1}, {"lenses", 0}}));
 }
 
+std::string camera_json(const std::string& name) {
+  return R"({"id":"x","name":")" + name + R"(","manufacturer":"Nikon","model":")" + name +
+         R"(","serial":"","created":"2020-01-01T00:00:00Z","modified":"2020-01-01T00:00:00Z"})";
+}
+
+std::string lens_json(const std::string& name, const std::string& focal_min,
+                      const std::string& aperture_max, const std::string& aperture_min = "null") {
+  return R"({"id":"x","name":")" + name + R"(","lens_name":")" + name +
+         R"(","manufacturer":null,"model":null,"focal_min":")" + focal_min +
+         R"(","focal_max":null,"focal_length_35mm":null,"aperture_max":")" + aperture_max +
+         R"(","aperture_min":)" + aperture_min +
+         R"(,"lens_serial":null,"icon":null,"created":"2020-01-01T00:00:00Z",)"
+         R"("modified":"2020-01-02T00:00:00Z"})";
+}
+
+// Numbers ExifTool would misread, and a name whose file the file system cannot hold (which
+// used to stop the import after the cameras, before the films and the configuration).
+TEST_F(BackupCommandsTest, PresetsThatCannotBeStoredAreListedInvalidAndTheRestImported) {
+  const std::string long_name(250, 'F');
+  const auto path =
+      zip_file({{"manifest.json", kManifest},
+                {"presets/cameras.json", "[" + camera_json("F3") + "," + camera_json(long_name) +
+                                             "," + camera_json("FM2") + "]"},
+                {"presets/films.json", "[" + film_json("Gold", "abc") + "," + film_json("Portra") +
+                                           "," + film_json("Ektar", "1e3") + "]"},
+                {"presets/lenses.json", "[" + lens_json("Wide", "4,000", "2") + "," +
+                                            lens_json("Fast", "50", "-5") + "," +
+                                            lens_json("Zoom", "24", "3.5", R"("0x1F")") + "," +
+                                            lens_json("Normal", "50", "1.8", R"("")") + "]"},
+                {"config/custom_config.json", "restored"}});
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"camera", "Name too long"},
+      {"film", "Invalid iso: abc (expected a whole number)"},
+      {"film", "Invalid iso: 1e3 (expected a whole number)"},
+      {"lens", "Invalid focal_min: 4,000 (expected a positive decimal number)"},
+      {"lens", "Invalid aperture_max: -5 (expected a positive decimal number)"},
+      {"lens", "Invalid aperture_min: 0x1F (expected a positive decimal number)"},
+  };
+  auto reasons = [](const json::Value& invalid) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const json::Value& item : invalid) out.emplace_back(item["kind"], item["reason"]);
+    return out;
+  };
+  const json::Value preview = run_ok("preview_backup", R"({"path":)" + quoted(path.string()) + "}");
+  ASSERT_EQ(reasons(preview["invalid"]), expected);
+  EXPECT_EQ(preview["invalid"][0]["incoming_index"], 1);
+  EXPECT_EQ(preview["invalid"][0]["incoming"]["name"], long_name);
+
+  const json::Value summary = run_ok("import_backup", R"({"path":)" + quoted(path.string()) + "}");
+  EXPECT_EQ(reasons(summary["invalid"]), expected);
+  EXPECT_EQ(summary["cameras_added"], 2);
+  EXPECT_EQ(summary["films_added"], 1);
+  EXPECT_EQ(summary["lenses_added"], 1);
+  EXPECT_EQ(summary["config_restored"], true);
+  EXPECT_EQ(names_in(presets_dir()),
+            (std::vector<std::string>{"camera_F3.txt", "camera_FM2.txt", "film_Portra.txt",
+                                      "lens_Normal.txt"}));
+  EXPECT_EQ(read(app_data_dir() / "custom_config.json"), "restored");
+}
+
+// The longest name kept leaves room in its file name for the counter of a second preset
+// of that name.
+TEST(BackupChecksTest, NamesAreTooLongWhenTheirNumberedFileWouldBe) {
+  models::CameraPreset camera;
+  camera.manufacturer = "Nikon";
+  camera.model = "F3";
+  // "camera_" + slug + "_4294967295" + ".txt" within 255 bytes.
+  for (const auto& [length, too_long] : {std::pair{233u, false}, std::pair{234u, true}}) {
+    camera.name = std::string(length, 'a');
+    EXPECT_EQ(invalid_reason(camera),
+              too_long ? std::optional<std::string>("Name too long") : std::nullopt)
+        << length;
+  }
+  // The file name is made of the slug, in which each character outside ASCII is one byte:
+  // 260 bytes of name, 220 of slug.
+  camera.name = std::string(200, 'a');
+  for (int i = 0; i < 20; ++i) camera.name += "\u6f22";
+  EXPECT_EQ(invalid_reason(camera), std::nullopt);
+}
+
 struct KeyCase {
   const char* label;
   models::LensPreset a, b;

@@ -12,9 +12,12 @@
 #include "commands/debug/system_facts.h"
 #include "core/time.h"
 #include "support/dispatch_harness.h"
+#include "support/test_files.h"
 
 namespace gl::debug {
 namespace {
+
+using gl::testing::read_file;
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
@@ -25,13 +28,6 @@ constexpr const char* kPoisoned = "error poisoned lock: another task failed insi
 
 time::Timestamp fixed_time() {
   return time::Timestamp(sys_days(year(2026) / 3 / 1).time_since_epoch() + 9h + 4min + 5s + 120ms);
-}
-
-std::string read(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
 }
 
 class DebugCommandsTest : public ::testing::Test {
@@ -80,7 +76,7 @@ TEST_F(DebugCommandsTest, LineCommandsWriteTheirLines) {
   for (const auto& c : kLineCases) {
     ASSERT_EQ(run("clear_debug_logs"), "ok null");
     EXPECT_EQ(run(c.command, c.args), "ok null") << c.command;
-    EXPECT_EQ(read(log_file()), std::string(kStamp) + c.line) << c.command;
+    EXPECT_EQ(read_file(log_file()), std::string(kStamp) + c.line) << c.command;
   }
 }
 
@@ -104,18 +100,38 @@ TEST_F(DebugCommandsTest, DurationsMustBeWholeUnsignedNumbers) {
 }
 
 TEST_F(DebugCommandsTest, ReadingAndClearing) {
-  EXPECT_EQ(run("get_debug_logs"), "error No such file or directory (os error 2)");
+  EXPECT_EQ(run("get_debug_logs"), R"(ok "")");  // nothing logged yet
   EXPECT_EQ(run("clear_debug_logs"), "ok null");
   EXPECT_EQ(run("get_debug_logs"), R"(ok "")");
   EXPECT_EQ(run("clear_debug_logs_with_message", R"({"message":"by user"})"), "ok null");
-  EXPECT_EQ(read(log_file()), "");  // logging off: emptied, no line
+  EXPECT_EQ(read_file(log_file()), "");  // logging off: emptied, no line
 
   switch_on_with_empty_log();
   ASSERT_EQ(run("debug_log", R"({"message":"old"})"), "ok null");
   EXPECT_EQ(run("clear_debug_logs_with_message", R"({"message":"by user"})"), "ok null");
-  EXPECT_EQ(read(log_file()), std::string(kStamp) + "Debug logs cleared: by user\n");
+  EXPECT_EQ(read_file(log_file()), std::string(kStamp) + "Debug logs cleared: by user\n");
   EXPECT_EQ(run("get_debug_logs"),
             "ok \"[2026-03-01 09:04:05.120 UTC] Debug logs cleared: by user\\n\"");
+}
+
+// A log on a device that is always full: every line command answers the failure, naming the
+// log, instead of success; with logging off nothing is written and nothing fails.
+TEST_F(DebugCommandsTest, ALineThatCannotBeWrittenIsAnswered) {
+  std::filesystem::create_symlink("/dev/full", log_file());
+  const std::pair<const char*, const char*> cases[] = {
+      {"debug_log", R"({"message":"m"})"},
+      {"debug_log_info", R"({"component":"App","info":"i"})"},
+      {"debug_log_error", R"({"component":"App","error":"e"})"},
+      {"debug_log_warning", R"({"warning":"w"})"},
+      {"debug_log_performance", R"({"operation":"o","durationMs":1})"},
+      {"log_system_info", "{}"},
+  };
+  for (const auto& [command, args] : cases) EXPECT_EQ(run(command, args), "ok null") << command;
+  ASSERT_EQ(run("enable_debug_logging"), "ok null");
+  const std::string full =
+      "error Failed to write debug log: No space left on device (os error 28): " +
+      log_file().string();
+  for (const auto& [command, args] : cases) EXPECT_EQ(run(command, args), full) << command;
 }
 
 TEST_F(DebugCommandsTest, ClearingFailsWithTheSystemTextAndWritesNothing) {
@@ -132,11 +148,11 @@ TEST_F(DebugCommandsTest, SwitchingOnAndOff) {
   EXPECT_EQ(run("is_debug_enabled"), "ok false");
   EXPECT_EQ(run("enable_debug_logging"), "ok null");
   EXPECT_EQ(run("is_debug_enabled"), "ok true");
-  EXPECT_EQ(read(switch_file), "{\n  \"enabled\": true\n}");
+  EXPECT_EQ(read_file(switch_file), "{\n  \"enabled\": true\n}");
   EXPECT_EQ(run("disable_debug_logging"), "ok null");
   EXPECT_EQ(run("is_debug_enabled"), "ok false");
-  EXPECT_EQ(read(switch_file), "{\n  \"enabled\": false\n}");
-  EXPECT_EQ(read(log_file()),
+  EXPECT_EQ(read_file(switch_file), "{\n  \"enabled\": false\n}");
+  EXPECT_EQ(read_file(log_file()),
             std::string(kStamp) + "Debug logging enabled\n" + kStamp + "Debug logging disabled\n");
 
   std::filesystem::remove(switch_file);
@@ -149,7 +165,7 @@ TEST_F(DebugCommandsTest, SwitchingOnAndOff) {
 TEST_F(DebugCommandsTest, SystemInfoWritesTheMachineFactsTogether) {
   switch_on_with_empty_log();
   EXPECT_EQ(run("log_system_info"), "ok null");
-  std::istringstream text(read(log_file()));
+  std::istringstream text(read_file(log_file()));
   std::vector<std::string> lines;
   for (std::string line; std::getline(text, line);) lines.push_back(line);
   const std::string info = std::string(kStamp) + "[INFO] ";
@@ -212,21 +228,21 @@ TEST_F(DebugCommandsTest, ReportsBundleTheDescriptionAndTheLog) {
   // No log file yet.
   EXPECT_EQ(run("generate_debug_report", R"({"userDescription":"Previews stay grey"})"),
             "ok " + json::write_compact(json::Value(report)));
-  EXPECT_EQ(read(report),
+  EXPECT_EQ(read_file(report),
             head + "Previews stay grey\n\nDebug Logs:\n-----------\nNo logs available\n");
 
   // With a log, in the same second: both reports stay, the second under the next free name,
   // and the report logs nothing.
   switch_on_with_empty_log();
   ASSERT_EQ(run("debug_log", R"({"message":"one"})"), "ok null");
-  std::string log = read(log_file());
+  std::string log = read_file(log_file());
   const std::string second = (reports_dir() / "debug_report_20260301_090405_2.txt").string();
   EXPECT_EQ(run("generate_debug_report", R"({"userDescription":"Zwei\nZeilen"})"),
             "ok " + json::write_compact(json::Value(second)));
-  EXPECT_EQ(read(second), head + "Zwei\nZeilen\n\nDebug Logs:\n-----------\n" + log + "\n");
-  EXPECT_EQ(read(report),
+  EXPECT_EQ(read_file(second), head + "Zwei\nZeilen\n\nDebug Logs:\n-----------\n" + log + "\n");
+  EXPECT_EQ(read_file(report),
             head + "Previews stay grey\n\nDebug Logs:\n-----------\nNo logs available\n");
-  EXPECT_EQ(read(log_file()), log);
+  EXPECT_EQ(read_file(log_file()), log);
   EXPECT_EQ(run("generate_debug_report", R"({"userDescription":"third"})"),
             "ok " + json::write_compact(json::Value(
                         (reports_dir() / "debug_report_20260301_090405_3.txt").string())));

@@ -373,8 +373,8 @@ TEST_F(DngTest, FailureTexts) {
   EXPECT_TRUE(stdfs::is_character_file("/dev/null"));
 }
 
-// The writer's own failure, on a device that is always full: its text, and every handle it
-// opened closed again.
+// The writer's own failure, on a device that is always full: the system's text naming the
+// file, and every handle it opened closed again.
 TEST_F(DngTest, AWriteFailureSaysSoAndClosesWhatItOpened) {
   const stdfs::path input = dir_ / "in.dng";
   testing::SyntheticRaw{}.write(input);
@@ -384,8 +384,9 @@ TEST_F(DngTest, AWriteFailureSaysSoAndClosesWhatItOpened) {
     return std::distance(stdfs::directory_iterator("/proc/self/fd"), stdfs::directory_iterator());
   };
   const auto before = open_descriptors();
-  EXPECT_ERROR_TEXT(write_dng_from_raw(input.string(), full),
-                    "Failed to write DNG: output.dng: Error writing TIFF header");
+  const std::string output = (dir_ / "frame 01.dng").string();
+  EXPECT_ERROR_TEXT(write_dng_from_raw(input.string(), full, output),
+                    "Failed to write DNG: No space left on device (os error 28): " + output);
   EXPECT_EQ(open_descriptors(), before);
   ::close(full);
 }

@@ -1,6 +1,7 @@
 // The ExifTool locator: its order (packaged copy, PATH, earlier install, bootstrap), the
-// bootstrap against a fake release service on 127.0.0.1 with archives built here, and the
-// three commands through the dispatcher.
+// bootstrap against a fake release service on 127.0.0.1 with archives built here (and against
+// endless, trickling, silent and redirecting ones), and the three commands through the
+// dispatcher, off the caller's thread.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -15,10 +16,15 @@
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
 #include "support/fake_http.h"
+#include "support/fake_service.h"
 #include "support/temp_home.h"
+#include "support/test_files.h"
 
 namespace gl::exiftool {
 namespace {
+
+using gl::testing::read_file;
+using gl::testing::write_file;
 
 namespace fs = std::filesystem;
 using testing::TarEntry;
@@ -32,18 +38,6 @@ constexpr const char* kReleaseScript =
     "[ -f \"${0%/*}/lib/Image/ExifTool.pm\" ] || exit 5\n"
     "[ \"$1\" = -ver ] && { echo 99.0; exit 0; }\n"
     "exit 3\n";
-
-std::string read(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-void write(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 std::vector<TarEntry> good_release(const std::string& folder = "Image-ExifTool-99.0") {
   return {
@@ -82,16 +76,16 @@ class LocatorTest : public ::testing::Test {
 
 TEST_F(LocatorTest, NoResourceDirFailsEvenWithExiftoolOnPath) {
   testing::write_script(empty_bin_, "exiftool", "exit 0");
-  EXPECT_ERROR_TEXT(locate_exiftool(Places{"", places_.bundle_data_dir}), "no resource dir");
+  EXPECT_ERROR_TEXT(find(Places{"", places_.bundle_data_dir}), "no resource dir");
 }
 
 TEST_F(LocatorTest, PackagedCopyIsMadeExecutableAndWinsOverPath) {
   const fs::path packaged = places_.resource_dir / "bin" / "exiftool-macos";
-  write(packaged, "#!/bin/sh\n");
+  write_file(packaged, "#!/bin/sh\n");
   ::chmod(packaged.c_str(), 0600);
   testing::write_script(empty_bin_, "exiftool", "exit 0");
 
-  auto found = locate_exiftool(places_);
+  auto found = find(places_);
   ASSERT_OK(found);
   EXPECT_EQ(*found, packaged);
   struct stat info;
@@ -102,7 +96,7 @@ TEST_F(LocatorTest, PackagedCopyIsMadeExecutableAndWinsOverPath) {
 
 TEST_F(LocatorTest, ExiftoolAlongPathIsAnsweredWithoutNetwork) {
   const fs::path script = testing::write_script(empty_bin_, "exiftool", "exit 0");
-  auto found = locate_exiftool(places_);
+  auto found = find(places_);
   ASSERT_OK(found);
   EXPECT_EQ(*found, script);
   EXPECT_EQ(server_.hits(kLookupPath), 0);
@@ -111,11 +105,11 @@ TEST_F(LocatorTest, ExiftoolAlongPathIsAnsweredWithoutNetwork) {
 TEST_F(LocatorTest, BootstrapInstallsScriptAndLibraryThenReusesThem) {
   serve_release(good_release());
   // An older release left by an earlier install must not be taken for the new one.
-  write(install() / "Image-ExifTool-1.0" / "exiftool", "#!/bin/sh\nexit 9\n");
-  write(install() / "Image-ExifTool-1.0" / "lib" / "Old.pm", "1;\n");
-  write(install() / "lib" / "Stale.pm", "stale\n");
+  write_file(install() / "Image-ExifTool-1.0" / "exiftool", "#!/bin/sh\nexit 9\n");
+  write_file(install() / "Image-ExifTool-1.0" / "lib" / "Old.pm", "1;\n");
+  write_file(install() / "lib" / "Stale.pm", "stale\n");
 
-  auto found = locate_exiftool(places_);
+  auto found = find(places_);
   ASSERT_OK(found);
   EXPECT_EQ(*found, install() / "exiftool");
   struct stat info;
@@ -128,7 +122,7 @@ TEST_F(LocatorTest, BootstrapInstallsScriptAndLibraryThenReusesThem) {
   EXPECT_EQ(exiftool_version(*found).value(), "99.0");
 
   // The installed script answers "-ver", so the next call downloads nothing.
-  auto again = locate_exiftool(places_);
+  auto again = find(places_);
   ASSERT_OK(again);
   EXPECT_EQ(*again, *found);
   EXPECT_EQ(server_.hits(kLookupPath), 1);
@@ -137,9 +131,9 @@ TEST_F(LocatorTest, BootstrapInstallsScriptAndLibraryThenReusesThem) {
 
 TEST_F(LocatorTest, BrokenEarlierInstallIsReplaced) {
   serve_release(good_release());
-  write(install() / "exiftool", "#!/bin/sh\nexit 1\n");
+  write_file(install() / "exiftool", "#!/bin/sh\nexit 1\n");
   ::chmod((install() / "exiftool").c_str(), 0755);
-  auto found = locate_exiftool(places_);
+  auto found = find(places_);
   ASSERT_OK(found);
   EXPECT_EQ(exiftool_version(*found).value(), "99.0");
   EXPECT_EQ(server_.hits(kArchivePath), 1);
@@ -147,8 +141,8 @@ TEST_F(LocatorTest, BrokenEarlierInstallIsReplaced) {
 
 TEST_F(LocatorTest, ConcurrentBootstrapsDownloadOnce) {
   serve_release(good_release());
-  auto first = std::async(std::launch::async, [&] { return locate_exiftool(places_); });
-  auto second = std::async(std::launch::async, [&] { return locate_exiftool(places_); });
+  auto first = std::async(std::launch::async, [&] { return find(places_); });
+  auto second = std::async(std::launch::async, [&] { return find(places_); });
   auto a = first.get();
   auto b = second.get();
   ASSERT_OK(a);
@@ -161,14 +155,14 @@ TEST_F(LocatorTest, ConcurrentBootstrapsDownloadOnce) {
 
 TEST_F(LocatorTest, ChecksumMismatchRemovesDownloadAndUnpacksNothing) {
   serve_release(good_release(), std::string(64, 'a'));
-  write(install() / "keep.txt", "earlier\n");
+  write_file(install() / "keep.txt", "earlier\n");
   EXPECT_ERROR_TEXT(
-      locate_exiftool(places_),
+      find(places_),
       "The downloaded ExifTool archive failed its integrity check (SHA-256 mismatch)");
   EXPECT_FALSE(fs::exists(install() / "exiftool.tar.gz"));
   EXPECT_FALSE(fs::exists(install() / "Image-ExifTool-99.0"));
   EXPECT_FALSE(fs::exists(install() / "exiftool"));
-  EXPECT_EQ(read(install() / "keep.txt"), "earlier\n");
+  EXPECT_EQ(read_file(install() / "keep.txt"), "earlier\n");
 }
 
 struct LookupCase {
@@ -203,25 +197,24 @@ TEST_F(LocatorTest, LookupAnswersThatStopTheBootstrapBeforeAnyDownload) {
       body.replace(at, 5, server_.url(kArchivePath));
     }
     server_.reply(kLookupPath, 200, body, "application/json");
-    EXPECT_ERROR_TEXT(locate_exiftool(places_), c.error);
+    EXPECT_ERROR_TEXT(find(places_), c.error);
   }
   EXPECT_EQ(server_.hits(kArchivePath), 0);
 }
 
 TEST_F(LocatorTest, LookupFailuresCarryTheClientText) {
-  EXPECT_ERROR_TEXT(locate_exiftool(places_),
-                    "HTTP status 404 for url (" + server_.url(kLookupPath) + ")");
+  EXPECT_ERROR_TEXT(find(places_), "HTTP status 404 for url (" + server_.url(kLookupPath) + ")");
   server_.reply(kLookupPath, 200, "{not json", "application/json");
-  EXPECT_ERROR_TEXT(locate_exiftool(places_),
+  EXPECT_ERROR_TEXT(find(places_),
                     "error decoding response body: key must be a string at line 1 column 2");
   home_.set("GRAINLEDGER_EXIFTOOL_RELEASE_URL", std::filesystem::path("http://cpan.invalid/x"));
-  EXPECT_ERROR_TEXT(locate_exiftool(places_),
+  EXPECT_ERROR_TEXT(find(places_),
                     "Refusing to download ExifTool from an address that is not https: "
                     "http://cpan.invalid/x");
 }
 
 TEST_F(LocatorTest, NoAppDataDirStopsTheBootstrap) {
-  EXPECT_ERROR_TEXT(locate_exiftool(Places{places_.resource_dir, ""}), "no app data dir");
+  EXPECT_ERROR_TEXT(find(Places{places_.resource_dir, ""}), "no app data dir");
 }
 
 struct ArchiveCase {
@@ -255,7 +248,7 @@ TEST_F(LocatorTest, ArchivesThatInstallNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     serve_release(c.entries);
-    EXPECT_ERROR_TEXT(locate_exiftool(places_), c.error);
+    EXPECT_ERROR_TEXT(find(places_), c.error);
     EXPECT_FALSE(fs::exists(install() / "exiftool.tar.gz"));
     EXPECT_FALSE(fs::exists(install() / "exiftool"));
   }
@@ -268,7 +261,7 @@ TEST_F(LocatorTest, ArchivesThatInstallNothing) {
 
 TEST_F(LocatorTest, FolderNamedExactlyThePrefixQualifies) {
   serve_release(good_release("Image-ExifTool-"));
-  auto found = locate_exiftool(places_);
+  auto found = find(places_);
   ASSERT_OK(found);
   EXPECT_EQ(exiftool_version(*found).value(), "99.0");
 }
@@ -278,21 +271,20 @@ TEST_F(LocatorTest, UnpackingNeverWritesThroughAnExistingLink) {
   fs::create_directories(outside);
   fs::create_directories(install());
   fs::create_directory_symlink(outside, install() / "Image-ExifTool-99.0");
-  write(outside / "victim", "safe\n");
+  write_file(outside / "victim", "safe\n");
   fs::create_directories(install() / "real");
   fs::create_symlink(outside / "victim", install() / "real" / "file");
 
   serve_release(good_release());
-  EXPECT_ERROR_TEXT(locate_exiftool(places_),
-                    "Unsafe entry in the ExifTool archive: Image-ExifTool-99.0/");
+  EXPECT_ERROR_TEXT(find(places_), "Unsafe entry in the ExifTool archive: Image-ExifTool-99.0/");
   EXPECT_FALSE(fs::exists(outside / "exiftool"));
 
   const fs::path archive = home_.home() / "a.tar.gz";
-  write(archive, testing::make_tar_gz({{"real/file", TarEntry::kFile, "overwritten\n"}}));
+  write_file(archive, testing::make_tar_gz({{"real/file", TarEntry::kFile, "overwritten\n"}}));
   std::set<std::string> top;
   EXPECT_ERROR_TEXT(unpack_tar_gz(archive, install(), &top),
                     "Unsafe entry in the ExifTool archive: real/file");
-  EXPECT_EQ(read(outside / "victim"), "safe\n");
+  EXPECT_EQ(read_file(outside / "victim"), "safe\n");
 }
 
 TEST_F(LocatorTest, ARefusedArchiveAnswersItsErrorAndLeavesNoHalfTree) {
@@ -300,14 +292,14 @@ TEST_F(LocatorTest, ARefusedArchiveAnswersItsErrorAndLeavesNoHalfTree) {
   std::vector<TarEntry> entries = good_release();
   entries.push_back({"Image-ExifTool-99.0/lib/../../../outside", TarEntry::kFile, "x"});
   serve_release(entries);
-  write(install() / "keep.txt", "earlier\n");
+  write_file(install() / "keep.txt", "earlier\n");
   EXPECT_ERROR_TEXT(
-      locate_exiftool(places_),
+      find(places_),
       "Unsafe entry in the ExifTool archive: Image-ExifTool-99.0/lib/../../../outside");
   EXPECT_FALSE(fs::exists(install() / "Image-ExifTool-99.0"));
   EXPECT_FALSE(fs::exists(install() / "exiftool.tar.gz"));
   EXPECT_FALSE(fs::exists(install() / "exiftool"));
-  EXPECT_EQ(read(install() / "keep.txt"), "earlier\n");
+  EXPECT_EQ(read_file(install() / "keep.txt"), "earlier\n");
 }
 
 TEST(TarLimitsTest, EntryCountAndUnpackedBytesAreCapped) {
@@ -316,9 +308,9 @@ TEST(TarLimitsTest, EntryCountAndUnpackedBytesAreCapped) {
   fs::create_directories(out);
   const fs::path archive = home.home() / "a.tar.gz";
   // Small archives that unpack to much: zeros compress about a thousand to one.
-  write(archive, testing::make_tar_gz({{"r/a", TarEntry::kFile, std::string(600, '\0')},
-                                       {"r/b", TarEntry::kFile, std::string(600, '\0')},
-                                       {"r/c", TarEntry::kFile, "c"}}));
+  write_file(archive, testing::make_tar_gz({{"r/a", TarEntry::kFile, std::string(600, '\0')},
+                                            {"r/b", TarEntry::kFile, std::string(600, '\0')},
+                                            {"r/c", TarEntry::kFile, "c"}}));
   struct Case {
     const char* name;
     TarLimits limits;
@@ -343,7 +335,7 @@ TEST(TarLimitsTest, EntryCountAndUnpackedBytesAreCapped) {
       EXPECT_ERROR_TEXT(unpacked, c.error);
     } else {
       ASSERT_OK(unpacked);
-      EXPECT_EQ(read(out / "r" / "c"), "c");
+      EXPECT_EQ(read_file(out / "r" / "c"), "c");
     }
   }
 }
@@ -351,17 +343,17 @@ TEST(TarLimitsTest, EntryCountAndUnpackedBytesAreCapped) {
 TEST(CopyDirRecursiveTest, CopiesFilesAndModesButNoLinks) {
   testing::TempHome home;
   const fs::path source = home.home() / "src";
-  write(source / "a.pm", "a");
-  write(source / "deep" / "b.pm", "b");
+  write_file(source / "a.pm", "a");
+  write_file(source / "deep" / "b.pm", "b");
   ::chmod((source / "a.pm").c_str(), 0750);
-  write(home.home() / "secret", "s");
+  write_file(home.home() / "secret", "s");
   fs::create_symlink(home.home() / "secret", source / "link.pm");
   fs::create_directory_symlink(home.home(), source / "loop");
 
   const fs::path target = home.home() / "out" / "lib";
   ASSERT_OK(copy_dir_recursive(source, target));
-  EXPECT_EQ(read(target / "a.pm"), "a");
-  EXPECT_EQ(read(target / "deep" / "b.pm"), "b");
+  EXPECT_EQ(read_file(target / "a.pm"), "a");
+  EXPECT_EQ(read_file(target / "deep" / "b.pm"), "b");
   EXPECT_EQ(fs::status(target / "a.pm").permissions() & fs::perms::all,
             fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   EXPECT_FALSE(fs::exists(fs::symlink_status(target / "link.pm")));
@@ -430,6 +422,109 @@ TEST(ExiftoolCommandsTest, TheThreeCommandsAnswerThePathAndVersion) {
   EXPECT_EQ(testing::call(table, backend.app, "ensure_exiftool"), "ok " + path_json);
   EXPECT_EQ(testing::call(table, backend.app, "check_exiftool"), "ok " + path_json);
   EXPECT_EQ(testing::call(table, backend.app, "get_exiftool_version"), "ok \"12.57\"");
+}
+
+// The bootstrap against services that never end, trickle, stay silent or send it elsewhere.
+class BootstrapLimitsTest : public ::testing::Test {
+ protected:
+  BootstrapLimitsTest() {
+    fs::create_directories(empty_bin_);
+    home_.set("PATH", empty_bin_);
+    home_.set("GRAINLEDGER_EXIFTOOL_RELEASE_URL", service_.url(kLookupPath));
+  }
+  void serve_lookup() {
+    json::Value lookup = {{"download_url", service_.url(kArchivePath)},
+                          {"checksum_sha256", std::string(64, 'a')}};
+    service_.reply("GET", kLookupPath, {.body = json::write_compact(lookup)});
+  }
+  fs::path download_file() const { return install_dir(places_) / "exiftool.tar.gz"; }
+
+  testing::TempHome home_;
+  fs::path empty_bin_ = home_.home() / "empty-bin";
+  testing::FakeService service_;
+  Places places_{home_.home() / "resources", home_.data() / kAppIdentifier};
+};
+
+TEST_F(BootstrapLimitsTest, EachDownloadEndsWithinItsLimitsAndLeavesNoArchive) {
+  using testing::Reply;
+  struct Case {
+    const char* name;
+    bool lookup_too;  // the case is the lookup's own reply, not the archive's
+    Reply reply;
+    const char* variable;  // the limit the case shortens
+    const char* value;
+    std::string expected_part;
+  };
+  const Case cases[] = {
+      {"endless lookup",
+       true,
+       {.endless = true},
+       nullptr,
+       nullptr,
+       "error sending request for url (" + service_.url(kLookupPath) + "): Reply too large"},
+      {"endless archive",
+       false,
+       {.endless = true},
+       "GRAINLEDGER_HTTP_REPLY_LIMIT_BYTES",
+       "1048576",
+       "error sending request for url (" + service_.url(kArchivePath) + "): Reply too large"},
+      {"archive at a byte a second",
+       false,
+       {.body = std::string(600, 'x'), .chunk_size = 1, .chunk_delay = std::chrono::seconds(1)},
+       "GRAINLEDGER_HTTP_TOTAL_TIMEOUT_MS",
+       "2500",
+       "Operation timed out"},
+      {"silent archive",
+       false,
+       {.stall = true},
+       "GRAINLEDGER_HTTP_IDLE_TIMEOUT_MS",
+       "1000",
+       "Operation too slow"},
+      {"archive redirected off this machine",
+       false,
+       {.status = 302, .headers = {{"Location", "http://cpan.invalid/x.tar.gz"}}},
+       nullptr,
+       nullptr,
+       "error sending request for url (" + service_.url(kArchivePath) +
+           "): Refusing the address http://cpan.invalid/x.tar.gz"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<testing::ScopedEnv> shorter;
+    if (c.variable) shorter.emplace(c.variable, c.value);
+    if (c.lookup_too) {
+      service_.reply("GET", kLookupPath, c.reply);
+    } else {
+      serve_lookup();
+      service_.reply("GET", kArchivePath, c.reply);
+    }
+    auto located = find(places_);
+    ASSERT_FALSE(located.ok());
+    EXPECT_NE(located.error().find(c.expected_part), std::string::npos) << located.error();
+    EXPECT_FALSE(fs::exists(download_file()));
+  }
+}
+
+TEST_F(BootstrapLimitsTest, TheCommandsInstallOffTheCallersThread) {
+  testing::Backend backend;
+  CommandTable table;
+  register_exiftool_commands(table);
+  table.add("ping", Mode::kSync, kNone, std::make_tuple(),
+            [](App&) -> Result<std::string> { return std::string("pong"); });
+  backend.home.set("PATH", empty_bin_);
+  backend.home.set("GRAINLEDGER_EXIFTOOL_RELEASE_URL", service_.url(kLookupPath));
+  service_.reply("GET", kLookupPath, {.stall = true});
+  for (const char* name : {"ensure_exiftool", "check_exiftool", "get_exiftool_version"}) {
+    SCOPED_TRACE(name);
+    auto answered = std::make_shared<std::promise<std::string>>();
+    auto future = answered->get_future();
+    ASSERT_TRUE(table.dispatch(backend.app, name, json::Value::object(),
+                               [answered](Answer a) { answered->set_value(testing::outcome(a)); }));
+    // The dispatch came back while the release lookup still waits, and the queue goes on.
+    EXPECT_EQ(future.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout);
+    EXPECT_EQ(testing::call(table, backend.app, "ping"), "ok \"pong\"");
+  }
+  service_.stop();  // the stalled lookups end
 }
 
 }  // namespace

@@ -24,20 +24,18 @@
 #include "support/expect.h"
 #include "support/recording_fake.h"
 #include "support/temp_home.h"
+#include "support/test_files.h"
 
 namespace gl::files {
 namespace {
+
+using gl::testing::write_file;
 
 namespace stdfs = std::filesystem;
 
 std::string read(const stdfs::path& path) {
   auto text = fs::read_file(path);
   return text ? *text : "<unreadable>";
-}
-
-void write(const stdfs::path& path, const std::string& text) {
-  stdfs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 // Runs `body` in a child process as the unprivileged user "nobody", so permission checks hold
@@ -89,22 +87,22 @@ TEST_F(FilesTest, CopyFileCases) {
   };
   const Case cases[] = {
       {"into a tree that does not exist",
-       [](const stdfs::path& d) { write(d / "scan 01.tif", "pixels"); }, "scan 01.tif",
+       [](const stdfs::path& d) { write_file(d / "scan 01.tif", "pixels"); }, "scan 01.tif",
        "new/deeper/Ünïcode copy.tif", "ok", "pixels"},
       {"onto an existing file",
        [](const stdfs::path& d) {
-         write(d / "a.jpg", "new");
-         write(d / "b.jpg", "old and longer");
+         write_file(d / "a.jpg", "new");
+         write_file(d / "b.jpg", "old and longer");
        },
        "a.jpg", "b.jpg", "ok", "new"},
-      {"bare file name", [](const stdfs::path& d) { write(d / "a.jpg", "x"); }, "a.jpg", "b.jpg",
-       "ok", "x"},
+      {"bare file name", [](const stdfs::path& d) { write_file(d / "a.jpg", "x"); }, "a.jpg",
+       "b.jpg", "ok", "x"},
       {"missing source", [](const stdfs::path&) {}, "missing.jpg", "out/missing.jpg",
        "Source file does not exist: {dir}/missing.jpg", nullptr},
       {"parent of the destination is a file",
        [](const stdfs::path& d) {
-         write(d / "a.jpg", "x");
-         write(d / "plain", "file");
+         write_file(d / "a.jpg", "x");
+         write_file(d / "plain", "file");
        },
        "a.jpg", "plain/b.jpg", "Failed to create destination directory: File exists (os error 17)",
        nullptr},
@@ -112,21 +110,21 @@ TEST_F(FilesTest, CopyFileCases) {
        "folder", "copy", "Failed to copy file: Is a directory (os error 21)", nullptr},
       {"destination is a folder",
        [](const stdfs::path& d) {
-         write(d / "a.jpg", "x");
+         write_file(d / "a.jpg", "x");
          stdfs::create_directories(d / "there");
        },
        "a.jpg", "there", "Failed to copy file: Is a directory (os error 21)", nullptr},
-      {"the same path", [](const stdfs::path& d) { write(d / "a.jpg", "keep me"); }, "a.jpg",
+      {"the same path", [](const stdfs::path& d) { write_file(d / "a.jpg", "keep me"); }, "a.jpg",
        "a.jpg", "Source and destination are the same file: {dir}/a.jpg", "keep me"},
       {"a link to the source",
        [](const stdfs::path& d) {
-         write(d / "a.jpg", "keep me");
+         write_file(d / "a.jpg", "keep me");
          stdfs::create_symlink(d / "a.jpg", d / "link.jpg");
        },
        "a.jpg", "link.jpg", "Source and destination are the same file: {dir}/link.jpg", "keep me"},
       {"a hard link of the source",
        [](const stdfs::path& d) {
-         write(d / "a.jpg", "keep me");
+         write_file(d / "a.jpg", "keep me");
          stdfs::create_hard_link(d / "a.jpg", d / "hard.jpg");
        },
        "a.jpg", "hard.jpg", "Source and destination are the same file: {dir}/hard.jpg", "keep me"},
@@ -154,7 +152,7 @@ TEST_F(FilesTest, CopyFileCases) {
 TEST_F(FilesTest, CopyFileKeepsPermissionBitsAndLargeContents) {
   std::string big(3 << 20, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 % 251);
-  write(dir() / "big.raw", big);
+  write_file(dir() / "big.raw", big);
   ::chmod((dir() / "big.raw").c_str(), 0640);
   ASSERT_OK(copy_file((dir() / "big.raw").string(), (dir() / "out/big.raw").string()));
   EXPECT_EQ(read(dir() / "out/big.raw"), big);
@@ -164,8 +162,8 @@ TEST_F(FilesTest, CopyFileKeepsPermissionBitsAndLargeContents) {
 }
 
 TEST_F(FilesTest, AFailedCopyKeepsTheEarlierTargetAndLeavesNoPartialFile) {
-  write(dir() / "scan.tif", std::string(1 << 20, 's'));
-  write(dir() / "roll" / "frame.jpg", "the earlier copy");
+  write_file(dir() / "scan.tif", std::string(1 << 20, 's'));
+  write_file(dir() / "roll" / "frame.jpg", "the earlier copy");
   {
     // A file size limit stops the copy part-way, as a full disk would (the full-disk test
     // does it on a real tmpfs when it may mount one).
@@ -188,12 +186,12 @@ TEST_F(FilesTest, AFailedCopyKeepsTheEarlierTargetAndLeavesNoPartialFile) {
 TEST_F(FilesTest, PermissionsAsAnUnprivilegedUser) {
   ::chmod(env_.root().c_str(), 0755);
   ::chmod(dir().c_str(), 0777);
-  write(dir() / "secret.jpg", "x");
+  write_file(dir() / "secret.jpg", "x");
   ::chmod((dir() / "secret.jpg").c_str(), 0600);
   stdfs::create_directories(dir() / "locked");
-  write(dir() / "locked/inside.jpg", "x");
+  write_file(dir() / "locked/inside.jpg", "x");
   ::chmod((dir() / "locked").c_str(), 0700);
-  write(dir() / "open.jpg", "x");
+  write_file(dir() / "open.jpg", "x");
   ::chmod((dir() / "open.jpg").c_str(), 0644);
   const std::string d = dir().string();
   EXPECT_EQ(as_nobody([&] { return text_of(copy_file(d + "/secret.jpg", d + "/copy.jpg")); }),
@@ -203,7 +201,7 @@ TEST_F(FilesTest, PermissionsAsAnUnprivilegedUser) {
   EXPECT_EQ(as_nobody([&] { return file_exists(d + "/locked/inside.jpg") ? "true" : "false"; }),
             "false");
   stdfs::create_directories(dir() / "read-only");
-  write(dir() / "read-only/kept.jpg", "x");
+  write_file(dir() / "read-only/kept.jpg", "x");
   ::chmod((dir() / "read-only").c_str(), 0755);
   EXPECT_EQ(as_nobody([&] { return text_of(delete_file(d + "/read-only/kept.jpg")); }),
             "Failed to delete file: Permission denied (os error 13)");
@@ -211,8 +209,8 @@ TEST_F(FilesTest, PermissionsAsAnUnprivilegedUser) {
 }
 
 TEST_F(FilesTest, DeleteFileCases) {
-  write(dir() / "photo.jpg", "x");
-  write(dir() / "target.jpg", "stays");
+  write_file(dir() / "photo.jpg", "x");
+  write_file(dir() / "target.jpg", "stays");
   stdfs::create_symlink(dir() / "target.jpg", dir() / "link.jpg");
   stdfs::create_symlink(dir() / "gone.jpg", dir() / "dangling.jpg");
   stdfs::create_directories(dir() / "folder");
@@ -236,7 +234,7 @@ TEST_F(FilesTest, DeleteFileCases) {
 }
 
 TEST_F(FilesTest, FileExistsCases) {
-  write(dir() / "photo.jpg", "x");
+  write_file(dir() / "photo.jpg", "x");
   stdfs::create_symlink(dir() / "photo.jpg", dir() / "link.jpg");
   stdfs::create_symlink(dir() / "gone.jpg", dir() / "dangling.jpg");
   const std::string d = dir().string();
@@ -249,7 +247,7 @@ TEST_F(FilesTest, FileExistsCases) {
 }
 
 TEST_F(FilesTest, LoadImagePathAnswersTheTextUnchanged) {
-  write(dir() / "a b.jpg", "x");
+  write_file(dir() / "a b.jpg", "x");
   const stdfs::path before = stdfs::current_path();
   stdfs::current_path(dir());
   EXPECT_EQ(text_of(load_image_path("./a b.jpg")), "ok");
@@ -277,7 +275,7 @@ class OpenFolderTest : public FilesTest {
 };
 
 TEST_F(OpenFolderTest, OpensTheFolderOrTheFileParent) {
-  write(dir() / "roll/photo.jpg", "x");
+  write_file(dir() / "roll/photo.jpg", "x");
   const std::string d = dir().string();
   ASSERT_OK(open_folder(d + "/roll/photo.jpg"));
   EXPECT_EQ(opened(), d + "/roll");
@@ -294,7 +292,7 @@ TEST_F(OpenFolderTest, OpensTheFolderOrTheFileParent) {
 }
 
 TEST_F(OpenFolderTest, ErrorCases) {
-  write(dir() / "photo.jpg", "x");
+  write_file(dir() / "photo.jpg", "x");
   const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -343,7 +341,7 @@ TEST_F(FileStatsTest, ModificationTimesInTheLocalZone) {
       {1711846799, 0, "2024-03-31T01:59:59+01:00"},  // the second before the change
       {1711846800, 0, "2024-03-31T03:00:00+02:00"},  // and the one after it
   };
-  write(dir() / "photo.jpg", "x");
+  write_file(dir() / "photo.jpg", "x");
   const std::string path = (dir() / "photo.jpg").string();
   for (const auto& c : cases) {
     timespec times[2] = {{c.seconds, c.nanoseconds}, {c.seconds, c.nanoseconds}};
@@ -355,7 +353,7 @@ TEST_F(FileStatsTest, ModificationTimesInTheLocalZone) {
 }
 
 TEST_F(FileStatsTest, CreationTimeAndErrors) {
-  write(dir() / "photo.jpg", "x");
+  write_file(dir() / "photo.jpg", "x");
   stdfs::create_symlink(dir() / "gone", dir() / "dangling");
   auto stats = get_file_stats((dir() / "photo.jpg").string());
   if (!stats && stats.error().rfind("Failed to get creation time: ", 0) == 0) {
@@ -369,11 +367,74 @@ TEST_F(FileStatsTest, CreationTimeAndErrors) {
   EXPECT_ERROR_TEXT(get_file_stats(d + "/dangling"), "File not found: " + d + "/dangling");
 }
 
+// What a batch reads before it writes: the kind of file, whether this process may replace it,
+// and the one path that several names of it share.
+TEST_F(FileStatsTest, KindWritabilityAndResolvedPath) {
+  write_file(dir() / "real" / "photo.jpg", "x");
+  write_file(dir() / "locked" / "photo.jpg", "x");
+  write_file(dir() / "real" / "protected.jpg", "x");
+  stdfs::create_directory_symlink(dir() / "real", dir() / "linked");
+  if (auto probe = get_file_stats((dir() / "real" / "photo.jpg").string());
+      !probe && probe.error().rfind("Failed to get creation time: ", 0) == 0) {
+    GTEST_SKIP() << "this file system keeps no birth times";
+  }
+  const std::string d = dir().string();
+  const std::string real = stdfs::canonical(dir() / "real" / "photo.jpg").string();
+  struct Case {
+    std::string path;
+    bool is_file;
+    std::string resolved;
+  };
+  const Case cases[] = {
+      {d + "/real/photo.jpg", true, real},
+      {d + "/linked/photo.jpg", true, real},
+      {d + "/real/./../linked//photo.jpg", true, real},
+      {d + "/real", false, stdfs::canonical(dir() / "real").string()},
+  };
+  for (const auto& c : cases) {
+    auto stats = get_file_stats(c.path);
+    ASSERT_OK(stats);
+    EXPECT_EQ(stats->is_file, c.is_file) << c.path;
+    EXPECT_TRUE(stats->writable) << c.path;
+    EXPECT_EQ(stats->resolved_path, c.resolved) << c.path;
+  }
+
+  // Write protection is asked as a plain user: the tests may run as root, who passes them all.
+  ::chmod((dir() / "real" / "photo.jpg").c_str(), 0666);
+  ::chmod((dir() / "locked" / "photo.jpg").c_str(), 0666);
+  ::chmod((dir() / "real" / "protected.jpg").c_str(), 0444);
+  ::chmod((dir() / "locked").c_str(), 0555);
+  ::chmod(env_.root().c_str(), 0755);
+  ::chmod(d.c_str(), 0755);
+  ::chmod((dir() / "real").c_str(), 0777);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(90);
+    auto writable = [](const std::string& path) {
+      auto stats = get_file_stats(path);
+      return stats && stats->writable;
+    };
+    int wrong = 0;
+    if (!writable(d + "/real/photo.jpg")) wrong |= 1;     // a folder anyone may write to
+    if (writable(d + "/real/protected.jpg")) wrong |= 2;  // the photo is write-protected
+    if (writable(d + "/locked/photo.jpg")) wrong |= 4;    // its folder takes no new file
+    ::_exit(wrong);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::chmod((dir() / "locked").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (::geteuid() != 0 && WEXITSTATUS(status) == 90) GTEST_SKIP() << "cannot become a plain user";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: writable photo refused, 2: protected photo taken, "
+                                       "4: photo in a locked folder taken";
+}
+
 TEST_F(FilesTest, CommandsThroughTheTable) {
   testing::Backend backend;
   CommandTable table;
   register_files_commands(table);
-  write(dir() / "a.jpg", "x");
+  write_file(dir() / "a.jpg", "x");
   const std::string d = dir().string();
   auto args = [](std::initializer_list<std::pair<const char*, std::string>> pairs) {
     json::Ordered object = json::Ordered::object();
@@ -394,7 +455,10 @@ TEST_F(FilesTest, CommandsThroughTheTable) {
   const std::string stats =
       testing::call(table, backend.app, "get_file_stats", args({{"path", d + "/a.jpg"}}));
   EXPECT_TRUE(
-      std::regex_match(stats, std::regex(R"(ok \{"created":"[^"]+","modified":"[^"]+"\})")) ||
+      std::regex_match(
+          stats,
+          std::regex(
+              R"(ok \{"created":"[^"]+","modified":"[^"]+","isFile":true,"writable":true,"resolvedPath":"[^"]+"\})")) ||
       stats.rfind("error Failed to get creation time: ", 0) == 0)
       << stats;
 }

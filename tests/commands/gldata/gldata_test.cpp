@@ -38,9 +38,14 @@ void write(const stdfs::path& path, const std::string& text) {
   ASSERT_OK(fs::write_file(path, text));
 }
 
-// A photo whose name holds "fail" makes the fake ExifTool fail.
+// A photo whose name holds "fail" makes the fake ExifTool fail; one whose name holds "warn"
+// gets a value warning and a tag warning with exit status 0, as ExifTool gives them.
 constexpr const char* kFailsOnRequest =
-    "case \"$last\" in *fail*) printf 'Error: File not found - %s\\n' \"$last\" >&2; exit 1;; esac";
+    "case \"$last\" in *fail*) printf 'Error: File not found - %s\\n' \"$last\" >&2; exit 1;; "
+    "esac\n"
+    "case \"$last\" in *warn*) printf 'Warning: Value above int16u maximum for "
+    "ExifIFD:FocalLengthIn35mmFormat\\nWarning: Sorry, SerialNumber is not writable\\n' >&2;; "
+    "esac";
 
 std::string roll_text(int frames) {
   std::string records;
@@ -218,6 +223,61 @@ TEST_F(GlDataCommands, FailedPhotoDoesNotStopTheBatch) {
                     "Completed with errors:\nPhoto 2: ExifTool error: Error: File not found - " +
                         b + "\n\n\nSuccessful: 2/3");
   EXPECT_EQ(fake.runs().size(), 3u);
+}
+
+TEST_F(GlDataCommands, AValueWarningFailsThatPhotoOnly) {
+  std::string a = photo("a.jpg"), b = photo("b-warn.jpg"), c = photo("c.jpg");
+  EXPECT_ERROR_TEXT(import_gldata(roll(3), {a, b, c}, locate),
+                    "Completed with errors:\nPhoto 2: ExifTool warning: Value above int16u "
+                    "maximum for ExifIFD:FocalLengthIn35mmFormat\n\nSuccessful: 2/3");
+  EXPECT_EQ(fake.runs().size(), 3u);
+}
+
+// ExifTool would read these as other numbers, or take them without their sign: the file is
+// refused, naming the record, before ExifTool is looked for.
+TEST_F(GlDataCommands, NumbersThatAreNotPlainRefuseTheFile) {
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {R"("focal_length":"50")", R"("focal_length":"4,000")",
+       "Record 2: Invalid lens.focal_length: 4,000 (expected a positive decimal number)"},
+      {R"("focal_length":"50")", R"("focal_length":"50","focal_length_35mm":"abc")",
+       "Record 2: Invalid lens.focal_length_35mm: abc (expected a positive decimal number)"},
+      {R"("iso":"400")", R"("iso":"0x1F")",
+       "Record 2: Invalid film.iso: 0x1F (expected a whole number)"},
+      {R"("exposure_time":"1/125")", R"("exposure_time":"1e3")",
+       "Record 2: Invalid exif.exposure_time: 1e3 (expected a positive decimal number or "
+       "fraction)"},
+      {R"("f_number":"8")", R"("f_number":"-5")",
+       "Record 2: Invalid exif.f_number: -5 (expected a positive decimal number)"},
+      {R"("exposure_compensation":"0")", R"("exposure_compensation":"1 EV")",
+       "Record 2: Invalid exif.exposure_compensation: 1 EV (expected a decimal number or "
+       "fraction)"},
+  };
+  const std::vector<std::string> photos = {photo("a.jpg"), photo("b.jpg"), photo("c.jpg")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::string text = roll_text(3);
+    const size_t second = text.find(c.from, text.find(c.from) + 1);
+    ASSERT_NE(second, std::string::npos);
+    text.replace(second, std::string_view(c.from).size(), c.to);
+    write(dir / "roll.gldata", text);
+    const std::string path = (dir / "roll.gldata").string();
+    EXPECT_ERROR_TEXT(validate_gldata(path), c.expected);
+    EXPECT_ERROR_TEXT(import_gldata(path, photos, locate), c.expected);
+  }
+  EXPECT_EQ(locate_calls, 0);
+  EXPECT_TRUE(fake.runs().empty());
+  // Fractions, signs and empty texts (which empty a tag) are plain enough.
+  std::string text = roll_text(1);
+  text.replace(text.find(R"("exposure_compensation":"0")"), 27,
+               R"("exposure_compensation":"-1/3")");
+  text.replace(text.find(R"("focal_length":"50")"), 19, R"("focal_length":"")");
+  write(dir / "roll.gldata", text);
+  EXPECT_EQ(validate_gldata((dir / "roll.gldata").string()).value(), 1u);
 }
 
 TEST_F(GlDataCommands, FolderIsRefusedInsteadOfTaggingItsImages) {

@@ -14,26 +14,29 @@
 #include "support/dispatch_harness.h"
 #include "support/recording_fake.h"
 #include "support/temp_home.h"
+#include "support/test_files.h"
 
 namespace gl::metadata {
 namespace {
 
+using gl::testing::read_file;
+
 namespace fs = std::filesystem;
 using testing::call;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 void touch(const fs::path& path) { std::ofstream(path) << "x"; }
 
 // A photo whose name holds "fail" makes the fake ExifTool fail with a message on both streams.
+// A photo whose name holds "warn" gets a tag warning and a value warning with exit status 0,
+// as ExifTool gives them; one whose name holds "tagonly" gets the tag warning alone.
 constexpr const char* kFailsOnRequest =
     "case \"$last\" in *fail*) echo 'out text'; printf 'Error: cannot write\\n' >&2; exit 1;; "
     "esac\n"
+    "case \"$last\" in *warn*|*tagonly*) printf 'Warning: Sorry, EXIF:LensManufacturer "
+    "doesn'\"'\"'t "
+    "exist or isn'\"'\"'t writable\\n' >&2;; esac\n"
+    "case \"$last\" in *warn*) printf 'Warning: Not a floating point number for "
+    "ExifIFD:FocalLength\\nWarning: Value above int16u maximum for IFD0:ISO\\n' >&2;; esac\n"
     "exit 0\n";
 
 class MetadataCommandsTest : public ::testing::Test {
@@ -54,6 +57,21 @@ class MetadataCommandsTest : public ::testing::Test {
   std::vector<std::vector<std::string>> runs() const {
     std::vector<std::vector<std::string>> out;
     for (auto& run : fake_.runs()) out.push_back(std::move(run.args));
+    return out;
+  }
+  // The argument list of golden/{name}.args, one argument a line, "$HOME" standing for the
+  // temporary home folder. Written by hand from ExifTool's documented order, never by the
+  // code under test.
+  std::vector<std::string> golden(const std::string& name) const {
+    const auto file = fs::path(GL_TESTS_DIR) / "commands/metadata/golden" / (name + ".args");
+    const std::string home = backend_.home.home().string();
+    std::vector<std::string> out;
+    std::istringstream text(read_file(file));
+    for (std::string line; std::getline(text, line);) {
+      if (line.starts_with("$HOME")) line = home + line.substr(5);
+      out.push_back(line);
+    }
+    EXPECT_FALSE(out.empty()) << file;
     return out;
   }
   std::vector<std::string> config_args() const {
@@ -107,6 +125,15 @@ TEST_F(MetadataCommandsTest, ArgumentListsOfEveryCommand) {
 
   const auto all = runs();
   ASSERT_EQ(all.size(), 8u);
+  const char* goldens[] = {"write_jpg",
+                           "write_raw",
+                           "clear_all_jpg",
+                           "clear_all_raw",
+                           "clear_grainledger",
+                           "clear_grainledger_iso",
+                           "clear_grainledger_lens",
+                           "clear_grainledger_iso_lens"};
+  for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], golden(goldens[i])) << goldens[i];
   auto body = [&](size_t i) {
     EXPECT_EQ(std::vector<std::string>(all[i].begin(), all[i].begin() + 2), config_args());
     return std::vector<std::string>(all[i].begin() + 2, all[i].end());
@@ -116,7 +143,6 @@ TEST_F(MetadataCommandsTest, ArgumentListsOfEveryCommand) {
 
   const auto write_jpeg = body(0);
   EXPECT_EQ(write_jpeg.size(), 104 + tags.size() + 1);
-  EXPECT_EQ(write_jpeg, write_args(empty, jpeg));
   EXPECT_EQ(write_jpeg.back(), jpeg.string());
   const std::vector<std::string> leading_and_make = {
       "-overwrite_original", "-P",     "-Software=",  "-EXIF:Software=",
@@ -205,13 +231,15 @@ TEST_F(MetadataCommandsTest, DatesOnlyWritesTheDateTagsAndClearsNothing) {
     const char* name;
     json::Value dates_only;
     json::Value record;
-    bool only_dates;
+    const char* golden_jpeg;
+    const char* golden_raw;
   };
   const Case cases[] = {
-      {"true", true, dated, true},
-      {"true, without a date", true, json::Value::object(), true},
-      {"false", false, dated, false},
-      {"null", nullptr, dated, false},
+      {"true", true, dated, "dates_only_jpg", "dates_only_raw"},
+      {"true, without a date", true, json::Value::object(), "dates_only_undated_jpg",
+       "dates_only_undated_raw"},
+      {"false", false, dated, "write_dated_jpg", "write_dated_raw"},
+      {"null", nullptr, dated, "write_dated_jpg", "write_dated_raw"},
   };
   size_t seen = 0;
   for (const auto& c : cases) {
@@ -221,12 +249,8 @@ TEST_F(MetadataCommandsTest, DatesOnlyWritesTheDateTagsAndClearsNothing) {
               "ok 2");
     const auto all = runs();
     ASSERT_EQ(all.size(), seen + 2);
-    const auto record = json::from_value<models::PhotoMetadata>(c.record).value();
-    for (size_t i = 0; i < 2; ++i) {
-      const fs::path photo = i == 0 ? jpeg : raw;
-      const std::vector<std::string> body(all[seen + i].begin() + 2, all[seen + i].end());
-      EXPECT_EQ(body, c.only_dates ? write_dates_args(record, photo) : write_args(record, photo));
-    }
+    EXPECT_EQ(all[seen], golden(c.golden_jpeg));
+    EXPECT_EQ(all[seen + 1], golden(c.golden_raw));
     seen = all.size();
   }
   const auto all = runs();
@@ -296,6 +320,98 @@ TEST_F(MetadataCommandsTest, WriteStopsAtTheFirstFailureAndLogsIt) {
                      "[DEBUG] ExifTool stderr: Error: cannot write\n"}));
 }
 
+// Texts ExifTool would read as another number (hex digits, an exponent, up to a comma) or
+// take without a sign; none of them reaches ExifTool.
+TEST_F(MetadataCommandsTest, NumbersThatAreNotPlainAreRefusedBeforeExiftoolRuns) {
+  const fs::path photo = photos_ / "a.jpg";
+  touch(photo);
+  struct Case {
+    const char* field;
+    const char* value;
+    const char* expected;  // the answer after "error "; empty: written
+  };
+  const Case cases[] = {
+      {"film_iso", "abc", "Invalid film_iso: abc (expected a whole number)"},
+      {"film_iso", "1e3", "Invalid film_iso: 1e3 (expected a whole number)"},
+      {"film_iso", "0x1F", "Invalid film_iso: 0x1F (expected a whole number)"},
+      {"film_iso", "400.5", "Invalid film_iso: 400.5 (expected a whole number)"},
+      {"film_iso", " 400", "Invalid film_iso:  400 (expected a whole number)"},
+      {"focal_length", "4,000", "Invalid focal_length: 4,000 (expected a positive decimal number)"},
+      {"focal_length", "0", "Invalid focal_length: 0 (expected a positive decimal number)"},
+      {"focal_length", "50mm", "Invalid focal_length: 50mm (expected a positive decimal number)"},
+      {"focal_length_35mm", "+50",
+       "Invalid focal_length_35mm: +50 (expected a positive decimal number)"},
+      {"max_aperture", "-5", "Invalid max_aperture: -5 (expected a positive decimal number)"},
+      {"max_aperture", "f/2.8", "Invalid max_aperture: f/2.8 (expected a positive decimal number)"},
+      {"max_aperture", ".5", "Invalid max_aperture: .5 (expected a positive decimal number)"},
+      {"aperture_value", "1.4e1",
+       "Invalid aperture_value: 1.4e1 (expected a positive decimal number)"},
+      {"shutter_speed", "1/0",
+       "Invalid shutter_speed: 1/0 (expected a positive decimal number or fraction)"},
+      {"shutter_speed", "-1/125",
+       "Invalid shutter_speed: -1/125 (expected a positive decimal number or fraction)"},
+      {"exposure_compensation", "+-1",
+       "Invalid exposure_compensation: +-1 (expected a decimal number or fraction)"},
+      // Plain numbers, and the empty text that empties a tag, are written.
+      {"film_iso", "400", ""},
+      {"film_iso", "", ""},
+      {"focal_length", "50", ""},
+      {"max_aperture", "2.8", ""},
+      {"shutter_speed", "1/125", ""},
+      {"shutter_speed", "0.5", ""},
+      {"exposure_compensation", "-1/3", ""},
+      {"exposure_compensation", "+0.7", ""},
+      {"exposure_compensation", "0", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " = " + c.value);
+    fake_.clear();
+    const json::Value record = {{"camera_make", "Nikon"}, {c.field, c.value}};
+    const std::string answer =
+        run("write_metadata", {{"photoPaths", {photo.string()}}, {"metadata", record}});
+    if (*c.expected == '\0') {
+      EXPECT_EQ(answer, "ok 1");
+      EXPECT_EQ(runs().size(), 1u);
+    } else {
+      EXPECT_EQ(answer, std::string("error ") + c.expected);
+      EXPECT_TRUE(runs().empty()) << "ExifTool ran for a refused record";
+    }
+  }
+  // The first refused field in record order is the one named.
+  EXPECT_EQ(run("write_metadata", {{"photoPaths", {photo.string()}},
+                                   {"metadata", {{"film_iso", "abc"}, {"focal_length", "x"}}}}),
+            "error Invalid focal_length: x (expected a positive decimal number)");
+  // A date-only write takes no number from the record, so none is refused.
+  fake_.clear();
+  EXPECT_EQ(run("write_metadata", {{"photoPaths", {photo.string()}},
+                                   {"metadata", {{"film_iso", "abc"}}},
+                                   {"datesOnly", true}}),
+            "ok 1");
+  const auto lines = log_lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "[ERROR] Invalid film_iso: abc (expected a whole number)"),
+            lines.end());
+}
+
+// ExifTool leaves a tag whose value it cannot take unwritten and still ends with status 0.
+TEST_F(MetadataCommandsTest, ValueWarningsAreErrorsAndTagWarningsAreNot) {
+  const fs::path first = photos_ / "a-tagonly.jpg", second = photos_ / "b-warn.jpg",
+                 third = photos_ / "c.jpg";
+  for (const auto& p : {first, second, third}) touch(p);
+  const std::string expected = "ExifTool warning for " + second.string() +
+                               ": Not a floating point number for ExifIFD:FocalLength; Value "
+                               "above int16u maximum for IFD0:ISO";
+  EXPECT_EQ(
+      run("write_metadata", {{"photoPaths", {first.string(), second.string(), third.string()}},
+                             {"metadata", {{"camera_make", "Nikon"}}}}),
+      "error " + expected);
+  EXPECT_EQ(runs().size(), 2u) << "the photo after the warning is not touched";
+  const auto lines = log_lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3], "[ERROR] " + expected);
+  EXPECT_EQ(lines.back().rfind("[DEBUG] ExifTool stderr: Warning: Sorry, ", 0), 0u);
+}
+
 TEST_F(MetadataCommandsTest, WriteLogsRawNoteAndCompletion) {
   const fs::path raw = photos_ / "scan.dng";
   touch(raw);
@@ -328,6 +444,21 @@ TEST_F(MetadataCommandsTest, ErasersCountSuccessesAndGoOn) {
   EXPECT_EQ(run("clear_grainledger_metadata", {{"photoPaths", paths}}), "ok 2");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(runs().size(), 6u);
+}
+
+TEST_F(MetadataCommandsTest, TheFullEraseLogsWhatItTellsStandardError) {
+  const fs::path folder = photos_ / "folder.jpg", failing = photos_ / "b-fail.jpg";
+  fs::create_directories(folder);
+  touch(failing);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run("clear_all_metadata", {{"photoPaths", {folder.string(), failing.string()}}}),
+            "ok 0");
+  const std::string refused = "Not a regular file: " + folder.string();
+  const std::string failed = "ExifTool error for " + failing.string() + ": Error: cannot write\n";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), refused + "\n" + failed + "\n");
+  const auto lines = log_lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "[ERROR] " + refused), 1);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "[ERROR] " + failed), 1);
 }
 
 TEST_F(MetadataCommandsTest, MissingExiftoolFailsBeforeAnyPhoto) {
@@ -581,6 +712,17 @@ TEST_P(RealExiftoolTest, WriteThenEraseRoundTrip) {
     EXPECT_FALSE(erased.contains(gone)) << gone << " in " << erased.dump();
   }
   EXPECT_FALSE(fs::exists(photo.string() + "_original"));
+}
+
+TEST_P(RealExiftoolTest, AValueExiftoolCannotTakeIsAnError) {
+  const fs::path photo = backend_.home.home() / ("metered." + std::string(GetParam()));
+  make_image(photo);
+  const json::Value record = {{"camera_make", "Nikon"}, {"metering_mode", "Sideways"}};
+  EXPECT_EQ(call(table_, backend_.app, "write_metadata",
+                 json::write_compact(
+                     json::Value{{"photoPaths", {photo.string()}}, {"metadata", record}})),
+            "error ExifTool warning for " + photo.string() +
+                ": Can't convert ExifIFD:MeteringMode (not in PrintConv)");
 }
 
 TEST_P(RealExiftoolTest, DatesOnlyKeepsTheCameraAndLensTags) {

@@ -10,21 +10,17 @@
 #include "commands/plugin_installer/zip_fixture.h"
 #include "support/expect.h"
 #include "support/temp_home.h"
+#include "support/test_files.h"
 
 namespace gl::plugin_installer {
 namespace {
+
+using gl::testing::read_file;
 
 using testing::ZipEntry;
 using testing::ZipMethod;
 
 constexpr const char* kInfo = "return { VERSION = \"2.4.0\" }\n";
-
-std::string read(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 class PluginArchiveTest : public ::testing::Test {
  protected:
@@ -86,10 +82,10 @@ TEST_F(PluginArchiveTest, UnpacksEveryMethodWithExecutableFiles) {
       {"GrainLedger_LR_Plugin.lrdevplugin/sub/zstd.lua", big + "z", ZipMethod::kZstd},
       {"GrainLedger_LR_Plugin.lrdevplugin/empty/", "", ZipMethod::kStored, S_IFDIR | 0755},
   }));
-  EXPECT_EQ(read(out() / "Info.lua"), kInfo);
-  EXPECT_EQ(read(out() / "deflated.lua"), big);
-  EXPECT_EQ(read(out() / "sub" / "bzip2.lua"), big + "b");
-  EXPECT_EQ(read(out() / "sub" / "zstd.lua"), big + "z");
+  EXPECT_EQ(read_file(out() / "Info.lua"), kInfo);
+  EXPECT_EQ(read_file(out() / "deflated.lua"), big);
+  EXPECT_EQ(read_file(out() / "sub" / "bzip2.lua"), big + "b");
+  EXPECT_EQ(read_file(out() / "sub" / "zstd.lua"), big + "z");
   EXPECT_TRUE(std::filesystem::is_directory(out() / "empty"));
   auto perms = std::filesystem::status(out() / "Info.lua").permissions();
   EXPECT_EQ(perms & std::filesystem::perms::all, static_cast<std::filesystem::perms>(0755));
@@ -106,8 +102,8 @@ TEST_F(PluginArchiveTest, SkipsTraversalAbsoluteOutsideAndLinkEntries) {
       {"GrainLedger_LR_Plugin.lrdevplugin/Info.lua", kInfo},
       {"GrainLedger_LR_Plugin.lrdevplugin/lib/../Inside.lua", "inside"},
   }));
-  EXPECT_EQ(read(out() / "Info.lua"), kInfo);
-  EXPECT_EQ(read(out() / "Inside.lua"), "inside");
+  EXPECT_EQ(read_file(out() / "Info.lua"), kInfo);
+  EXPECT_EQ(read_file(out() / "Inside.lua"), "inside");
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(out() / "link")));
   for (auto it = std::filesystem::recursive_directory_iterator(env_.root());
        it != std::filesystem::recursive_directory_iterator(); ++it) {

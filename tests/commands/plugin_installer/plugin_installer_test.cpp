@@ -1,8 +1,10 @@
-// The plug-in commands: install from a loopback fake, the swap that keeps the old plug-in on
-// failure, the version line, HOME, and removal.
+// The plug-in commands: install from a loopback fake (its host only, its published digest,
+// within the size and time limits), the swap that keeps the old plug-in on failure, the
+// version line, HOME, removal, and status queries that write nothing.
 #include "commands/plugin_installer/plugin_installer.h"
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <fstream>
 #include <sstream>
@@ -10,23 +12,33 @@
 #include "commands/plugin_installer/zip_fixture.h"
 #include "support/dispatch_harness.h"
 #include "support/fake_service.h"
+#include "support/test_files.h"
 
 namespace gl::plugin_installer {
 namespace {
 
+using gl::testing::read_file;
+
 using testing::call;
 using testing::FakeService;
+using testing::Reply;
 using testing::ZipEntry;
 using testing::ZipMethod;
 
 constexpr const char* kZipPath = "/downloads/GrainLedger_LR_Plugin.zip";
 
-std::string read(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
+// The RFC 9530 form of a SHA-256 digest: base64 of its 32 bytes.
+std::string sha256_base64(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  unsigned char text[64] = {};
+  const int size = EVP_EncodeBlock(text, digest, static_cast<int>(length));
+  return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size));
 }
+
+const std::vector<ZipEntry> kNewPlugin = {
+    {"GrainLedger_LR_Plugin.lrdevplugin/Info.lua", "VERSION = \"2.4.0\"\n"}};
 
 class PluginInstallerTest : public ::testing::Test {
  protected:
@@ -65,7 +77,6 @@ class PluginInstallerTest : public ::testing::Test {
 
 TEST_F(PluginInstallerTest, InstallsReportsAndRemovesThePlugin) {
   EXPECT_EQ(run("is_lightroom_plugin_installed"), "ok false");
-  EXPECT_TRUE(std::filesystem::is_directory(modules()));  // a status query creates it
   EXPECT_EQ(run("get_installed_plugin_version"), "error Plugin not installed");
   install_old_plugin();
   serve({{"GrainLedger_LR_Plugin.lrdevplugin/", ""},
@@ -77,8 +88,8 @@ TEST_F(PluginInstallerTest, InstallsReportsAndRemovesThePlugin) {
             "ok \"Plugin installed successfully to: " + modules().string() + "\"");
   EXPECT_EQ(run("is_lightroom_plugin_installed"), "ok true");
   EXPECT_EQ(run("get_installed_plugin_version"), R"(ok "2.4.0")");
-  EXPECT_EQ(read(plugin() / "lib" / "main.lua"), "print(1)");
-  EXPECT_EQ(read(plugin() / "lib" / "util.lua"), "print(2)");
+  EXPECT_EQ(read_file(plugin() / "lib" / "main.lua"), "print(1)");
+  EXPECT_EQ(read_file(plugin() / "lib" / "util.lua"), "print(2)");
   EXPECT_FALSE(std::filesystem::exists(plugin() / "old.lua"));  // replaced, not merged
   EXPECT_EQ(modules_entries(), 1u);                             // no staging left behind
   EXPECT_TRUE(tmp_is_empty());
@@ -119,8 +130,8 @@ TEST_F(PluginInstallerTest, AFailedInstallLeavesTheOldPluginIntact) {
     service_.reply("GET", kZipPath, {.status = c.status, .body = c.body});
     std::string got = run("install_lightroom_plugin");
     EXPECT_EQ(got.rfind(c.expected_start, 0), 0u) << got;
-    EXPECT_EQ(read(plugin() / "Info.lua"), "VERSION = \"1.5.0\"\n");
-    EXPECT_EQ(read(plugin() / "old.lua"), "old");
+    EXPECT_EQ(read_file(plugin() / "Info.lua"), "VERSION = \"1.5.0\"\n");
+    EXPECT_EQ(read_file(plugin() / "old.lua"), "old");
     EXPECT_EQ(modules_entries(), 1u);
     EXPECT_TRUE(tmp_is_empty());
   }
@@ -146,6 +157,107 @@ TEST_F(PluginInstallerTest, WithoutHomeEveryCommandSaysSo) {
 TEST_F(PluginInstallerTest, AnUnreadableVersionFileIsTheSystemText) {
   std::filesystem::create_directories(plugin() / "Info.lua");
   EXPECT_EQ(run("get_installed_plugin_version"), "error Is a directory (os error 21)");
+}
+
+TEST_F(PluginInstallerTest, LookingAtThePluginWritesNothing) {
+  const auto library = backend_.home.home() / "Library";
+  EXPECT_EQ(run("is_lightroom_plugin_installed"), "ok false");
+  EXPECT_EQ(run("get_installed_plugin_version"), "error Plugin not installed");
+  EXPECT_EQ(run("uninstall_lightroom_plugin"), "error Plugin is not installed");
+  EXPECT_FALSE(std::filesystem::exists(library));
+
+  serve(kNewPlugin);
+  EXPECT_EQ(run("install_lightroom_plugin"),
+            "ok \"Plugin installed successfully to: " + modules().string() + "\"");
+  EXPECT_TRUE(std::filesystem::is_directory(modules()));  // the install makes the folder
+}
+
+TEST_F(PluginInstallerTest, OnlyTheServicesOwnHostAndItsPublishedDigestAreTaken) {
+  const std::string archive = testing::build_zip(kNewPlugin);
+  const std::string digest = sha256_base64(archive);
+  const std::string other_digest = sha256_base64("another archive");
+  FakeService foreign({.host = "127.0.0.2"});
+  foreign.reply("GET", "/evil.zip", {.body = archive, .content_type = "application/zip"});
+  service_.reply("GET", "/mirror.zip", {.body = archive, .content_type = "application/zip"});
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::string expected;  // "" : installed
+  };
+  const std::string kDownloadFailed = "error Failed to download plugin: ";
+  const Case cases[] = {
+      {"redirect to another host",
+       {.status = 302, .headers = {{"Location", foreign.url("/evil.zip")}}},
+       kDownloadFailed + "Refusing the redirect to another host: " + foreign.url("/evil.zip")},
+      {"redirect on its own host",
+       {.status = 302, .headers = {{"Location", service_.url("/mirror.zip")}}},
+       ""},
+      {"Repr-Digest that matches",
+       {.body = archive, .headers = {{"Repr-Digest", "sha-512=:AAAA:, sha-256=:" + digest + ":"}}},
+       ""},
+      {"Digest that matches", {.body = archive, .headers = {{"Digest", "SHA-256=" + digest}}}, ""},
+      {"Content-Digest that differs",
+       {.body = archive, .headers = {{"Content-Digest", "sha-256=:" + other_digest + ":"}}},
+       kDownloadFailed + "the archive does not match the SHA-256 digest its server published"},
+      {"a digest that cannot be read",
+       {.body = archive, .headers = {{"Repr-Digest", "sha-256=:not base64:"}}},
+       kDownloadFailed + "the SHA-256 digest its server published cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    install_old_plugin();
+    service_.reply("GET", kZipPath, c.reply);
+    const std::string got = run("install_lightroom_plugin");
+    if (c.expected.empty()) {
+      EXPECT_EQ(got, "ok \"Plugin installed successfully to: " + modules().string() + "\"");
+      EXPECT_EQ(read_file(plugin() / "Info.lua"), "VERSION = \"2.4.0\"\n");
+    } else {
+      EXPECT_EQ(got, c.expected);
+      EXPECT_EQ(read_file(plugin() / "Info.lua"), "VERSION = \"1.5.0\"\n");
+    }
+    EXPECT_EQ(modules_entries(), 1u);
+    EXPECT_TRUE(tmp_is_empty());
+    std::filesystem::remove_all(plugin());
+  }
+  EXPECT_EQ(foreign.request_count(), 0u);
+}
+
+TEST_F(PluginInstallerTest, EndlessTricklingAndSilentServersEndTheInstall) {
+  struct Case {
+    const char* name;
+    Reply reply;
+    const char* variable;
+    const char* value;
+    const char* expected_start;
+  };
+  const Case cases[] = {
+      {"endless",
+       {.endless = true},
+       nullptr,
+       nullptr,
+       "error Failed to read download: the plug-in archive is larger than 50 MiB"},
+      {"a byte a second",
+       {.body = std::string(600, 'x'), .chunk_size = 1, .chunk_delay = std::chrono::seconds(1)},
+       "GRAINLEDGER_HTTP_TOTAL_TIMEOUT_MS",
+       "1500",
+       "error Failed to download plugin: Operation timed out"},
+      {"never answers",
+       {.stall = true},
+       "GRAINLEDGER_HTTP_IDLE_TIMEOUT_MS",
+       "1000",
+       "error Failed to download plugin: Operation too slow"},
+  };
+  install_old_plugin();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<testing::ScopedEnv> shorter;
+    if (c.variable) shorter.emplace(c.variable, c.value);
+    service_.reply("GET", kZipPath, c.reply);
+    const std::string got = run("install_lightroom_plugin");
+    EXPECT_EQ(got.rfind(c.expected_start, 0), 0u) << got;
+    EXPECT_EQ(read_file(plugin() / "Info.lua"), "VERSION = \"1.5.0\"\n");
+    EXPECT_TRUE(tmp_is_empty());
+  }
 }
 
 TEST(VersionFromInfoTest, TakesTheFirstQuotedVersionOfAVersionLine) {

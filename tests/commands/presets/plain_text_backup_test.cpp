@@ -140,7 +140,7 @@ TEST_F(PlainTextBackupTest, ExportFailuresAnswerTheirText) {
 
 struct ClassifyCase {
   const char* label;
-  const char* text;
+  std::string text;
   unsigned cameras, films, lenses;
 };
 
@@ -182,7 +182,18 @@ const ClassifyCase kClassifyCases[] = {
     {"indented lines count and carriage returns are removed",
      "=== FILM PRESETS ===\r\n  Manufacturer :  Ilford \r\nFilm Name:HP5\r\n\r\n", 0, 1, 0},
     {"section lines are matched at the start, untrimmed",
-     " === FILM PRESETS ===\nManufacturer: Ilford\nFilm Name: HP5\n\n", 0, 0, 0},
+     "=== CAMERA PRESETS ===\n === FILM PRESETS ===\nManufacturer: Ilford\nFilm Name: HP5\n\n", 0,
+     0, 0},
+    {"numbers that are not plain, and names too long for a file, drop the item",
+     "=== FILM PRESETS ===\nManufacturer: Kodak\nFilm Name: Gold\nISO: abc\n\n"
+     "Manufacturer: Kodak\nFilm Name: Gold\nISO: 0x1F\n\n"
+     "Manufacturer: Kodak\nFilm Name: Gold\nISO: 200\n\n"
+     "=== LENS PRESETS ===\nLens Name: S\nFocal Length: 4,000\nMax Aperture: 2\n\n"
+     "Lens Name: T\nFocal Length: 35\nMax Aperture: -5\n\n"
+     "Lens Name: U\nFocal Length: 35\nMax Aperture: 2\nMin Aperture: 1e3\n\n"
+     "=== CAMERA PRESETS ===\nCamera Manufacturer: Leica\nCamera Model: " +
+         std::string(300, 'M') + "\n\n",
+     0, 1, 0},
 };
 
 TEST_F(PlainTextBackupTest, ImportClassifiesEachLine) {
@@ -255,6 +266,20 @@ TEST_F(PlainTextBackupTest, ExportThenImportDoublesTheLibrary) {
   }
 }
 
+// Presets of one name take the counters in order, each once.
+TEST_F(PlainTextBackupTest, ManyPresetsOfOneNameGetUniqueFiles) {
+  constexpr int kCount = 3000;
+  std::string text = "=== FILM PRESETS ===\n";
+  for (int i = 0; i < kCount; ++i) text += "Manufacturer: Kodak\nFilm Name: Gold\nISO: 200\n\n";
+  EXPECT_EQ(import_text(text),
+            R"(ok {"cameras_imported":0,"films_imported":3000,"lenses_imported":0})");
+  std::vector<std::string> expected = {"film_Kodak_Gold_200.txt"};
+  for (int n = 2; n <= kCount; ++n)
+    expected.push_back("film_Kodak_Gold_200_" + std::to_string(n) + ".txt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names_in(presets_dir()), expected);
+}
+
 TEST_F(PlainTextBackupTest, ImportingCamerasOnlyLeavesOtherKindsUntouched) {
   save_one_of_each();
   const std::string film_before = read(presets_dir() / "film_Tri-X.txt");
@@ -274,7 +299,14 @@ TEST_F(PlainTextBackupTest, ImportFailuresStoreNothing) {
             "error Failed to read line: Is a directory (os error 21)");
   EXPECT_EQ(import_text("=== FILM PRESETS ===\nManufacturer: Ilford\nFilm Name: HP5\n\n"
                         "Manufacturer: \xff\n"),
-            "error Failed to read line: stream did not contain valid UTF-8");
+            "error Failed to read line: stream did not contain valid UTF-8 (line 5)");
+  // Text that holds no section would import nothing and say nothing.
+  for (const std::string& text : {std::string("aGVsbG8gd29ybGQ=\n+/0x1F\n\n"), std::string(),
+                                  std::string(" === FILM PRESETS ===\nManufacturer: Ilford\n\n")}) {
+    EXPECT_EQ(import_text(text),
+              "error Not a plain-text preset backup: no \"=== CAMERA PRESETS ===\", \"=== FILM "
+              "PRESETS ===\" or \"=== LENS PRESETS ===\" line");
+  }
   EXPECT_TRUE(names_in(presets_dir()).empty());
   // Bytes after the end line are never read.
   EXPECT_EQ(import_text("=== FILM PRESETS ===\nManufacturer: Ilford\nFilm Name: HP5\n\n"

@@ -1,7 +1,11 @@
 // The preset and configuration commands through the dispatcher: loads, saves that keep
 // `created`, renaming saves, delete guards, the configuration byte for byte, the poisoned lock.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
 
 #include "store_commands_fixture.h"
 
@@ -18,6 +22,36 @@ std::string film_args(const std::string& id, const std::string& name) {
          R"("iso":"400","format":"35mm","icon":"films/35mm.svg",)"
          R"("created":"2001-01-01T00:00:00Z","modified":"2001-01-01T00:00:00Z"}})";
 }
+
+// The names of the entries of one folder that were opened (the folder itself as "."), from
+// the kernel's own record of the opens, between start and names().
+class OpenWatch {
+ public:
+  explicit OpenWatch(const std::filesystem::path& folder)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) ::inotify_add_watch(fd_, folder.c_str(), IN_OPEN);
+  }
+  ~OpenWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+  /// Every open so far, with repeats.
+  std::multiset<std::string> names() {
+    std::multiset<std::string> out;
+    alignas(inotify_event) char buffer[1 << 16];
+    for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (char* at = buffer; at < buffer + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        out.insert(event->len > 0 ? std::string(event->name) : ".");
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return out;
+  }
+
+ private:
+  int fd_;
+};
 
 class PresetCommandsTest : public testing::StoreCommandsTest {
  protected:
@@ -90,6 +124,83 @@ TEST_F(PresetCommandsTest, ASecondPresetOfTheSameNameTakesTheNextNumberedFile) {
             (std::vector<std::string>{"film_Portra.txt", "film_Portra_3.txt"}));
 }
 
+TEST_F(PresetCommandsTest, ASaveAmongManyPresetsOpensOnlyTheFileItRewrites) {
+  for (int i = 0; i < 300; ++i) {
+    write(presets_dir() / ("film_Other_" + std::to_string(i) + ".txt"),
+          "Preset Name: Other\nCreated: 2020-01-01 00:00:00\n");
+  }
+  const std::string id = save_film("film_1", "Portra 400")["id"];
+  std::string created;
+  for (const json::Value& film : run_ok("load_film_presets")) {
+    if (film["id"] == id) created = film["created"];
+  }
+  struct Case {
+    const char* label;
+    std::string id;
+    std::multiset<std::string> opened;  // hidden temporary files left out; "." is a listing
+  };
+  const Case kCases[] = {
+      {"rewriting a stored preset reads its own file for its created time",
+       id,
+       {"film_Portra_400.txt"}},
+      {"a new preset reads none", "film_2", {}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    OpenWatch watch(presets_dir());
+    ASSERT_TRUE(watch.ok());
+    const json::Value saved = save_film(c.id, "Portra 400");
+    std::multiset<std::string> opened;
+    for (const std::string& name : watch.names()) {
+      if (name == "." || !name.starts_with(".")) opened.insert(name);
+    }
+    EXPECT_EQ(opened, c.opened);
+    if (c.id == id) {
+      EXPECT_EQ(saved["created"], created);
+    }
+  }
+  EXPECT_EQ(run_ok("load_film_presets").size(), 302u);
+}
+
+TEST_F(PresetCommandsTest, TheSaveAnswerHoldsTheTextsAsTheFileDoes) {
+  struct Case {
+    const char* kind;
+    std::string preset;
+  };
+  // A line break inside a value is stored as a blank; the answer says so too.
+  const Case kCases[] = {
+      {"film",
+       R"({"id":"f","name":"Kodak\nPortra","manufacturer":"Ko\r\ndak","film_name":"Por\rtra",)"
+       R"("film_stock_type":"Colour\nNegative","iso":"4\n00","format":"35\nmm",)"
+       R"("icon":"films/\n35mm.svg",)"},
+      {"lens",
+       R"({"id":"l","name":"Planar\n80","lens_name":"Pla\nnar","manufacturer":"Ze\niss",)"
+       R"("model":"C\nF","focal_min":"8\n0","focal_max":"9\n0","focal_length_35mm":null,)"
+       R"("aperture_max":"2.\n8","aperture_min":"2\n2","lens_serial":"1\n2","icon":"a\nb",)"},
+      {"camera", R"({"id":"c","name":"Hassel\nblad","manufacturer":"Has\r\nsel","model":"500\nC",)"
+                 R"("serial":"1\n2","film_format":"medium\nformat",)"
+                 R"("supported_frame_sizes":["6x\n6","6x\r4.5"],"interchangeable_backs":true,)"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.kind);
+    const std::string kind = c.kind;
+    json::Value saved =
+        run_ok("save_" + kind + "_preset", R"({"preset":)" + c.preset +
+                                               R"("created":"2001-01-01T00:00:00Z",)"
+                                               R"("modified":"2001-01-01T00:00:00Z"}})");
+    const json::Value loaded = run_ok("load_" + kind + "_presets");
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(json::write_compact(saved).find("\\n"), std::string::npos) << saved.dump();
+    // The stored stamps are to the second; the rest is what a load gives.
+    json::Value expected = loaded[0];
+    expected["created"] = saved["created"];
+    expected["modified"] = saved["modified"];
+    EXPECT_EQ(json::write_compact(saved), json::write_compact(expected));
+    std::filesystem::remove_all(presets_dir());
+    std::filesystem::create_directories(presets_dir());
+  }
+}
+
 TEST_F(PresetCommandsTest, LensAndCameraSavesEchoTheirRecords) {
   const std::string lens = run(
       "save_lens_preset",
@@ -129,40 +240,55 @@ TEST_F(PresetCommandsTest, ASaveThatCannotWriteAnswersTheSystemText) {
 struct DeleteCase {
   const char* label;
   const char* command;
-  const char* id;  // relative to the home; "@" marks the presets folder
+  const char* id;      // relative to the home; "@" marks the presets folder
+  const char* answer;  // "@" again for the presets folder
   bool removed;
 };
 
-TEST_F(PresetCommandsTest, DeleteRemovesOnlyAStoredPresetFile) {
+TEST_F(PresetCommandsTest, DeleteRemovesOnlyAStoredPresetFileOfItsKind) {
   const DeleteCase kCases[] = {
-      {"stored film", "delete_film_preset", "@/film_portra.txt", true},
-      {"another kind's file", "delete_lens_preset", "@/film_portra.txt", true},
-      {"a .txt without a kind prefix", "delete_camera_preset", "@/notes.txt", true},
-      {"provisional id", "delete_film_preset", "film_1712345678", false},
-      {"outside the presets folder", "delete_film_preset", "elsewhere/film_portra.txt", false},
-      {"climbing out and back", "delete_film_preset", "@/../presets/film_portra.txt", false},
-      {"not .txt", "delete_film_preset", "@/film_portra.json", false},
-      {"upper-case suffix", "delete_film_preset", "@/film_portra.TXT", false},
-      {"missing", "delete_film_preset", "@/film_gone.txt", false},
+      {"stored film", "delete_film_preset", "@/film_portra.txt", "ok null", true},
+      {"stored lens", "delete_lens_preset", "@/lens_planar.txt", "ok null", true},
+      {"another kind's file", "delete_lens_preset", "@/film_portra.txt",
+       "error Not a lens preset: @/film_portra.txt", false},
+      {"a film as a camera", "delete_camera_preset", "@/film_portra.txt",
+       "error Not a camera preset: @/film_portra.txt", false},
+      {"a camera as a film", "delete_film_preset", "@/camera_f3.txt",
+       "error Not a film preset: @/camera_f3.txt", false},
+      {"a .txt without a kind prefix", "delete_camera_preset", "@/notes.txt",
+       "error Not a camera preset: @/notes.txt", false},
+      {"provisional id", "delete_film_preset", "film_1712345678", "ok null", false},
+      {"outside the presets folder", "delete_film_preset", "elsewhere/film_portra.txt", "ok null",
+       false},
+      {"climbing out and back", "delete_film_preset", "@/../presets/film_portra.txt", "ok null",
+       false},
+      {"not .txt", "delete_film_preset", "@/film_portra.json", "ok null", false},
+      {"upper-case suffix", "delete_film_preset", "@/film_portra.TXT", "ok null", false},
+      {"missing", "delete_film_preset", "@/film_gone.txt", "ok null", false},
+  };
+  const std::vector<std::string> kFiles = {"camera_f3.txt",   "film_portra.TXT", "film_portra.json",
+                                           "film_portra.txt", "lens_planar.txt", "notes.txt"};
+  auto in_presets = [&](std::string text) {
+    if (text.find('@') != std::string::npos)
+      text.replace(text.find('@'), 1, presets_dir().string());
+    return text;
   };
   for (const DeleteCase& c : kCases) {
     SCOPED_TRACE(c.label);
     std::filesystem::remove_all(presets_dir());
     std::filesystem::remove_all(home() / "elsewhere");
-    for (const char* name : {"film_portra.txt", "notes.txt", "film_portra.json", "film_portra.TXT"})
-      write(presets_dir() / name, "Preset Name: Portra\n");
+    for (const std::string& name : kFiles) write(presets_dir() / name, "Preset Name: Portra\n");
     write(home() / "elsewhere" / "film_portra.txt", "Preset Name: Portra\n");
     std::string id = c.id;
-    const bool in_presets = id.starts_with("@");
     const std::filesystem::path path =
-        in_presets ? std::filesystem::path(presets_dir().string() + id.substr(1)) : home() / id;
-    if (in_presets || id.find('/') != std::string::npos) id = path.string();
+        id.starts_with("@") ? std::filesystem::path(in_presets(id)) : home() / id;
+    if (id.starts_with("@") || id.find('/') != std::string::npos) id = path.string();
     const bool existed = std::filesystem::exists(path);
-    EXPECT_EQ(run(c.command, R"({"id":)" + quoted(id) + "}"), "ok null");
+    EXPECT_EQ(run(c.command, R"({"id":)" + quoted(id) + "}"), in_presets(c.answer));
     EXPECT_EQ(std::filesystem::exists(path), existed && !c.removed);
     // Nothing else goes.
     EXPECT_TRUE(std::filesystem::exists(home() / "elsewhere" / "film_portra.txt"));
-    EXPECT_EQ(names_in(presets_dir()).size(), c.removed ? 3u : 4u);
+    EXPECT_EQ(names_in(presets_dir()).size(), kFiles.size() - (c.removed ? 1 : 0));
   }
 }
 
@@ -189,7 +315,8 @@ TEST_F(PresetCommandsTest, TheConfigurationIsKeptByteForByte) {
   }
   // Written through a temporary file that does not stay behind.
   EXPECT_EQ(names_in(app_data_dir()),
-            (std::vector<std::string>{"custom_config.json", "logs", "presets"}));
+            (std::vector<std::string>{"custom_config.json", "custom_config.json.lock", "logs",
+                                      "presets"}));
 }
 
 TEST_F(PresetCommandsTest, SavingTheConfigurationRecreatesAMissingAppDataDirectory) {
@@ -210,7 +337,8 @@ TEST_F(PresetCommandsTest, ConfigurationFailuresAnswerTheirTexts) {
   EXPECT_EQ(run("save_custom_config", R"({"config":"{}"})"),
             "error Failed to write config file: Is a directory (os error 21)");
   EXPECT_EQ(names_in(app_data_dir()),
-            (std::vector<std::string>{"custom_config.json", "logs", "presets"}));
+            (std::vector<std::string>{"custom_config.json", "custom_config.json.lock", "logs",
+                                      "presets"}));
 
   std::filesystem::remove_all(backend_.home.data());
   write(backend_.home.data(), "a file where the data folder belongs");
@@ -229,7 +357,8 @@ TEST_F(PresetCommandsTest, AFailedConfigurationWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(answer, "error Failed to write config file: File too large (os error 27)");
   EXPECT_EQ(read(app_data_dir() / "custom_config.json"), "{\"old\":true}");
   EXPECT_EQ(names_in(app_data_dir()),
-            (std::vector<std::string>{"custom_config.json", "logs", "presets"}));
+            (std::vector<std::string>{"custom_config.json", "custom_config.json.lock", "logs",
+                                      "presets"}));
 }
 
 TEST_F(PresetCommandsTest, EveryCommandAnswersThePoisonedLock) {

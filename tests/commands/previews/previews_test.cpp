@@ -261,8 +261,8 @@ TEST_F(PreviewsTest, ACorruptFileFailsThroughEveryProducer) {
   ASSERT_FALSE(preview.ok());
   const std::string undetected =
       "Failed to detect image format: VipsForeignLoad: source is not in a known format";
-  EXPECT_EQ(preview.error(), "sips: Error: " + (photos_ / "broken.jpg").string() + ": " +
-                                 undetected + "; image: " + undetected);
+  EXPECT_EQ(preview.error(),
+            "sips: Error: " + (photos_ / "broken.jpg").string() + ": " + undetected);
   EXPECT_TRUE(cache_files().empty());
 
   EXPECT_ERROR_TEXT(generate_preview_impl(backend_.app, (photos_ / "none.jpg").string(), 300),
@@ -276,8 +276,7 @@ TEST_F(PreviewsTest, ATruncatedJpegSaysWhatFailedOnceWithoutTheLibrarysWarnings)
   auto preview = generate_preview_impl(backend_.app, (photos_ / "cut.jpg").string(), 300);
   ASSERT_FALSE(preview.ok());
   const std::string undecoded = "Failed to decode image: VipsJpeg: Premature end of JPEG file";
-  EXPECT_EQ(preview.error(), "sips: Error: " + (photos_ / "cut.jpg").string() + ": " + undecoded +
-                                 "; image: " + undecoded);
+  EXPECT_EQ(preview.error(), "sips: Error: " + (photos_ / "cut.jpg").string() + ": " + undecoded);
 }
 
 TEST_F(PreviewsTest, ARawFileGivesItsEmbeddedPreview) {
@@ -313,7 +312,8 @@ TEST_F(PreviewsTest, RawChainWithAnExifToolThatFindsNothing) {
   ASSERT_FALSE(preview.ok());
   EXPECT_EQ(preview.error().rfind("embedded: No embedded preview found; sips: ", 0), 0u)
       << preview.error();
-  EXPECT_NE(preview.error().find("; image: "), std::string::npos);
+  // The tool's text holds the decoder's, which is not said a second time.
+  EXPECT_EQ(preview.error().find("; image: "), std::string::npos) << preview.error();
   const std::string abs = (photos_ / "shot.cr2").string(), cwd = bin_.string();
   const auto runs = exiftool.runs();
   ASSERT_EQ(runs.size(), 3u);

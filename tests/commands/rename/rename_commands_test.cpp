@@ -162,6 +162,37 @@ TEST_F(RenameCommands, PreviewFailures) {
             "error counterPadding must be at most 65535");
 }
 
+TEST_F(RenameCommands, PreviewRefusesACustomDateThatIsNoDay) {
+  use_fake(kAnswer);
+  std::string a = photo("a.jpg");
+  auto args = [&](json::Value custom) {
+    return json::Value{{"photoPaths", {a}},
+                       {"pattern", json::Value::array({{{"type", "tag"}, {"value", "DATE"}},
+                                                       {{"type", "tag"}, {"value", "COUNTER"}}})},
+                       {"counterPadding", 3},
+                       {"dateFormat", "YYYY-MM-DD"},
+                       {"replaceDashes", false},
+                       {"dateValue", "custom_date"},
+                       {"customDateValue", std::move(custom)}};
+  };
+  struct Case {
+    json::Value custom;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", "error Custom date \"\" is not a day (YYYY-MM-DD)"},
+      {"2025-02-30", "error Custom date \"2025-02-30\" is not a day (YYYY-MM-DD)"},
+      {"2025-1-7", "error Custom date \"2025-1-7\" is not a day (YYYY-MM-DD)"},
+      {"2024-02-29",
+       "ok [{\"old\":\"" + a + "\",\"new\":\"" + roll.string() + "/2024-02-29-001.jpg\"}]"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(call("generate_rename_preview", args(c.custom)), c.expected);
+  }
+  // A refused date is found before any photo is read.
+  EXPECT_EQ(fake->runs().size(), 1u);
+}
+
 TEST_F(RenameCommands, ApplyThroughTheDispatcher) {
   std::string a = photo("a.jpg");
   const std::string to = (roll / "001.jpg").string();

@@ -12,6 +12,7 @@
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
 #include "support/fake_sync_service.h"
+#include "support/file_size_limit.h"
 #include "support/temp_home.h"
 
 namespace gl::sync {
@@ -269,6 +270,44 @@ TEST_F(SyncRunTest, APulledPresetKeepsTheMatchingFileAndItsCreatedTime) {
   EXPECT_EQ(gold.modified, time::parse_rfc3339("2024-05-01T10:00:00Z").value());
 }
 
+// A number ExifTool would misread, or a name no file can hold, is kept out of the store and
+// out of the records, so the service's mended copy is taken on a later run.
+TEST_F(SyncRunTest, PulledPresetsThatCannotBeStoredAreSkipped) {
+  Installation a;
+  sync_.put(
+      "films", "kodak|gold|abc|35mm",
+      R"({"film_name":"Gold","format":"35mm","iso":"abc","manufacturer":"Kodak","name":"Kodak Gold","film_stock_type":null,"icon":null})");
+  sync_.put(
+      "films", "kodak|ektar|100|120",
+      R"({"film_name":"Ektar","format":"120","iso":"100","manufacturer":"Kodak","name":"Ektar","film_stock_type":null,"icon":null})");
+  sync_.put(
+      "lenses", "wide|4,000||2",
+      R"({"name":"Wide","lens_name":"Wide","manufacturer":null,"model":null,"focal_min":"4,000","focal_max":null,"focal_length_35mm":null,"aperture_max":"2","aperture_min":null,"lens_serial":null,"icon":null})");
+  sync_.put("cameras", "nikon|f3",
+            R"({"name":")" + std::string(300, 'N') +
+                R"(","manufacturer":"Nikon","model":"F3","serial":"","film_format":null})");
+  a.backend.logger.lock().value()->set_enabled(true).ok();
+  ASSERT_TRUE(a.call("sync_now").starts_with(R"(ok {"ok":true,"pulled":1,)"));
+  ASSERT_EQ(a.films().size(), 1u);
+  EXPECT_EQ(a.films()[0].film_name, "Ektar");
+  EXPECT_TRUE(a.lenses().empty());
+  EXPECT_TRUE(a.store().load<models::CameraPreset>().empty());
+  const SyncState after = read_state(a.dir());
+  EXPECT_EQ(after.docs.count("films/kodak|gold|abc|35mm"), 0u);
+  EXPECT_EQ(after.docs.count("lenses/wide|4,000||2"), 0u);
+  EXPECT_EQ(after.docs.count("cameras/nikon|f3"), 0u);
+  auto logs = a.backend.logger.lock().value()->get_logs();
+  ASSERT_OK(logs);
+  for (const char* line :
+       {"Failed to apply films/kodak|gold|abc|35mm: bad film doc: Invalid iso: abc (expected a "
+        "whole number)",
+        "Failed to apply lenses/wide|4,000||2: bad lens doc: Invalid focal_min: 4,000 (expected a "
+        "positive decimal number)",
+        "Failed to apply cameras/nikon|f3: bad camera doc: Name too long"}) {
+    EXPECT_NE(logs->find(line), std::string::npos) << line << "\n" << *logs;
+  }
+}
+
 TEST_F(SyncRunTest, AnUnlistablePresetsFolderSendsNoDeletions) {
   Installation a;
   ASSERT_OK(a.store().save_all<models::FilmPreset>({film("Portra")}));
@@ -360,8 +399,10 @@ TEST_F(SyncRunTest, NoSessionNoNetworkAndAFailedStateWrite) {
   EXPECT_EQ(sync_.http().request_count(), 0u);
 
   Installation a;
-  stdfs::create_directories(a.dir() / "sync_state.json.tmp" / "x");
-  EXPECT_EQ(a.call("sync_now"), "error File exists (os error 17)");
+  {
+    gl::testing::WriteSizeLimit full(8);
+    EXPECT_EQ(a.call("sync_now"), "error File too large (os error 27)");
+  }
 
   gl::testing::ScopedEnv nowhere("GRAINLEDGER_SYNC_API_BASE",
                                  "http://127.0.0.1:1/api/account/sync");
@@ -419,6 +460,37 @@ TEST_F(SyncRunTest, APushThatNeverAnswersKeepsThePulledFilesButNotTheState) {
   EXPECT_EQ(summary.error().rfind("Network error: ", 0), 0u) << summary.error();
   EXPECT_EQ(fs::read_file(a.dir() / "usage.json").value(), "from the service");
   EXPECT_FALSE(stdfs::exists(a.dir() / "sync_state.json"));
+}
+
+TEST_F(SyncRunTest, EndlessAndTricklingPullsEndAsNetworkErrorsAndChangeNothing) {
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::chrono::milliseconds timeout;
+    const char* error_start;
+  };
+  const Case cases[] = {
+      {"endless", {.endless = true}, sync_service().timeout, "Network error: Reply too large"},
+      {"a byte a second",
+       {.body = std::string(600, ' '), .chunk_size = 1, .chunk_delay = std::chrono::seconds(1)},
+       std::chrono::milliseconds(1500),
+       "Network error: Operation timed out"},
+  };
+  EXPECT_EQ(sync_service().reply_limit, 16u << 20);
+  Installation a;
+  ASSERT_OK(a.store().save_all<models::FilmPreset>({film("Portra")}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sync_.http().reply("POST", "/api/account/sync/pull", c.reply);
+    account::Service quick = sync_service();
+    quick.timeout = c.timeout;
+    auto summary = run_sync(a.backend.app, quick);
+    ASSERT_FALSE(summary.ok());
+    EXPECT_EQ(summary.error().rfind(c.error_start, 0), 0u) << summary.error();
+    EXPECT_FALSE(stdfs::exists(a.dir() / "sync_state.json"));
+    EXPECT_EQ(a.films().size(), 1u);
+  }
+  EXPECT_EQ(sync_.pushes(), 0u);
 }
 
 TEST_F(SyncRunTest, APoisonedStoreStopsEveryCommand) {

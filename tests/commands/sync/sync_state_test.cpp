@@ -5,7 +5,9 @@
 
 #include "core/fs.h"
 #include "support/expect.h"
+#include "support/file_size_limit.h"
 #include "support/temp_home.h"
+#include "support/test_files.h"
 
 namespace gl::sync {
 namespace {
@@ -76,7 +78,7 @@ TEST_F(SyncStateTest, WritesThreeKeysWithDocumentsInPathOrder) {
   },
   "last_sync": "2024-05-01T10:00:00+00:00"
 })");
-  EXPECT_FALSE(stdfs::exists(dir() / "sync_state.json.tmp"));
+  EXPECT_EQ(testing::names_in(dir()), std::vector<std::string>{"sync_state.json"});
   EXPECT_EQ(read_state(dir()), state);
 }
 
@@ -89,9 +91,12 @@ TEST_F(SyncStateTest, UnknownKeysAreDroppedByTheNextWrite) {
 
 TEST_F(SyncStateTest, AFailedWriteLeavesThePreviousFile) {
   ASSERT_OK(fs::write_file(dir() / "sync_state.json", R"({"server_version":3})"));
-  stdfs::create_directories(dir() / "sync_state.json.tmp" / "x");
-  EXPECT_ERROR_TEXT(write_state(dir(), SyncState{}), "File exists (os error 17)");
+  {
+    testing::WriteSizeLimit full(8);
+    EXPECT_ERROR_TEXT(write_state(dir(), SyncState{}), "File too large (os error 27)");
+  }
   EXPECT_EQ(read_state(dir()).server_version, 3u);
+  EXPECT_EQ(testing::names_in(dir()), std::vector<std::string>{"sync_state.json"});
 }
 
 TEST_F(SyncStateTest, RemovingAMissingFileIsFine) {

@@ -13,9 +13,12 @@
 #include "core/time.h"
 #include "support/dispatch_harness.h"
 #include "support/fake_service.h"
+#include "support/test_files.h"
 
 namespace gl::updates {
 namespace {
+
+using gl::testing::read_file;
 
 using namespace std::chrono;
 using namespace std::chrono_literals;
@@ -31,17 +34,10 @@ time::Timestamp fixed_time() {
   return time::Timestamp(sys_days(year(2026) / 3 / 1).time_since_epoch() + 9h + 4min + 5s + 120ms);
 }
 
-std::string read(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
 // The log's lines without their stamps.
 std::vector<std::string> log_lines(const std::filesystem::path& path) {
   std::vector<std::string> lines;
-  std::istringstream text(read(path));
+  std::istringstream text(read_file(path));
   std::string line;
   while (std::getline(text, line)) lines.push_back(line.substr(line.find("] ") + 2));
   return lines;
@@ -225,6 +221,43 @@ TEST_F(UpdateCheckTest, AnUnreachableServiceIsANetworkErrorInsideTheAnswer) {
   EXPECT_EQ(lines().back().rfind("[INFO] [Updates] Update check failed: ", 0), 0u)
       << lines().back();
   EXPECT_FALSE(std::filesystem::exists(prefs_file()));
+}
+
+TEST_F(UpdateCheckTest, EndlessTricklingAndSilentServicesAreNetworkErrors) {
+  struct Case {
+    const char* name;
+    Reply reply;
+    const char* variable;  // the limit the case shortens
+    const char* value;
+    const char* error_start;
+  };
+  const Case cases[] = {
+      {"endless",
+       {.endless = true},
+       nullptr,
+       nullptr,
+       R"("error":"Network error: Reply too large")"},
+      {"a byte a second",
+       {.body = std::string(600, ' '), .chunk_size = 1, .chunk_delay = 1s},
+       "GRAINLEDGER_HTTP_TOTAL_TIMEOUT_MS",
+       "1500",
+       R"("error":"Network error: Operation timed)"},
+      {"never answers",
+       {.stall = true},
+       "GRAINLEDGER_HTTP_TOTAL_TIMEOUT_MS",
+       "1000",
+       R"("error":"Network error: Operation timed)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<testing::ScopedEnv> shorter;
+    if (c.variable) shorter.emplace(c.variable, c.value);
+    service_.reply("GET", kCheckPath, c.reply);
+    std::string got = check();
+    EXPECT_NE(got.find(R"("success":false)"), std::string::npos) << got;
+    EXPECT_NE(got.find(c.error_start), std::string::npos) << got;
+    EXPECT_FALSE(std::filesystem::exists(prefs_file()));
+  }
 }
 
 TEST_F(UpdateCheckTest, AChannelChangeMadeWhileTheCheckWaitsSurvives) {

@@ -12,21 +12,17 @@
 #include "commands/updates/updates.h"
 #include "support/dispatch_harness.h"
 #include "support/fake_service.h"
+#include "support/test_files.h"
 
 namespace gl::updates {
 namespace {
+
+using gl::testing::read_file;
 
 using namespace std::chrono_literals;
 using testing::call;
 using testing::FakeService;
 using testing::Reply;
-
-std::string read(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 std::string digest_of(const std::string& bytes) {
   Sha256 digest;
@@ -69,7 +65,7 @@ class UpdateDownloadTest : public ::testing::Test {
     }
     return out;
   }
-  std::string log_text() { return read(backend_.home.app_data() / "logs" / "debug.log"); }
+  std::string log_text() { return read_file(backend_.home.app_data() / "logs" / "debug.log"); }
 
   FakeService service_;
   testing::Backend backend_;
@@ -84,7 +80,7 @@ TEST_F(UpdateDownloadTest, WithALengthEventsComeOncePerPercentAndTheFileIsVerifi
   std::string url = service_.url("/releases/GrainLedger-0.2.0.dmg?token=secret#frag");
   EXPECT_EQ(download(url, "GrainLedger 0.2.0.dmg", "  " + digest_of(body) + " "),
             "ok \"" + final_path.string() + "\"");
-  EXPECT_EQ(read(final_path), body);
+  EXPECT_EQ(read_file(final_path), body);
   EXPECT_FALSE(std::filesystem::exists(downloads() / "GrainLedger 0.2.0.dmg.part"));
 
   auto all = events();
@@ -170,7 +166,7 @@ TEST_F(UpdateDownloadTest, AWrongDigestLeavesNoFile) {
   for (const auto& event : all) EXPECT_EQ(event.total, std::optional<std::uint64_t>(3000));
 }
 
-TEST_F(UpdateDownloadTest, ADroppedBodyIsAnInterruptionAndKeepsThePartialFile) {
+TEST_F(UpdateDownloadTest, ADroppedBodyIsAnInterruptionAndLeavesNoPartialFile) {
   const std::string body = body_of(200000);
   service_.reply("GET", "/big.dmg", {.body = body, .stall_after_bytes = 50000});
   std::promise<std::string> answered;
@@ -184,7 +180,7 @@ TEST_F(UpdateDownloadTest, ADroppedBodyIsAnInterruptionAndKeepsThePartialFile) {
   std::string got = future.get();
   EXPECT_EQ(got.rfind("error Download interrupted: ", 0), 0u) << got;
   EXPECT_FALSE(std::filesystem::exists(downloads() / "big.dmg"));
-  EXPECT_EQ(std::filesystem::file_size(downloads() / "big.dmg.part"), 50000u);
+  EXPECT_FALSE(std::filesystem::exists(downloads() / "big.dmg.part"));
   EXPECT_FALSE(events().empty());
   EXPECT_NE(events().back().percent, std::optional<std::uint32_t>(100));
 }
@@ -204,7 +200,7 @@ TEST_F(UpdateDownloadTest, AVerifiedFileIsReusedWithoutARequest) {
   service_.reply("GET", "/a.dmg", {.body = "fresh"});
   EXPECT_EQ(download(service_.url("/a.dmg"), std::nullopt, digest_of("fresh")),
             "ok \"" + (downloads() / "a.dmg").string() + "\"");
-  EXPECT_EQ(read(downloads() / "a.dmg"), "fresh");
+  EXPECT_EQ(read_file(downloads() / "a.dmg"), "fresh");
   EXPECT_EQ(service_.request_count(), 1u);
 }
 
@@ -214,8 +210,55 @@ TEST_F(UpdateDownloadTest, AFolderAtTheFinalPathIsLeftAlone) {
   service_.reply("GET", "/a.dmg", {.body = "fresh"});
   EXPECT_EQ(download(service_.url("/a.dmg"), std::nullopt, digest_of("fresh")),
             "error Cannot finalise download: Is a directory (os error 21)");
-  EXPECT_EQ(read(downloads() / "a.dmg" / "inside.txt"), "mine");
-  EXPECT_EQ(read(downloads() / "a.dmg.part"), "fresh");
+  EXPECT_EQ(read_file(downloads() / "a.dmg" / "inside.txt"), "mine");
+  EXPECT_FALSE(std::filesystem::exists(downloads() / "a.dmg.part"));
+}
+
+TEST_F(UpdateDownloadTest, EndlessTricklingSilentAndRedirectedServersLeaveNothing) {
+  struct Case {
+    const char* name;
+    Reply reply;
+    const char* variable;  // the limit the case shortens
+    const char* value;
+    std::string expected_start;
+  };
+  const Case cases[] = {
+      {"endless",
+       {.endless = true},
+       "GRAINLEDGER_HTTP_REPLY_LIMIT_BYTES",
+       "1048576",
+       "error Download interrupted: Reply too large"},
+      {"announces more than it may send",
+       {.body = std::string(2 << 20, 'x'), .stall_after_bytes = 0},
+       "GRAINLEDGER_HTTP_REPLY_LIMIT_BYTES",
+       "1048576",
+       "error Download failed: Reply too large"},
+      {"a byte a second",
+       {.body = std::string(600, 'x'), .chunk_size = 1, .chunk_delay = 1s},
+       "GRAINLEDGER_HTTP_TOTAL_TIMEOUT_MS",
+       "2500",
+       "error Download interrupted: Operation timed out"},
+      {"never answers",
+       {.stall = true},
+       "GRAINLEDGER_HTTP_IDLE_TIMEOUT_MS",
+       "1000",
+       "error Download failed: Operation too slow"},
+      {"redirected off this machine",
+       {.status = 302, .headers = {{"Location", "http://grainledger.invalid/u.dmg"}}},
+       nullptr,
+       nullptr,
+       "error Download failed: Refusing the address http://grainledger.invalid/u.dmg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<testing::ScopedEnv> shorter;
+    if (c.variable) shorter.emplace(c.variable, c.value);
+    service_.reply("GET", "/u.dmg", c.reply);
+    const std::string got = download(service_.url("/u.dmg"), std::nullopt, digest_of("u"));
+    EXPECT_EQ(got.rfind(c.expected_start, 0), 0u) << got;
+    EXPECT_FALSE(std::filesystem::exists(downloads() / "u.dmg"));
+    EXPECT_FALSE(std::filesystem::exists(downloads() / "u.dmg.part"));
+  }
 }
 
 TEST_F(UpdateDownloadTest, NothingStartsWithoutADigestOrOverPlainHttpToAnotherHost) {
@@ -234,7 +277,7 @@ TEST_F(UpdateDownloadTest, NothingStartsWithoutADigestOrOverPlainHttpToAnotherHo
   EXPECT_EQ(download("ftp://127.0.0.1/x.dmg", std::nullopt, digest_of("x")),
             "error Download failed: only https addresses are accepted");
   EXPECT_EQ(service_.request_count(), 0u);
-  EXPECT_EQ(read(downloads() / "x.dmg"), "old");  // nothing was touched
+  EXPECT_EQ(read_file(downloads() / "x.dmg"), "old");  // nothing was touched
 }
 
 TEST_F(UpdateDownloadTest, UpperCaseDigestsMatchAndNamesAreMadeSafe) {

@@ -10,27 +10,19 @@
 #include "commands/updates/updates.h"
 #include "commands/updates/version_order.h"
 #include "support/dispatch_harness.h"
+#include "support/test_files.h"
 
 namespace gl::updates {
 namespace {
+
+using gl::testing::read_file;
+using gl::testing::write_file;
 
 using testing::call;
 
 constexpr const char* kDefaultsAnswer =
     R"(ok {"channel":"stable","skipped_version":null,"last_checked":null,)"
     R"("last_available_version":null,"effective_channel":"stable"})";
-
-std::string read(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::stringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-void write(const std::filesystem::path& path, const std::string& text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 class UpdatePrefsTest : public ::testing::Test {
  protected:
@@ -54,7 +46,7 @@ TEST_F(UpdatePrefsTest, TheFileIsWrittenPrettyWithFiveKeysAndNoFinalLineFeed) {
   EXPECT_EQ(run("skip_update_version", R"({"version":"v0.2.0"})"),
             R"(ok {"channel":"stable","skipped_version":"v0.2.0","last_checked":null,)"
             R"("last_available_version":null,"effective_channel":"stable"})");
-  EXPECT_EQ(read(file()),
+  EXPECT_EQ(read_file(file()),
             "{\n"
             "  \"channel\": \"stable\",\n"
             "  \"skipped_version\": \"v0.2.0\",\n"
@@ -65,14 +57,15 @@ TEST_F(UpdatePrefsTest, TheFileIsWrittenPrettyWithFiveKeysAndNoFinalLineFeed) {
 }
 
 TEST_F(UpdatePrefsTest, AReadFileLeavesTheEffectiveChannelEmptyUntilDecorated) {
-  write(file(), R"({"channel":"beta"})");
+  write_file(file(), R"({"channel":"beta"})");
   EXPECT_EQ(run("get_update_prefs"),
             R"(ok {"channel":"beta","skipped_version":null,"last_checked":null,)"
             R"("last_available_version":null,"effective_channel":"beta"})");
   EXPECT_EQ(run("clear_skipped_update"),
             R"(ok {"channel":"beta","skipped_version":null,"last_checked":null,)"
             R"("last_available_version":null,"effective_channel":""})");
-  EXPECT_NE(read(file()).find("\"effective_channel\": \"\""), std::string::npos) << read(file());
+  EXPECT_NE(read_file(file()).find("\"effective_channel\": \"\""), std::string::npos)
+      << read_file(file());
 }
 
 struct FileCase {
@@ -97,7 +90,7 @@ const FileCase kFileCases[] = {
 
 TEST_F(UpdatePrefsTest, OnlyAWholeReadableRecordIsUsed) {
   for (const auto& c : kFileCases) {
-    write(file(), c.text);
+    write_file(file(), c.text);
     UpdatePrefs prefs = read_prefs(file());
     EXPECT_EQ(prefs.channel, c.channel) << c.text;
     EXPECT_EQ(prefs.effective_channel, c.defaults ? "stable" : "") << c.text;
@@ -105,21 +98,22 @@ TEST_F(UpdatePrefsTest, OnlyAWholeReadableRecordIsUsed) {
 }
 
 TEST_F(UpdatePrefsTest, AChangeAfterAnUnreadableFileStoresTheDefaultsPlusTheChange) {
-  write(file(), R"({"channel":null,"skipped_version":"0.9.0"})");
+  write_file(file(), R"({"channel":null,"skipped_version":"0.9.0"})");
   EXPECT_EQ(run("skip_update_version", R"({"version":""})"),
             R"(ok {"channel":"stable","skipped_version":"","last_checked":null,)"
             R"("last_available_version":null,"effective_channel":"stable"})");
 }
 
 TEST_F(UpdatePrefsTest, ExtraKeysAreDroppedAndCheckFieldsCarriedOver) {
-  write(file(), R"({"zzz":1,"channel":"beta","skipped_version":"0.3.0",)"
-                R"("last_checked":"2026-01-01T00:00:00+00:00","last_available_version":"0.3.0",)"
-                R"("effective_channel":"old"})");
+  write_file(file(),
+             R"({"zzz":1,"channel":"beta","skipped_version":"0.3.0",)"
+             R"("last_checked":"2026-01-01T00:00:00+00:00","last_available_version":"0.3.0",)"
+             R"("effective_channel":"old"})");
   EXPECT_EQ(run("clear_skipped_update"),
             R"(ok {"channel":"beta","skipped_version":null,)"
             R"("last_checked":"2026-01-01T00:00:00+00:00","last_available_version":"0.3.0",)"
             R"("effective_channel":""})");
-  EXPECT_EQ(read(file()).find("zzz"), std::string::npos);
+  EXPECT_EQ(read_file(file()).find("zzz"), std::string::npos);
 }
 
 struct ChannelCase {

@@ -213,18 +213,25 @@ TEST_F(UsageCommandsTest, EachCameraKeepsItsFortyMostRecentLenses) {
   EXPECT_EQ(answer["usage"]["lens"].size(), 5u);
 }
 
-TEST_F(UsageCommandsTest, WritesGoThroughTheTemporaryFileAndARename) {
+TEST_F(UsageCommandsTest, WritesGoThroughATemporaryFileAndARename) {
+  // A temporary file of the fixed name another process would use too is never touched.
+  std::filesystem::create_directories(app_data_dir() / "usage.json.tmp");
   pin("camera", "k", true);
-  EXPECT_FALSE(std::filesystem::exists(app_data_dir() / "usage.json.tmp"));
+  EXPECT_EQ(names_in(app_data_dir()),
+            (std::vector<std::string>{"logs", "presets", "usage.json", "usage.json.lock",
+                                      "usage.json.tmp"}));
   struct stat info;
   ASSERT_EQ(::stat(file().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
   const std::string before = read(file());
-  std::filesystem::create_directories(app_data_dir() / "usage.json.tmp");
-  EXPECT_EQ(pin("camera", "other", true), "error File exists (os error 17)");
-  EXPECT_EQ(run("clear_preset_usage"), "error File exists (os error 17)");
+  {
+    testing::FileSizeLimit full(16);  // a full disk, as far as this process can tell
+    EXPECT_EQ(pin("camera", "other", true), "error File too large (os error 27)");
+    EXPECT_EQ(run("clear_preset_usage"), "error File too large (os error 27)");
+  }
   EXPECT_EQ(read(file()), before);
+  EXPECT_EQ(names_in(app_data_dir()).size(), 5u);  // no temporary file stays
 }
 
 TEST_F(UsageCommandsTest, AMissingAppDataDirectoryIsCreatedForTheWrite) {

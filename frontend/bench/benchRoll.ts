@@ -1,0 +1,124 @@
+// What the roll benchmarks share, in the loopback mode and in the window alike: the same roll
+// of copies of one photo with the same records, the ExifTool that records its argument lists,
+// the argument files and the bare shell loop built from them, the command-line batch they are
+// measured against, and the median.
+import { execFileSync, spawn, spawnSync } from "node:child_process";
+import { chmodSync, copyFileSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { CLI, type TempHome } from "../browser/harness";
+import { NIKON_F3, PORTRA_400, SETTINGS, singleLensData } from "../lib/rollTags/testRoll";
+
+export const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+/** The photo a roll is copied from, at `path`: about 10 MB of noise, 5000 × 3300 at quality 95. */
+export function makeSourcePhoto(path: string): void {
+  execFileSync("convert", ["-size", "5000x3300", "xc:gray", "+noise", "Gaussian", "-quality", "95", path]);
+}
+
+/** A fresh roll of `count` copies of `source` in `folder`. */
+export function freshRoll(source: string, folder: string, count: number): string[] {
+  rmSync(folder, { recursive: true, force: true });
+  mkdirSync(folder, { recursive: true });
+  return Array.from({ length: count }, (_, i) => {
+    const path = join(folder, `frame ${String(i + 1).padStart(2, "0")}.jpg`);
+    copyFileSync(source, path);
+    return path;
+  });
+}
+
+/** `first` and `count - 1` copies of it beside it, named frame-001.jpg on: the photos, in order. */
+export function copiesOf(first: string, count: number): string[] {
+  const paths = [first];
+  for (let i = 1; i < count; i++) {
+    const path = join(dirname(first), `frame-${String(i).padStart(3, "0")}.jpg`);
+    copyFileSync(first, path);
+    paths.push(path);
+  }
+  return paths;
+}
+
+/** ExifTool's own runs inside the back end, in seconds: the "Photo 1 processed took" lines of `log`. */
+export const timeInside = (log: string) =>
+  [...log.matchAll(/Photo 1 processed took (\d+)ms/g)].reduce((sum, m) => sum + Number(m[1]), 0) / 1000;
+
+/** The argument files `recordExiftool` wrote into `record`, in order, made ready for the bare
+ * loop. ExifTool takes "-config" only as its very first argument, never from an argument file:
+ * the namespace file is kept as `config` and named on the command line. */
+export function shellArgFiles(record: string, config: string): string[] {
+  return readdirSync(record)
+    .sort()
+    .map((name) => {
+      const file = join(record, name);
+      const lines = readFileSync(file, "utf8").split("\n");
+      if (lines[0] === "-config") {
+        copyFileSync(lines[1], config);
+        writeFileSync(file, lines.slice(2).join("\n"));
+      }
+      return file;
+    });
+}
+
+/** The bare loop over `roll`: ExifTool run on each photo with its argument file, the photo
+ * copied into `out` first when the roll is copied. */
+export function shellLoop(argFiles: string[], config: string, roll: string[], out?: string): string {
+  const lines = argFiles.map((file, i) => {
+    const tag = `/usr/bin/exiftool -config '${config}' -@ '${file}' >/dev/null`;
+    return out ? `mkdir -p '${out}' && cp '${roll[i]}' '${out}/' && ${tag}` : tag;
+  });
+  return lines.join("\n");
+}
+
+/** The records the review step gets for `photos`: tagged in place, or copied into `out`. */
+export function rollOf(photos: string[], out?: string) {
+  return {
+    photos,
+    scanDates: {},
+    filmData: PORTRA_400,
+    cameraData: NIKON_F3,
+    lensData: singleLensData({ name: "Nikkor", manufacturer: "Nikon", focalLength: "50", maxAperture: "1.8" }),
+    destinationSettings: {
+      ...SETTINGS,
+      destinationType: out ? "copy" : "overwrite",
+      ...(out ? { destinationPath: out } : {}),
+      filenamePattern: [{ type: "tag", value: "COUNTER" }],
+    },
+  };
+}
+
+/** Puts an `exiftool` first on `home`'s PATH that writes each argument list to `recordTo` as an
+ * ExifTool argument file before running the real one. */
+export function recordExiftool(home: TempHome, recordTo: string): void {
+  const bin = join(home.root, "bin");
+  mkdirSync(bin);
+  mkdirSync(recordTo, { recursive: true });
+  writeFileSync(
+    join(bin, "exiftool"),
+    `#!/bin/sh\nn=$(ls "${recordTo}" | wc -l)\nfor a in "$@"; do printf '%s\\n' "$a"; done > "${recordTo}/$(printf %03d "$n").args"\nexec /usr/bin/exiftool "$@"\n`,
+  );
+  chmodSync(join(bin, "exiftool"), 0o755);
+  home.env.PATH = `${bin}:${home.env.PATH}`;
+}
+
+/** Seconds the shell `script` takes. */
+export function shellRun(script: string): number {
+  const start = performance.now();
+  const done = spawnSync("sh", ["-c", script], { stdio: "ignore" });
+  if (done.status !== 0) throw new Error(`shell loop failed: ${done.status}`);
+  return (performance.now() - start) / 1000;
+}
+
+/** Milliseconds one `grainledger-cli batch` takes over `lines`, its start included. */
+export function runBatch(home: TempHome, lines: string[]): Promise<number> {
+  return new Promise((done, fail) => {
+    const started = performance.now();
+    const child = spawn(CLI, ["batch"], { env: home.env, stdio: ["pipe", "pipe", "inherit"] });
+    let answers = 0;
+    child.stdout.on("data", (chunk: Buffer) => (answers += chunk.toString().split("\n").length - 1));
+    child.on("error", fail);
+    child.on("close", () => {
+      if (answers !== lines.length) fail(new Error(`batch answered ${answers} of ${lines.length}`));
+      else done(performance.now() - started);
+    });
+    child.stdin.end(lines.map((l) => `${l}\n`).join(""));
+  });
+}

@@ -1,0 +1,152 @@
+// The page the window benchmark loads into the program's own window (through its message
+// bridge, as users run it): one scenario, read from scenario.json beside it, run the way a user
+// would; the figures go back as the window title "bench-result <JSON>".
+import { createElement as h, type ReactNode } from "react";
+import { createRoot } from "react-dom/client";
+import "../../styles/index.css";
+import { connectPlatform, type Platform } from "../../bridge";
+import { createDebugLogClient } from "../../lib/debugLogClient";
+import { createPageEvents } from "../../ui/pageEvents";
+import { ShellContext } from "../../ui/ShellContext";
+import { PhotoSelectionStep } from "../../wizard/photos/PhotoSelectionStep";
+import { ReviewStep } from "../../wizard/review/ReviewStep";
+
+type Scenario = { kind: "roll"; roll: Record<string, unknown> } | { kind: "photos"; paths: string[] };
+
+const base = connectPlatform();
+const now = () => performance.now();
+const nextFrame = () => new Promise<void>((r) => requestAnimationFrame(() => r()));
+
+async function until(what: () => boolean): Promise<void> {
+  while (!what()) await nextFrame();
+}
+
+function show(platform: Platform, content: ReactNode) {
+  const shell = { platform, log: createDebugLogClient(platform), events: createPageEvents() };
+  createRoot(document.getElementById("root")!).render(
+    h(
+      ShellContext.Provider,
+      { value: shell },
+      h(
+        "div",
+        { id: "app-root", className: "app-root", style: { height: "100vh" } },
+        h("main", { id: "app-main-content" }, content),
+      ),
+    ),
+  );
+}
+
+/** Apply to the success screen, in seconds. */
+async function roll(records: Record<string, unknown>) {
+  show(
+    base,
+    h(ReviewStep, {
+      ...(records as object as Parameters<typeof ReviewStep>[0]),
+      onBack: () => {},
+      onComplete: () => {},
+      transitionDirection: "forward",
+      animateBottomNav: false,
+    }),
+  );
+  const apply = () => [...document.querySelectorAll("button")].find((b) => b.textContent === "Apply Metadata →");
+  await until(() => !!apply());
+  const started = now();
+  apply()!.click();
+  await until(() => !!document.getElementById("review-success-container"));
+  return { seconds: (now() - started) / 1000 };
+}
+
+/** Main-thread time of drawn frames: from each frame's callbacks to the first task after it,
+ * which follows the frame's style, layout and paint. With `counted`, only the frames drawn
+ * after at least one more of what it counts (the events since the frame before), so the
+ * spinners' frames between events are not put on the events. */
+function frameCost(counted?: () => number) {
+  let total = 0;
+  let frames = 0;
+  let on = true;
+  let seen = counted?.() ?? 0;
+  let measuring = false;
+  const channel = new MessageChannel();
+  let start = 0;
+  channel.port1.onmessage = () => {
+    if (!measuring) return;
+    total += now() - start;
+    frames += 1;
+  };
+  const tick = () => {
+    if (!on) return;
+    const count = counted?.() ?? seen + 1;
+    measuring = count > seen;
+    seen = count;
+    start = now();
+    channel.port2.postMessage(0);
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+  return () => {
+    on = false;
+    return { total, frames };
+  };
+}
+
+/** The photo step taking a drop of `paths`: the page time per "preview-ready" event, and the
+ * scan-date pass of the drop. */
+async function photos(paths: string[]) {
+  const passes: { start: number; end?: number }[] = [];
+  let handler = 0;
+  let events = 0;
+  const platform: Platform = {
+    ...base,
+    invoke: ((cmd: string, args: Record<string, unknown>) => {
+      const info = cmd === "debug_log_info" ? String(args.info) : "";
+      if (info.startsWith("Loading scan dates")) passes.push({ start: now() });
+      if (info.startsWith("Collected scan dates")) passes[passes.length - 1].end = now();
+      return base.invoke(cmd as never, args as never);
+    }) as Platform["invoke"],
+    listen: ((event: string, listener: (payload: unknown) => void) =>
+      base.listen(event as never, (payload: unknown) => {
+        if (event !== "preview-ready") return listener(payload);
+        const t = now();
+        listener(payload);
+        handler += now() - t;
+        events += 1;
+      })) as Platform["listen"],
+  };
+  const idle = frameCost();
+  await new Promise((r) => setTimeout(r, 2000));
+  const quiet = idle();
+  const busy = frameCost(() => events);
+  show(
+    platform,
+    h(PhotoSelectionStep, { onPhotosSelected: () => {}, droppedFiles: paths, onDroppedFilesConsumed: () => {} }),
+  );
+  const pill = () => document.querySelector(".preview-progress")?.textContent ?? "";
+  await until(() => pill().includes("Previews ready"));
+  const drawn = busy();
+  const framePerMs = quiet.total / Math.max(1, quiet.frames);
+  const perEvent = (handler + drawn.total - framePerMs * drawn.frames) / Math.max(1, events);
+  // The scan-date pass the drop started, which Continue waits for; a sort reads no day again.
+  await until(() => passes.length === 1 && passes[0].end !== undefined);
+  return {
+    events,
+    perEventMs: perEvent,
+    handlerMs: handler,
+    frames: drawn.frames,
+    frameMs: drawn.total,
+    idleFrameMs: framePerMs,
+    passMs: passes[0].end! - passes[0].start,
+  };
+}
+
+async function main() {
+  let result: object;
+  try {
+    const scenario = (await (await fetch("scenario.json")).json()) as Scenario;
+    result = scenario.kind === "roll" ? await roll(scenario.roll) : await photos(scenario.paths);
+  } catch (error) {
+    result = { error: String(error) };
+  }
+  await base.setTitle(`bench-result ${JSON.stringify(result)}`);
+}
+
+void main();

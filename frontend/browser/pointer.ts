@@ -1,0 +1,20 @@
+// Pointer moves as a hand makes them, for the drag-and-drop tests.
+import type { Locator, Page } from "playwright-core";
+
+/** The middle of an element on the page. */
+export const center = async (target: Locator) => {
+  const box = (await target.boundingBox())!;
+  return { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+};
+
+/** A drag as a hand makes it: press, a few small steps past the 8 px threshold, then on;
+ * `before` looks at the page while the pointer is still held over the target. */
+export async function drag(page: Page, from: Locator, to: { x: number; y: number }, before?: () => Promise<void>) {
+  const start = await center(from);
+  await page.mouse.move(start.x, start.y);
+  await page.mouse.down();
+  await page.mouse.move(start.x + 12, start.y + 4, { steps: 4 });
+  await page.mouse.move(to.x, to.y, { steps: 12 });
+  await before?.();
+  await page.mouse.up();
+}

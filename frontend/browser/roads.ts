@@ -1,0 +1,52 @@
+// The roads the browser tests take through the page as a user does: photos chosen in the photo
+// step's open dialog (answered through the test hooks), on to a later step, and into the
+// settings and tools views.
+import type { Page } from "playwright-core";
+import type { Server } from "./harness";
+
+/** Chooses `photos` in the photo step's open dialog; with `loaded` ("2 frames loaded"), waits
+ * until the step says so. */
+export async function choosePhotos(page: Page, server: Server, photos: string[], loaded?: string): Promise<void> {
+  await server.hook("dialog-answers", [photos]);
+  await page.click("#photo-selection-dropzone");
+  if (loaded) await page.locator("#photo-selection-count").getByText(loaded).waitFor();
+}
+
+/** Chooses `photos` (as `choosePhotos`), goes on, and picks the manual method: the film step. */
+export async function toFilmStep(page: Page, server: Server, photos: string[], loaded?: string): Promise<void> {
+  await choosePhotos(page, server, photos, loaded);
+  await page.click("#photo-selection-continue-button");
+  await page.click("#method-button-manual");
+}
+
+/** Continues from a step with its button `label` to the step whose root is `next`, then goes
+ * back from it until `back` shows. */
+export async function continueAndBack(page: Page, label: string, next: string, back: string): Promise<void> {
+  await page.getByRole("button", { name: label }).click();
+  await page.locator(next).waitFor();
+  await page
+    .locator(next)
+    .getByRole("button", { name: /^← Back/ })
+    .click();
+  await page.locator(back).waitFor();
+}
+
+/** Opens the settings view from the header; waits for `section` in it. */
+export async function openSettings(page: Page, section = "#settings-view"): Promise<void> {
+  await page.click("#app-settings-button");
+  await page.locator(section).waitFor();
+}
+
+/** Opens the tools view on the tab named `tab`. */
+export async function openTools(page: Page, tab: string): Promise<void> {
+  await page.click("#progress-tools-button");
+  await page.getByRole("tab", { name: tab }).click();
+}
+
+/** The alert titled `title` says `message`; it is then closed. */
+export async function expectAlert(page: Page, title: string, message: string): Promise<void> {
+  const alert = page.getByRole("dialog", { name: title });
+  await alert.getByText(message, { exact: true }).waitFor();
+  await alert.getByRole("button", { name: "OK" }).click();
+  await alert.waitFor({ state: "detached" });
+}

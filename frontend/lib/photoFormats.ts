@@ -1,0 +1,111 @@
+// The photo formats the page tells apart, one list per use. The program keeps its own lists
+// of the preview raw formats and the crop factors; a check compares them across the wire.
+
+/** The image kinds the file pickers offer and a drop takes, lower case, without the ".". */
+export const PICKER_EXTENSIONS = [
+  "jpg",
+  "jpeg",
+  "tif",
+  "tiff",
+  "png",
+  "dng",
+  "cr2",
+  "cr3",
+  "nef",
+  "arw",
+  "orf",
+  "rw2",
+  "raf",
+  "pef",
+  "srw",
+] as const;
+
+/** Files the web view cannot show itself. Deliberately not the list that decides DNG
+ * conversion: "dng" and "crw" are only here. */
+export const PREVIEW_RAW_EXTENSIONS: readonly string[] = [
+  "dng",
+  "arw",
+  "cr2",
+  "cr3",
+  "nef",
+  "nrw",
+  "orf",
+  "rw2",
+  "raf",
+  "pef",
+  "srw",
+  "srf",
+  "sr2",
+  "crw",
+  "mrw",
+  "3fr",
+  "fff",
+  "iiq",
+  "mef",
+  "mos",
+  "erf",
+  "kdc",
+  "dcr",
+  "x3f",
+  "rwl",
+];
+
+/** The camera-raw formats that are converted to DNG before they are tagged. DNG itself and
+ * CRW are tagged as they are. */
+export const PROPRIETARY_RAW_EXTENSIONS: readonly string[] = [
+  "arw",
+  "cr2",
+  "cr3",
+  "nef",
+  "orf",
+  "raf",
+  "rw2",
+  "pef",
+  "srw",
+  "3fr",
+  "ari",
+  "bay",
+  "cap",
+  "data",
+  "dcs",
+  "dcr",
+  "drf",
+  "eip",
+  "erf",
+  "fff",
+  "iiq",
+  "k25",
+  "kdc",
+  "mef",
+  "mos",
+  "mrw",
+  "nrw",
+  "obm",
+  "ptx",
+  "pxn",
+  "r3d",
+  "raw",
+  "rwl",
+  "rwz",
+  "sr2",
+  "srf",
+  "x3f",
+];
+
+/** The 35 mm crop factor of each film format key; medium and large format only together with
+ * their frame size. */
+export const CROP_FACTORS: Readonly<Record<string, number>> = {
+  "35mm": 1,
+  medium_format_6x6: 0.62,
+  "medium_format_6x4.5": 0.75,
+  medium_format_6x7: 0.55,
+  medium_format_6x8: 0.5,
+  medium_format_6x9: 0.5,
+  medium_format_6x12: 0.45,
+  large_format_4x5: 0.27,
+  large_format_8x10: 0.135,
+  aps: 1.5,
+  "110": 2.7,
+  instant: 1.2,
+  universal: 1,
+};

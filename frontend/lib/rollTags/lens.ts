@@ -1,0 +1,91 @@
+// The lens of each frame and the texts made from it. Lens records reach the batch from the
+// single-lens form, the film strip and stored presets, each with its own field names, so every
+// value is looked up under all the names it may carry.
+import type { LensData } from "../../models/records";
+
+/** A lens record of any origin, read by field name. */
+export type LooseLens = object;
+
+/** The first of `fields` whose value is set (neither missing nor an empty text), as text. */
+export function firstSet(lens: LooseLens | null | undefined, fields: readonly string[]): string | null {
+  if (!lens) return null;
+  for (const field of fields) {
+    const value = (lens as Record<string, unknown>)[field];
+    if (value === null || value === undefined) continue;
+    const text = String(value);
+    if (text !== "") return text;
+  }
+  return null;
+}
+
+/** The lens that took photo `index`: the one lens of the single mode, the frame's assignment in
+ * the multiple mode, otherwise none. */
+export function photoLens(lensData: LensData | null | undefined, index: number): LooseLens | null {
+  if (!lensData) return null;
+  if (lensData.mode === "single" && lensData.singleLens) return lensData.singleLens;
+  if (lensData.mode === "multiple" && lensData.lensAssignments) {
+    return lensData.lensAssignments[String(index)] ?? null;
+  }
+  return null;
+}
+
+/** An aperture as a bare f-number: "ƒ/2.8" and "f2.8" both give "2.8". */
+export function bareAperture(value: string): string {
+  return value.replace(/[ƒf/]/g, "");
+}
+
+/** "<min>-<max>mm", "<min>mm" or "". */
+export function formatFocalRange(lens: LooseLens | null | undefined): string {
+  const min = firstSet(lens, ["focalLength", "focalMin", "focal_min", "focalLengthMin"]);
+  const max = firstSet(lens, ["focalLengthMax", "focalMax", "focal_max"]);
+  if (!min) return "";
+  if (max && max !== min) return `${min}-${max}mm`;
+  return `${min}mm`;
+}
+
+/** The focal length written for a prime lens. */
+export function lensFocalLength(lens: LooseLens | null | undefined): string | null {
+  return firstSet(lens, ["focalLength", "focalMin", "focal_min"]);
+}
+
+const FOCAL_RANGE_IN_NAME = /\d+\s*-\s*\d+\s*mm/i;
+
+/** A zoom by its two focal texts (so "50" against "50.0" counts as one); only a lens without
+ * a long end is judged by a focal range in its name. Both ends given decide on their own, so a
+ * prime's name that speaks of a range cannot keep its focal length out of the photos. */
+export function isZoomLens(lens: LooseLens | null | undefined): boolean {
+  if (!lens) return false;
+  const shortest = lensFocalLength(lens);
+  const longest = firstSet(lens, ["focalLengthMax", "focalMax", "focal_max"]);
+  if (shortest && longest) return shortest !== longest;
+  const name = firstSet(lens, ["lens_name", "name"]) ?? "";
+  return FOCAL_RANGE_IN_NAME.test(name);
+}
+
+const FOCAL_IN_NAME = /\d+\s*mm/i;
+const APERTURE_IN_NAME = /[ƒf]\s*\/\s*\d/i;
+// An aperture mark of a name: "f/", "F /", "ƒ/" before its number, not the end of a word.
+const APERTURE_MARK = /(?<![a-z])[ƒf]\s*\/\s*(?=\d)/gi;
+
+/** The `lens_name` written into a photo: the name, completed by the focal length and the
+ * aperture unless it already carries both. Its aperture is always written "ƒ/", so one lens
+ * reads the same whether its name was typed, composed or stored with a plain "f/". */
+export function composeLensName(lens: LooseLens | null | undefined): string | null {
+  const raw = firstSet(lens, ["name"]);
+  if (!lens || !raw) return null;
+  const name = raw.replace(APERTURE_MARK, "ƒ/");
+  if (FOCAL_IN_NAME.test(name) && APERTURE_IN_NAME.test(name)) return name;
+  const min = firstSet(lens, ["focalLengthMin", "focalMin", "focalLength"]);
+  const max = firstSet(lens, ["focalLengthMax", "focalMax"]);
+  const rawMax = firstSet(lens, ["apertureMax", "maxAperture"]);
+  const rawMin = firstSet(lens, ["apertureMin"]);
+  const amax = rawMax === null ? "" : bareAperture(rawMax);
+  const amin = rawMin === null ? "" : bareAperture(rawMin);
+  if (min && max && min !== max) {
+    if (amax && amin && amax !== amin) return `${name} ${min}-${max}mm ƒ/${amax}-${amin}`;
+    if (amax) return `${name} ${min}-${max}mm ƒ/${amax}`;
+    return `${name} ${min}-${max}mm`;
+  }
+  if (min) return amax ? `${name} ${min}mm ƒ/${amax}` : `${name} ${min}mm`;
+  return name;
+}

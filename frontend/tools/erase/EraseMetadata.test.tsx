@@ -1,0 +1,91 @@
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { useState } from "react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { createPlatform } from "../../bridge/platform";
+import { createDebugLogClient } from "../../lib/debugLogClient";
+import { createPageEvents } from "../../ui/pageEvents";
+import { ShellContext } from "../../ui/ShellContext";
+import { createFakeHost, type FakeHost } from "../../testing/fakeHost";
+import { EraseMetadata } from "./EraseMetadata";
+
+beforeEach(() => {
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
+afterEach(() => {
+  vi.restoreAllMocks();
+});
+
+function Holder({ initial }: { initial: string[] }) {
+  const [photos, setPhotos] = useState(initial);
+  return <EraseMetadata photos={photos} setPhotos={setPhotos} />;
+}
+
+function renderErase(host: FakeHost, photos: string[]) {
+  const platform = createPlatform(host.transport);
+  const shell = { platform, log: createDebugLogClient(platform), events: createPageEvents((run) => run()) };
+  render(
+    <ShellContext.Provider value={shell}>
+      <Holder initial={photos} />
+    </ShellContext.Provider>,
+  );
+}
+
+async function eraseAll(count: number) {
+  fireEvent.click(screen.getByRole("button", { name: `Clear Metadata from ${count} Photos` }));
+  await act(async () => {
+    fireEvent.click(screen.getByRole("button", { name: "Confirm" }));
+  });
+}
+
+const listed = () => Array.from(document.querySelectorAll(".erase-metadata__list li"), (li) => li.textContent);
+const debugLines = (host: FakeHost) =>
+  host.sent.flatMap((m) => (m.kind === "invoke" && m.cmd === "debug_log" ? [String(m.args.message)] : []));
+
+describe("EraseMetadata", () => {
+  const photos = ["/roll/a.jpg", "/roll/b.jpg", "/roll/c.jpg"];
+
+  it("stops at the first photo when ExifTool cannot be found, and says so once", async () => {
+    const host = createFakeHost();
+    host.handle("debug_log", () => null);
+    host.handle("clear_all_metadata", () => {
+      throw "ExifTool not found: none on PATH";
+    });
+    renderErase(host, photos);
+    await eraseAll(3);
+    expect(host.calls().filter((c) => c === "clear_all_metadata")).toHaveLength(1);
+    expect(screen.getByRole("alert").textContent).toBe("❌ Failed to clear metadata: ExifTool not found: none on PATH");
+    expect(listed()).toEqual(["a.jpg", "b.jpg", "c.jpg"]);
+    expect(debugLines(host).filter((l) => l.startsWith("Metadata clear failed"))).toEqual([
+      "Metadata clear failed: ExifTool not found: none on PATH",
+    ]);
+  });
+
+  it("keeps the photos not yet tried when ExifTool stops starting midway", async () => {
+    const host = createFakeHost();
+    host.handle("debug_log", () => null);
+    host.handle("clear_all_metadata", (args) => {
+      if ((args.photoPaths as string[])[0] === "/roll/b.jpg") throw "Failed to start exiftool for /roll/b.jpg: gone";
+      return 1;
+    });
+    renderErase(host, photos);
+    await eraseAll(3);
+    expect(host.calls().filter((c) => c === "clear_all_metadata")).toHaveLength(2);
+    expect(listed()).toEqual(["b.jpg", "c.jpg"]);
+    expect(screen.getByRole("alert").textContent).toBe(
+      "❌ Cleared metadata from 1 of 3 photos. The photos still listed could not be cleared: Failed to start exiftool for /roll/b.jpg: gone",
+    );
+  });
+
+  it("goes on past a photo ExifTool refuses and keeps only that one", async () => {
+    const host = createFakeHost();
+    host.handle("debug_log", () => null);
+    host.handle("clear_all_metadata", (args) => ((args.photoPaths as string[])[0] === "/roll/b.jpg" ? 0 : 1));
+    renderErase(host, photos);
+    await eraseAll(3);
+    expect(host.calls().filter((c) => c === "clear_all_metadata")).toHaveLength(3);
+    expect(listed()).toEqual(["b.jpg"]);
+    expect(screen.getByRole("alert").textContent).toBe(
+      "❌ Cleared metadata from 2 of 3 photos. The photo still listed could not be cleared.",
+    );
+  });
+});

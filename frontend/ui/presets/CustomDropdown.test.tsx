@@ -1,0 +1,135 @@
+import { fireEvent, render, within } from "@testing-library/react";
+import { useState } from "react";
+import { describe, expect, it, vi } from "vitest";
+import { CustomDropdown, type DropdownOption } from "./CustomDropdown";
+
+const OPTIONS: DropdownOption[] = [
+  { value: "bw", label: "Black & White" },
+  { value: "c41", label: "Colour Negative (C-41)" },
+  { value: "e6", label: "Colour Reversal (E-6)" },
+];
+
+function Harness({ searchable = false, disabled = false, onChange = vi.fn() }) {
+  const [value, setValue] = useState("");
+  return (
+    <div>
+      <p>outside</p>
+      <section aria-label="first">
+        <CustomDropdown
+          value={value}
+          options={OPTIONS}
+          searchable={searchable}
+          disabled={disabled}
+          onChange={(v) => {
+            onChange(v);
+            setValue(v);
+          }}
+        />
+      </section>
+      <section aria-label="second">
+        <CustomDropdown value="e6" options={OPTIONS} onChange={() => {}} placeholder="Pick a format" />
+      </section>
+    </div>
+  );
+}
+
+function setup(props: Parameters<typeof Harness>[0] = {}) {
+  const onChange = vi.fn();
+  const view = render(<Harness {...props} onChange={onChange} />);
+  const first = within(view.getByRole("region", { name: "first" }));
+  return { view, first, onChange, second: within(view.getByRole("region", { name: "second" })) };
+}
+
+describe("CustomDropdown", () => {
+  it("shows the placeholder until a value is chosen, the chosen label after", () => {
+    const { first, second, onChange } = setup();
+    const button = first.getByRole("button");
+    expect(button.textContent).toBe("Select...");
+    expect(button.className).not.toContain("--chosen");
+    expect(second.getByRole("button").textContent).toBe("Colour Reversal (E-6)");
+
+    fireEvent.click(button);
+    const menu = first.getByRole("listbox");
+    expect(
+      within(menu)
+        .getAllByRole("option")
+        .map((o) => o.textContent),
+    ).toEqual(OPTIONS.map((o) => o.label));
+    fireEvent.click(within(menu).getByText("Colour Negative (C-41)"));
+    expect(onChange).toHaveBeenCalledWith("c41");
+    expect(first.queryByRole("listbox")).toBeNull();
+    expect(first.getByRole("button").textContent).toBe("Colour Negative (C-41)");
+    expect(first.getByRole("button").className).toContain("custom-dropdown__button--chosen");
+  });
+
+  it("marks the selected row", () => {
+    const { second } = setup();
+    fireEvent.click(second.getByRole("button"));
+    const selected = second.getAllByRole("option").filter((o) => o.getAttribute("aria-selected") === "true");
+    expect(selected.map((o) => [o.textContent, o.className])).toEqual([
+      ["Colour Reversal (E-6)", "custom-dropdown__option custom-dropdown__option--selected"],
+    ]);
+  });
+
+  it("toggles on its button and closes on a press outside, not inside", () => {
+    const { first, second, view } = setup();
+    fireEvent.click(first.getByRole("button"));
+    fireEvent.mouseDown(first.getByRole("listbox"));
+    expect(first.queryByRole("listbox")).not.toBeNull();
+    fireEvent.mouseDown(view.getByText("outside"));
+    expect(first.queryByRole("listbox")).toBeNull();
+
+    fireEvent.click(first.getByRole("button"));
+    fireEvent.click(first.getByRole("button"));
+    expect(first.queryByRole("listbox")).toBeNull();
+
+    // A press in another dropdown counts as outside.
+    fireEvent.click(first.getByRole("button"));
+    fireEvent.mouseDown(second.getByRole("button"));
+    expect(first.queryByRole("listbox")).toBeNull();
+  });
+
+  it("never opens while disabled", () => {
+    const { first, onChange } = setup({ disabled: true });
+    const button = first.getByRole("button");
+    expect((button as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(button);
+    expect(first.queryByRole("listbox")).toBeNull();
+    expect(onChange).not.toHaveBeenCalled();
+    expect(button.closest(".custom-dropdown")!.className).toContain("custom-dropdown--disabled");
+  });
+
+  it("filters by label in searchable mode and shows every option again on each opening", () => {
+    const { first, view, onChange } = setup({ searchable: true });
+    fireEvent.click(first.getByRole("button"));
+    const field = first.getByPlaceholderText("Type to search...");
+    expect(document.activeElement).toBe(field);
+    expect(first.queryByRole("button")).toBeNull();
+
+    fireEvent.change(field, { target: { value: "COLOUR" } });
+    expect(first.getAllByRole("option").map((o) => o.textContent)).toEqual([
+      "Colour Negative (C-41)",
+      "Colour Reversal (E-6)",
+    ]);
+    fireEvent.change(field, { target: { value: "c-4" } });
+    expect(first.getAllByRole("option").map((o) => o.textContent)).toEqual(["Colour Negative (C-41)"]);
+    fireEvent.change(field, { target: { value: "nothing" } });
+    expect(first.queryAllByRole("option")).toEqual([]);
+
+    fireEvent.mouseDown(view.getByText("outside"));
+    fireEvent.click(first.getByRole("button"));
+    expect(first.getAllByRole("option")).toHaveLength(3);
+    expect((first.getByPlaceholderText("Type to search...") as HTMLInputElement).value).toBe("");
+
+    fireEvent.change(first.getByPlaceholderText("Type to search..."), { target: { value: "white" } });
+    fireEvent.click(first.getByText("Black & White"));
+    expect(onChange).toHaveBeenCalledWith("bw");
+    fireEvent.click(first.getByRole("button"));
+    expect(first.getAllByRole("option")).toHaveLength(3);
+  });
+
+  it("takes the given width", () => {
+    const { container } = render(<CustomDropdown value="" options={OPTIONS} onChange={() => {}} width="240px" />);
+    expect((container.firstChild as HTMLElement).style.width).toBe("240px");
+  });
+});

@@ -1,0 +1,127 @@
+// The page's own select box, with an optional type-to-filter mode. Several may sit on one
+// screen: they share their element ids, so tests and styles go by role, text and class.
+import { useEffect, useRef, useState } from "react";
+import "./CustomDropdown.css";
+
+export interface DropdownOption {
+  value: string;
+  label: string;
+}
+
+export interface CustomDropdownProps {
+  value: string;
+  onChange: (value: string) => void;
+  options: readonly DropdownOption[];
+  placeholder?: string;
+  width?: string;
+  disabled?: boolean;
+  searchable?: boolean;
+}
+
+function Chevron() {
+  return (
+    <svg className="custom-dropdown__chevron" width="12" height="8" viewBox="0 0 12 8" aria-hidden="true">
+      <path
+        d="M1 1.5 6 6.5l5-5"
+        fill="none"
+        stroke="#7d7ac9"
+        strokeWidth="1.8"
+        strokeLinecap="round"
+        strokeLinejoin="round"
+      />
+    </svg>
+  );
+}
+
+export function CustomDropdown({
+  value,
+  onChange,
+  options,
+  placeholder = "Select...",
+  width = "100%",
+  disabled = false,
+  searchable = false,
+}: CustomDropdownProps) {
+  const [isOpen, setIsOpen] = useState(false);
+  const [filter, setFilter] = useState("");
+  const root = useRef<HTMLDivElement>(null);
+
+  useEffect(() => {
+    if (!isOpen) return;
+    const onPress = (event: MouseEvent) => {
+      if (root.current && !root.current.contains(event.target as Node)) {
+        setIsOpen(false);
+        setFilter("");
+      }
+    };
+    document.addEventListener("mousedown", onPress);
+    return () => document.removeEventListener("mousedown", onPress);
+  }, [isOpen]);
+
+  const selected = options.find((option) => option.value === value);
+  const needle = filter.toLowerCase();
+  const shown = searchable && needle ? options.filter((o) => o.label.toLowerCase().includes(needle)) : options;
+
+  const toggle = () => {
+    if (disabled) return;
+    setIsOpen((open) => !open);
+    if (searchable) setFilter("");
+  };
+
+  const choose = (option: DropdownOption) => {
+    onChange(option.value);
+    setIsOpen(false);
+    setFilter("");
+  };
+
+  const classes = ["custom-dropdown"];
+  if (isOpen) classes.push("custom-dropdown--open");
+  if (disabled) classes.push("custom-dropdown--disabled");
+
+  return (
+    <div id="custom-dropdown-root" className={classes.join(" ")} style={{ width }} ref={root}>
+      {isOpen && searchable ? (
+        <input
+          className="custom-dropdown__search"
+          type="text"
+          placeholder="Type to search..."
+          value={filter}
+          onChange={(event) => setFilter(event.target.value)}
+          autoFocus
+          autoComplete="off"
+          autoCorrect="off"
+          autoCapitalize="off"
+          spellCheck={false}
+        />
+      ) : (
+        <button
+          id="custom-dropdown-button"
+          type="button"
+          className={`custom-dropdown__button${value ? " custom-dropdown__button--chosen" : ""}`}
+          onClick={toggle}
+          disabled={disabled}
+          aria-haspopup="listbox"
+          aria-expanded={isOpen}
+        >
+          <span className="custom-dropdown__label">{selected ? selected.label : placeholder}</span>
+          <Chevron />
+        </button>
+      )}
+      {isOpen && (
+        <div id="custom-dropdown-menu" className="dropdown-menu-scroll custom-dropdown__menu" role="listbox">
+          {shown.map((option) => (
+            <div
+              key={option.value}
+              role="option"
+              aria-selected={option.value === value}
+              className={`custom-dropdown__option${option.value === value ? " custom-dropdown__option--selected" : ""}`}
+              onClick={() => choose(option)}
+            >
+              {option.label}
+            </div>
+          ))}
+        </div>
+      )}
+    </div>
+  );
+}

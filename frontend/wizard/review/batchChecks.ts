@@ -1,0 +1,121 @@
+// What the batch learns from the disk before it writes anything: that every photo can be
+// tagged, which path each photo and target truly names, and which targets already hold a
+// file that a copy would replace. Only reading commands are sent here.
+import type { Platform } from "../../bridge/platform";
+import { fileNameOf, splitPath } from "../../lib/paths";
+import { samePathKey, type PathKeys } from "../../lib/rollTags/targets";
+
+type Invoke = Platform["invoke"];
+
+/** What the disk says of one path. `resolved` is the back end's path with links followed, or
+ * null when it could not tell. */
+export interface PathFacts {
+  exists: boolean;
+  isFile: boolean;
+  writable: boolean;
+  resolved: string | null;
+}
+
+const MISSING: PathFacts = { exists: false, isFile: false, writable: false, resolved: null };
+
+export async function factsOf(invoke: Invoke, path: string): Promise<PathFacts> {
+  try {
+    const stats = await invoke("get_file_stats", { path });
+    return {
+      exists: true,
+      isFile: stats.isFile ?? true,
+      writable: stats.writable ?? true,
+      resolved: stats.resolvedPath || null,
+    };
+  } catch {
+    // A file system without birth times fails the stats of a file that is there: whether it
+    // is there is still known, and the rest is left to the commands themselves.
+    const exists = await invoke("file_exists", { path }).catch(() => false);
+    return exists ? { exists, isFile: true, writable: true, resolved: null } : MISSING;
+  }
+}
+
+/** Why a photo cannot be tagged, or null when it can. `inPlace`: the photo itself is written. */
+export function photoProblem(facts: PathFacts, inPlace: boolean): string | null {
+  if (!facts.exists) return "not found (moved or deleted after it was chosen)";
+  if (!facts.isFile) return "not a file";
+  if (inPlace && !facts.writable) return "read-only, so it cannot be tagged where it is";
+  return null;
+}
+
+export interface PhotoProblem {
+  photo: string;
+  reason: string;
+}
+
+/** The error text of a roll refused before any write: the cause, then each photo and why. */
+export function problemsText(problems: readonly PhotoProblem[]): string {
+  const n = problems.length;
+  const head = `Nothing was written: ${n} ${n === 1 ? "photo" : "photos"} cannot be tagged.`;
+  return [head, ...problems.map((p) => `${p.photo}: ${p.reason}`)].join("\n");
+}
+
+/** How many names the question about existing files shows before "and N more". */
+const NAMES_SHOWN = 3;
+
+/** The question asked before existing files are replaced: how many, and the first names. */
+export function replaceQuestion(existing: readonly string[]): string {
+  const n = existing.length;
+  const names = existing.slice(0, NAMES_SHOWN).map(fileNameOf).join(", ");
+  const more = n > NAMES_SHOWN ? ` and ${n - NAMES_SHOWN} more` : "";
+  const what = n === 1 ? "1 file already exists" : `${n} files already exist`;
+  return `${what} where the tagged files go and will be replaced: ${names}${more}. Those files will be lost.`;
+}
+
+export interface Preflight {
+  problems: PhotoProblem[];
+  /** Keys that name each photo and target as one file, links resolved where the disk could. */
+  keys: PathKeys;
+  /** Targets that hold a file other than their own photo, in photo order. */
+  existing: string[];
+}
+
+/** Checks every photo and target of a roll with reading commands only. A target that does not
+ * exist yet is keyed by its folder's resolved path, so two spellings of one folder still meet.
+ * `inPlace(i)`: photo i is written itself rather than copied or converted. */
+export async function preflight(
+  invoke: Invoke,
+  photos: readonly string[],
+  targets: readonly string[],
+  inPlace: (i: number) => boolean,
+): Promise<Preflight> {
+  const folders = new Map<string, Promise<PathFacts>>();
+  const folderFacts = (folder: string) => {
+    let facts = folders.get(folder);
+    if (!facts) folders.set(folder, (facts = factsOf(invoke, folder)));
+    return facts;
+  };
+  const keyOf = async (path: string, facts: PathFacts): Promise<string> => {
+    if (facts.resolved) return facts.resolved;
+    if (facts.exists) return samePathKey(path);
+    const { directory, filename } = splitPath(path);
+    const folder = directory === "" && path.startsWith("/") ? "/" : directory;
+    if (!folder) return samePathKey(path);
+    const resolved = (await folderFacts(folder)).resolved;
+    return resolved ? samePathKey(`${resolved}/${filename}`) : samePathKey(path);
+  };
+
+  const problems: PhotoProblem[] = [];
+  const photoKeys: string[] = [];
+  const targetKeys: string[] = [];
+  const existing: string[] = [];
+  // One photo after the other, like every other command of the batch.
+  for (let i = 0; i < photos.length; i++) {
+    const photoFacts = await factsOf(invoke, photos[i]);
+    const problem = photoProblem(photoFacts, inPlace(i));
+    if (problem) problems.push({ photo: photos[i], reason: problem });
+    const photoKey = await keyOf(photos[i], photoFacts);
+    const targetFacts =
+      samePathKey(targets[i]) === samePathKey(photos[i]) ? photoFacts : await factsOf(invoke, targets[i]);
+    const targetKey = await keyOf(targets[i], targetFacts);
+    photoKeys.push(photoKey);
+    targetKeys.push(targetKey);
+    if (targetFacts.exists && targetKey !== photoKey) existing.push(targets[i]);
+  }
+  return { problems, keys: { photos: photoKeys, targets: targetKeys }, existing };
+}

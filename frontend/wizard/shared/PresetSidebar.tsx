@@ -1,0 +1,49 @@
+// The preset sidebar of the film and camera steps: the frame with its search, the filter chips,
+// and the saved presets as cards in usage sections (or a line while none is saved).
+import type { ReactNode } from "react";
+import type { PresetSection } from "../../presets/presetSections";
+import { FadingList } from "./FadingList";
+import { SectionedCards } from "./SectionedCards";
+import { SidebarFrame, type SidebarFrameProps } from "./SidebarFrame";
+
+export interface PresetSidebarProps<T> extends Omit<SidebarFrameProps, "children"> {
+  /** "film" or "camera": the prefix of every id, and the word of the empty list's line. */
+  prefix: "film" | "camera";
+  presetCount: number;
+  filters: ReactNode;
+  measureKey: string;
+  sections: readonly PresetSection<T>[];
+  /** Shown instead of the cards where none passes the filters; none, an empty grid. */
+  noMatchText?: string;
+  card: (preset: T) => ReactNode;
+}
+
+export function PresetSidebar<T>({
+  prefix,
+  presetCount,
+  filters,
+  measureKey,
+  sections,
+  noMatchText,
+  card,
+  ...frame
+}: PresetSidebarProps<T>) {
+  return (
+    <SidebarFrame {...frame} prefix={prefix}>
+      {presetCount === 0 ? (
+        <p className="wizard-sidebar__empty">{`No ${prefix} presets saved yet`}</p>
+      ) : (
+        <>
+          {filters}
+          <FadingList prefix={prefix} measureKey={measureKey}>
+            {noMatchText !== undefined ? (
+              <div className="wizard-sidebar-empty-box">{noMatchText}</div>
+            ) : (
+              <SectionedCards gridId={`${prefix}-preset-grid`} sections={sections} card={card} />
+            )}
+          </FadingList>
+        </>
+      )}
+    </SidebarFrame>
+  );
+}

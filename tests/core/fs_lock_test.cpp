@@ -1,0 +1,63 @@
+// The lock of a file that several processes read, change and write back.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+
+#include "core/fs.h"
+#include "support/expect.h"
+#include "support/temp_home.h"
+
+namespace gl::fs {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// Whether another open file of `path` could take the lock now.
+bool lock_is_free(const stdfs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << path;
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  EXPECT_TRUE(free || errno == EWOULDBLOCK);
+  ::close(fd);
+  return free;
+}
+
+TEST(FileLock, IsHeldUntilDestroyedAndItsFileStays) {
+  testing::TempHome home;
+  const stdfs::path target = home.root() / "usage.json";
+  const stdfs::path lock_file = home.root() / "usage.json.lock";
+  {
+    std::optional<FileLock> held;
+    {
+      auto lock = lock_for(target);
+      ASSERT_TRUE(lock) << lock.error();
+      held.emplace(std::move(lock).value());
+    }
+    EXPECT_FALSE(lock_is_free(lock_file));  // moved, still held
+    EXPECT_FALSE(stdfs::exists(target));
+  }
+  EXPECT_TRUE(lock_is_free(lock_file));
+  EXPECT_TRUE(stdfs::is_regular_file(lock_file));
+  auto again = lock_for(target);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_FALSE(lock_is_free(lock_file));
+}
+
+TEST(FileLock, RefusesWhatIsNotAFileWithoutWaiting) {
+  testing::TempHome home;
+  const stdfs::path fifo = home.root() / "state.json.lock";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_ERROR_TEXT(lock_for(home.root() / "state.json"), not_regular_text(fifo));
+  stdfs::create_directories(home.root() / "folder.lock");
+  EXPECT_ERROR_TEXT(lock_for(home.root() / "folder"), "Is a directory (os error 21)");
+  EXPECT_ERROR_TEXT(lock_for(home.root() / "missing" / "x"),
+                    "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace gl::fs

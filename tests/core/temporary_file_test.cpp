@@ -1,0 +1,110 @@
+// Temporary files beside their targets: the journal that outlives a kill, and the removal of
+// stale temporaries, which touches only our own name form of writers that are gone.
+#include "core/temporary_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/expect.h"
+#include "support/temp_home.h"
+#include "support/test_files.h"
+
+namespace gl::fs {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// The id of a process that has ended (and been reaped).
+long ended_process() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+std::string temporary_name(const std::string& target, long pid) {
+  return "." + target + "." + std::to_string(pid) + "-123-0.tmp";
+}
+
+class TemporaryFileTest : public ::testing::Test {
+ protected:
+  stdfs::path roll() const { return home_.home() / "roll 1"; }
+  stdfs::path journal() const { return home_.app_data() / "pending_writes"; }
+
+  testing::TempHome home_;
+  const long gone_ = ended_process();
+  const long running_ = static_cast<long>(::getppid());
+};
+
+TEST_F(TemporaryFileTest, ACommittedFileReplacesTheTargetAndLeavesNoEntry) {
+  testing::write_file(roll() / "frame.jpg", "earlier");
+  TemporaryFile file(roll() / "frame.jpg", journal());
+  ASSERT_OK(file.create(0644));
+  EXPECT_TRUE(stdfs::exists(journal() / file.path().filename()));
+  ASSERT_EQ(::write(file.fd(), "new", 3), 3);
+  ASSERT_OK(file.commit());
+  EXPECT_EQ(testing::read_file(roll() / "frame.jpg"), "new");
+  EXPECT_EQ(testing::names_in(roll()), std::vector<std::string>{"frame.jpg"});
+  EXPECT_TRUE(stdfs::is_empty(journal()));
+}
+
+TEST_F(TemporaryFileTest, AStartRemovesOnlyWhatTheJournalRecordsOfWritersThatAreGone) {
+  struct Case {
+    const char* what;
+    std::string name;      // the temporary file's (and its entry's) name
+    std::string recorded;  // what the entry holds
+    bool removed;
+  };
+  const std::string dead = temporary_name("a.jpg", gone_);
+  const std::string alive = temporary_name("b.jpg", running_);
+  const std::string elsewhere = temporary_name("c.jpg", gone_);
+  const Case cases[] = {
+      {"a writer that is gone", dead, (roll() / dead).string(), true},
+      {"a writer still running", alive, (roll() / alive).string(), false},
+      {"an entry naming another file", elsewhere, (roll() / "c.jpg").string(), false},
+  };
+  stdfs::create_directories(journal());
+  for (const Case& c : cases) {
+    testing::write_file(roll() / c.name, "partial");
+    testing::write_file(journal() / c.name, c.recorded);
+  }
+  testing::write_file(roll() / "c.jpg", "the user's photo");
+
+  remove_journaled_temporaries(journal());
+  for (const Case& c : cases) {
+    EXPECT_EQ(stdfs::exists(roll() / c.name), !c.removed) << c.what;
+  }
+  EXPECT_EQ(testing::read_file(roll() / "c.jpg"), "the user's photo");
+  // Entries of ended writers go whatever they held; a running writer's stays.
+  EXPECT_EQ(testing::names_in(journal()), std::vector<std::string>{alive});
+}
+
+TEST_F(TemporaryFileTest, WritingATargetRemovesItsOwnStaleTemporariesOnly) {
+  const std::vector<std::string> kept = {
+      temporary_name("frame.jpg", running_),  // a copy in progress
+      temporary_name("other.jpg", gone_),     // another target's
+      ".frame.jpg.backup",                    // not our name form
+      "frame.jpg",
+  };
+  for (const auto& name : kept) testing::write_file(roll() / name, "x");
+  testing::write_file(roll() / temporary_name("frame.jpg", gone_), "stale");
+  stdfs::create_directory(roll() / temporary_name("frame.jpg", gone_ + 1));  // not a file
+
+  TemporaryFile file(roll() / "frame.jpg", {});
+  ASSERT_OK(file.create(0644));
+  ASSERT_OK(file.commit());
+  std::vector<std::string> expected = kept;
+  expected.push_back(temporary_name("frame.jpg", gone_ + 1));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(testing::names_in(roll()), expected);
+}
+
+}  // namespace
+}  // namespace gl::fs
