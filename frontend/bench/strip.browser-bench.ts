@@ -156,8 +156,8 @@ it(`page time per preview-ready event with ${COUNT} frames`, async () => {
           .join("\n"),
       );
     }
-    expect(await page.evaluate(() => window.stripBench.frames())).toBe(COUNT);
     const idle = await rounds(page, cdp, false);
+    expect(await page.evaluate(() => window.stripBench.framesShownScrollingThrough())).toBe(COUNT);
     const perEvent = ((withEvents - idle) / COUNT) * 1000;
     console.log(`  strip: ${(withEvents * 1000).toFixed(0)} ms with events, ${(idle * 1000).toFixed(0)} ms idle loop`);
     reportFigure(`loopback strip page time per preview-ready event (${COUNT} frames)`, perEvent, "ms", `< ${GOAL_MS}`);

@@ -260,3 +260,26 @@ describe("a photo whose preview cannot be made", () => {
     await context.close();
   });
 });
+
+describe("a long roll", () => {
+  it("gives the frames far along the strip their previews as they scroll into view", async () => {
+    const server = await suite.serve();
+    const names = Array.from({ length: 30 }, (_, i) => `frame-${String(i + 1).padStart(2, "0")}.jpg`);
+    const roll = makeRoll(join(server.home.root, "roll"), names);
+    const { page, context } = await suite.page(server);
+    await choosePhotos(page, server, roll, "30 frames loaded");
+    await page.locator(".preview-progress").getByText("Previews ready").waitFor();
+    const last = frameAt(page, 29);
+    await page.locator("#photo-selection-filmstrip-scroller").evaluate((s) => (s.scrollLeft = s.scrollWidth));
+    await last.scrollIntoViewIfNeeded();
+    await expect
+      .poll(() =>
+        last
+          .locator(".photo-selection-frame__image")
+          .evaluateAll((imgs) => (imgs as HTMLImageElement[]).map((i) => i.complete && i.naturalWidth > 0)),
+      )
+      .toEqual([true]);
+    expect(await page.locator(".photo-selection-frame__number").last().innerText()).toBe("30");
+    await context.close();
+  });
+});

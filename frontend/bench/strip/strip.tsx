@@ -36,13 +36,32 @@ const shell = { platform, log: createDebugLogClient(platform), events: createPag
 
 declare global {
   interface Window {
-    stripBench: { ready: () => boolean; sendPreview: (done: number) => void; frames: () => number };
+    stripBench: {
+      ready: () => boolean;
+      sendPreview: (done: number) => void;
+      framesShownScrollingThrough: () => Promise<number>;
+    };
   }
 }
 
 window.stripBench = {
   ready: () => session !== "" && document.querySelectorAll(".photo-selection-frame").length === COUNT,
-  frames: () => document.querySelectorAll(".photo-selection-frame__image").length,
+  // Frames away from the view take their previews as they come near: the strip is scrolled
+  // through half a view at a time, and every frame must have shown its image on the way.
+  framesShownScrollingThrough: async () => {
+    const scroller = document.getElementById("photo-selection-filmstrip-scroller")!;
+    const shown = new Set<string>();
+    const twoFrames = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    for (let left = 0; left <= scroller.scrollWidth; left += scroller.clientWidth / 2) {
+      scroller.scrollLeft = left;
+      await twoFrames();
+      for (const image of document.querySelectorAll(".photo-selection-frame__image"))
+        shown.add(image.closest(".photo-selection-frame")!.getAttribute("data-frame-id")!);
+    }
+    scroller.scrollLeft = 0;
+    await twoFrames();
+    return shown.size;
+  },
   sendPreview: (done) =>
     host.emit("preview-ready", {
       session,

@@ -89,6 +89,43 @@ describe("the photo step", () => {
     expect(infos).toContain("Preview issue for /r/a.nef: no decoder");
   });
 
+  it("leaves a frame the web view skips as it is, and shows its preview once the frame is drawn", async () => {
+    let send: () => void = () => {};
+    host.handle("generate_previews", (args) => {
+      const paths = args.paths as string[];
+      send = () =>
+        paths.forEach((path, i) =>
+          host.emit("preview-ready", {
+            session: args.session,
+            path,
+            preview_path: `/cache/${i}.jpg`,
+            error: null,
+            done: i + 1,
+            total: paths.length,
+          }),
+        );
+      return new Promise(() => {});
+    });
+    renderStep();
+    await choose(["/r/a.jpg", "/r/b.jpg"]);
+    const frame = (path: string) => document.querySelector(`.photo-selection-frame[title="${path}"]`)!;
+    const drawn = (path: string, skipped: boolean) =>
+      act(() => {
+        frame(path).dispatchEvent(Object.assign(new Event("contentvisibilityautostatechange"), { skipped }));
+      });
+    const images = () =>
+      [...document.querySelectorAll(".photo-selection-frame__image")].map((i) =>
+        i.closest("[title]")!.getAttribute("title"),
+      );
+    await drawn("/r/b.jpg", true);
+    await act(async () => send());
+    await settle();
+    expect(images()).toEqual(["/r/a.jpg"]);
+    expect(screen.getByRole("status").textContent).toContain("Previews ready");
+    await drawn("/r/b.jpg", false);
+    expect(images()).toEqual(["/r/a.jpg", "/r/b.jpg"]);
+  });
+
   it("says frame and Frame for one photo, and takes a single dialog answer", async () => {
     renderStep();
     await choose("/r/only.jpg");

@@ -1,10 +1,11 @@
 // One frame of the film strip: its preview (or a placeholder), its number, and while hovered
-// the buttons that move or remove it. Memoised, and subscribed to its own preview: a preview
-// arriving redraws only its frame.
-import { memo } from "react";
+// the buttons that move or remove it. Memoised, and subscribed to its own preview while the
+// strip draws it: a preview arriving redraws only its frame, and a frame away from the view
+// takes its preview once it comes near.
+import { memo, useRef } from "react";
 import { fileNameOf } from "../../lib/paths";
 import type { PreviewStore } from "./previewStore";
-import { useFramePreview } from "./usePreviewPass";
+import { useDrawnByStrip, useFramePreview } from "./usePreviewPass";
 
 export interface StripFrameProps {
   index: number;
@@ -36,7 +37,8 @@ export const StripFrame = memo(function StripFrame({
   onMove,
   onRemove,
 }: StripFrameProps) {
-  const { url, missing } = useFramePreview(previews, path);
+  const frame = useRef<HTMLDivElement>(null);
+  const { url, missing } = useFramePreview(previews, path, useDrawnByStrip(frame));
   let picture;
   if (url) {
     picture = (
@@ -67,6 +69,7 @@ export const StripFrame = memo(function StripFrame({
   }
   return (
     <div
+      ref={frame}
       className={`photo-selection-frame${hovered ? " photo-selection-frame--hovered" : ""}`}
       data-frame-index={index}
       data-frame-id={id}

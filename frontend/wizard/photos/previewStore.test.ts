@@ -1,4 +1,5 @@
-import { describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { PREVIEW_PROGRESS_POP_MS } from "../shared/PreviewProgress";
 import { PreviewStore } from "./previewStore";
 
 describe("PreviewStore progress", () => {
@@ -22,6 +23,44 @@ describe("PreviewStore progress", () => {
     frames.shift()!();
     expect(seen).toEqual(["0/4", "2/4", "4/4"]);
     expect([store.urlOf("/r/b.jpg"), store.isMissing("/r/c.jpg")]).toEqual(["u-b", true]);
+  });
+});
+
+describe("PreviewStore tells the pill a count once a pop", () => {
+  afterEach(() => vi.useRealTimers());
+
+  it("holds the counts that come while the pill's pop plays, then tells the latest; a new pass and the end at once", () => {
+    vi.useFakeTimers();
+    const frames: (() => void)[] = [];
+    const store = new PreviewStore(
+      (publish) => frames.push(publish),
+      () => null,
+    );
+    const nextFrame = () => frames.splice(0).forEach((publish) => publish());
+    const seen: string[] = [];
+    store.subscribeProgress(() => seen.push(`${store.progress()?.done}/${store.progress()?.total}`));
+    store.reset({ done: 0, total: 9 });
+    store.report("/r/1.jpg", "u-1", { done: 1, total: 9 });
+    nextFrame();
+    for (const done of [2, 3, 4]) {
+      store.report(`/r/${done}.jpg`, `u-${done}`, { done, total: 9 });
+      nextFrame();
+    }
+    // The frames are told at once; the pill has its first count only.
+    expect([seen, store.urlOf("/r/4.jpg")]).toEqual([["0/9", "1/9"], "u-4"]);
+    vi.advanceTimersByTime(PREVIEW_PROGRESS_POP_MS);
+    nextFrame();
+    expect(seen).toEqual(["0/9", "1/9", "4/9"]);
+    store.report("/r/5.jpg", "u-5", { done: 5, total: 9 });
+    store.report("/r/9.jpg", "u-9", { done: 9, total: 9 });
+    store.reset({ done: 0, total: 3 });
+    store.report("/r/a.jpg", "u-a", { done: 1, total: 3 });
+    nextFrame();
+    expect(seen).toEqual(["0/9", "1/9", "4/9", "9/9", "0/3", "1/3"]);
+    // Nothing is left waiting for a pass that is gone.
+    vi.advanceTimersByTime(PREVIEW_PROGRESS_POP_MS);
+    nextFrame();
+    expect(seen).toHaveLength(6);
   });
 });
 

@@ -2,8 +2,9 @@
 // the progress pill subscribe to their own part, so a preview arriving redraws one frame and
 // the pill, never the whole strip of a long roll. Frames and pill are told once per screen
 // frame, together, so the page renders and lays out once per frame however many previews
-// arrived in it.
+// arrived in it; the pill gets a new count once per pop of its count, as it shows them.
 import { nextFrame, type FrameScheduler } from "../../lib/previewsClient";
+import { PREVIEW_PROGRESS_POP_MS } from "../shared/PreviewProgress";
 
 export interface PassProgress {
   done: number;
@@ -40,6 +41,9 @@ export class PreviewStore {
   /** Paths whose preview changed since the last publish. */
   private pendingPaths = new Set<string>();
   private publishScheduled = false;
+  /** When the pill was last given a count of this pass, and the wait for its next one. */
+  private countShownAt = Number.NEGATIVE_INFINITY;
+  private countTimer: ReturnType<typeof setTimeout> | null = null;
 
   constructor(
     private readonly schedule: FrameScheduler = nextFrame,
@@ -75,6 +79,7 @@ export class PreviewStore {
     this.missing.clear();
     this.pendingPaths.clear();
     for (const path of touched) this.notifyPath(path);
+    this.countShownAt = Number.NEGATIVE_INFINITY;
     this.setProgress(progress);
   }
 
@@ -144,12 +149,27 @@ export class PreviewStore {
     this.pendingPaths.clear();
     for (const path of paths) this.notifyPath(path);
     const pending = this.pendingProgress;
-    this.pendingProgress = null;
-    if (pending) this.setProgress(pending);
+    if (!pending) return;
+    // The pill rendered for a count it holds back would cost a render an event and show nothing.
+    const shown = this.progressValue;
+    const wait = this.countShownAt + PREVIEW_PROGRESS_POP_MS - Date.now();
+    const finished = pending.done >= pending.total;
+    const newPass = !shown || pending.total !== shown.total || pending.done < shown.done;
+    if (finished || newPass || wait <= 0) {
+      if (!finished) this.countShownAt = Date.now();
+      this.setProgress(pending);
+    } else if (this.countTimer === null) {
+      this.countTimer = setTimeout(() => {
+        this.countTimer = null;
+        this.schedulePublish();
+      }, wait);
+    }
   }
 
   private setProgress(progress: PassProgress | null): void {
     this.pendingProgress = null;
+    if (this.countTimer !== null) clearTimeout(this.countTimer);
+    this.countTimer = null;
     const now = this.progressValue;
     if (now === progress || (now && progress && now.done === progress.done && now.total === progress.total)) return;
     this.progressValue = progress;

@@ -1,6 +1,6 @@
 // The previews of the photo step's current list. Each new list starts a pass; callbacks of an
 // older pass (or of a pass ended by Clear All) change nothing.
-import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, useSyncExternalStore, type RefObject } from "react";
 import type { Platform } from "../../bridge/platform";
 import type { DebugLogClient } from "../../lib/debugLogClient";
 import { loadPreviews, THUMBNAIL_PX } from "../../lib/previewsClient";
@@ -39,12 +39,38 @@ export function usePreviewPass(platform: Platform, log: DebugLogClient) {
   return { store, start, end };
 }
 
-/** The preview state of one frame. */
-export function useFramePreview(store: PreviewStore, path: string): { url: string | undefined; missing: boolean } {
-  const subscribe = useCallback((listener: () => void) => store.subscribePath(path, listener), [store, path]);
+/** The preview state of one frame. While `live` is false the frame is not told of changes: it
+ * shows what it last read until it is live again, and then reads the store anew. */
+export function useFramePreview(
+  store: PreviewStore,
+  path: string,
+  live = true,
+): { url: string | undefined; missing: boolean } {
+  const subscribe = useCallback(
+    (listener: () => void) => (live ? store.subscribePath(path, listener) : () => {}),
+    [store, path, live],
+  );
   const url = useSyncExternalStore(subscribe, () => store.urlOf(path));
   const missing = useSyncExternalStore(subscribe, () => store.isMissing(path));
   return { url, missing };
+}
+
+/** Whether the web view draws the element: an element with `content-visibility: auto` that is
+ * far from the view is skipped, and the web view says so in an event as it starts or stops
+ * skipping it. Drawn until told otherwise, so a web view without the event draws everything.
+ * A long roll's previews arrive faster than the screen paints; the frames nobody can see take
+ * theirs once, when they come near, instead of a render each. */
+export function useDrawnByStrip(element: RefObject<HTMLElement | null>): boolean {
+  const [drawn, setDrawn] = useState(true);
+  // Listening before the first paint, when the web view first decides what it skips.
+  useLayoutEffect(() => {
+    const target = element.current;
+    if (!target) return;
+    const onChange = (event: Event) => setDrawn(!(event as Event & { skipped?: boolean }).skipped);
+    target.addEventListener("contentvisibilityautostatechange", onChange);
+    return () => target.removeEventListener("contentvisibilityautostatechange", onChange);
+  }, [element]);
+  return drawn;
 }
 
 export function usePassProgress(store: PreviewStore) {

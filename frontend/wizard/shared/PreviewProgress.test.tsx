@@ -1,11 +1,14 @@
 import { act, render } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { PREVIEW_PROGRESS_FADE_MS, PreviewProgress } from "./PreviewProgress";
+import { PREVIEW_PROGRESS_FADE_MS, PREVIEW_PROGRESS_POP_MS, PreviewProgress } from "./PreviewProgress";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
 const pill = () => document.querySelector(".preview-progress");
+const count = () => document.querySelector(".preview-progress__count")?.textContent;
+/** Lets the pop that is playing end. */
+const popPlays = () => act(() => void vi.advanceTimersByTime(PREVIEW_PROGRESS_POP_MS));
 
 describe("PreviewProgress", () => {
   it.each([
@@ -56,8 +59,11 @@ describe("PreviewProgress", () => {
     Element.prototype.animate = animate as unknown as Element["animate"];
     try {
       const { rerender } = render(<PreviewProgress done={1} total={4} />);
+      popPlays();
       rerender(<PreviewProgress done={2} total={4} />);
+      popPlays();
       rerender(<PreviewProgress done={3} total={4} />);
+      popPlays();
       expect(made.map((a) => a.rewinds)).toEqual([2]);
       // A pill that finished and loads again has a new count element, and a new pop.
       rerender(<PreviewProgress done={4} total={4} />);
@@ -66,5 +72,27 @@ describe("PreviewProgress", () => {
     } finally {
       delete (Element.prototype as Partial<Element>).animate;
     }
+  });
+
+  it("shows a new count once a pop at the most: the latest when the pop has played, a new pass or the end at once", () => {
+    const { rerender } = render(<PreviewProgress done={1} total={9} />);
+    popPlays();
+    rerender(<PreviewProgress done={2} total={9} />);
+    act(() => void vi.advanceTimersByTime(0));
+    expect(count()).toBe("2 / 9");
+    // Counts that come while the pop plays wait for it; the bar waits with them.
+    rerender(<PreviewProgress done={3} total={9} />);
+    rerender(<PreviewProgress done={4} total={9} />);
+    act(() => void vi.advanceTimersByTime(PREVIEW_PROGRESS_POP_MS - 1));
+    expect(count()).toBe("2 / 9");
+    expect((document.querySelector(".preview-progress__fill") as HTMLElement).style.transform).toBe("scaleX(0.22)");
+    act(() => void vi.advanceTimersByTime(1));
+    expect(count()).toBe("4 / 9");
+    // A new pass counts from its own start, and the end of a pass shows as it comes.
+    rerender(<PreviewProgress done={5} total={9} />);
+    rerender(<PreviewProgress done={1} total={9} />);
+    expect(count()).toBe("1 / 9");
+    rerender(<PreviewProgress done={9} total={9} />);
+    expect(pill()!.textContent).toContain("Previews ready");
   });
 });

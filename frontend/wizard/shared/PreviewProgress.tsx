@@ -19,18 +19,42 @@ const POP: Keyframe[] = [
   { transform: "translateY(0) scale(1.08)", opacity: 1, offset: 0.6 },
   { transform: "translateY(0) scale(1)", opacity: 1 },
 ];
-const POP_TIMING: KeyframeAnimationOptions = { duration: 280, easing: "ease-out" };
+/** How long the count's pop plays. */
+export const PREVIEW_PROGRESS_POP_MS = 280;
+const POP_TIMING: KeyframeAnimationOptions = { duration: PREVIEW_PROGRESS_POP_MS, easing: "ease-out" };
+
+/** The count the pill shows while loading: a new count at most once a pop, the latest when the
+ * pop has played; a count going down (a new pass) at once. A long roll's previews arrive every
+ * screen frame: a pop restarted on each never gets past its first frame, and each new text
+ * lays the page out again under the pointer. */
+function useCountOncePerPop(done: number): number {
+  const [shown, setShown] = useState(done);
+  const shownAt = useRef(0);
+  useEffect(() => {
+    if (done === shown) return;
+    const show = () => {
+      shownAt.current = Date.now();
+      setShown(done);
+    };
+    const wait = done < shown ? 0 : shownAt.current + PREVIEW_PROGRESS_POP_MS - Date.now();
+    const timer = setTimeout(show, Math.max(0, wait));
+    return () => clearTimeout(timer);
+  }, [done, shown]);
+  return Math.min(done, shown);
+}
 
 export function PreviewProgress({ done, total, label = "Loading previews" }: PreviewProgressProps) {
   const complete = total > 0 && done >= total;
+  const held = useCountOncePerPop(done);
+  const count = complete ? done : held;
   const [faded, setFaded] = useState(false);
-  const count = useRef<HTMLSpanElement>(null);
+  const countElement = useRef<HTMLSpanElement>(null);
   const pop = useRef<Animation | null>(null);
 
   // One animation per count element, rewound for each change: a new one per change would pile
   // up a dozen running pops on a fast pass, each parsed and handed to the compositor anew.
   useLayoutEffect(() => {
-    const element = count.current;
+    const element = countElement.current;
     if (!element || typeof element.animate !== "function") return;
     const last = pop.current;
     if (last && (last.effect as KeyframeEffect | null)?.target === element) {
@@ -39,7 +63,7 @@ export function PreviewProgress({ done, total, label = "Loading previews" }: Pre
     } else {
       pop.current = element.animate(POP, POP_TIMING);
     }
-  }, [done]);
+  }, [count]);
 
   useEffect(() => {
     if (!complete) {
@@ -51,7 +75,7 @@ export function PreviewProgress({ done, total, label = "Loading previews" }: Pre
   }, [complete]);
 
   if (total <= 0) return null;
-  const percent = Math.min(100, Math.round((done / total) * 100));
+  const percent = Math.min(100, Math.round((count / total) * 100));
   const classes = [
     "preview-progress",
     complete && "preview-progress--done",
@@ -74,8 +98,8 @@ export function PreviewProgress({ done, total, label = "Loading previews" }: Pre
       ) : (
         <>
           <span className="preview-progress__label">{label}</span>
-          <span ref={count} className="preview-progress__count">
-            {done} / {total}
+          <span ref={countElement} className="preview-progress__count">
+            {count} / {total}
           </span>
         </>
       )}
