@@ -1,6 +1,7 @@
 // The roll as a strip of film: edge print, sprocket holes, a leader, the frames, a trailer.
 // A vertical wheel turn scrolls it sideways.
-import { useEffect, type RefObject } from "react";
+import { useEffect, useLayoutEffect, useState, type RefObject } from "react";
+import { NearView } from "./nearView";
 import type { Frame } from "./photoList";
 import type { PreviewStore } from "./previewStore";
 import { StripFrame } from "./StripFrame";
@@ -53,6 +54,14 @@ export function FilmStrip({
     return () => scroller.removeEventListener("wheel", onWheel);
   }, [scrollerRef]);
 
+  const [nearView] = useState(() => new NearView());
+  useLayoutEffect(() => {
+    const scroller = scrollerRef.current;
+    if (!scroller) return;
+    nearView.attach(scroller);
+    return () => nearView.detach();
+  }, [nearView, scrollerRef]);
+
   const count = `FRAME ${frames.length}`;
   return (
     <div id="photo-selection-filmstrip-wrapper" className="photo-selection-filmstrip-wrapper">
@@ -71,6 +80,7 @@ export function FilmStrip({
               id={frame.id}
               path={frame.path}
               previews={previews}
+              nearView={nearView}
               hovered={hovered === index}
               invert={invert}
               last={index === frames.length - 1}

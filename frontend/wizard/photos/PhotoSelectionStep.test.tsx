@@ -39,6 +39,7 @@ beforeEach(() => {
 
 afterEach(() => {
   vi.restoreAllMocks();
+  vi.unstubAllGlobals();
   window.localStorage.clear();
 });
 
@@ -89,7 +90,19 @@ describe("the photo step", () => {
     expect(infos).toContain("Preview issue for /r/a.nef: no decoder");
   });
 
-  it("leaves a frame the web view skips as it is, and shows its preview once the frame is drawn", async () => {
+  it("leaves a frame far from the view as it is, and shows its preview once the frame comes near", async () => {
+    let tell: IntersectionObserverCallback = () => {};
+    vi.stubGlobal(
+      "IntersectionObserver",
+      class {
+        constructor(callback: IntersectionObserverCallback) {
+          tell = callback;
+        }
+        observe() {}
+        unobserve() {}
+        disconnect() {}
+      },
+    );
     let send: () => void = () => {};
     host.handle("generate_previews", (args) => {
       const paths = args.paths as string[];
@@ -109,20 +122,20 @@ describe("the photo step", () => {
     renderStep();
     await choose(["/r/a.jpg", "/r/b.jpg"]);
     const frame = (path: string) => document.querySelector(`.photo-selection-frame[title="${path}"]`)!;
-    const drawn = (path: string, skipped: boolean) =>
-      act(() => {
-        frame(path).dispatchEvent(Object.assign(new Event("contentvisibilityautostatechange"), { skipped }));
-      });
+    const near = (path: string, isIntersecting: boolean) =>
+      act(() =>
+        tell([{ target: frame(path), isIntersecting } as IntersectionObserverEntry], {} as IntersectionObserver),
+      );
     const images = () =>
       [...document.querySelectorAll(".photo-selection-frame__image")].map((i) =>
         i.closest("[title]")!.getAttribute("title"),
       );
-    await drawn("/r/b.jpg", true);
+    await near("/r/b.jpg", false);
     await act(async () => send());
     await settle();
     expect(images()).toEqual(["/r/a.jpg"]);
     expect(screen.getByRole("status").textContent).toContain("Previews ready");
-    await drawn("/r/b.jpg", false);
+    await near("/r/b.jpg", true);
     expect(images()).toEqual(["/r/a.jpg", "/r/b.jpg"]);
   });
 

@@ -1,17 +1,19 @@
 // One frame of the film strip: its preview (or a placeholder), its number, and while hovered
-// the buttons that move or remove it. Memoised, and subscribed to its own preview while the
-// strip draws it: a preview arriving redraws only its frame, and a frame away from the view
-// takes its preview once it comes near.
+// the buttons that move or remove it. Memoised, and subscribed to its own preview while it is
+// near the view: a preview arriving redraws only its frame, and a frame far from the view takes
+// its preview once it comes near.
 import { memo, useRef } from "react";
 import { fileNameOf } from "../../lib/paths";
 import type { PreviewStore } from "./previewStore";
-import { useDrawnByStrip, useFramePreview } from "./usePreviewPass";
+import type { NearView } from "./nearView";
+import { useFramePreview, useNearView } from "./usePreviewPass";
 
 export interface StripFrameProps {
   index: number;
   id: number;
   path: string;
   previews: PreviewStore;
+  nearView: NearView;
   hovered: boolean;
   invert: boolean;
   last: boolean;
@@ -30,6 +32,7 @@ export const StripFrame = memo(function StripFrame({
   id,
   path,
   previews,
+  nearView,
   hovered,
   invert,
   last,
@@ -38,7 +41,7 @@ export const StripFrame = memo(function StripFrame({
   onRemove,
 }: StripFrameProps) {
   const frame = useRef<HTMLDivElement>(null);
-  const { url, missing } = useFramePreview(previews, path, useDrawnByStrip(frame));
+  const { url, missing } = useFramePreview(previews, path, useNearView(frame, nearView));
   let picture;
   if (url) {
     picture = (

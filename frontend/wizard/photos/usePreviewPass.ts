@@ -4,6 +4,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState, useSyncExter
 import type { Platform } from "../../bridge/platform";
 import type { DebugLogClient } from "../../lib/debugLogClient";
 import { loadPreviews, THUMBNAIL_PX } from "../../lib/previewsClient";
+import type { NearView } from "./nearView";
 import { PreviewStore } from "./previewStore";
 
 export function usePreviewPass(platform: Platform, log: DebugLogClient) {
@@ -55,22 +56,15 @@ export function useFramePreview(
   return { url, missing };
 }
 
-/** Whether the web view draws the element: an element with `content-visibility: auto` that is
- * far from the view is skipped, and the web view says so in an event as it starts or stops
- * skipping it. Drawn until told otherwise, so a web view without the event draws everything.
- * A long roll's previews arrive faster than the screen paints; the frames nobody can see take
- * theirs once, when they come near, instead of a render each. */
-export function useDrawnByStrip(element: RefObject<HTMLElement | null>): boolean {
-  const [drawn, setDrawn] = useState(true);
-  // Listening before the first paint, when the web view first decides what it skips.
+/** Whether `element` is near the strip's view; near until `nearView` says otherwise. */
+export function useNearView(element: RefObject<HTMLElement | null>, nearView: NearView): boolean {
+  const [near, setNear] = useState(true);
+  // Watching before the first paint, so the first answer comes with the first frame drawn.
   useLayoutEffect(() => {
     const target = element.current;
-    if (!target) return;
-    const onChange = (event: Event) => setDrawn(!(event as Event & { skipped?: boolean }).skipped);
-    target.addEventListener("contentvisibilityautostatechange", onChange);
-    return () => target.removeEventListener("contentvisibilityautostatechange", onChange);
-  }, [element]);
-  return drawn;
+    return target ? nearView.watch(target, setNear) : undefined;
+  }, [element, nearView]);
+  return near;
 }
 
 export function usePassProgress(store: PreviewStore) {
