@@ -30,10 +30,12 @@ const frameAt = (page: Page, index: number) => page.locator(`.photo-selection-fr
 
 /** Hovers a frame once the strip has stopped moving (a sort or a removal scrolls it, a preview
  * shown widens its frame, and on a busy machine that takes a while), so the frame under the
- * pointer stays the hovered one; a frame that still moved away from the pointer is hovered again. */
+ * pointer stays the hovered one; a frame that still moved away from the pointer is hovered again,
+ * the pointer first leaving the strip so that the frame sees it come in. */
 async function hoverFrame(page: Page, index: number) {
   const frame = frameAt(page, index);
   for (let attempt = 1; ; attempt++) {
+    if (attempt > 1) await page.mouse.move(1, 1);
     let last = "";
     for (let i = 0; i < 100; i++) {
       const box = JSON.stringify(await frame.boundingBox());
@@ -46,7 +48,7 @@ async function hoverFrame(page: Page, index: number) {
       await frame.getByRole("button", { name: "Remove" }).waitFor({ timeout: 10_000 });
       return;
     } catch (error) {
-      if (attempt === 3) throw error;
+      if (attempt === 5) throw error;
     }
   }
 }
