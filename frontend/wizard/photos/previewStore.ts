@@ -4,7 +4,7 @@
 // frame, together, so the page renders and lays out once per frame however many previews
 // arrived in it; the pill gets a new count once per pop of its count, as it shows them.
 import { nextFrame, type FrameScheduler } from "../../lib/previewsClient";
-import { PREVIEW_PROGRESS_POP_MS } from "../shared/PreviewProgress";
+import { countWait } from "../shared/PreviewProgress";
 
 export interface PassProgress {
   done: number;
@@ -152,10 +152,10 @@ export class PreviewStore {
     if (!pending) return;
     // The pill rendered for a count it holds back would cost a render an event and show nothing.
     const shown = this.progressValue;
-    const wait = this.countShownAt + PREVIEW_PROGRESS_POP_MS - Date.now();
+    const wait = countWait(this.countShownAt, Date.now());
     const finished = pending.done >= pending.total;
     const newPass = !shown || pending.total !== shown.total || pending.done < shown.done;
-    if (finished || newPass || wait <= 0) {
+    if (finished || newPass || wait === 0) {
       if (!finished) this.countShownAt = Date.now();
       this.setProgress(pending);
     } else if (this.countTimer === null) {

@@ -23,6 +23,12 @@ const POP: Keyframe[] = [
 export const PREVIEW_PROGRESS_POP_MS = 280;
 const POP_TIMING: KeyframeAnimationOptions = { duration: PREVIEW_PROGRESS_POP_MS, easing: "ease-out" };
 
+/** How long a new count waits at `now`: until the pop of the count shown at `shownAt` has
+ * played. The pill holds counts back by this rule, and so does a store that tells it. */
+export function countWait(shownAt: number, now: number): number {
+  return Math.max(0, shownAt + PREVIEW_PROGRESS_POP_MS - now);
+}
+
 /** The count the pill shows while loading: a new count at most once a pop, the latest when the
  * pop has played; a count going down (a new pass) at once. A long roll's previews arrive every
  * screen frame: a pop restarted on each never gets past its first frame, and each new text
@@ -36,8 +42,7 @@ function useCountOncePerPop(done: number): number {
       shownAt.current = Date.now();
       setShown(done);
     };
-    const wait = done < shown ? 0 : shownAt.current + PREVIEW_PROGRESS_POP_MS - Date.now();
-    const timer = setTimeout(show, Math.max(0, wait));
+    const timer = setTimeout(show, done < shown ? 0 : countWait(shownAt.current, Date.now()));
     return () => clearTimeout(timer);
   }, [done, shown]);
   return Math.min(done, shown);
