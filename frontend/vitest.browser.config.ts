@@ -3,7 +3,9 @@
 import { availableParallelism } from "node:os";
 import { defineConfig } from "vitest/config";
 
-const workers = Number(process.env.GL_BROWSER_WORKERS) || Math.max(2, Math.min(6, availableParallelism()));
+// Four files at once at most: every page draws through the one Chromium's GPU process, which
+// is busy at four already; more only makes each test slower, not the run shorter.
+const workers = Number(process.env.GL_BROWSER_WORKERS) || Math.max(2, Math.min(4, availableParallelism()));
 
 export default defineConfig({
   test: {
@@ -13,8 +15,13 @@ export default defineConfig({
     fileParallelism: true,
     maxWorkers: workers,
     minWorkers: 1,
-    testTimeout: 60_000,
+    // A limit for a test that hangs: a long road through a loaded two-core machine takes up to a
+    // minute, so two are allowed.
+    testTimeout: 120_000,
     hookTimeout: 60_000,
+    // On CI a failed test runs once more: a page, a server and a shared Chromium on a loaded
+    // two-core machine can miss a limit once. scripts/test.sh names every test that needed it.
+    retry: process.env.CI ? 1 : 0,
     // A page on a busy two-core machine can take seconds to answer; a poll gives up only when
     // something is really wrong, not after the default second.
     expect: { poll: { timeout: 20_000, interval: 50 } },

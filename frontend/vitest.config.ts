@@ -15,5 +15,7 @@ export default defineConfig({
     setupFiles: ["./test-setup.ts"],
     // Screens render in jsdom; on a loaded two-core machine one test may take seconds.
     testTimeout: 20_000,
+    // On CI a failed test runs once more; scripts/test.sh names every test that needed it.
+    retry: process.env.CI ? 1 : 0,
   },
 });

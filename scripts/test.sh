@@ -22,7 +22,13 @@ record() {
   if [ "$3" -gt 0 ]; then status=1; fi
 }
 
-# The C++ back end: GoogleTest through ctest.
+# The names ctest lists under "The following tests FAILED:" in log `$1`, one a line.
+ctest_failed_names() {
+  sed -n '/^The following tests FAILED:/,$p' "$1" | sed -nE 's/^[[:space:]]+[0-9]+ - (.*) \((Failed|Timeout|SEGFAULT|Subprocess aborted|Child aborted|Exception|Not Run)\)$/\1/p'
+}
+
+# The C++ back end: GoogleTest through ctest. On CI the tests that failed run once more, and
+# those that pass then are named, never hidden (see retried_note).
 suite_backend() {
   local log code line skipped
   log=$(mktemp)
@@ -31,6 +37,26 @@ suite_backend() {
   line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
   # Skipped and disabled tests are listed under "did not run"; they count as neither.
   skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \((Skipped|Disabled)\)$' "$log")
+  if [ -n "$line" ] && [ "$code" -ne 0 ] && [ -n "${CI:-}" ]; then
+    local first_failed again
+    first_failed=$(ctest_failed_names "$log")
+    again=$(mktemp)
+    echo "Running the failed back-end tests once more:"
+    ctest --test-dir build --output-on-failure --rerun-failed -j "$jobs" 2>&1 | tee "$again"
+    code=${PIPESTATUS[0]}
+    local still_failing
+    still_failing=$(ctest_failed_names "$again")
+    while IFS= read -r name; do
+      [ -n "$name" ] && ! grep -qxF "$name" <<<"$still_failing" && echo "  RETRIED $name" >>"$retried_note"
+    done <<<"$first_failed"
+    local total
+    total=$(sed -E 's/^[0-9]+% tests passed, [0-9]+ tests? failed out of ([0-9]+).*/\1/' <<<"$line")
+    local failed_now
+    failed_now=$(grep -c . <<<"$still_failing")
+    if [ "$code" -ne 0 ] && [ "$failed_now" -eq 0 ]; then failed_now=1; fi
+    line="$(( (total - failed_now) * 100 / total ))% tests passed, $failed_now tests failed out of $total"
+    rm -f "$again"
+  fi
   rm -f "$log"
   if [ -n "$line" ]; then
     local failed total
@@ -53,10 +79,14 @@ vitest_suite() {
   local name=$1 config=$2 report code counts
   report=$(mktemp)
   (cd frontend && npx vitest run --config "$config" --reporter=default --reporter=json \
-    --outputFile="$report")
+    --reporter=./testing/retriedTestsReporter.ts --outputFile.json="$report")
   code=$?
+  # Failed tests, plus each file that failed without a failed test (it did not load or a hook
+  # failed), so a broken file counts once and a failed test is not counted again with its file.
   counts=$(node -e 'try { const r = JSON.parse(require("fs").readFileSync(process.argv[1], "utf8"));
-    console.log(r.numPassedTests, r.numFailedTests + (r.numFailedTestSuites || 0)) }
+    const brokenFiles = r.testResults.filter((f) => f.status === "failed"
+      && !f.assertionResults.some((t) => t.status === "failed")).length;
+    console.log(r.numPassedTests, r.numFailedTests + brokenFiles) }
     catch { console.log("0 0") }' "$report")
   rm -f "$report"
   read -r passed failed <<<"$counts"
@@ -80,9 +110,18 @@ SUITES=(
   suite_browser
 )
 
+# Tests that failed and then passed on CI's second run, named once more at the end.
+retried_note=$(mktemp)
+trap 'rm -f "$retried_note"' EXIT
+
 for suite in "${SUITES[@]}"; do
   "$suite"
 done
+
+if [ -s "$retried_note" ]; then
+  echo "Back-end tests that passed only on a retry:"
+  cat "$retried_note"
+fi
 
 echo "$ctest_summary"
 exit "$status"

@@ -213,7 +213,12 @@ export function browserSuite(): BrowserSuite {
       return browser;
     },
     serve: startTestServer,
-    page: (server, options) => openPage(suite.browser, server, options),
+    async page(server, options) {
+      const opened = await openPage(suite.browser, server, options);
+      // A test that fails half-way leaves no page polling its stopped server for the tests after it.
+      onTestFinished(() => opened.context.close());
+      return opened;
+    },
     async open(home, options) {
       const server = await suite.serve(home);
       return { server, ...(await suite.page(server, options)) };
