@@ -24,6 +24,6 @@ export default defineConfig({
     retry: process.env.CI ? 1 : 0,
     // A page on a busy two-core machine can take seconds to answer; a poll gives up only when
     // something is really wrong, not after the default second.
-    expect: { poll: { timeout: 20_000, interval: 50 } },
+    expect: { poll: { timeout: 40_000, interval: 50 } },
   },
 });

@@ -235,6 +235,9 @@ export async function openPage(
   { timezoneId = "UTC" }: PageOptions = {},
 ): Promise<OpenedPage> {
   const context = await browser.newContext({ locale: "en-US", timezoneId, viewport: { width: 1280, height: 860 } });
+  // Playwright's 30 s for a wait or an action is too short on a loaded two-core machine, where
+  // thirty previews alone can take that long; a page that really hangs still fails the test.
+  context.setDefaultTimeout(60_000);
   // The web font and anything else off this machine are blocked.
   await context.route(
     (url) => url.hostname !== "127.0.0.1",
@@ -256,7 +259,7 @@ export function readDebugLog(home: TempHome): string {
 }
 
 /** Waits until `check` holds, polling; fails with `what` after `ms`. */
-export async function eventually<T>(what: string, check: () => T | Promise<T>, ms = 15_000): Promise<T> {
+export async function eventually<T>(what: string, check: () => T | Promise<T>, ms = 30_000): Promise<T> {
   const end = Date.now() + ms;
   let last: unknown;
   for (;;) {
