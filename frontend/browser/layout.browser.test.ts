@@ -147,10 +147,8 @@ describe("the window at 900 × 700", () => {
     await list.waitFor();
     await expectInWindow(page, list, "the Arrange by list");
     await screenshots(page, "layout-photos-sort");
-    await page
-      .getByRole("option", { name: "Name (A-Z)", exact: true })
-      .click()
-      .catch(async () => page.mouse.click(5, 5));
+    await page.getByRole("option", { name: "Filename (A-Z)", exact: true }).click();
+    await list.waitFor({ state: "detached" });
 
     await page.locator(".photo-selection-frame").first().hover();
     await page.keyboard.press("Space");
