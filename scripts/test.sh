@@ -110,7 +110,8 @@ SUITES=(
   suite_browser
 )
 
-# Tests that failed and then passed on CI's second run, named once more at the end.
+# Back-end tests that failed and then passed on CI's second run, named again at the end (the
+# Vitest suites name theirs through testing/retriedTestsReporter.ts).
 retried_note=$(mktemp)
 trap 'rm -f "$retried_note"' EXIT
 
