@@ -27,6 +27,27 @@ ctest_failed_names() {
   sed -n '/^The following tests FAILED:/,$p' "$1" | sed -nE 's/^[[:space:]]+[0-9]+ - (.*) \((Failed|Timeout|SEGFAULT|Subprocess aborted|Child aborted|Exception|Not Run)\)$/\1/p'
 }
 
+# Runs the tests that failed in ctest log `$1` (summary line `$2`) once more, names those that
+# pass then in retried_note, and leaves ctest's exit status in rerun_code and the summary line
+# of the whole suite, counting only the tests that failed twice, in rerun_line.
+rerun_failed_backend_tests() {
+  local first_failed again still_failing total failed
+  first_failed=$(ctest_failed_names "$1")
+  again=$(mktemp)
+  echo "Running the failed back-end tests once more:"
+  ctest --test-dir build --output-on-failure --rerun-failed -j "$jobs" 2>&1 | tee "$again"
+  rerun_code=${PIPESTATUS[0]}
+  still_failing=$(ctest_failed_names "$again")
+  rm -f "$again"
+  while IFS= read -r name; do
+    [ -n "$name" ] && ! grep -qxF "$name" <<<"$still_failing" && echo "  RETRIED $name" >>"$retried_note"
+  done <<<"$first_failed"
+  total=$(sed -E 's/^[0-9]+% tests passed, [0-9]+ tests? failed out of ([0-9]+).*/\1/' <<<"$2")
+  failed=$(grep -c . <<<"$still_failing")
+  if [ "$rerun_code" -ne 0 ] && [ "$failed" -eq 0 ]; then failed=1; fi
+  rerun_line="$(((total - failed) * 100 / total))% tests passed, $failed tests failed out of $total"
+}
+
 # The C++ back end: GoogleTest through ctest. On CI the tests that failed run once more, and
 # those that pass then are named, never hidden (see retried_note).
 suite_backend() {
@@ -38,24 +59,9 @@ suite_backend() {
   # Skipped and disabled tests are listed under "did not run"; they count as neither.
   skipped=$(grep -cE '^[[:space:]]+[0-9]+ - .* \((Skipped|Disabled)\)$' "$log")
   if [ -n "$line" ] && [ "$code" -ne 0 ] && [ -n "${CI:-}" ]; then
-    local first_failed again
-    first_failed=$(ctest_failed_names "$log")
-    again=$(mktemp)
-    echo "Running the failed back-end tests once more:"
-    ctest --test-dir build --output-on-failure --rerun-failed -j "$jobs" 2>&1 | tee "$again"
-    code=${PIPESTATUS[0]}
-    local still_failing
-    still_failing=$(ctest_failed_names "$again")
-    while IFS= read -r name; do
-      [ -n "$name" ] && ! grep -qxF "$name" <<<"$still_failing" && echo "  RETRIED $name" >>"$retried_note"
-    done <<<"$first_failed"
-    local total
-    total=$(sed -E 's/^[0-9]+% tests passed, [0-9]+ tests? failed out of ([0-9]+).*/\1/' <<<"$line")
-    local failed_now
-    failed_now=$(grep -c . <<<"$still_failing")
-    if [ "$code" -ne 0 ] && [ "$failed_now" -eq 0 ]; then failed_now=1; fi
-    line="$(( (total - failed_now) * 100 / total ))% tests passed, $failed_now tests failed out of $total"
-    rm -f "$again"
+    rerun_failed_backend_tests "$log" "$line"
+    code=$rerun_code
+    line=$rerun_line
   fi
   rm -f "$log"
   if [ -n "$line" ]; then
