@@ -37,6 +37,8 @@ export function makeTempHome(): TempHome {
     GRAINLEDGER_EXIFTOOL_RELEASE_URL: `${DEAD_SERVICE}/release`,
     GRAINLEDGER_WEBSITE_URL: DEAD_SERVICE,
     GRAINLEDGER_WEB_FONT_ORIGIN: DEAD_SERVICE,
+    // A page built elsewhere (a second checkout) served by this checkout's back end.
+    ...(process.env.GRAINLEDGER_PAGE_DIR ? { GRAINLEDGER_PAGE_DIR: process.env.GRAINLEDGER_PAGE_DIR } : {}),
   };
   return {
     root,
