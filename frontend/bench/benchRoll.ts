@@ -8,7 +8,7 @@ import { dirname, join } from "node:path";
 import { CLI, type TempHome } from "../browser/harness";
 import { NIKON_F3, PORTRA_400, SETTINGS, singleLensData } from "../lib/rollTags/testRoll";
 
-export const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+export { median } from "./ratioReporter";
 
 /** The photo a roll is copied from, at `path`: about 10 MB of noise, 5000 × 3300 at quality 95. */
 export function makeSourcePhoto(path: string): void {

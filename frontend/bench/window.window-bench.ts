@@ -30,7 +30,7 @@ import {
   shellRun,
   timeInside,
 } from "./benchRoll";
-import { reportFigure, reportRatio } from "./ratioReporter";
+import { reportFigure, reportPairedRatio, reportRatio } from "./ratioReporter";
 
 const PROGRAM = resolve(process.env.GL_PROGRAM ?? join(__dirname, "../../build/grainledger"));
 const RUNS = Number(process.env.GL_WINDOW_RUNS ?? 3);
@@ -126,31 +126,48 @@ async function measureRoll(copies: boolean) {
   recorder.remove();
   if (argFiles.length !== COUNT) throw new Error(`recorded ${argFiles.length} runs`);
 
-  const page: number[] = [];
-  const shell: number[] = [];
-  for (let run = 0; run < RUNS; run++) {
+  const pageRun = async () => {
     const roll = freshRoll(join(root, "source.jpg"), photos, COUNT);
     if (out) rmSync(out, { recursive: true, force: true });
     const home = makeTempHome();
-    page.push(Number((await inWindow(home, { kind: "roll", roll: rollOf(roll, out) })).seconds));
+    const seconds = Number((await inWindow(home, { kind: "roll", roll: rollOf(roll, out) })).seconds);
     home.remove();
-    freshRoll(join(root, "source.jpg"), photos, COUNT);
+    return seconds;
+  };
+  const shellRunOnce = () => {
+    const roll = freshRoll(join(root, "source.jpg"), photos, COUNT);
     if (out) rmSync(out, { recursive: true, force: true });
-    shell.push(shellRun(shellLoop(argFiles, config, roll, out)));
+    return shellRun(shellLoop(argFiles, config, roll, out));
+  };
+  // Each run is a pair, the window and the loop one after the other, the one going first
+  // changing from run to run so that neither always meets the disk as the other left it.
+  const page: number[] = [];
+  const shell: number[] = [];
+  for (let run = 0; run < RUNS; run++) {
+    if (run % 2 === 0) {
+      page.push(await pageRun());
+      shell.push(shellRunOnce());
+    } else {
+      shell.push(shellRunOnce());
+      page.push(await pageRun());
+    }
   }
   rmSync(record, { recursive: true, force: true });
-  return { page: median(page), shell: median(shell), runs: page, inside };
+  return { page, shell, inside };
 }
 
 it(`${COUNT} JPEGs of about 10 MB from Apply to the success screen, in the window`, async () => {
   for (const copies of [false, true]) {
-    const { page, shell, runs, inside } = await measureRoll(copies);
+    const { page, shell, inside } = await measureRoll(copies);
     const what = copies ? "copied into a folder" : "tagged in place";
+    const seconds = (runs: number[]) => runs.map((r) => r.toFixed(2)).join(", ");
     console.log(
-      `  window roll ${what}: page ${page.toFixed(2)} s (runs ${runs.map((r) => r.toFixed(2)).join(", ")}), ` +
-        `bare exiftool loop ${shell.toFixed(2)} s; ExifTool's own runs inside the back end ${inside.toFixed(2)} s`,
+      `  window roll ${what}: page ${median(page).toFixed(2)} s (runs ${seconds(page)}), ` +
+        `bare exiftool loop ${median(shell).toFixed(2)} s (runs ${seconds(shell)}); ` +
+        `ExifTool's own runs inside the back end ${inside.toFixed(2)} s (the recording run)`,
     );
-    reportRatio(`window roll ${what}/bare exiftool loop`, page, shell, "<= 1.10");
+    reportRatio(`window roll ${what}/bare exiftool loop, medians`, median(page), median(shell), "<= 1.10");
+    reportPairedRatio(`window roll ${what}/bare exiftool loop, run by run`, page, shell, "<= 1.10");
   }
 });
 
