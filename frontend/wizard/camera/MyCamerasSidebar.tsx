@@ -9,7 +9,7 @@ import { ChipRow, type Chip } from "../shared/ChipRow";
 import { PresetSidebar } from "../shared/PresetSidebar";
 import { useSidebarView } from "../shared/SidebarFrame";
 import { SidebarCard } from "../shared/SidebarCard";
-import { composeCameraName } from "./cameraRules";
+import { combineMakeModel } from "../../lib/paths";
 import { ALL, cameraChipValues, cameraFormatChipLabel, formatFromFilm, visibleCameras } from "./myCamerasList";
 import { UserText } from "../../ui/UserText";
 
@@ -127,6 +127,6 @@ export function MyCamerasSidebar({
 
 /** The card's second line: make and model, where the name is something else. */
 function cameraCardLine(preset: CameraPreset): string | null {
-  const composed = composeCameraName(preset.manufacturer, preset.model);
+  const composed = combineMakeModel(preset.manufacturer, preset.model);
   return composed !== preset.name ? composed : null;
 }
