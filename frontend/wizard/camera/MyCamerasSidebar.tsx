@@ -1,7 +1,6 @@
 // "My Cameras": the camera step's saved cameras as cards in usage sections, with a search,
 // format chips (preset from the film's format), size chips, and a tab that widens the list.
 import { useState } from "react";
-import camerasIcon from "../../assets/icons/cameras.svg";
 import type { CameraPreset, PresetKind, UsageStore } from "../../bridge/records";
 import { buildPresetSections } from "../../presets/presetSections";
 import { cameraUsageKey } from "../../presets/usageKeys";
@@ -94,9 +93,6 @@ export function MyCamerasSidebar({
   return (
     <PresetSidebar
       prefix="camera"
-      icon={camerasIcon}
-      title="My Cameras"
-      searchPlaceholder="Search cameras..."
       view={view}
       animate={animate}
       presetCount={presetCount}

@@ -11,7 +11,7 @@ import {
   type FilmFormatOption,
   type FilmTypeOption,
 } from "../../presets/filmConstants";
-import { filmIconAsset, filmIconForFormat, GENERIC_FILM_ASSET } from "../../presets/presetIcons";
+import { filmIconAsset, filmIconForFormat } from "../../presets/presetIcons";
 import { filmUsageKey } from "../../presets/usageKeys";
 import { usePresetLibrary } from "../../presets/usePresetLibrary";
 import { useUsageStore } from "../../ui/presets/useUsageStore";
@@ -290,18 +290,12 @@ export function FilmStep({
 
   return (
     <PresetStep
-      prefix="film"
-      noun="Film"
+      kind="film"
       hasPresets={filmPresets.length > 0}
       sidebar={sidebar}
-      headerIcon={GENERIC_FILM_ASSET}
-      headerIconAlt="film"
-      subtitle="Choose the film stock you're using"
       transitionDirection={transitionDirection}
       animateBottomNav={animateBottomNav}
-      backLabel="← Back to Method"
       onBack={onBack}
-      continueLabel="Continue to Camera →"
       continueEnabled={canContinueFilm(form)}
       onContinue={() => void onContinue()}
       question={question}
