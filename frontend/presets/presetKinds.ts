@@ -1,11 +1,12 @@
 // What differs between the three kinds of preset, written once per kind: the back end's
 // commands, the usage key, the icons, the names the screens give the kind and the file
-// extension of its backup archives. Everything else about a preset is the same for all three.
+// extension of its backup archives, and the texts of the film and camera steps of the wizard.
+// Everything else about a preset is the same for all three.
 import cameras from "../assets/icons/cameras.svg";
 import film from "../assets/icons/film.svg";
 import lens from "../assets/icons/lens.svg";
 import type { CameraPreset, FilmPreset, LensPreset, PresetKind } from "../bridge/records";
-import { FILM_ICONS, LENS_ICONS, type IconFolder, type PresetIcon } from "./presetIcons";
+import { FILM_ICONS, GENERIC_FILM_ASSET, LENS_ICONS, type IconFolder, type PresetIcon } from "./presetIcons";
 import { cameraUsageKey, filmUsageKey, lensUsageKey } from "./usageKeys";
 
 /** The stored record of each kind. */
@@ -93,4 +94,34 @@ export const PRESET_KINDS: { [K in PresetKind]: PresetKindTraits<K> } = {
   camera: CAMERA_KIND,
   film: FILM_KIND,
   lens: LENS_KIND,
+};
+
+/** The kinds whose wizard step is a form beside a "My …" list. */
+export type FormStepKind = "camera" | "film";
+
+/** What such a step shows of its kind besides the kind's names. */
+export interface FormStepTexts {
+  /** Over the step's title, on its form card and on its list. */
+  icon: string;
+  iconAlt: string;
+  subtitle: string;
+  backLabel: string;
+  continueLabel: string;
+}
+
+export const FORM_STEP_TEXTS: { [K in FormStepKind]: FormStepTexts } = {
+  camera: {
+    icon: cameras,
+    iconAlt: "cameras",
+    subtitle: "Choose the camera you used for this roll",
+    backLabel: "← Back to Film",
+    continueLabel: "Continue to Lenses →",
+  },
+  film: {
+    icon: GENERIC_FILM_ASSET,
+    iconAlt: "film",
+    subtitle: "Choose the film stock you're using",
+    backLabel: "← Back to Method",
+    continueLabel: "Continue to Camera →",
+  },
 };

@@ -10,6 +10,7 @@ import { filmIconAsset } from "../../presets/presetIcons";
 import { CAMERA_KIND } from "../../presets/presetKinds";
 import { cameraSearchFields } from "../../presets/presetSearch";
 import { Modal } from "../../ui/dialogs/Modal";
+import { PressedButton } from "../../ui/PressedButton";
 import { usePageEvent, useShell } from "../../ui/ShellContext";
 import type { ShowAlert } from "../../ui/dialogs/alerts";
 import { ImportConflictsModal } from "../../ui/importConflicts/ImportConflictsModal";
@@ -259,17 +260,17 @@ export function CameraManager({ onShowAlert }: CameraManagerProps) {
               <span className="form-label-small">Film Format</span>
               <div className="button-grid">
                 {filmFormats.map((format) => (
-                  <button
+                  <PressedButton
                     key={format.value}
-                    type="button"
-                    className={`film-format-button${form.camera_type === format.value ? " active" : ""}`}
+                    className="film-format-button"
+                    pressedClassName="active"
                     title={format.label}
-                    aria-pressed={form.camera_type === format.value}
+                    pressed={form.camera_type === format.value}
                     onClick={() => chooseType(format.value)}
                   >
                     <img className="film-format-icon" src={formatIcon(format.value)} alt="" />
                     <span className="film-format-text">{format.label}</span>
-                  </button>
+                  </PressedButton>
                 ))}
               </div>
             </div>

@@ -2,7 +2,6 @@
 // its camera type and frame sizes; a camera changed by hand can update its preset or be saved
 // as a new one.
 import { useMemo, useState } from "react";
-import camerasIcon from "../../assets/icons/cameras.svg";
 import { errorText } from "../../bridge/platform";
 import type { CameraPreset } from "../../bridge/records";
 import { nowIso } from "../../presets/configStore";
@@ -245,18 +244,12 @@ export function CameraStep({
 
   return (
     <PresetStep
-      prefix="camera"
-      noun="Camera"
+      kind="camera"
       hasPresets={cameraPresets.length > 0}
       sidebar={sidebar}
-      headerIcon={camerasIcon}
-      headerIconAlt="cameras"
-      subtitle="Choose the camera you used for this roll"
       transitionDirection={transitionDirection}
       animateBottomNav={animateBottomNav}
-      backLabel="← Back to Film"
       onBack={onBack}
-      continueLabel="Continue to Lenses →"
       continueEnabled={canContinueCamera(form)}
       onContinue={() => void onContinue()}
       question={question}

@@ -2,7 +2,8 @@
 // once a type is chosen).
 import { DEFAULT_FILM_FORMATS, defaultFrameSizesFor } from "../../presets/filmConstants";
 import { filmIconAsset, GENERIC_FILM_ASSET } from "../../presets/presetIcons";
-import { PressedButton } from "../shared/PressedButton";
+import { PressedButton } from "../../ui/PressedButton";
+import "../shared/choiceTile.css";
 import { CAMERA_TYPES } from "./cameraRules";
 
 export interface CameraTypeSectionProps {

@@ -1,7 +1,6 @@
 // "My Cameras": the camera step's saved cameras as cards in usage sections, with a search,
 // format chips (preset from the film's format), size chips, and a tab that widens the list.
 import { useState } from "react";
-import camerasIcon from "../../assets/icons/cameras.svg";
 import type { CameraPreset, PresetKind, UsageStore } from "../../bridge/records";
 import { buildPresetSections } from "../../presets/presetSections";
 import { cameraUsageKey } from "../../presets/usageKeys";
@@ -9,7 +8,7 @@ import { ChipRow, type Chip } from "../shared/ChipRow";
 import { PresetSidebar } from "../shared/PresetSidebar";
 import { useSidebarView } from "../shared/SidebarFrame";
 import { SidebarCard } from "../shared/SidebarCard";
-import { composeCameraName } from "./cameraRules";
+import { combineMakeModel } from "../../lib/paths";
 import { ALL, cameraChipValues, cameraFormatChipLabel, formatFromFilm, visibleCameras } from "./myCamerasList";
 import { UserText } from "../../ui/UserText";
 
@@ -94,9 +93,6 @@ export function MyCamerasSidebar({
   return (
     <PresetSidebar
       prefix="camera"
-      icon={camerasIcon}
-      title="My Cameras"
-      searchPlaceholder="Search cameras..."
       view={view}
       animate={animate}
       presetCount={presetCount}
@@ -127,6 +123,6 @@ export function MyCamerasSidebar({
 
 /** The card's second line: make and model, where the name is something else. */
 function cameraCardLine(preset: CameraPreset): string | null {
-  const composed = composeCameraName(preset.manufacturer, preset.model);
+  const composed = combineMakeModel(preset.manufacturer, preset.model);
   return composed !== preset.name ? composed : null;
 }

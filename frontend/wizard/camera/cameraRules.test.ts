@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { CameraPreset } from "../../bridge/records";
+import { combineMakeModel } from "../../lib/paths";
 import { EMPTY_CAMERA, type CameraData } from "../../models/records";
 import {
   canContinueCamera,
@@ -7,7 +8,6 @@ import {
   cameraNameAfterEdit,
   cameraNameForSaveAsNew,
   cameraTextMarksModified,
-  composeCameraName,
   continueCameraPreset,
   fallbackFrameSizes,
   findMatchingCamera,
@@ -85,7 +85,7 @@ describe("loading a camera", () => {
   });
 });
 
-describe("composeCameraName", () => {
+describe("combineMakeModel, naming a camera", () => {
   it.each([
     ["", "", ""],
     ["", "F3", "F3"],
@@ -95,7 +95,7 @@ describe("composeCameraName", () => {
     ["hasselblad ", " HASSELBLAD 500", " HASSELBLAD 500"],
     ["Nikon", "Nikonos V", "Nikonos V"],
     ["Leica", "M6", "Leica M6"],
-  ])("%j + %j → %j", (make, model, name) => expect(composeCameraName(make, model)).toBe(name));
+  ])("%j + %j → %j", (make, model, name) => expect(combineMakeModel(make, model)).toBe(name));
 });
 
 describe("name rules", () => {

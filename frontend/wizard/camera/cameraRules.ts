@@ -3,7 +3,8 @@
 // the preset records the step sends. No React here.
 import type { CameraPreset } from "../../bridge/records";
 import type { CameraData } from "../../models/records";
-import { findSameNamedOrKeyed } from "../shared/presetMatch";
+import { combineMakeModel } from "../../lib/paths";
+import { findMatchingPreset, type MatchingPresetFinder } from "../shared/presetMatch";
 
 /** The camera types the step offers, in button order. */
 export const CAMERA_TYPES: readonly { value: string; label: string }[] = [
@@ -91,15 +92,6 @@ export function formOfCamera(loaded: LoadedCamera): CameraData {
   };
 }
 
-/** A camera's name from make and model; the model alone when it already begins with the make. */
-export function composeCameraName(make: string, model: string): string {
-  if (!make && !model) return "";
-  if (!make) return model;
-  if (!model) return make;
-  if (model.trim().toLowerCase().startsWith(make.trim().toLowerCase())) return model;
-  return `${make} ${model}`;
-}
-
 export const UNNAMED_CAMERA = "Unnamed Camera";
 
 export type CameraTextField = "manufacturer" | "model" | "serial";
@@ -110,7 +102,7 @@ export type CameraEdit = CameraTextField | "camera_type" | "supported_frame_size
  * typed. Make and model feed the name; while saving as new, every edit renews it.
  */
 export function cameraNameAfterEdit(edit: CameraEdit, form: CameraData, saveAsNew: boolean): string | null {
-  const composed = composeCameraName(form.manufacturer, form.model).trim();
+  const composed = combineMakeModel(form.manufacturer, form.model).trim();
   if (saveAsNew) return composed || UNNAMED_CAMERA;
   if ((edit === "manufacturer" || edit === "model") && composed) return composed;
   return null;
@@ -118,7 +110,7 @@ export function cameraNameAfterEdit(edit: CameraEdit, form: CameraData, saveAsNe
 
 /** The name shown once "Save as New Camera" switches the name field on. */
 export function cameraNameForSaveAsNew(form: CameraData): string {
-  return composeCameraName(form.manufacturer, form.model).trim() || UNNAMED_CAMERA;
+  return combineMakeModel(form.manufacturer, form.model).trim() || UNNAMED_CAMERA;
 }
 
 /** The modification rule of a text field: any difference from the loaded camera, else any content. */
@@ -191,14 +183,7 @@ export function continueCameraPreset(name: string, form: CameraData, nowMs: numb
 }
 
 /** The stored camera Continue would overwrite: same name ignoring case, else same usage key. */
-export function findMatchingCamera(
-  presets: readonly CameraPreset[],
-  name: string,
-  form: CameraData,
-  usageKey: (camera: object) => string,
-): CameraPreset | null {
-  return findSameNamedOrKeyed(presets, name, usageKey(form), usageKey);
-}
+export const findMatchingCamera: MatchingPresetFinder<CameraPreset, CameraData> = findMatchingPreset;
 
 /** The update Continue offers for a matching camera: its id, backs flag and created time kept. */
 export function pendingCameraPreset(match: CameraPreset, name: string, form: CameraData, now: string): CameraPreset {

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import destinationIcon from "../../assets/icons/new-destination.svg";
 import { todayYmd } from "../../lib/dateHelpers";
 import { loadPreviews, THUMBNAIL_PX } from "../../lib/previewsClient";
+import { PressedButton } from "../../ui/PressedButton";
 import { useShell } from "../../ui/ShellContext";
 import { RodiVudivu } from "../../ui/rename";
 import { isProprietaryRaw } from "../../lib/rawFormats";
@@ -139,17 +140,17 @@ export function DestinationStep({
             <h2 className="destination-section-title">Processing Method</h2>
             <div className="destination-methods">
               {METHODS.map((method) => (
-                <button
+                <PressedButton
                   key={method.value}
-                  type="button"
                   id={`destination-method-${method.value}`}
-                  className={`destination-method${values.destinationType === method.value ? " destination-method-selected" : ""}`}
-                  aria-pressed={values.destinationType === method.value}
+                  className="destination-method"
+                  pressedClassName="destination-method-selected"
+                  pressed={values.destinationType === method.value}
                   onClick={() => set("destinationType")(method.value)}
                 >
                   <span className="destination-method-title">{method.title}</span>
                   <span className="destination-method-text">{method.text}</span>
-                </button>
+                </PressedButton>
               ))}
             </div>
           </section>

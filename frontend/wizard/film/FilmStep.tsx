@@ -11,14 +11,15 @@ import {
   type FilmFormatOption,
   type FilmTypeOption,
 } from "../../presets/filmConstants";
-import { filmIconAsset, filmIconForFormat, GENERIC_FILM_ASSET } from "../../presets/presetIcons";
+import { filmIconAsset, filmIconForFormat } from "../../presets/presetIcons";
 import { filmUsageKey } from "../../presets/usageKeys";
 import { usePresetLibrary } from "../../presets/usePresetLibrary";
 import { useUsageStore } from "../../ui/presets/useUsageStore";
 import { useShell } from "../../ui/ShellContext";
 import { EMPTY_FILM, type FilmData } from "../../models/records";
 import { PresetActions } from "../shared/PresetActions";
-import { PressedButton } from "../shared/PressedButton";
+import { PressedButton } from "../../ui/PressedButton";
+import "../shared/choiceTile.css";
 import { PresetStep } from "../shared/PresetStep";
 import { StepTextFields, type StepTextFieldSpec } from "../shared/StepTextFields";
 import { usePendingUpdate } from "../shared/usePendingUpdate";
@@ -289,18 +290,12 @@ export function FilmStep({
 
   return (
     <PresetStep
-      prefix="film"
-      noun="Film"
+      kind="film"
       hasPresets={filmPresets.length > 0}
       sidebar={sidebar}
-      headerIcon={GENERIC_FILM_ASSET}
-      headerIconAlt="film"
-      subtitle="Choose the film stock you're using"
       transitionDirection={transitionDirection}
       animateBottomNav={animateBottomNav}
-      backLabel="← Back to Method"
       onBack={onBack}
-      continueLabel="Continue to Camera →"
       continueEnabled={canContinueFilm(form)}
       onContinue={() => void onContinue()}
       question={question}

@@ -4,7 +4,7 @@ import { useEffect, useState } from "react";
 import type { FilmPreset, PresetKind, UsageStore } from "../../bridge/records";
 import type { CurrentConfig } from "../../presets/configStore";
 import { filterValueLabel, type FilmTypeOption } from "../../presets/filmConstants";
-import { filmIconAsset, GENERIC_FILM_ASSET } from "../../presets/presetIcons";
+import { filmIconAsset } from "../../presets/presetIcons";
 import { buildPresetSections } from "../../presets/presetSections";
 import { filmUsageKey } from "../../presets/usageKeys";
 import { useShell } from "../../ui/ShellContext";
@@ -107,9 +107,6 @@ export function MyFilmsSidebar({
   return (
     <PresetSidebar
       prefix="film"
-      icon={GENERIC_FILM_ASSET}
-      title="My Films"
-      searchPlaceholder="Search films..."
       view={view}
       onSearch={(query) => void log.debugLogInfo("FilmStep", `Search query changed to: "${query}"`)}
       animate={animate}

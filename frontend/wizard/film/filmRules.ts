@@ -2,7 +2,7 @@
 // when the buttons are enabled, and the preset records the step sends. No React here.
 import type { FilmPreset } from "../../bridge/records";
 import type { FilmData } from "../../models/records";
-import { findSameNamedOrKeyed } from "../shared/presetMatch";
+import { findMatchingPreset, type MatchingPresetFinder } from "../shared/presetMatch";
 
 export type FilmField = keyof FilmData;
 
@@ -174,14 +174,7 @@ export function continueFilmPreset(name: string, form: FilmData, icon: string, n
 }
 
 /** The stored film that Continue would overwrite: same name ignoring case, else same usage key. */
-export function findMatchingFilm(
-  presets: readonly FilmPreset[],
-  name: string,
-  form: FilmData,
-  usageKey: (film: object) => string,
-): FilmPreset | null {
-  return findSameNamedOrKeyed(presets, name, usageKey(form), usageKey);
-}
+export const findMatchingFilm: MatchingPresetFinder<FilmPreset, FilmData> = findMatchingPreset;
 
 /** The update Continue offers for a matching film: its id, icon and created time kept. */
 export function pendingFilmPreset(

@@ -1,13 +1,21 @@
 // The frame of the film and camera steps: the step's layout around its form card (headed
 // "Film Information", or "Enter Film Details" while no film is saved), the question whether a
 // preset saved on Continue should replace the one of its name, and the error a failed action leaves.
+import { FORM_STEP_TEXTS, PRESET_KINDS, type FormStepKind } from "../../presets/presetKinds";
 import { ErrorAlert, UpdateQuestion } from "./StepDialogs";
 import { StepLayout, type StepLayoutProps } from "./StepLayout";
 import type { PendingUpdate } from "./usePendingUpdate";
 
-export interface PresetStepProps<P> extends Omit<StepLayoutProps, "title"> {
-  /** "Film" or "Camera": the word of the title, the form's heading, the list and the question. */
-  noun: string;
+/** The layout's texts and drawing come from the kind; the rest is the step's own. */
+type StepOwnLayoutProps = Omit<
+  StepLayoutProps,
+  "prefix" | "title" | "headerIcon" | "headerIconAlt" | "subtitle" | "backLabel" | "continueLabel"
+>;
+
+export interface PresetStepProps<P> extends StepOwnLayoutProps {
+  /** The prefix of every id; its singular ("Film") is the word of the title, the form's
+   * heading, the list and the question. */
+  kind: FormStepKind;
   /** Whether any preset of the kind is saved. */
   hasPresets: boolean;
   question: PendingUpdate<P>;
@@ -18,7 +26,7 @@ export interface PresetStepProps<P> extends Omit<StepLayoutProps, "title"> {
 }
 
 export function PresetStep<P>({
-  noun,
+  kind,
   hasPresets,
   question,
   onConfirmUpdate,
@@ -27,11 +35,22 @@ export function PresetStep<P>({
   children,
   ...layout
 }: PresetStepProps<P>) {
+  const noun = PRESET_KINDS[kind].singular;
+  const texts = FORM_STEP_TEXTS[kind];
   return (
-    <StepLayout {...layout} title={`Select ${noun}`}>
-      <div id={`${layout.prefix}-manual-entry-form`} className="wizard-form-card">
+    <StepLayout
+      {...layout}
+      prefix={kind}
+      title={`Select ${noun}`}
+      headerIcon={texts.icon}
+      headerIconAlt={texts.iconAlt}
+      subtitle={texts.subtitle}
+      backLabel={texts.backLabel}
+      continueLabel={texts.continueLabel}
+    >
+      <div id={`${kind}-manual-entry-form`} className="wizard-form-card">
         <h3 className="wizard-form-card__heading">
-          <img src={layout.headerIcon} alt="" />
+          <img src={texts.icon} alt="" />
           {hasPresets ? `${noun} Information` : `Enter ${noun} Details`}
         </h3>
         {children}
