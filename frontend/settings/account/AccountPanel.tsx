@@ -10,12 +10,18 @@ import { useShell } from "../../ui/ShellContext";
 import { checkSession, signOut, syncNow, syncStatus } from "./accountClient";
 import { formatRelativeTime, syncCompleteMessage } from "./accountTexts";
 import { SignInForm } from "./SignInForm";
+import { ColourButton, type ColourButtonProps } from "../shared/ColourButton";
+import "../shared/cardButtons.css";
 import "./AccountPanel.css";
 
 export interface AccountPanelProps {
   notice: string | null;
   onSignedIn: () => void;
   onAlert: (message: string, type?: "info" | "success" | "warning" | "error") => void;
+}
+
+function AccountButton(props: Omit<ColourButtonProps, "family">) {
+  return <ColourButton family="account-btn" {...props} />;
 }
 
 export function AccountPanel({ notice, onSignedIn, onAlert }: AccountPanelProps) {
@@ -113,24 +119,15 @@ export function AccountPanel({ notice, onSignedIn, onAlert }: AccountPanelProps)
           {offline && <span className="account-panel__offline">Offline: using last known status</span>}
         </div>
         <div className="account-panel__buttons">
-          <button type="button" className="account-btn account-btn--violet" onClick={() => void check()}>
+          <AccountButton colour="violet" onClick={() => void check()}>
             Refresh
-          </button>
-          <button
-            type="button"
-            className="account-btn account-btn--grey"
-            onClick={() => openLink(platform, `${pageSettings.websiteUrl}/dashboard`)}
-          >
+          </AccountButton>
+          <AccountButton colour="grey" onClick={() => openLink(platform, `${pageSettings.websiteUrl}/dashboard`)}>
             Dashboard
-          </button>
-          <button
-            type="button"
-            className="account-btn account-btn--red"
-            disabled={signingOut}
-            onClick={() => setConfirming(true)}
-          >
+          </AccountButton>
+          <AccountButton colour="red" disabled={signingOut} onClick={() => setConfirming(true)}>
             Sign out
-          </button>
+          </AccountButton>
         </div>
       </div>
       <p className="account-panel__line">
@@ -151,14 +148,9 @@ export function AccountPanel({ notice, onSignedIn, onAlert }: AccountPanelProps)
             </>
           )}
         </p>
-        <button
-          type="button"
-          className="account-btn account-btn--green"
-          disabled={syncing}
-          onClick={() => void runSync()}
-        >
+        <AccountButton colour="green" disabled={syncing} onClick={() => void runSync()}>
           {syncing ? "Syncing…" : "Sync now"}
-        </button>
+        </AccountButton>
       </div>
       <p className="account-panel__caption">
         Cameras, films, lenses, custom settings and usage history sync to your account and to every device you sign in

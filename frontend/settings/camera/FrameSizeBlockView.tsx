@@ -27,9 +27,6 @@ export function FrameSizeBlockView({ block }: { block: FrameSizeBlock }) {
   const { format, defaults, custom } = block;
   const entry = Object.prototype.hasOwnProperty.call(entries, format.value) ? entries[format.value] : "";
   const setEntry = (text: string) => setEntries((previous) => ({ ...previous, [format.value]: text }));
-  // A value stored twice: the edit, like the save, concerns the first.
-  const editedIndex =
-    editing?.format === format.value ? custom.findIndex((size) => size.value === editing.oldValue) : -1;
   // Stored values may hold blanks, which an id reference cannot.
   const headingId = useId();
 
@@ -84,13 +81,10 @@ export function FrameSizeBlockView({ block }: { block: FrameSizeBlock }) {
         <CustomOptionRows
           look={LOOK}
           options={custom}
-          editedIndex={editedIndex}
-          editing={editing}
+          editing={editing?.format === format.value ? editing : null}
           setEditing={setEditing}
           onSave={(current) => void save(current)}
-          onEdit={(size) =>
-            setEditing({ format: format.value, oldValue: size.value, value: size.value, label: size.label })
-          }
+          onEdit={(edit) => setEditing({ format: format.value, ...edit })}
           onRemove={(size) => setRemoval({ format: format.value, value: size.value })}
         />
       )}

@@ -24,8 +24,10 @@ import {
   readPreviewCache,
   type ExifToolState,
 } from "./diagnosticsState";
+import "../shared/cardButtons.css";
 import "./DiagnosticsTab.css";
 import { TabHeader } from "../shared/TabHeader";
+import { ColourButton, type ColourButtonProps } from "../shared/ColourButton";
 
 const EXIFTOOL_HOME = "https://exiftool.org";
 
@@ -34,35 +36,22 @@ const STATUS_COLOURS: Record<string, string> = {
   "Not installed": "#e74c3c",
 };
 
-type ButtonColour = "violet" | "red" | "green";
-
-function DiagnosticsButton({
-  colour,
-  onClick,
-  disabled,
-  className,
-  children,
-}: {
-  colour: ButtonColour;
-  onClick: () => void;
-  disabled?: boolean;
-  className?: string;
-  children: ReactNode;
-}) {
-  const classes = ["diagnostics-btn", `diagnostics-btn--${colour}`, ...(className ? [className] : [])];
-  return (
-    <button type="button" className={classes.join(" ")} disabled={disabled} onClick={onClick}>
-      {children}
-    </button>
-  );
+function DiagnosticsButton(props: Omit<ColourButtonProps, "family">) {
+  return <ColourButton family="diagnostics-btn" {...props} />;
 }
 
-/** A card's title with its buttons at the right. */
-function CardHeading({ title, children }: { title: string; children: ReactNode }) {
+/** A card's title with its buttons at the right; every such card reads its facts again on
+ * Refresh, so that button comes first. */
+function CardHeading({ title, onRefresh, children }: { title: string; onRefresh: () => void; children?: ReactNode }) {
   return (
     <div className="diagnostics-heading">
       <h3 className="settings-card__title">{title}</h3>
-      <div className="diagnostics-heading__buttons">{children}</div>
+      <div className="diagnostics-heading__buttons">
+        <DiagnosticsButton colour="violet" onClick={onRefresh}>
+          Refresh
+        </DiagnosticsButton>
+        {children}
+      </div>
     </div>
   );
 }
@@ -186,10 +175,7 @@ export function DiagnosticsTab() {
       </section>
 
       <section className="settings-card">
-        <CardHeading title="Debug Logs">
-          <DiagnosticsButton colour="violet" onClick={() => void refreshLog()}>
-            Refresh
-          </DiagnosticsButton>
+        <CardHeading title="Debug Logs" onRefresh={() => void refreshLog()}>
           <DiagnosticsButton colour="red" onClick={() => setConfirmingClear(true)}>
             Clear
           </DiagnosticsButton>
@@ -249,10 +235,7 @@ export function DiagnosticsTab() {
       </section>
 
       <section className="settings-card diagnostics-facts">
-        <CardHeading title="ExifTool Management">
-          <DiagnosticsButton colour="violet" onClick={() => void refreshExifTool()}>
-            Refresh
-          </DiagnosticsButton>
+        <CardHeading title="ExifTool Management" onRefresh={() => void refreshExifTool()}>
           {exiftool.status === "Not installed" && (
             <DiagnosticsButton colour="green" disabled={installing} onClick={() => void installExifTool()}>
               {installing ? "Installing..." : "Install"}
@@ -285,10 +268,7 @@ export function DiagnosticsTab() {
       </section>
 
       <section className="settings-card diagnostics-facts">
-        <CardHeading title="Preview Cache">
-          <DiagnosticsButton colour="violet" onClick={() => void readPreviewCache(platform, log, view)}>
-            Refresh
-          </DiagnosticsButton>
+        <CardHeading title="Preview Cache" onRefresh={() => void readPreviewCache(platform, log, view)}>
           <DiagnosticsButton
             colour="red"
             disabled={clearing || !cache || cache.files === 0}

@@ -78,8 +78,6 @@ export function FilmOptionsPanel({ subTab }: { subTab: FilmSubTab }) {
   const operations = OPERATIONS[subTab];
   const builtIn = BUILT_IN_OPTIONS[subTab];
   const custom = customOptions<FilmOption>(subTab === "film-types" ? config.filmTypes : config.filmFormats, builtIn);
-  // A value stored twice by another writer: the edit, like the save, concerns the first.
-  const editedIndex = editing?.subTab === subTab ? custom.findIndex((option) => option.value === editing.oldValue) : -1;
 
   const add = async () => {
     const option = optionFromEntry(subTab, entry);
@@ -156,13 +154,10 @@ export function FilmOptionsPanel({ subTab }: { subTab: FilmSubTab }) {
           <CustomOptionRows
             look={LOOK}
             options={custom}
-            editedIndex={editedIndex}
-            editing={editing}
+            editing={editing?.subTab === subTab ? editing : null}
             setEditing={setEditing}
             onSave={(current) => void save(current)}
-            onEdit={(option) =>
-              setEditing({ subTab, oldValue: option.value, value: option.value, label: option.label })
-            }
+            onEdit={(edit) => setEditing({ subTab, ...edit })}
             onRemove={(option) => setRemoving(option.value)}
           />
         )}

@@ -2,6 +2,7 @@
 // own, each editable in place (value and label) and removable. The tab gives its class prefix,
 // so each list keeps its own look.
 import type { ReactNode } from "react";
+import { ColourButton, type ButtonColour } from "./ColourButton";
 import "./OptionRows.css";
 
 export interface Option {
@@ -62,31 +63,34 @@ export function AddOptionRow({
         value={entry}
         onChange={(event) => onEntry(event.target.value)}
       />
-      <button type="button" className={`${prefix}-button ${prefix}-button--green`} onClick={onAdd}>
+      <ColourButton family={`${prefix}-button`} colour="green" onClick={onAdd}>
         {action}
-      </button>
+      </ColourButton>
     </div>
   );
 }
 
-export interface CustomOptionRowsProps<E extends Option> {
+/** A row edited in place: the value it was stored under and its fields as typed so far. */
+export interface OptionEdit extends Option {
+  oldValue: string;
+}
+
+export interface CustomOptionRowsProps<E extends OptionEdit> {
   look: OptionRowsLook;
   options: readonly Option[];
-  /** The row shown as the edit fields, or -1. */
-  editedIndex: number;
-  /** The row being edited: its fields as typed so far. */
+  /** The edit of a row of this list, or null. */
   editing: E | null;
   /** A change merges into `editing`; Cancel sets null. */
   setEditing: (next: E | null) => void;
   onSave: (current: E) => void;
-  onEdit: (option: Option) => void;
+  /** Starts the edit of a row; the tab adds which of its lists holds it. */
+  onEdit: (edit: OptionEdit) => void;
   onRemove: (option: Option) => void;
 }
 
-export function CustomOptionRows<E extends Option>({
+export function CustomOptionRows<E extends OptionEdit>({
   look,
   options,
-  editedIndex,
   editing,
   setEditing,
   onSave,
@@ -94,10 +98,12 @@ export function CustomOptionRows<E extends Option>({
   onRemove,
 }: CustomOptionRowsProps<E>) {
   const { prefix } = look;
-  const button = (colour: string, text: string, onClick: () => void): ReactNode => (
-    <button type="button" className={`${prefix}-button ${prefix}-button--${colour}`} onClick={onClick}>
+  // A value stored twice by another writer: the edit, like the save, concerns the first.
+  const editedIndex = editing ? options.findIndex((option) => option.value === editing.oldValue) : -1;
+  const button = (colour: ButtonColour, text: string, onClick: () => void): ReactNode => (
+    <ColourButton family={`${prefix}-button`} colour={colour} onClick={onClick}>
       {text}
-    </button>
+    </ColourButton>
   );
   const field = (fields: E, key: keyof Option, className: string, placeholder: string): ReactNode => (
     <input
@@ -122,7 +128,9 @@ export function CustomOptionRows<E extends Option>({
           <li key={`${index}:${option.value}`} className={`${prefix}-row`}>
             <span className={`${prefix}-row__label`}>{option.label}</span>
             <span className={`${prefix}-row__actions`}>
-              {button("violet", "Edit", () => onEdit(option))}
+              {button("violet", "Edit", () =>
+                onEdit({ oldValue: option.value, value: option.value, label: option.label }),
+              )}
               {button("red", "Remove", () => onRemove(option))}
             </span>
           </li>

@@ -1,6 +1,7 @@
 // A preset's name that turns into a text field when pressed. Enter or leaving the field
 // ends renaming; Escape drops the typed name.
 import { useEffect, useRef } from "react";
+import { pressableProps } from "../../ui/pressableProps";
 
 export interface EditableNameProps {
   /** The name shown while not renaming. */
@@ -25,16 +26,7 @@ export function EditableName(props: EditableNameProps) {
 
   if (!renaming) {
     return (
-      <div
-        className={props.titleClass ?? "editable-title"}
-        title="Click to rename preset"
-        role="button"
-        tabIndex={0}
-        onClick={onStart}
-        onKeyDown={(event) => {
-          if (event.key === "Enter") onStart();
-        }}
-      >
+      <div className={props.titleClass ?? "editable-title"} title="Click to rename preset" {...pressableProps(onStart)}>
         {shown}
       </div>
     );

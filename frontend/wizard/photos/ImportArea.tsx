@@ -1,19 +1,11 @@
 // The empty step: one large target that opens the photo dialog. Drops anywhere on the window
 // arrive through the App's drop handling.
 import { icons } from "../../ui/icons";
+import { pressableProps } from "../../ui/pressableProps";
 
 export function ImportArea({ onBrowse }: { onBrowse: () => void }) {
   return (
-    <div
-      id="photo-selection-dropzone"
-      className="photo-selection-import-section"
-      role="button"
-      tabIndex={0}
-      onClick={onBrowse}
-      onKeyDown={(event) => {
-        if (event.key === "Enter") onBrowse();
-      }}
-    >
+    <div id="photo-selection-dropzone" className="photo-selection-import-section" {...pressableProps(onBrowse)}>
       <img className="photo-selection-import-icon" src={icons.importIcon} alt="Import" />
       <p className="photo-selection-import-title">Drag &amp; Drop Your Photos Here</p>
       <p className="photo-selection-import-text">or click anywhere to browse</p>
