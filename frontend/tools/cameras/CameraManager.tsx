@@ -15,6 +15,7 @@ import { usePageEvent, useShell } from "../../ui/ShellContext";
 import type { ShowAlert } from "../../ui/dialogs/alerts";
 import { ImportConflictsModal } from "../../ui/importConflicts/ImportConflictsModal";
 import { AddUpdateButton } from "../managers/AddUpdateButton";
+import { chipGroups } from "../managers/chipGroups";
 import { ManagerForm } from "../managers/ManagerForm";
 import { ManageSection } from "../managers/ManageSection";
 import { TextField } from "../../ui/TextField";
@@ -30,7 +31,6 @@ import {
   composedCameraName,
   customNameOf,
   duplicateCamera,
-  duplicateCameraMessage,
   EMPTY_CAMERA_FORM,
   shownCameraName,
   toggleFrameSize,
@@ -176,13 +176,7 @@ export function CameraManager({ onShowAlert }: CameraManagerProps) {
     info(`Final preset name: ${name}`);
     void log.debugLog(editingId ? `Updating camera preset: ${name}` : `Adding camera preset: ${name}`);
     info(`Final film format: ${form.camera_type}`);
-    if (!editingId) {
-      const existing = duplicateCamera(form, presets);
-      if (existing) {
-        onShowAlert(duplicateCameraMessage(existing), "warning");
-        return;
-      }
-    }
+    if (manager.repeatsStored(() => duplicateCamera(form, presets))) return;
     const preset = cameraPresetToSave(form, name, manager.editing, new Date());
     info(`Preset object to save: ${JSON.stringify(preset, null, 2)}`);
     const stored = await manager.submit(preset, (error, action) => {
@@ -235,13 +229,7 @@ export function CameraManager({ onShowAlert }: CameraManagerProps) {
 
   return (
     <div className="content-wrapper camera-manager">
-      <ManagerForm
-        kind={CAMERA_KIND}
-        subtitle="Manage your camera database with film format compatibility."
-        manager={manager}
-        shownName={shownName}
-        composedName={composedName}
-      >
+      <ManagerForm manager={manager} shownName={shownName} composedName={composedName}>
         <div className="form-grid">
           <div>
             {TEXT_FIELDS.map(({ member, ...shown }) => (
@@ -312,19 +300,13 @@ export function CameraManager({ onShowAlert }: CameraManagerProps) {
 
       <ManageSection
         manager={manager}
-        filterGroups={
-          formatChips.length > 0
-            ? [
-                {
-                  label: FORMAT,
-                  options: formatChips.map((chip) => ({ ...chip, icon: formatIcon(chip.value) })),
-                  selectedValues: manager.chosen[FORMAT],
-                  onToggle: (value) => manager.toggleChip(FORMAT, value, true),
-                  multiSelect: true,
-                },
-              ]
-            : []
-        }
+        filterGroups={chipGroups(manager, [
+          {
+            label: FORMAT,
+            options: formatChips.map((chip) => ({ ...chip, icon: formatIcon(chip.value) })),
+            multiSelect: true,
+          },
+        ])}
         showClearButton={manager.anyChosen}
         onEdit={edit}
         face={(preset) => ({

@@ -3,7 +3,7 @@
 import type { CameraPreset } from "../../bridge/records";
 import type { FilmFormatOption } from "../../presets/filmConstants";
 import { cameraUsageKey } from "../../presets/usageKeys";
-import { findRepeat, recordStamps, repeatMessage } from "../managers/presetRecords";
+import { findRepeat, recordStamps, type EditedRecord } from "../managers/presetRecords";
 
 export interface CameraForm {
   manufacturer: string;
@@ -74,15 +74,10 @@ export function duplicateCamera(form: CameraForm, stored: readonly CameraPreset[
   return findRepeat(stored, key, cameraUsageKey);
 }
 
-export function duplicateCameraMessage(preset: CameraPreset): string {
-  return repeatMessage("camera", preset);
-}
-
 export function cameraPresetToSave(
   form: CameraForm,
   name: string,
-  /** The stored camera being edited: its id, and its `created` when it has one. */
-  editing: { id: string; created?: string | null } | undefined,
+  editing: EditedRecord | undefined,
   now: Date,
 ): CameraPreset {
   const { id, created, modified } = recordStamps(editing, now);

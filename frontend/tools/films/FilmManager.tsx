@@ -4,7 +4,6 @@ import { useCallback, useEffect, useMemo, useState } from "react";
 import type { FilmPreset } from "../../bridge/records";
 import { getCurrentConfig } from "../../presets/configStore";
 import { CustomDropdown } from "../../ui/presets/CustomDropdown";
-import type { FilterGroupData } from "../../ui/presets/FilterGroup";
 import type { FilmFormatOption, FilmTypeOption } from "../../presets/filmConstants";
 import { filmIconAsset } from "../../presets/presetIcons";
 import { FILM_KIND } from "../../presets/presetKinds";
@@ -13,6 +12,7 @@ import { usePageEvent, useShell } from "../../ui/ShellContext";
 import type { ShowAlert } from "../../ui/dialogs/alerts";
 import { IconPicker } from "../managers/IconPicker";
 import { AddUpdateButton } from "../managers/AddUpdateButton";
+import { chipGroups } from "../managers/chipGroups";
 import { ManagerDialogs } from "../managers/ManagerDialogs";
 import { ManagerForm } from "../managers/ManagerForm";
 import { ManageSection } from "../managers/ManageSection";
@@ -26,7 +26,6 @@ import {
   customFilmNameOf,
   DEFAULT_FILM_FORMAT,
   duplicateFilm,
-  duplicateFilmMessage,
   EMPTY_FILM_FORM,
   filmFormatCardLabel,
   filmFormatChips,
@@ -93,7 +92,7 @@ export function FilmManager({ onShowAlert, isActive = false }: FilmManagerProps)
     onReset: () => setCustomIcon(null),
   });
   const { presets, loading } = manager.library;
-  const { form, setForm, editingId, customName } = manager;
+  const { form, setForm, customName } = manager;
 
   const loadFilmFormats = useCallback(async () => {
     const { filmFormats: formats } = await getCurrentConfig(platform);
@@ -146,13 +145,7 @@ export function FilmManager({ onShowAlert, isActive = false }: FilmManagerProps)
       return;
     }
     const name = customName ? customName : `${form.manufacturer} ${form.film_name} ${form.iso}`;
-    if (!editingId) {
-      const existing = duplicateFilm(form, presets);
-      if (existing) {
-        onShowAlert(duplicateFilmMessage(existing), "warning");
-        return;
-      }
-    }
+    if (manager.repeatsStored(() => duplicateFilm(form, presets))) return;
     await manager.submit(filmPresetToSave(form, name, customIcon, manager.editing, filmFormats, new Date()));
   };
 
@@ -184,35 +177,18 @@ export function FilmManager({ onShowAlert, isActive = false }: FilmManagerProps)
     />
   );
 
-  const filterGroups: FilterGroupData[] = [];
-  if (formatChips.length > 0) {
-    filterGroups.push({
+  const filterGroups = chipGroups(manager, [
+    {
       label: FORMAT,
       options: formatChips.map((chip) => ({ ...chip, icon: filmIconAsset(null, chip.value, filmFormats) })),
-      selectedValues: manager.chosen[FORMAT],
-      onToggle: (value: string) => manager.toggleChip(FORMAT, value, true),
       multiSelect: true,
-    });
-  }
-  if (typeChips.length > 0) {
-    filterGroups.push({
-      label: STOCK_TYPE,
-      options: typeChips,
-      selectedValues: manager.chosen[STOCK_TYPE],
-      onToggle: (value: string) => manager.toggleChip(STOCK_TYPE, value, true),
-      multiSelect: true,
-    });
-  }
+    },
+    { label: STOCK_TYPE, options: typeChips, multiSelect: true },
+  ]);
 
   return (
     <div className="content-wrapper film-manager">
-      <ManagerForm
-        kind={FILM_KIND}
-        subtitle="Manage your film stock database."
-        manager={manager}
-        shownName={shownName}
-        composedName={composedName}
-      >
+      <ManagerForm manager={manager} shownName={shownName} composedName={composedName}>
         <div className="preset-form-grid">
           {custom ? (
             <button
@@ -281,7 +257,6 @@ export function FilmManager({ onShowAlert, isActive = false }: FilmManagerProps)
       <ManageSection
         manager={manager}
         filterGroups={filterGroups}
-        showClearButton={manager.anyChosen || manager.searchTyped}
         onEdit={edit}
         face={(preset) => ({
           title: preset.name,
@@ -300,8 +275,7 @@ export function FilmManager({ onShowAlert, isActive = false }: FilmManagerProps)
 
       {pickerOpen && (
         <IconPicker
-          title={FILM_KIND.ownIcons.pickerTitle}
-          icons={FILM_KIND.ownIcons.choices}
+          ownIcons={FILM_KIND.ownIcons}
           onPick={(icon) => {
             setCustomIcon(icon.key);
             setPickerOpen(false);

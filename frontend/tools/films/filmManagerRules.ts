@@ -4,7 +4,7 @@ import type { FilmPreset } from "../../bridge/records";
 import type { FilmFormatOption, FilmTypeOption } from "../../presets/filmConstants";
 import { filmIconForFormat } from "../../presets/presetIcons";
 import { filmUsageKey } from "../../presets/usageKeys";
-import { findRepeat, recordStamps, repeatMessage, storedTexts } from "../managers/presetRecords";
+import { findRepeat, recordStamps, type EditedRecord, storedTexts } from "../managers/presetRecords";
 
 export interface FilmForm {
   manufacturer: string;
@@ -72,16 +72,11 @@ export function duplicateFilm(form: FilmForm, stored: readonly FilmPreset[]): Fi
   return findRepeat(stored, key, filmUsageKey);
 }
 
-export function duplicateFilmMessage(preset: FilmPreset): string {
-  return repeatMessage("film", preset);
-}
-
 export function filmPresetToSave(
   form: FilmForm,
   name: string,
   customIcon: string | null,
-  /** The stored film being edited: its id, and its `created` when it has one. */
-  editing: { id: string; created?: string | null } | undefined,
+  editing: EditedRecord | undefined,
   formats: readonly FilmFormatOption[],
   now: Date,
 ): FilmPreset {

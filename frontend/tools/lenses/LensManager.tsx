@@ -6,12 +6,12 @@ import type { LensPreset } from "../../bridge/records";
 import { knownLensIconAsset, lensIconAsset } from "../../presets/presetIcons";
 import { LENS_KIND } from "../../presets/presetKinds";
 import { lensSearchFields } from "../../presets/presetSearch";
-import type { FilterGroupData } from "../../ui/presets/FilterGroup";
 import { useShell } from "../../ui/ShellContext";
 import type { ShowAlert } from "../../ui/dialogs/alerts";
 import { EditableName } from "../managers/EditableName";
 import { IconPicker } from "../managers/IconPicker";
 import { AddUpdateButton } from "../managers/AddUpdateButton";
+import { chipGroups } from "../managers/chipGroups";
 import { ManagerDialogs } from "../managers/ManagerDialogs";
 import { ManagerForm } from "../managers/ManagerForm";
 import { ManageSection } from "../managers/ManageSection";
@@ -22,7 +22,6 @@ import {
   composedLensName,
   customLensNameOf,
   duplicateLens,
-  duplicateLensMessage,
   EMPTY_LENS_MANAGER_FORM,
   FOCAL_CLASS_LABELS,
   focalClassOf,
@@ -140,37 +139,21 @@ export function LensManager({ onShowAlert }: LensManagerProps) {
     onReset: () => setFormIcon(null),
   });
   const { presets, loading } = manager.library;
-  const { form, setForm, editingId, customName, renaming, setCustomName, setRenaming, chosen, toggleChip } = manager;
+  const { form, setForm, customName, renaming, setCustomName, setRenaming, chosen, toggleChip } = manager;
 
   const filterGroups = useMemo(() => {
-    const groups: FilterGroupData[] = [];
     const typeOptions = [
       ...(presets.some((p) => !isZoomPreset(p)) ? [{ value: "prime", label: "Prime" }] : []),
       ...(presets.some(isZoomPreset) ? [{ value: "zoom", label: "Zoom" }] : []),
     ];
-    if (typeOptions.length > 0) {
-      groups.push({
-        label: LENS_TYPE,
-        options: typeOptions,
-        selectedValues: chosen[LENS_TYPE],
-        onToggle: (value) => toggleChip(LENS_TYPE, value, false),
-        multiSelect: false,
-      });
-    }
     const present = new Set(presets.map((p) => focalClassOf(p.focal_min)));
     const classOptions = (Object.keys(FOCAL_CLASS_LABELS) as FocalClass[])
       .filter((c) => present.has(c))
       .map((value) => ({ value, label: FOCAL_CLASS_LABELS[value] }));
-    if (classOptions.length > 0) {
-      groups.push({
-        label: FOCAL_LENGTH,
-        options: classOptions,
-        selectedValues: chosen[FOCAL_LENGTH],
-        onToggle: (value) => toggleChip(FOCAL_LENGTH, value, true),
-        multiSelect: true,
-      });
-    }
-    return groups;
+    return chipGroups({ chosen, toggleChip }, [
+      { label: LENS_TYPE, options: typeOptions, multiSelect: false },
+      { label: FOCAL_LENGTH, options: classOptions, multiSelect: true },
+    ]);
   }, [presets, chosen, toggleChip]);
 
   const composedName = composedLensName(form);
@@ -192,13 +175,7 @@ export function LensManager({ onShowAlert }: LensManagerProps) {
       return;
     }
     const name = customName ? customName : (composedName ?? "");
-    if (!editingId) {
-      const existing = duplicateLens(name, form, presets);
-      if (existing) {
-        onShowAlert(duplicateLensMessage(existing), "warning");
-        return;
-      }
-    }
+    if (manager.repeatsStored(() => duplicateLens(name, form, presets))) return;
     await manager.submit(lensPresetToSave(form, name, formIcon, manager.editing, new Date()));
   };
 
@@ -238,13 +215,7 @@ export function LensManager({ onShowAlert }: LensManagerProps) {
 
   return (
     <div className="content-wrapper lens-manager">
-      <ManagerForm
-        kind={LENS_KIND}
-        subtitle="Manage your lens database."
-        manager={manager}
-        shownName={null}
-        composedName={null}
-      >
+      <ManagerForm manager={manager}>
         <div className="lens-manager__type-toggle">
           <span className="lens-manager__type-caption">Lens Type:</span>
           <span className={!zoom ? "is-current" : undefined}>Prime</span>
@@ -325,7 +296,6 @@ export function LensManager({ onShowAlert }: LensManagerProps) {
       <ManageSection
         manager={manager}
         filterGroups={filterGroups}
-        showClearButton={manager.anyChosen || manager.searchTyped}
         onEdit={edit}
         face={(preset) => ({
           title: preset.lens_name,
@@ -348,8 +318,7 @@ export function LensManager({ onShowAlert }: LensManagerProps) {
 
       {pickerTarget !== null && (
         <IconPicker
-          title={LENS_KIND.ownIcons.pickerTitle}
-          icons={LENS_KIND.ownIcons.choices}
+          ownIcons={LENS_KIND.ownIcons}
           onPick={(icon) => void pickIcon(icon.key)}
           onCancel={() => setPickerTarget(null)}
         />

@@ -4,7 +4,7 @@ import type { LensPreset } from "../../bridge/records";
 import { lensIconForFocalLength } from "../../presets/presetIcons";
 import { lensUsageKey } from "../../presets/usageKeys";
 import { stripMakeFromModel } from "../../lib/lensForm";
-import { findRepeat, recordStamps, repeatMessage, storedTexts } from "../managers/presetRecords";
+import { findRepeat, recordStamps, type EditedRecord, storedTexts } from "../managers/presetRecords";
 
 export type LensType = "prime" | "zoom";
 export type FocalClass = "wide" | "standard" | "telephoto";
@@ -115,16 +115,11 @@ export function duplicateLens(
   return findRepeat(stored, key, lensUsageKey);
 }
 
-export function duplicateLensMessage(preset: LensPreset): string {
-  return repeatMessage("lens", preset);
-}
-
 export function lensPresetToSave(
   form: LensManagerForm,
   name: string,
   formIcon: string | null,
-  /** The stored lens being edited: its id, and its `created` when it has one. */
-  editing: { id: string; created?: string | null } | undefined,
+  editing: EditedRecord | undefined,
   now: Date,
 ): LensPreset {
   const { id, created, modified } = recordStamps(editing, now);

@@ -1,15 +1,17 @@
 // The icon chooser of the film and lens managers: an overlay over the whole window with the
 // page's icons of one kind in three columns.
 import type { PresetIcon } from "../../presets/presetIcons";
+import type { OwnIcons } from "../../presets/presetKinds";
 
 export interface IconPickerProps {
-  title: string;
-  icons: readonly PresetIcon[];
+  /** The kind's own icons: the picker's title and its drawings. */
+  ownIcons: Pick<OwnIcons, "pickerTitle" | "choices">;
   onPick: (icon: PresetIcon) => void;
   onCancel: () => void;
 }
 
-export function IconPicker({ title, icons, onPick, onCancel }: IconPickerProps) {
+export function IconPicker({ ownIcons, onPick, onCancel }: IconPickerProps) {
+  const { pickerTitle: title, choices: icons } = ownIcons;
   return (
     <div
       // A dialog overlay: presses in it leave the card selection alone.

@@ -1,12 +1,9 @@
 // The head of a manager's list: the count, the sort list and the search field.
-import { SORT_OPTIONS, type SortMode } from "./presetOrder";
+import { SORT_OPTIONS, type ListQuery, type SortMode } from "./presetOrder";
 
 export interface ManageHeaderProps {
   title: string;
-  sort: SortMode;
-  onSort: (sort: SortMode) => void;
-  search: string;
-  onSearch: (text: string) => void;
+  query: ListQuery;
   placeholder: string;
 }
 
@@ -19,7 +16,7 @@ function Magnifier() {
   );
 }
 
-export function ManageHeader({ title, sort, onSort, search, onSearch, placeholder }: ManageHeaderProps) {
+export function ManageHeader({ title, query, placeholder }: ManageHeaderProps) {
   return (
     <div className="manage-header">
       <h3 className="section-title-small">{title}</h3>
@@ -27,8 +24,8 @@ export function ManageHeader({ title, sort, onSort, search, onSearch, placeholde
         <select
           className="sort-dropdown"
           aria-label="Sort"
-          value={sort}
-          onChange={(event) => onSort(event.target.value as SortMode)}
+          value={query.sort}
+          onChange={(event) => query.setSort(event.target.value as SortMode)}
         >
           {SORT_OPTIONS.map((option) => (
             <option key={option.value} value={option.value}>
@@ -43,8 +40,8 @@ export function ManageHeader({ title, sort, onSort, search, onSearch, placeholde
             className="search-input"
             placeholder={placeholder}
             aria-label={placeholder}
-            value={search}
-            onChange={(event) => onSearch(event.target.value)}
+            value={query.search}
+            onChange={(event) => query.setSearch(event.target.value)}
           />
         </div>
       </div>

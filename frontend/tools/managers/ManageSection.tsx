@@ -1,28 +1,20 @@
 // The list half of a manager: the count with sort and search, the filter chips, and the cards
 // of the listed presets in their usage sections (or the text for none).
-import type { ReactNode } from "react";
 import type { PresetKind } from "../../bridge/records";
 import type { FilterGroupData } from "../../ui/presets/FilterGroup";
 import type { PresetRecords } from "../../presets/presetKinds";
 import { ScrollableFilters } from "../../ui/presets/ScrollableFilters";
 import { ManageHeader } from "./ManageHeader";
-import { PresetCard } from "./PresetCard";
+import { PresetCard, type CardFace } from "./PresetCard";
 import { SectionedGrid } from "./SectionedGrid";
 import type { PresetManager } from "./usePresetManager";
-
-/** What a card shows of its preset. */
-export interface CardFace {
-  title: string;
-  subtitle: string;
-  icon?: ReactNode;
-  children?: ReactNode;
-}
 
 export interface ManageSectionProps<K extends PresetKind, F> {
   manager: PresetManager<K, F>;
   /** Only the groups that have chips; none hides the filter row. */
   filterGroups: readonly FilterGroupData[];
-  showClearButton: boolean;
+  /** Whether the filter row offers to clear; by default while a chip is chosen or a search typed. */
+  showClearButton?: boolean;
   face: (preset: PresetRecords[K]) => CardFace;
   onEdit: () => void;
 }
@@ -30,7 +22,7 @@ export interface ManageSectionProps<K extends PresetKind, F> {
 export function ManageSection<K extends PresetKind, F>({
   manager,
   filterGroups,
-  showClearButton,
+  showClearButton = manager.anyChosen || manager.searchTyped,
   face,
   onEdit,
 }: ManageSectionProps<K, F>) {
@@ -41,10 +33,7 @@ export function ManageSection<K extends PresetKind, F>({
     <div className="manage-section">
       <ManageHeader
         title={`Manage Existing ${traits.plural} (${manager.listed.length})`}
-        sort={manager.sort}
-        onSort={manager.setSort}
-        search={manager.search}
-        onSearch={manager.setSearch}
+        query={manager}
         placeholder={`Search ${plural}...`}
       />
       <div className="manage-controls">
@@ -64,26 +53,19 @@ export function ManageSection<K extends PresetKind, F>({
         <SectionedGrid
           sections={manager.sections}
           keyOf={(p) => p.id}
-          card={(preset) => {
-            const { title, subtitle, icon, children } = face(preset);
-            return (
-              <PresetCard
-                kind={traits.kind}
-                usageKey={traits.usageKey(preset)}
-                usage={manager.usage}
-                onTogglePin={(kind, key) => void manager.togglePin(kind, key)}
-                selected={manager.selectedId === preset.id}
-                onSelect={() => manager.pressCard(preset.id)}
-                title={title}
-                subtitle={subtitle}
-                icon={icon}
-                onEdit={onEdit}
-                onDelete={manager.confirm.ask}
-              >
-                {children}
-              </PresetCard>
-            );
-          }}
+          card={(preset) => (
+            <PresetCard
+              {...face(preset)}
+              kind={traits.kind}
+              usageKey={traits.usageKey(preset)}
+              usage={manager.usage}
+              onTogglePin={(kind, key) => void manager.togglePin(kind, key)}
+              selected={manager.selectedId === preset.id}
+              onSelect={() => manager.pressCard(preset.id)}
+              onEdit={onEdit}
+              onDelete={manager.confirm.ask}
+            />
+          )}
         />
       )}
     </div>

@@ -6,23 +6,41 @@ import { FormHeading, type FormHeadingProps } from "./FormHeading";
 import { ManagerHeader } from "./ManagerHeader";
 import type { BackupTransfer } from "./useBackupTransfer";
 
+type ManagedKind = "camera" | "film" | "lens";
+
+/** The line under each manager's title. */
+const SUBTITLES: Readonly<Record<ManagedKind, string>> = {
+  camera: "Manage your camera database with film format compatibility.",
+  film: "Manage your film stock database.",
+  lens: "Manage your lens database.",
+};
+
 export interface ManagerFormProps {
-  kind: Pick<PresetKindTraits<"camera" | "film" | "lens">, "toolIcon" | "plural" | "singular">;
-  subtitle: string;
-  manager: { transfer: BackupTransfer; editingId: string | null; headingProps: ManagerHeadingShare };
-  /** The name over the form, renamed in place; null where the form shows its name itself. */
-  shownName: string | null;
-  composedName: string | null;
+  manager: {
+    traits: Pick<PresetKindTraits<ManagedKind>, "kind" | "toolIcon" | "plural" | "singular">;
+    transfer: BackupTransfer;
+    editingId: string | null;
+    headingProps: ManagerHeadingShare;
+  };
+  /** The name over the form, renamed in place; none where the form shows its name itself. */
+  shownName?: string | null;
+  composedName?: string | null;
   children: ReactNode;
 }
 
 type ManagerHeadingShare = Omit<FormHeadingProps, "shownName" | "composedName" | "heading">;
 
-export function ManagerForm({ kind, subtitle, manager, shownName, composedName, children }: ManagerFormProps) {
+export function ManagerForm({ manager, shownName = null, composedName = null, children }: ManagerFormProps) {
+  const kind = manager.traits;
   const noun = kind.singular.toLowerCase();
   return (
     <>
-      <ManagerHeader kind={kind} title={`My ${kind.plural}`} subtitle={subtitle} transfer={manager.transfer} />
+      <ManagerHeader
+        kind={kind}
+        title={`My ${kind.plural}`}
+        subtitle={SUBTITLES[kind.kind]}
+        transfer={manager.transfer}
+      />
       <div className="add-new-section">
         <FormHeading
           {...manager.headingProps}

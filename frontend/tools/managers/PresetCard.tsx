@@ -6,18 +6,22 @@ import { PresetMarks } from "../../ui/presets/PresetMarks";
 import { ToolIcons } from "../../ui/toolIcons";
 import { shownText } from "../../lib/userText";
 
-export interface PresetCardProps {
+/** What a card shows of its preset. */
+export interface CardFace {
+  title: string;
+  subtitle: string;
+  /** The icon tile left of the texts. */
+  icon?: ReactNode;
+  children?: ReactNode;
+}
+
+export interface PresetCardProps extends CardFace {
   kind: PresetKind;
   usageKey: string;
   usage: UsageStore;
   onTogglePin: (kind: PresetKind, key: string) => void;
   selected: boolean;
   onSelect: () => void;
-  title: string;
-  subtitle: string;
-  /** The icon tile left of the texts. */
-  icon?: ReactNode;
-  children?: ReactNode;
   onEdit: () => void;
   onDelete: () => void;
 }

@@ -4,6 +4,14 @@ import { scorePresetMatch, type SearchFieldsOf } from "../../presets/presetSearc
 
 export type SortMode = "name-asc" | "name-desc" | "date-newest" | "date-oldest";
 
+/** The search and the sort a manager's list is shown with. */
+export interface ListQuery {
+  search: string;
+  setSearch: (search: string) => void;
+  sort: SortMode;
+  setSort: (sort: SortMode) => void;
+}
+
 export const SORT_OPTIONS: readonly { value: SortMode; label: string }[] = [
   { value: "name-asc", label: "Name (A-Z)" },
   { value: "name-desc", label: "Name (Z-A)" },

@@ -18,8 +18,14 @@ export interface RecordStamps {
   modified: string;
 }
 
+/** The stored record being edited: its id, and its `created` when it has one. */
+export interface EditedRecord {
+  id: string;
+  created?: string | null;
+}
+
 /** An edited record keeps its id and its `created` (when it has one); a new one is made now. */
-export function recordStamps(editing: { id: string; created?: string | null } | undefined, now: Date): RecordStamps {
+export function recordStamps(editing: EditedRecord | undefined, now: Date): RecordStamps {
   const iso = now.toISOString();
   return { id: editing ? editing.id : String(now.getTime()), created: editing?.created || iso, modified: iso };
 }

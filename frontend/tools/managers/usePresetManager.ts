@@ -13,7 +13,8 @@ import { useUsageStore } from "../../ui/presets/useUsageStore";
 import type { ShowAlert } from "../../ui/dialogs/alerts";
 import { useShell } from "../../ui/ShellContext";
 import type { FormHeadingProps } from "./FormHeading";
-import { orderPresets, toggleChip, type SortMode } from "./presetOrder";
+import { orderPresets, toggleChip, type ListQuery, type SortMode } from "./presetOrder";
+import { repeatMessage } from "./presetRecords";
 import type { TransferKind } from "./transferTexts";
 import { useBackupTransfer, type BackupTransfer } from "./useBackupTransfer";
 import { useClearOnOutsidePress } from "./useOutsidePress";
@@ -41,16 +42,12 @@ export interface PresetManagerOptions<K extends PresetKind, F> {
   onLoaded?: (presets: PresetRecords[K][]) => void;
 }
 
-export interface PresetManager<K extends PresetKind, F> {
+export interface PresetManager<K extends PresetKind, F> extends ListQuery {
   traits: PresetKindTraits<K>;
   library: PresetLibrary<K>;
   usage: UsageStore;
   togglePin: (kind: PresetKind, key: string) => Promise<void>;
   transfer: BackupTransfer;
-  search: string;
-  setSearch: (search: string) => void;
-  sort: SortMode;
-  setSort: (sort: SortMode) => void;
   chosen: ChosenChips;
   toggleChip: (group: string, value: string, multiSelect: boolean) => void;
   /** True while any chip is chosen. */
@@ -90,6 +87,11 @@ export interface PresetManager<K extends PresetKind, F> {
     preset: PresetRecords[K],
     onFailed?: (error: unknown, action: "update" | "add") => void,
   ) => Promise<PresetRecords[K] | null>;
+  /**
+   * For a new preset (not while one is edited): whether `find` names a stored preset it
+   * repeats, which the warning then names.
+   */
+  repeatsStored: (find: () => PresetRecords[K] | undefined) => boolean;
   /** The delete question for the selected preset. */
   confirm: { open: boolean; message: string; ask: () => void; close: () => void; confirmDelete: () => Promise<void> };
 }
@@ -186,6 +188,13 @@ export function usePresetManager<K extends PresetKind, F>(options: PresetManager
     }
   };
 
+  const repeatsStored = (find: () => Preset | undefined) => {
+    if (editingId) return false;
+    const existing = find();
+    if (existing) onShowAlert(repeatMessage(noun, existing), "warning");
+    return existing !== undefined;
+  };
+
   const selected = presets.find((p) => p.id === selectedId);
 
   const ask = () => {
@@ -248,6 +257,7 @@ export function usePresetManager<K extends PresetKind, F>(options: PresetManager
     },
     startEdit,
     submit,
+    repeatsStored,
     confirm: { open: confirmOpen, message: confirmMessage, ask, close: () => setConfirmOpen(false), confirmDelete },
   };
 }
