@@ -25,6 +25,7 @@ import {
 import lensIcon from "../../assets/icons/lens.svg";
 import { UserText } from "../../ui/UserText";
 import { LensCardLead, useLensSections } from "./lensCards";
+import { useMeasuredFades } from "./useMeasuredFades";
 
 export interface SidebarState {
   searchShown: boolean;
@@ -149,16 +150,7 @@ export function MyLensesSidebar({
   const typeRow = useRowFades(rowDeps);
   const focalRow = useRowFades(rowDeps);
 
-  const listRef = useRef<HTMLDivElement | null>(null);
-  const [listFades, setListFades] = useState({ top: false, bottom: false });
-  const measureList = useCallback(() => {
-    const list = listRef.current;
-    if (!list) return;
-    setListFades({
-      top: list.scrollTop > 0,
-      bottom: list.scrollTop + list.clientHeight < list.scrollHeight - 1,
-    });
-  }, []);
+  const { ref: listRef, fades: listFades, measure: measureList } = useMeasuredFades("y");
   useEffect(measureList, [filtered, measureList]);
 
   if (presets.length === 0) {
@@ -262,7 +254,7 @@ export function MyLensesSidebar({
         {widened ? "◀" : "▶"}
       </button>
       <div id="lens-preset-list-container">
-        <div id="lens-preset-fade-top" className={listFades.top ? "is-visible" : undefined} />
+        <div id="lens-preset-fade-top" className={listFades.start ? "is-visible" : undefined} />
         <div id="lens-preset-scroll-area" ref={listRef} onScroll={measureList}>
           {filtered.length === 0 ? (
             <div className="lens-sidebar__no-match">No lenses match your filters</div>
@@ -302,7 +294,7 @@ export function MyLensesSidebar({
             </div>
           )}
         </div>
-        <div id="lens-preset-fade-bottom" className={listFades.bottom ? "is-visible" : undefined} />
+        <div id="lens-preset-fade-bottom" className={listFades.end ? "is-visible" : undefined} />
       </div>
     </div>
   );

@@ -1,6 +1,6 @@
 // The "My Lenses" drawer of the roll lens panel: the saved lens presets not yet on the roll,
 // searchable and filterable, in usage sections; a card pressed joins the roll.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useMemo, useState } from "react";
 import type { LensPreset, PresetKind, UsageStore } from "../../../bridge/records";
 import { PresetSectionHeader } from "../../../ui/presets/PresetSectionHeader";
 import type { LensType } from "../../../lib/lensForm";
@@ -10,6 +10,7 @@ import { drawerCandidates, drawerChips, type RollFocalClass, type RollTypeFilter
 import lensIcon from "../../../assets/icons/lens.svg";
 import { UserText } from "../../../ui/UserText";
 import { LensCardLead, useLensSections } from "../lensCards";
+import { DrawerChipRow } from "./DrawerChipRow";
 
 export interface LensDrawerProps {
   open: boolean;
@@ -24,34 +25,6 @@ export interface LensDrawerProps {
 }
 
 const TYPE_LABELS: Record<LensType, string> = { prime: "Prime", zoom: "Zoom" };
-
-/** A sideways chip row with fades at the ends that have more chips to show. */
-function ChipRow({ children, measureKey }: { children: React.ReactNode; measureKey: string }) {
-  const ref = useRef<HTMLDivElement | null>(null);
-  const [fades, setFades] = useState({ left: false, right: false });
-  const measure = useCallback(() => {
-    const row = ref.current;
-    if (!row) return;
-    setFades({
-      left: row.scrollLeft > 0,
-      right: row.scrollLeft + row.clientWidth < row.scrollWidth - 1,
-    });
-  }, []);
-  useEffect(() => {
-    measure();
-    const timer = setTimeout(measure, 350);
-    return () => clearTimeout(timer);
-  }, [measure, measureKey]);
-  return (
-    <div className="filmstrip-drawer__chip-row">
-      <div className={`filmstrip-drawer__fade filmstrip-drawer__fade--left${fades.left ? " is-visible" : ""}`} />
-      <div className="filmstrip-drawer__chips" ref={ref} onScroll={measure}>
-        {children}
-      </div>
-      <div className={`filmstrip-drawer__fade filmstrip-drawer__fade--right${fades.right ? " is-visible" : ""}`} />
-    </div>
-  );
-}
 
 export function LensDrawer({
   open,
@@ -121,42 +94,26 @@ export function LensDrawer({
             <div id="filmstrip-drawer-filters">
               <div className="filmstrip-drawer__filters-caption">Filter Lenses</div>
               {chips.types.length > 0 && (
-                <ChipRow measureKey={measureKey}>
-                  {chips.types.map((value) => (
-                    <button
-                      key={value}
-                      type="button"
-                      className={`filmstrip-drawer__chip${type === value ? " is-active" : ""}`}
-                      onClick={() => setType((t) => (t === value ? "all" : value))}
-                    >
-                      {TYPE_LABELS[value]}
-                    </button>
-                  ))}
-                  {type !== "all" && (
-                    <button type="button" className="filmstrip-drawer__clear" onClick={() => setType("all")}>
-                      Clear
-                    </button>
-                  )}
-                </ChipRow>
+                <DrawerChipRow
+                  values={chips.types}
+                  label={(value) => TYPE_LABELS[value]}
+                  isActive={(value) => type === value}
+                  onToggle={(value) => setType((t) => (t === value ? "all" : value))}
+                  showClear={type !== "all"}
+                  onClear={() => setType("all")}
+                  measureKey={measureKey}
+                />
               )}
               {chips.classes.length > 0 && (
-                <ChipRow measureKey={measureKey}>
-                  {chips.classes.map((value) => (
-                    <button
-                      key={value}
-                      type="button"
-                      className={`filmstrip-drawer__chip${classes.has(value) ? " is-active" : ""}`}
-                      onClick={() => toggleClass(value)}
-                    >
-                      {value}
-                    </button>
-                  ))}
-                  {classes.size > 0 && (
-                    <button type="button" className="filmstrip-drawer__clear" onClick={() => setClasses(new Set())}>
-                      Clear
-                    </button>
-                  )}
-                </ChipRow>
+                <DrawerChipRow
+                  values={chips.classes}
+                  label={(value) => value}
+                  isActive={(value) => classes.has(value)}
+                  onToggle={toggleClass}
+                  showClear={classes.size > 0}
+                  onClear={() => setClasses(new Set())}
+                  measureKey={measureKey}
+                />
               )}
             </div>
           )}
