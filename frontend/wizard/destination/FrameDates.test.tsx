@@ -2,7 +2,8 @@ import { fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 import { formatDateLabel } from "../../lib/dateHelpers";
 import type { FrameDates as FrameDatesMap } from "../../models/records";
-import { FrameDates, INVERT_PREVIEWS_KEY } from "./FrameDates";
+import { INVERT_PREVIEWS_KEY } from "../../lib/invertPreviews";
+import { FrameDates } from "./FrameDates";
 
 const photos = ["/r/1.jpg", "/r/2.jpg", "/r/3.jpg", "/r/4.jpg", "/r/5.jpg"];
 

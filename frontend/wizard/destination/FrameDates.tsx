@@ -2,6 +2,7 @@
 // without its own date shows the date it follows.
 import { useState } from "react";
 import { formatDateLabel, todayYmd } from "../../lib/dateHelpers";
+import { readInvertPreviews, writeInvertPreviews } from "../../lib/invertPreviews";
 import type { FrameDates as FrameDatesMap } from "../../models/records";
 import {
   assignDate,
@@ -17,16 +18,6 @@ import {
 } from "./frameDateRules";
 import "./FrameDates.css";
 
-export const INVERT_PREVIEWS_KEY = "filmstrip-invert-previews";
-
-function readInvert(): boolean {
-  try {
-    return window.localStorage.getItem(INVERT_PREVIEWS_KEY) === "true";
-  } catch {
-    return false;
-  }
-}
-
 export interface FrameDatesProps {
   photos: string[];
   thumbnails: Record<string, string>;
@@ -39,7 +30,7 @@ export interface FrameDatesProps {
 export function FrameDates({ photos, thumbnails, frameDates, fallbackDate, onChange, onDone }: FrameDatesProps) {
   const [selection, setSelection] = useState<Selection>(NO_SELECTION);
   const [picked, setPicked] = useState(() => fallbackDate || todayYmd());
-  const [invert, setInvert] = useState(readInvert);
+  const [invert, setInvert] = useState(() => readInvertPreviews());
 
   const effective = effectiveDates(photos, frameDates, fallbackDate);
   const dates = rollDates(photos, frameDates, fallbackDate);
@@ -55,11 +46,7 @@ export function FrameDates({ photos, thumbnails, frameDates, fallbackDate, onCha
   };
   const toggleInvert = (on: boolean) => {
     setInvert(on);
-    try {
-      window.localStorage.setItem(INVERT_PREVIEWS_KEY, on ? "true" : "false");
-    } catch {
-      // The switch still holds for this showing.
-    }
+    writeInvertPreviews(on);
   };
 
   return (

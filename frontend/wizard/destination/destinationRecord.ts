@@ -1,22 +1,11 @@
 // The destination step's values: where they start (the record handed over last time, else
 // the defaults) and the record "Continue to Review →" hands over.
 import { todayYmd } from "../../lib/dateHelpers";
-import type { DateValue, DestinationSettings, DestinationType, FrameDates, PatternItem } from "../../models/records";
+import type { DestinationSettings } from "../../models/records";
 
-export interface DestinationValues {
-  destinationType: DestinationType;
-  destinationPath: string;
-  filenamePattern: PatternItem[];
-  counterPadding: number;
-  dateFormat: string;
-  useCustomDate: boolean;
-  customDateFormat: string;
-  replaceDashes: boolean;
-  dateValue: DateValue;
-  customDateValue: string;
-  frameDates: FrameDates;
-  useExistingFilenames: boolean;
-}
+/** The record's fields, all held while the step is shown: the folder and the frame dates too,
+ * though the record hands them over only where they apply. */
+export type DestinationValues = Required<DestinationSettings>;
 
 export function defaultValues(now: Date = new Date()): DestinationValues {
   return {

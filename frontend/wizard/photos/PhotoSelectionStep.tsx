@@ -6,7 +6,7 @@ import { isTextField } from "../../ui/inputGuard";
 import { icons } from "../../ui/icons";
 import { getLightboxPreview, LIGHTBOX_PX } from "../../lib/previewsClient";
 import { PreviewProgress } from "../shared/PreviewProgress";
-import { readInvertPreviews, writeInvertPreviews } from "./invertPreviews";
+import { readInvertPreviews, writeInvertPreviews } from "../../lib/invertPreviews";
 import { useShell } from "../../ui/ShellContext";
 import { fileNameOf } from "../../lib/paths";
 import type { ScanDates } from "../../models/records";

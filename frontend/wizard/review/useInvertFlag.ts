@@ -1,25 +1,14 @@
 // The preview inversion preference that the photo and film-strip screens set, followed while
 // the step is shown.
 import { useEffect, useState } from "react";
-
-export const INVERT_KEY = "filmstrip-invert-previews";
+import { readInvertPreviews } from "../../lib/invertPreviews";
+import { webStorage } from "../../lib/storedFlag";
 
 export function useInvertFlag(): boolean {
-  const [invert, setInvert] = useState(() => {
-    try {
-      return window.localStorage.getItem(INVERT_KEY) === "true";
-    } catch {
-      return false;
-    }
-  });
+  const [invert, setInvert] = useState(() => readInvertPreviews());
   useEffect(() => {
-    const read = () => {
-      try {
-        setInvert(window.localStorage.getItem(INVERT_KEY) === "true");
-      } catch {
-        // An unreadable preference leaves the value shown.
-      }
-    };
+    // An unreadable preference leaves the value shown.
+    const read = () => setInvert((shown) => readInvertPreviews(webStorage, shown));
     read();
     window.addEventListener("storage", read);
     const timer = window.setInterval(read, 500);
