@@ -4,13 +4,12 @@
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import http from "node:http";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
-import react from "@vitejs/plugin-react";
+import { join } from "node:path";
 import { chromium, type CDPSession, type Page } from "playwright-core";
-import { build } from "vite";
 import { expect, it } from "vitest";
 import { CHROMIUM, CHROMIUM_ARGS } from "../browser/chromium";
 import { contentType } from "../browser/contentType";
+import { buildBenchPage } from "./buildBenchPage";
 import { reportFigure } from "./ratioReporter";
 
 const COUNT = 300;
@@ -88,18 +87,7 @@ async function rounds(page: Page, cdp: CDPSession, send: boolean): Promise<numbe
 it(`page time per preview-ready event with ${COUNT} frames`, async () => {
   const out = mkdtempSync(join(tmpdir(), "gl-strip-bench-"));
   const home = mkdtempSync(join(tmpdir(), "gl-strip-home-"));
-  // The runner sets NODE_ENV to "test"; the page is measured as it ships.
-  const runnerEnv = process.env.NODE_ENV;
-  process.env.NODE_ENV = "production";
-  await build({
-    mode: "production",
-    root: resolve(__dirname, "strip"),
-    base: "./",
-    logLevel: "warn",
-    plugins: [react()],
-    build: { outDir: out, emptyOutDir: true },
-  });
-  process.env.NODE_ENV = runnerEnv;
+  await buildBenchPage("strip", out);
   const server = http.createServer((req, res) => {
     const path = join(out, (req.url ?? "/").split("?")[0].replace(/^\/$/, "/index.html"));
     let body: Buffer;

@@ -9,12 +9,10 @@
 //   against one `grainledger-cli batch` of 300 bare get_file_stats, both as measured.
 // Each run starts the program in a home of its own; the page reports through the window title.
 // Run: npm run bench:window   (GL_WINDOW_RUNS sets the runs per figure, default 3)
-import react from "@vitejs/plugin-react";
 import { execFile, execFileSync, spawn } from "node:child_process";
 import { cpSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
-import { build } from "vite";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { invokeCli, makeTempHome, readDebugLog, type TempHome } from "../browser/harness";
 import {
@@ -30,6 +28,7 @@ import {
   shellRun,
   timeInside,
 } from "./benchRoll";
+import { buildBenchPage } from "./buildBenchPage";
 import { reportFigure, reportPairedRatio, reportRatio } from "./ratioReporter";
 
 const PROGRAM = resolve(process.env.GL_PROGRAM ?? join(__dirname, "../../build/grainledger"));
@@ -42,19 +41,8 @@ let pageDir: string;
 
 beforeAll(async () => {
   if (!process.env.DISPLAY) throw new Error("no X display: run through `npm run bench:window` (xvfb-run)");
-  // The runner sets NODE_ENV to "test"; the page is measured as it ships.
-  const runnerEnv = process.env.NODE_ENV;
-  process.env.NODE_ENV = "production";
   pageDir = join(root, "page");
-  await build({
-    mode: "production",
-    root: resolve(__dirname, "window"),
-    base: "./",
-    logLevel: "warn",
-    plugins: [react()],
-    build: { outDir: pageDir, emptyOutDir: true, assetsInlineLimit: 0 },
-  });
-  process.env.NODE_ENV = runnerEnv;
+  await buildBenchPage("window", pageDir, { assetsInlineLimit: 0 });
   makeSourcePhoto(join(root, "source.jpg"));
 });
 

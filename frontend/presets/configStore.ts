@@ -220,15 +220,31 @@ async function addOption<T extends { value: string }>(
   await writeWithList(backend, document, rules.key, [...list, rules.copy(option)]);
 }
 
+/**
+ * The stored document and its list, for a change to the custom entry `value`: a built-in
+ * entry is never changed, and without a stored document there is nothing to change.
+ */
+async function customListToChange<T extends { value: string }>(
+  backend: PresetBackend,
+  rules: ListRules<T>,
+  value: string,
+  refusals: { builtIn: string; noDocument: string },
+): Promise<{ document: Record<string, unknown>; list: T[] }> {
+  if (rules.builtIn.some((entry) => entry.value === value)) throw new Error(refusals.builtIn);
+  const document = await documentToChange(backend, false);
+  if (!document) throw new Error(refusals.noDocument);
+  return { document, list: listAt<T>(document, rules.key) };
+}
+
 async function removeOption<T extends { value: string }>(
   backend: PresetBackend,
   rules: ListRules<T>,
   value: string,
 ): Promise<void> {
-  if (rules.builtIn.some((entry) => entry.value === value)) throw new Error(rules.texts.cannotRemove);
-  const document = await documentToChange(backend, false);
-  if (!document) throw new Error(rules.texts.noneToRemove);
-  const list = listAt<T>(document, rules.key);
+  const { document, list } = await customListToChange(backend, rules, value, {
+    builtIn: rules.texts.cannotRemove,
+    noDocument: rules.texts.noneToRemove,
+  });
   await writeWithList(
     backend,
     document,
@@ -243,10 +259,10 @@ async function updateOption<T extends { value: string }>(
   oldValue: string,
   option: T,
 ): Promise<void> {
-  if (rules.builtIn.some((entry) => entry.value === oldValue)) throw new Error(rules.texts.cannotUpdate);
-  const document = await documentToChange(backend, false);
-  if (!document) throw new Error(rules.texts.noneToUpdate);
-  const list = listAt<T>(document, rules.key);
+  const { document, list } = await customListToChange(backend, rules, oldValue, {
+    builtIn: rules.texts.cannotUpdate,
+    noDocument: rules.texts.noneToUpdate,
+  });
   const index = list.findIndex((entry) => entry.value === oldValue);
   if (index < 0) throw new Error(rules.texts.notFound);
   const next = [...list];

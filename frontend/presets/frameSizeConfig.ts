@@ -94,6 +94,16 @@ function draft(cache: FrameSizeCache): FrameSizeCache {
   return { defaults: cache.defaults, userCustom: cloneOrdered(cache.userCustom), lastModified: cache.lastModified };
 }
 
+/** A copy of the cache in which `cameraType` has `sizes` of the user's own (none: the type is
+ * dropped), stamped now. */
+function withUserSizes(cache: FrameSizeCache, cameraType: string, sizes: FrameSizeOption[]): FrameSizeCache {
+  const next = draft(cache);
+  if (sizes.length === 0) delete next.userCustom[cameraType];
+  else setOrderedKey(next.userCustom, cameraType, sizes);
+  next.lastModified = nowIso();
+  return next;
+}
+
 export async function getFrameSizeOptions(backend: PresetBackend, cameraType: string): Promise<FrameSizeOption[]> {
   const cache = await cacheOrLoad(backend);
   const defaults = own(cache.defaults as FrameSizeTable, cameraType) ?? [];
@@ -120,13 +130,23 @@ export async function addUserFrameSizeOption(
   if ((own(cache.userCustom, cameraType) ?? []).some((o) => o.value === option.value)) {
     throw new Error("This frame size already exists in your custom options");
   }
-  const next = draft(cache);
-  const list = own(next.userCustom, cameraType) ?? [];
-  setOrderedKey(next.userCustom, cameraType, [...list, { value: option.value, label: option.label }]);
-  next.lastModified = nowIso();
+  const list = own(cache.userCustom, cameraType) ?? [];
+  const next = withUserSizes(cache, cameraType, [...list, { value: option.value, label: option.label }]);
   trace("Updated frameSizeCache:", next);
   await saveFrameSizeConfig(backend, next);
   trace("Frame size option saved successfully");
+}
+
+/** Stores `change` made to `cameraType`'s own sizes; a type with none of its own is left as it is. */
+async function changeUserSizes(
+  backend: PresetBackend,
+  cameraType: string,
+  change: (sizes: FrameSizeOption[]) => FrameSizeOption[],
+): Promise<void> {
+  const cache = await cacheOrLoad(backend);
+  const list = own(cache.userCustom, cameraType);
+  if (!list) return;
+  await saveFrameSizeConfig(backend, withUserSizes(cache, cameraType, change(list)));
 }
 
 export async function removeUserFrameSizeOption(
@@ -134,15 +154,7 @@ export async function removeUserFrameSizeOption(
   cameraType: string,
   value: string,
 ): Promise<void> {
-  const cache = await cacheOrLoad(backend);
-  const list = own(cache.userCustom, cameraType);
-  if (!list) return;
-  const next = draft(cache);
-  const kept = list.filter((option) => option.value !== value);
-  if (kept.length === 0) delete next.userCustom[cameraType];
-  else setOrderedKey(next.userCustom, cameraType, kept);
-  next.lastModified = nowIso();
-  await saveFrameSizeConfig(backend, next);
+  await changeUserSizes(backend, cameraType, (list) => list.filter((option) => option.value !== value));
 }
 
 export async function updateUserFrameSizeOption(
@@ -151,15 +163,11 @@ export async function updateUserFrameSizeOption(
   oldValue: string,
   option: FrameSizeOption,
 ): Promise<void> {
-  const cache = await cacheOrLoad(backend);
-  const list = own(cache.userCustom, cameraType);
-  if (!list) return;
-  const index = list.findIndex((entry) => entry.value === oldValue);
-  if (index < 0) throw new Error("Frame size option not found");
-  const next = draft(cache);
-  const replaced = [...list];
-  replaced[index] = { value: option.value, label: option.label };
-  setOrderedKey(next.userCustom, cameraType, replaced);
-  next.lastModified = nowIso();
-  await saveFrameSizeConfig(backend, next);
+  await changeUserSizes(backend, cameraType, (list) => {
+    const index = list.findIndex((entry) => entry.value === oldValue);
+    if (index < 0) throw new Error("Frame size option not found");
+    const replaced = [...list];
+    replaced[index] = { value: option.value, label: option.label };
+    return replaced;
+  });
 }

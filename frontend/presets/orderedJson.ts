@@ -92,6 +92,28 @@ export function parseOrdered(text: string): unknown {
   const NUMBER = /-?(?:0|[1-9]\d*)(?:\.\d+)?(?:[eE][+-]?\d+)?/y;
   const WORD = /true|false|null/y;
 
+  /** Reads the comma-separated items of an object or array with `item`, up to and past `close`. */
+  const items = (close: "}" | "]", item: () => void) => {
+    space();
+    if (text[at] === close) {
+      at += 1;
+      return;
+    }
+    for (;;) {
+      item();
+      space();
+      if (text[at] === ",") {
+        at += 1;
+        continue;
+      }
+      if (text[at] === close) {
+        at += 1;
+        return;
+      }
+      fail(`Expected ',' or '${close}'`);
+    }
+  };
+
   const value = (): unknown => {
     space();
     const c = text[at];
@@ -99,56 +121,25 @@ export function parseOrdered(text: string): unknown {
       at += 1;
       const target: Record<string, unknown> = {};
       const keys: string[] = [];
-      space();
-      if (text[at] === "}") {
+      items("}", () => {
+        space();
+        if (text[at] !== '"') fail("Expected a key");
+        const key = scalar(STRING) as string;
+        space();
+        if (text[at] !== ":") fail("Expected ':'");
         at += 1;
-      } else {
-        for (;;) {
-          space();
-          if (text[at] !== '"') fail("Expected a key");
-          const key = scalar(STRING) as string;
-          space();
-          if (text[at] !== ":") fail("Expected ':'");
-          at += 1;
-          const item = value();
-          if (!Object.prototype.hasOwnProperty.call(target, key)) keys.push(key);
-          Object.defineProperty(target, key, { value: item, enumerable: true, writable: true, configurable: true });
-          space();
-          if (text[at] === ",") {
-            at += 1;
-            continue;
-          }
-          if (text[at] === "}") {
-            at += 1;
-            break;
-          }
-          fail("Expected ',' or '}'");
-        }
-      }
+        const item = value();
+        if (!Object.prototype.hasOwnProperty.call(target, key)) keys.push(key);
+        Object.defineProperty(target, key, { value: item, enumerable: true, writable: true, configurable: true });
+      });
       remember(target, keys);
       return target;
     }
     if (c === "[") {
       at += 1;
       const list: unknown[] = [];
-      space();
-      if (text[at] === "]") {
-        at += 1;
-        return list;
-      }
-      for (;;) {
-        list.push(value());
-        space();
-        if (text[at] === ",") {
-          at += 1;
-          continue;
-        }
-        if (text[at] === "]") {
-          at += 1;
-          return list;
-        }
-        fail("Expected ',' or ']'");
-      }
+      items("]", () => list.push(value()));
+      return list;
     }
     if (c === '"') return scalar(STRING);
     if (c === "t" || c === "f" || c === "n") return scalar(WORD);

@@ -1,7 +1,7 @@
 // The film manager's own rules: built-in and custom formats, the card label, the name, the
 // duplicate check and the preset it sends to be stored.
 import type { FilmPreset } from "../../bridge/records";
-import type { FilmFormatOption, FilmTypeOption } from "../../presets/filmConstants";
+import { DEFAULT_FILM_FORMATS, type FilmFormatOption, type FilmTypeOption } from "../../presets/filmConstants";
 import { filmIconForFormat } from "../../presets/presetIcons";
 import { filmUsageKey } from "../../presets/usageKeys";
 import { findRepeat, recordStamps, type EditedRecord, storedTexts } from "../managers/presetRecords";
@@ -25,14 +25,7 @@ export const EMPTY_FILM_FORM: Readonly<FilmForm> = {
 /** A film without a format is a 35mm film. */
 export const DEFAULT_FILM_FORMAT = "35mm";
 
-const BUILT_IN_FORMATS: ReadonlySet<string> = new Set([
-  "35mm",
-  "medium_format",
-  "large_format",
-  "instant",
-  "aps",
-  "110",
-]);
+const BUILT_IN_FORMATS: ReadonlySet<string> = new Set(DEFAULT_FILM_FORMATS.map((format) => format.value));
 
 export const isCustomFormat = (format: string | null | undefined): boolean => !!format && !BUILT_IN_FORMATS.has(format);
 
