@@ -8,6 +8,7 @@ import { browserSuite, eventually, invokeCli, screenshots, type Server, type Tem
 import { choosePhotos, continueWithTypedFilm, openSettings, toFilmStep } from "./roads";
 import { makeRoll } from "./photoFiles";
 import { settled } from "./pointer";
+import { lightboxImageLoaded } from "./lightbox";
 
 const suite = browserSuite();
 
@@ -129,10 +130,7 @@ describe("the window at 900 × 700", () => {
     await page.keyboard.press("Space");
     const lightbox = page.locator("#photo-selection-lightbox");
     await lightbox.waitFor();
-    await page.waitForFunction(() => {
-      const img = document.querySelector<HTMLImageElement>(".photo-selection-lightbox__image");
-      return !!img && img.complete && img.naturalWidth > 0;
-    });
+    await lightboxImageLoaded(page);
     await expectLightboxOverWindow(page, lightbox, page.locator(".photo-selection-lightbox__image"));
     await screenshots(page, "layout-photos-lightbox");
   }, 180_000);

@@ -9,6 +9,7 @@ import { browserSuite, eventually, invokeCli, makeTempHome, readDebugLog, screen
 import { choosePhotos } from "./roads";
 import { makeJpeg } from "./photoFiles";
 import { settled } from "./pointer";
+import { lightboxImageLoaded } from "./lightbox";
 
 const suite = browserSuite();
 
@@ -121,10 +122,7 @@ describe("the photo step", () => {
     await page.keyboard.press("Space");
     const large = page.getByAltText("Full size preview");
     await large.waitFor();
-    await page.waitForFunction(() => {
-      const img = document.querySelector<HTMLImageElement>(".photo-selection-lightbox__image");
-      return !!img && img.complete && img.naturalWidth > 0;
-    });
+    await lightboxImageLoaded(page);
     await screenshots(page, "photos-lightbox");
     await page.keyboard.press("Escape");
     expect(await page.locator("#photo-selection-lightbox").count()).toBe(0);
