@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { browserSuite, eventually, invokeCli, makeTempHome, screenshots, type Server, type TempHome } from "./harness";
-import { continueAndBack, toFilmStep } from "./roads";
+import { continueAndBack, continueWithTypedFilm, expectQuestion, toFilmStep } from "./roads";
 import { presetFile, presetFileNames, presetsDir } from "./homeFiles";
 
 const suite = browserSuite();
@@ -33,12 +33,7 @@ async function openCameraStep(srv: Server, filmFormat = "35mm") {
   const { page } = opened;
   await page.locator("#photo-selection-step").waitFor();
   await toFilmStep(page, srv, ["/roll/frame 01.jpg"], "1 frame loaded");
-  const film = page.locator("#film-manual-entry-form");
-  await film.getByLabel("Manufacturer", { exact: true }).fill("Kodak");
-  await film.getByLabel("Film Name", { exact: true }).fill("Portra");
-  await film.getByLabel("ISO", { exact: true }).fill("400");
-  await page.locator(".film-format-option", { hasText: filmFormat }).click();
-  await page.click("#film-continue-button");
+  await continueWithTypedFilm(page, { manufacturer: "Kodak", name: "Portra", iso: "400", format: filmFormat });
   await page.locator("#camera-manual-entry-form").waitFor();
   return opened;
 }
@@ -287,10 +282,9 @@ describe("the camera step", () => {
     await panel(page).getByRole("button", { name: "Save as New Camera" }).click();
     expect(await page.getByPlaceholder("Camera name").inputValue()).toBe("Hasselblad 500C/M");
     await cont.click();
-    const question = page.locator(".modal-confirm");
-    await question.waitFor();
-    expect(await question.locator(".modal-title").innerText()).toBe("Update Existing Camera?");
-    expect(await question.locator(".modal-message").innerText()).toBe(
+    const question = await expectQuestion(
+      page,
+      "Update Existing Camera?",
       'A camera named "Hasselblad 500C/M" already exists in My Cameras. Update it?',
     );
     await question.getByRole("button", { name: "Cancel" }).click();

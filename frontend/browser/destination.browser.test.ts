@@ -9,7 +9,7 @@ import type { Browser, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { openPage, screenshots, startTestServer, type Server } from "./harness";
 import { buildStepPage, routeStepPage, stepEntry, stepPageForFile } from "./stepPage";
-import { toFilmStep } from "./roads";
+import { continueWithTypedFilm, toFilmStep } from "./roads";
 import { center, drag } from "./pointer";
 
 const ENTRY = stepEntry(
@@ -226,12 +226,7 @@ describe("the destination step", () => {
     const { page, context } = await openPage(browser, server);
     await page.locator("#photo-selection-step").waitFor();
     await toFilmStep(page, server, photos, "2 frames loaded");
-    const film = page.locator("#film-manual-entry-form");
-    await film.getByLabel("Manufacturer", { exact: true }).fill("Ilford");
-    await film.getByLabel("Film Name", { exact: true }).fill("HP5 Plus");
-    await film.getByLabel("ISO", { exact: true }).fill("400");
-    await page.locator(".film-format-option", { hasText: "35mm" }).click();
-    await page.click("#film-continue-button");
+    await continueWithTypedFilm(page, { manufacturer: "Ilford", name: "HP5 Plus", iso: "400", format: "35mm" });
     const camera = page.locator("#camera-manual-entry-form");
     await camera.getByLabel("Manufacturer", { exact: true }).fill("Leica");
     await camera.getByLabel("Model", { exact: true }).fill("M6");

@@ -1,11 +1,12 @@
 // The Diagnostics and About tabs in Chromium against the real back end: the debug switch and
 // log, a debug report, ExifTool found or missing, and the preview cache emptied.
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync } from "node:fs";
+import { existsSync } from "node:fs";
 import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { browserSuite, invokeCli, makeTempHome, screenshots } from "./harness";
+import { makeJpeg } from "./photoFiles";
+import { hideExiftool } from "./noExiftool";
 
 const suite = browserSuite();
 
@@ -76,10 +77,7 @@ describe("the Diagnostics tab", () => {
 
   it("offers to install ExifTool when none is found, and says why it failed", async () => {
     const home = makeTempHome();
-    // Nothing on PATH, and the release address a closed port: no ExifTool to be had.
-    const emptyPath = join(home.root, "empty-bin");
-    mkdirSync(emptyPath);
-    home.env.PATH = emptyPath;
+    hideExiftool(home);
     const { page, context } = await suite.open(home);
     await openTab(page, "Diagnostics");
     await page.getByText("Status: Not installed").waitFor();
@@ -94,8 +92,7 @@ describe("the Diagnostics tab", () => {
 
   it("empties the preview cache and counts what it removed", async () => {
     const home = makeTempHome();
-    const photo = join(home.root, "frame.jpg");
-    execFileSync("convert", ["-size", "64x48", "xc:gray", photo]);
+    const photo = makeJpeg(join(home.root, "frame.jpg"), "64x48", "xc:gray");
     const server = await suite.serve(home);
     expect(await invokeCli(home, "get_preview", { path: photo, targetPx: 800 })).toMatch(/\.jpg/);
     const { page, context } = await suite.page(server);

@@ -5,7 +5,7 @@ import { renameSync, rmSync, writeFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { browserSuite, eventually, invokeCli, makeTempHome, screenshots, type Server, type TempHome } from "./harness";
-import { continueAndBack, toFilmStep } from "./roads";
+import { continueAndBack, expectQuestion, toFilmStep } from "./roads";
 import { presetFile, presetFileNames, presetsDir } from "./homeFiles";
 
 const suite = browserSuite();
@@ -212,10 +212,9 @@ describe("the film step", () => {
     await page.getByRole("button", { name: "Save as New Film" }).click();
     await page.getByPlaceholder("Film name").fill("ilford delta");
     await cont.click();
-    const question = page.locator(".modal-confirm");
-    await question.waitFor();
-    expect(await question.locator(".modal-title").innerText()).toBe("Update Existing Film?");
-    expect(await question.locator(".modal-message").innerText()).toBe(
+    const question = await expectQuestion(
+      page,
+      "Update Existing Film?",
       'A film named "ilford delta" already exists in My Films. Update it?',
     );
     await question.getByRole("button", { name: "Cancel" }).click();

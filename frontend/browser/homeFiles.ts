@@ -1,6 +1,6 @@
 // The files of a temporary home the browser tests check: the preset files and the user's
 // configuration (custom_config.json), and what a test stores through the CLI before a server starts.
-import { readdirSync, readFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { expect } from "vitest";
 import { invokeCli, type TempHome } from "./harness";
@@ -16,6 +16,12 @@ export const presetFileNames = (home: TempHome) => readdirSync(presetsDir(home))
 export const customConfigPath = (home: TempHome) => join(home.dataDir, "custom_config.json");
 export const customConfigText = (home: TempHome) => readFileSync(customConfigPath(home), "utf8");
 export const customConfig = (home: TempHome) => JSON.parse(customConfigText(home));
+
+/** Puts a folder in the configuration file's place: the document can be neither read nor written. */
+export function blockCustomConfig(home: TempHome): void {
+  rmSync(customConfigPath(home));
+  mkdirSync(customConfigPath(home));
+}
 
 /** Stores `document` as the user's configuration through the CLI, before a server starts. */
 export async function saveCustomConfig(home: TempHome, document: object): Promise<void> {

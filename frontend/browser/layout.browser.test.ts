@@ -2,13 +2,13 @@
 // control of the photo step and the per-frame lens page inside the window and clear of the
 // others, the lightboxes over the whole window; settings tabs opening at their top; long and
 // right-to-left preset names kept inside their cards; the wizard's sidebar entry played once.
-import { execFileSync } from "node:child_process";
-import { mkdirSync } from "node:fs";
-import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
 import { browserSuite, eventually, invokeCli, screenshots, type Server, type TempHome } from "./harness";
-import { choosePhotos, openSettings, toFilmStep } from "./roads";
+import { choosePhotos, continueWithTypedFilm, openSettings, toFilmStep } from "./roads";
+import { makeRoll } from "./photoFiles";
+import { settled } from "./pointer";
+import { lightboxImageLoaded } from "./lightbox";
 
 const suite = browserSuite();
 
@@ -54,26 +54,7 @@ async function expectApart(a: Locator, b: Locator, what: string) {
   expect(overlap(boxA, boxB), `${what}: ${JSON.stringify(boxA)} and ${JSON.stringify(boxB)}`).toBe(false);
 }
 
-/** Waits until `locator` keeps the same box for two looks (an entry animation has ended). */
-async function settled(page: Page, locator: Locator) {
-  let last = "";
-  for (let i = 0; i < 50; i++) {
-    const box = JSON.stringify(await locator.boundingBox());
-    if (box === last) return;
-    last = box;
-    await page.waitForTimeout(100);
-  }
-}
-
-function makeRoll(home: TempHome, sizes: string[]): string[] {
-  const dir = join(home.root, "roll");
-  mkdirSync(dir, { recursive: true });
-  return sizes.map((size, i) => {
-    const path = join(dir, `frame ${String(i + 1).padStart(2, "0")}.jpg`);
-    execFileSync("convert", ["-size", size, "gradient:#d8a060-#203050", path]);
-    return path;
-  });
-}
+const makeGradientRoll = (home: TempHome, sizes: string[]) => makeRoll(home, sizes, "gradient:#d8a060-#203050");
 
 async function openAtMinimum(srv: Server): Promise<Page> {
   const { page } = await suite.page(srv);
@@ -85,12 +66,7 @@ async function openAtMinimum(srv: Server): Promise<Page> {
 /** The method and film steps, a 35 mm film typed in: the page goes on to the camera step. */
 async function toCameraStep(page: Page) {
   await page.click("#method-button-manual");
-  const film = page.locator("#film-manual-entry-form");
-  await film.getByLabel("Manufacturer", { exact: true }).fill("Kodak");
-  await film.getByLabel("Film Name", { exact: true }).fill("Portra");
-  await film.getByLabel("ISO", { exact: true }).fill("400");
-  await page.locator(".film-format-option", { hasText: "35mm" }).click();
-  await page.click("#film-continue-button");
+  await continueWithTypedFilm(page, { manufacturer: "Kodak", name: "Portra", iso: "400", format: "35mm" });
 }
 
 async function chooseRoll(page: Page, srv: Server, roll: string[]) {
@@ -112,7 +88,7 @@ async function expectLightboxOverWindow(page: Page, layer: Locator, picture: Loc
 describe("the window at 900 × 700", () => {
   it("shows the whole photo step: the strip clear of the footer, Arrange by and its list in view, the lightbox over everything", async () => {
     const server = await suite.serve();
-    const roll = makeRoll(server.home, ["600x400", "400x600", "600x400", "600x400"]);
+    const roll = makeGradientRoll(server.home, ["600x400", "400x600", "600x400", "600x400"]);
     const page = await openAtMinimum(server);
     await chooseRoll(page, server, roll);
     await settled(page, page.locator("#photo-selection-filmstrip-container"));
@@ -154,17 +130,14 @@ describe("the window at 900 × 700", () => {
     await page.keyboard.press("Space");
     const lightbox = page.locator("#photo-selection-lightbox");
     await lightbox.waitFor();
-    await page.waitForFunction(() => {
-      const img = document.querySelector<HTMLImageElement>(".photo-selection-lightbox__image");
-      return !!img && img.complete && img.naturalWidth > 0;
-    });
+    await lightboxImageLoaded(page);
     await expectLightboxOverWindow(page, lightbox, page.locator(".photo-selection-lightbox__image"));
     await screenshots(page, "layout-photos-lightbox");
   }, 180_000);
 
   it("shows the per-frame page's lens form with every field reachable above its buttons, and whole frames in every row", async () => {
     const server = await suite.serve();
-    const roll = makeRoll(server.home, ["600x400", "600x400", "600x400", "400x600", "600x400"]);
+    const roll = makeGradientRoll(server.home, ["600x400", "600x400", "600x400", "400x600", "600x400"]);
     const page = await openAtMinimum(server);
     await chooseRoll(page, server, roll);
     await page.click("#photo-selection-continue-button");

@@ -6,8 +6,7 @@
 // per-frame page on a roll of real tiny JPEGs: roll lenses from My Lenses and from the form,
 // frames assigned by clicks, filters, Clear All through the native question, the stored
 // assignments, and roll lens presets saved and updated in their files.
-import { execFileSync } from "node:child_process";
-import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
@@ -23,6 +22,7 @@ import {
 } from "./harness";
 import { buildStepPage, routeStepPage, stepEntry, stepPageForFile } from "./stepPage";
 import { toFilmStep } from "./roads";
+import { makeRoll } from "./photoFiles";
 import { presetsDir, saveLens } from "./homeFiles";
 
 // The wizard around the step: a hand-over shows the record, and "Return" brings the step back
@@ -93,16 +93,8 @@ const lensFiles = (home: TempHome) => {
   }
 };
 
-/** Real JPEGs of the given sizes in the home's "roll" folder. */
-function makeRoll(home: TempHome, sizes: string[]): string[] {
-  const folder = join(home.root, "roll");
-  mkdirSync(folder, { recursive: true });
-  return sizes.map((size, i) => {
-    const path = join(folder, `frame ${String(i + 1).padStart(2, "0")}.jpg`);
-    execFileSync("convert", ["-size", size, "xc:gray", path]);
-    return path;
-  });
-}
+/** Real gray JPEGs of the given sizes in the home's "roll" folder. */
+const makeGrayRoll = (home: TempHome, sizes: string[]) => makeRoll(home, sizes, "xc:gray");
 
 const handedOver = async (page: Page) => JSON.parse(await page.locator("#handed-over").innerText());
 
@@ -302,10 +294,18 @@ const storedAssignments = (page: Page) =>
 const formField = (page: Page, label: string) =>
   page.locator("#filmstrip-add-lens-form").getByLabel(label, { exact: true });
 
+/** Opens the form for a new roll lens and types a prime into it. */
+async function typeRollPrime(page: Page, manufacturer: string, focal: string, aperture: string) {
+  await page.locator("#filmstrip-add-lens-button").click();
+  await formField(page, "Manufacturer").fill(manufacturer);
+  await formField(page, "Focal length").fill(focal);
+  await formField(page, "Widest aperture").fill(aperture);
+}
+
 describe("the per-frame lens page", () => {
   it("assigns lenses to real frames by clicks, filters them and clears them through the native question", async () => {
     const home = makeTempHome();
-    const photos = makeRoll(home, ["60x40", "40x60", "90x30"]);
+    const photos = makeGrayRoll(home, ["60x40", "40x60", "90x30"]);
     await saveLens(home, {
       name: "Nikkor 50",
       lens_name: "Nikon Nikkor 50mm f/1.8",
@@ -413,7 +413,7 @@ describe("the per-frame lens page", () => {
 
   it("keeps the assignments in storage: adopted at once, recovered by the poll, never revived for a removed lens", async () => {
     const home = makeTempHome();
-    const photos = makeRoll(home, ["60x40", "60x40"]);
+    const photos = makeGrayRoll(home, ["60x40", "60x40"]);
     const server = await startTestServer(home);
     // Work of an earlier visit, to a lens that the new roll does not have.
     const page = await openFilmstrip(server, photos, () => {
@@ -426,10 +426,7 @@ describe("the per-frame lens page", () => {
     expect(await header(page).innerText()).toMatch(/0\/2 assigned$/);
     expect(await storedAssignments(page)).toEqual({});
 
-    await page.locator("#filmstrip-add-lens-button").click();
-    await formField(page, "Manufacturer").fill("Pentax");
-    await formField(page, "Focal length").fill("50");
-    await formField(page, "Widest aperture").fill("1.4");
+    await typeRollPrime(page, "Pentax", "50", "1.4");
     await page.locator("#filmstrip-add-update-lens-submit").click();
     await frame(page, 0).click();
     await frame(page, 1).click();
@@ -456,7 +453,7 @@ describe("the per-frame lens page", () => {
 
   it("saves a typed roll lens as a preset, and an edited one updates that preset file", async () => {
     const home = makeTempHome();
-    const photos = makeRoll(home, ["60x40"]);
+    const photos = makeGrayRoll(home, ["60x40"]);
     const server = await startTestServer(home);
     const page = await openFilmstrip(server, photos);
 
@@ -505,7 +502,7 @@ describe("the per-frame lens page", () => {
 
   it("takes a roll lens typed key by key while the previews arrive, each key in its own field", async () => {
     const home = makeTempHome();
-    const photos = makeRoll(
+    const photos = makeGrayRoll(
       home,
       Array.from({ length: 24 }, (_, i) => ["60x40", "40x60", "90x30"][i % 3]),
     );
@@ -533,17 +530,14 @@ describe("the per-frame lens page", () => {
 
   it("shows a failed preset save as an error, not as saved, and still puts the lens on the roll", async () => {
     const home = makeTempHome();
-    const photos = makeRoll(home, ["60x40"]);
+    const photos = makeGrayRoll(home, ["60x40"]);
     const server = await startTestServer(home);
     const page = await openFilmstrip(server, photos);
     // A file where the presets folder should be: every preset write fails.
     rmSync(presetsDir(home), { recursive: true, force: true });
     writeFileSync(presetsDir(home), "");
 
-    await page.locator("#filmstrip-add-lens-button").click();
-    await formField(page, "Manufacturer").fill("Pentax");
-    await formField(page, "Focal length").fill("50");
-    await formField(page, "Widest aperture").fill("1.4");
+    await typeRollPrime(page, "Pentax", "50", "1.4");
     await page.locator("#filmstrip-preset-save-option").getByRole("button", { name: "Save Lens" }).click();
     const alert = page.getByRole("dialog", { name: "Error" });
     await alert.waitFor();
@@ -558,7 +552,7 @@ describe("the per-frame lens page", () => {
 describe("the lenses step in the wizard", () => {
   it("is reached with the roll's film and camera, and comes back with its per-frame work", async () => {
     const home = makeTempHome();
-    const photos = makeRoll(home, ["60x40", "40x60"]);
+    const photos = makeGrayRoll(home, ["60x40", "40x60"]);
     const server = await startTestServer(home);
     const { page } = await openPage(browser, server);
     await page.locator("#photo-selection-step").waitFor();
@@ -577,10 +571,7 @@ describe("the lenses step in the wizard", () => {
     await eventually("the film's label", async () =>
       /^Ilford HP5 • 400 ISO • .+ • 0\/2 assigned$/.test(await header(page).innerText()),
     );
-    await page.locator("#filmstrip-add-lens-button").click();
-    await formField(page, "Manufacturer").fill("Nikon");
-    await formField(page, "Focal length").fill("50");
-    await formField(page, "Widest aperture").fill("1.4");
+    await typeRollPrime(page, "Nikon", "50", "1.4");
     await page.locator("#filmstrip-add-update-lens-submit").click();
     await frame(page, 1).click();
     await page.getByRole("button", { name: "Continue →" }).click();

@@ -6,7 +6,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { browserSuite, screenshots, type Server } from "./harness";
-import { applyImport, archiveJson, card, managerSteps, takeAlert } from "./managersSupport";
+import { applyImport, archiveJson, card, managerSteps, pressDelete, renamePreset, takeAlert } from "./managersSupport";
 
 const suite = browserSuite();
 const manager = managerSteps("cameras");
@@ -70,13 +70,9 @@ describe("Camera manager", () => {
     expect(await page.locator(".frame-size-button.active").allInnerTexts()).toEqual(["Full Frame", "Half Frame"]);
     await page.getByLabel("Model").fill("F3HP");
     // Renaming: Escape goes back to the composed name; Enter keeps the typed one.
-    await page.getByTitle("Click to rename preset").click();
-    await page.getByLabel("Preset name").fill("Throwaway");
-    await page.getByLabel("Preset name").press("Escape");
+    await renamePreset(page, "Throwaway", "Escape");
     expect(await page.getByTitle("Click to rename preset").innerText()).toBe("Nikon F3HP");
-    await page.getByTitle("Click to rename preset").click();
-    await page.getByLabel("Preset name").fill("Dad's F3");
-    await page.getByLabel("Preset name").press("Enter");
+    await renamePreset(page, "Dad's F3", "Enter");
     await screenshots(page, "managers-cameras-editing");
     await page.getByRole("button", { name: "Update Dad's F3" }).click();
     await card(page, "Dad's F3").waitFor();
@@ -99,8 +95,7 @@ describe("Camera manager", () => {
     const mamiyaPath = join(server.home.dataDir, "presets", mamiya);
     rmSync(mamiyaPath);
     mkdirSync(join(mamiyaPath, "inside"), { recursive: true });
-    await card(page, "Mamiya RB67").click();
-    await card(page, "Mamiya RB67").getByRole("button", { name: "Delete" }).click();
+    await pressDelete(page, "Mamiya RB67");
     const confirm = page.locator(".manager-confirm-delete");
     expect(await confirm.locator(".modal-message").innerText()).toBe('Delete camera "Mamiya RB67"?');
     await screenshots(page, "managers-cameras-confirm");
@@ -110,8 +105,7 @@ describe("Camera manager", () => {
     await confirm.waitFor({ state: "detached" });
 
     // A delete that works.
-    await card(page, "Dad's F3").click();
-    await card(page, "Dad's F3").getByRole("button", { name: "Delete" }).click();
+    await pressDelete(page, "Dad's F3");
     await confirm.getByRole("button", { name: "Delete" }).click();
     expect(await takeAlert(page, "Success")).toBe("Camera deleted successfully");
     expect(manager.fields(server).some((f) => f["Camera Model"] === "F3HP")).toBe(false);
@@ -163,9 +157,7 @@ describe("Camera manager", () => {
     const target = await suite.serve();
     await storeCamera(target, { name: "Old F3", manufacturer: "Nikon", model: "F3", supported_frame_sizes: ["18x24"] });
     const second = await suite.page(target);
-    await manager.open(second.page);
-    await card(second.page, "Old F3").waitFor();
-    const dialog = await manager.importArchive(second.page, target, archive, 1);
+    const dialog = await manager.importOver(second.page, target, archive, 1, "Old F3");
     expect(await dialog.locator(".import-conflict-column__detail").allInnerTexts()).toEqual([
       "Format: 35mm",
       "Frames: 24x36",

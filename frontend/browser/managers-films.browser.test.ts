@@ -6,7 +6,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { browserSuite, makeTempHome, screenshots, type Server } from "./harness";
-import { applyImport, archiveJson, card, managerSteps, takeAlert } from "./managersSupport";
+import { applyImport, archiveJson, card, managerSteps, pressDelete, renamePreset, takeAlert } from "./managersSupport";
 
 const suite = browserSuite();
 const manager = managerSteps("films");
@@ -98,13 +98,9 @@ describe("Film manager", () => {
     await card(page, "Lomo Half 200").getByRole("button", { name: "Edit" }).click();
     expect(await page.locator(".preset-preview-container.has-custom-icon").count()).toBe(1);
     await page.getByLabel("ISO").fill("400");
-    await page.getByTitle("Click to rename preset").click();
-    await page.getByLabel("Preset name").fill("Nope");
-    await page.getByLabel("Preset name").press("Escape");
+    await renamePreset(page, "Nope", "Escape");
     expect(await page.getByTitle("Click to rename preset").innerText()).toBe("Lomo Half 400");
-    await page.getByTitle("Click to rename preset").click();
-    await page.getByLabel("Preset name").fill("Pushed half roll");
-    await page.getByLabel("Preset name").press("Enter");
+    await renamePreset(page, "Pushed half roll", "Enter");
     // Switching to a built-in format drops the custom icon on save.
     await choose(page, "format", "Medium Format");
     await screenshots(page, "managers-films-editing");
@@ -123,14 +119,12 @@ describe("Film manager", () => {
     const lomoPath = join(server.home.dataDir, "presets", lomo);
     rmSync(lomoPath);
     mkdirSync(join(lomoPath, "inside"), { recursive: true });
-    await card(page, "Pushed half roll").click();
-    await card(page, "Pushed half roll").getByRole("button", { name: "Delete" }).click();
+    await pressDelete(page, "Pushed half roll");
     expect(await page.locator(".modal-confirm .modal-message").innerText()).toBe('Delete film "Pushed half roll"?');
     await page.locator(".modal-confirm").getByRole("button", { name: "Confirm" }).click();
     expect(await takeAlert(page, "Error")).toMatch(/^Failed to delete film: ./);
 
-    await card(page, "Ilford HP5 400").click();
-    await card(page, "Ilford HP5 400").getByRole("button", { name: "Delete" }).click();
+    await pressDelete(page, "Ilford HP5 400");
     await page.locator(".modal-confirm").getByRole("button", { name: "Confirm" }).click();
     expect(await takeAlert(page, "Success")).toBe("Film deleted successfully");
     expect(manager.fields(server)).toEqual([]);
@@ -164,9 +158,7 @@ describe("Film manager", () => {
       icon: null,
     });
     const second = await suite.page(target);
-    await manager.open(second.page);
-    await card(second.page, "My Portra").waitFor();
-    const dialog = await manager.importArchive(second.page, target, archive, 1);
+    const dialog = await manager.importOver(second.page, target, archive, 1, "My Portra");
     await dialog.getByLabel("Add Anyway").check();
     await applyImport(second.page, dialog, "Film import complete. Added: 1 • Replaced: 0 • Skipped: 0");
     await card(second.page, "Kodak Portra 400").waitFor();

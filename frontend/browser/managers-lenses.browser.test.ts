@@ -6,7 +6,7 @@ import { join } from "node:path";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { browserSuite, screenshots, type Server } from "./harness";
-import { applyImport, archiveJson, card, managerSteps, takeAlert } from "./managersSupport";
+import { applyImport, archiveJson, card, managerSteps, pressDelete, renamePreset, takeAlert } from "./managersSupport";
 
 const suite = browserSuite();
 const manager = managerSteps("lenses");
@@ -116,8 +116,7 @@ describe("Lens manager", () => {
     expect(await iconOf(page, sigma)).toContain("tlr");
 
     // A delete that fails, shown after the question closed.
-    await card(page, sigma).click();
-    await card(page, sigma).getByRole("button", { name: "Delete" }).click();
+    await pressDelete(page, sigma);
     expect(await page.locator(".modal-confirm .modal-message").innerText()).toBe(`Delete lens "${sigma}"?`);
     await page.locator(".modal-confirm").getByRole("button", { name: "Confirm" }).click();
     expect(await takeAlert(page, "Error")).toMatch(/^Failed to delete lens: ./);
@@ -130,13 +129,9 @@ describe("Lens manager", () => {
     await page.getByText("Edit lens preset").waitFor();
     expect(await page.getByLabel("Zoom lens").isChecked()).toBe(true);
     await page.getByLabel("Serial").fill("A036");
-    await page.getByTitle("Click to rename preset").click();
-    await page.getByLabel("Preset name").fill("Nope");
-    await page.getByLabel("Preset name").press("Escape");
+    await renamePreset(page, "Nope", "Escape");
     expect(await page.getByTitle("Click to rename preset").innerText()).toBe(tamron);
-    await page.getByTitle("Click to rename preset").click();
-    await page.getByLabel("Preset name").fill("Travel zoom");
-    await page.getByLabel("Preset name").press("Enter");
+    await renamePreset(page, "Travel zoom", "Enter");
     await screenshots(page, "managers-lenses-editing");
     await page.getByRole("button", { name: "Update Travel zoom" }).click();
     await card(page, "Travel zoom").waitFor();
@@ -149,8 +144,7 @@ describe("Lens manager", () => {
       }),
     ]);
 
-    await card(page, "Travel zoom").click();
-    await card(page, "Travel zoom").getByRole("button", { name: "Delete" }).click();
+    await pressDelete(page, "Travel zoom");
     await page.locator(".modal-confirm").getByRole("button", { name: "Confirm" }).click();
     expect(await takeAlert(page, "Success")).toBe("Lens deleted successfully");
     expect(manager.fields(server)).toEqual([]);
@@ -217,9 +211,7 @@ describe("Lens manager", () => {
       lens_serial: "777",
     });
     const second = await suite.page(target);
-    await manager.open(second.page);
-    await card(second.page, "Nikon 50mm ƒ/1.4").waitFor();
-    const dialog = await manager.importArchive(second.page, target, archive, 1);
+    const dialog = await manager.importOver(second.page, target, archive, 1, "Nikon 50mm ƒ/1.4");
     expect(await dialog.locator(".import-conflict-column__detail").allInnerTexts()).toEqual([
       "Maker: Nikon",
       "Focal: 50mm",

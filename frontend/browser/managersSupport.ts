@@ -83,6 +83,13 @@ export function managerSteps(kind: ManagerKind) {
       await dialog.getByText(`${conflicts} conflict(s) need a decision.`).waitFor();
       return dialog;
     },
+    /** Opens the manager, waits for the card of `held` (a preset the home already has), then
+     * imports `archive` as `importArchive` does. */
+    async importOver(page: Page, server: Server, archive: string, conflicts: number, held: string): Promise<Locator> {
+      await openManager(page, tab);
+      await card(page, held).waitFor();
+      return this.importArchive(page, server, archive, conflicts);
+    },
   };
 }
 
@@ -112,4 +119,18 @@ export function card(page: Page, name: string) {
   return page
     .locator("[data-preset-card]")
     .filter({ has: page.locator(".preset-card-title").getByText(name, { exact: true }) });
+}
+
+/** Renames the preset being edited in the editor's header: `name` typed, then `key` pressed
+ * (Escape throws the typed name away, Enter keeps it). */
+export async function renamePreset(page: Page, name: string, key: "Escape" | "Enter"): Promise<void> {
+  await page.getByTitle("Click to rename preset").click();
+  await page.getByLabel("Preset name").fill(name);
+  await page.getByLabel("Preset name").press(key);
+}
+
+/** Selects the card of `name` and presses its Delete (the question that follows is the test's). */
+export async function pressDelete(page: Page, name: string): Promise<void> {
+  await card(page, name).click();
+  await card(page, name).getByRole("button", { name: "Delete" }).click();
 }

@@ -7,6 +7,9 @@ import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { browserSuite, eventually, invokeCli, makeTempHome, readDebugLog, screenshots } from "./harness";
 import { choosePhotos } from "./roads";
+import { makeJpeg } from "./photoFiles";
+import { settled } from "./pointer";
+import { lightboxImageLoaded } from "./lightbox";
 
 const suite = browserSuite();
 
@@ -16,8 +19,8 @@ function makeRoll(dir: string, names: string[]): string[] {
   mkdirSync(dir, { recursive: true });
   return names.map((name) => {
     const path = join(dir, name);
-    if (name.endsWith(".nef")) writeFileSync(path, "not a raw file");
-    else execFileSync("convert", ["-size", "300x200", "gradient:#d8a060-#203050", path]);
+    if (!name.endsWith(".nef")) return makeJpeg(path, "300x200", "gradient:#d8a060-#203050");
+    writeFileSync(path, "not a raw file");
     return path;
   });
 }
@@ -36,13 +39,7 @@ async function hoverFrame(page: Page, index: number) {
   const frame = frameAt(page, index);
   for (let attempt = 1; ; attempt++) {
     if (attempt > 1) await page.mouse.move(1, 1);
-    let last = "";
-    for (let i = 0; i < 100; i++) {
-      const box = JSON.stringify(await frame.boundingBox());
-      if (box === last) break;
-      last = box;
-      await page.waitForTimeout(100);
-    }
+    await settled(page, frame, 100);
     await frame.hover();
     try {
       await frame.getByRole("button", { name: "Remove" }).waitFor({ timeout: 10_000 });
@@ -125,10 +122,7 @@ describe("the photo step", () => {
     await page.keyboard.press("Space");
     const large = page.getByAltText("Full size preview");
     await large.waitFor();
-    await page.waitForFunction(() => {
-      const img = document.querySelector<HTMLImageElement>(".photo-selection-lightbox__image");
-      return !!img && img.complete && img.naturalWidth > 0;
-    });
+    await lightboxImageLoaded(page);
     await screenshots(page, "photos-lightbox");
     await page.keyboard.press("Escape");
     expect(await page.locator("#photo-selection-lightbox").count()).toBe(0);

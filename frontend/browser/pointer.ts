@@ -1,4 +1,5 @@
-// Pointer moves as a hand makes them, for the drag-and-drop tests.
+// Pointer moves as a hand makes them, for the drag-and-drop and hover tests, and the wait for
+// an element to come to rest before the pointer goes to it.
 import type { Locator, Page } from "playwright-core";
 
 /** The middle of an element on the page. */
@@ -17,4 +18,16 @@ export async function drag(page: Page, from: Locator, to: { x: number; y: number
   await page.mouse.move(to.x, to.y, { steps: 12 });
   await before?.();
   await page.mouse.up();
+}
+
+/** Waits until `locator` keeps the same box for two looks (an entry animation or a scroll has
+ * ended), looking at most `looks` times, 100 ms apart. */
+export async function settled(page: Page, locator: Locator, looks = 50): Promise<void> {
+  let last = "";
+  for (let i = 0; i < looks; i++) {
+    const box = JSON.stringify(await locator.boundingBox());
+    if (box === last) return;
+    last = box;
+    await page.waitForTimeout(100);
+  }
 }

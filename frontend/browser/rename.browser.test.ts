@@ -2,22 +2,22 @@
 // the back end's names shown as examples (or why there are none), and renames of tagged JPEGs
 // to exactly those names.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readdirSync } from "node:fs";
+import { existsSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { browserSuite, eventually, makeTempHome, screenshots, type Server } from "./harness";
 import { center, drag } from "./pointer";
+import { makeJpeg } from "./photoFiles";
+import { hideExiftool } from "./noExiftool";
 
 const suite = browserSuite();
 
 /** Three small JPEGs tagged as one camera, lens and film would tag them. */
 function taggedRoll(root: string): string[] {
   const folder = join(root, "roll 7");
-  mkdirSync(folder);
   return ["scan a.jpg", "scan b.jpg", "scan c.jpg"].map((name) => {
-    const path = join(folder, name);
-    execFileSync("convert", ["-size", "60x40", "xc:gray", path]);
+    const path = makeJpeg(join(folder, name), "60x40", "xc:gray");
     execFileSync("exiftool", [
       "-overwrite_original",
       "-Make=Nikon",
@@ -137,9 +137,7 @@ describe("RodiVudivu in the tools view", () => {
   it("keeps COUNTER and marks what the photos lack", async () => {
     const server = await suite.serve();
     const folder = join(server.home.root, "plain");
-    mkdirSync(folder);
-    const plain = join(folder, "p.jpg");
-    execFileSync("convert", ["-size", "20x20", "xc:white", plain]);
+    const plain = makeJpeg(join(folder, "p.jpg"), "20x20", "xc:white");
     const { page, context } = await suite.page(server);
     await openBuilder(page, server);
     await server.hook("dialog-answers", [[plain]]);
@@ -180,10 +178,7 @@ describe("RodiVudivu in the tools view", () => {
   it("names by the original name, focal length, aperture, a space and a typed slash, as the examples show", async () => {
     const server = await suite.serve();
     const folder = join(server.home.root, "roll 8");
-    mkdirSync(folder);
-    const a = join(folder, "scan a.jpg");
-    const b = join(folder, "scan b.JPG");
-    for (const path of [a, b]) execFileSync("convert", ["-size", "30x20", "xc:gray", path]);
+    const [a, b] = ["scan a.jpg", "scan b.JPG"].map((name) => makeJpeg(join(folder, name), "30x20", "xc:gray"));
     execFileSync("exiftool", ["-q", "-overwrite_original", "-FocalLength=50", "-MaxApertureValue=1.8", a]);
     // The second scan has no focal length.
     execFileSync("exiftool", ["-q", "-overwrite_original", "-MaxApertureValue=2.8", b]);
@@ -231,9 +226,7 @@ describe("RodiVudivu in the tools view", () => {
   it("renames nothing while the custom date is empty, and by the day once one is chosen", async () => {
     const server = await suite.serve();
     const folder = join(server.home.root, "roll 9");
-    mkdirSync(folder);
-    const photo = join(folder, "frame.jpg");
-    execFileSync("convert", ["-size", "30x20", "xc:gray", photo]);
+    const photo = makeJpeg(join(folder, "frame.jpg"), "30x20", "xc:gray");
     const { page, context } = await suite.page(server);
     await openBuilder(page, server);
     await server.hook("drop", { kind: "drop", paths: [photo] });
@@ -263,12 +256,9 @@ describe("RodiVudivu in the tools view", () => {
 
   it("says in the examples why no names can be given when ExifTool is missing", async () => {
     const home = makeTempHome();
-    const emptyPath = join(home.root, "empty-bin");
-    mkdirSync(emptyPath);
-    home.env.PATH = emptyPath;
+    hideExiftool(home);
     const server = await suite.serve(home);
-    const photo = join(home.root, "frame.jpg");
-    execFileSync("convert", ["-size", "30x20", "xc:gray", photo]);
+    const photo = makeJpeg(join(home.root, "frame.jpg"), "30x20", "xc:gray");
     const { page, context } = await suite.page(server);
     await openBuilder(page, server);
     await server.hook("drop", { kind: "drop", paths: [photo] });

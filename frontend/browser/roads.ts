@@ -1,7 +1,8 @@
 // The roads the browser tests take through the page as a user does: photos chosen in the photo
-// step's open dialog (answered through the test hooks), on to a later step, and into the
-// settings and tools views.
-import type { Page } from "playwright-core";
+// step's open dialog (answered through the test hooks), a film typed in, on to a later step,
+// and into the settings and tools views.
+import type { Locator, Page } from "playwright-core";
+import { expect } from "vitest";
 import type { Server } from "./harness";
 
 /** Chooses `photos` in the photo step's open dialog; with `loaded` ("2 frames loaded"), waits
@@ -17,6 +18,25 @@ export async function toFilmStep(page: Page, server: Server, photos: string[], l
   await choosePhotos(page, server, photos, loaded);
   await page.click("#photo-selection-continue-button");
   await page.click("#method-button-manual");
+}
+
+/** A film as the user types it into the film step's form; `format` is the text of its format's
+ * button ("35mm"). */
+export interface TypedFilm {
+  manufacturer: string;
+  name: string;
+  iso: string;
+  format: string;
+}
+
+/** Types `film` into the film step's form, picks its format and continues. */
+export async function continueWithTypedFilm(page: Page, film: TypedFilm): Promise<void> {
+  const form = page.locator("#film-manual-entry-form");
+  await form.getByLabel("Manufacturer", { exact: true }).fill(film.manufacturer);
+  await form.getByLabel("Film Name", { exact: true }).fill(film.name);
+  await form.getByLabel("ISO", { exact: true }).fill(film.iso);
+  await page.locator(".film-format-option", { hasText: film.format }).click();
+  await page.click("#film-continue-button");
 }
 
 /** Continues from a step with its button `label` to the step whose root is `next`, then goes
@@ -49,4 +69,14 @@ export async function expectAlert(page: Page, title: string, message: string): P
   await alert.getByText(message, { exact: true }).waitFor();
   await alert.getByRole("button", { name: "OK" }).click();
   await alert.waitFor({ state: "detached" });
+}
+
+/** The question that shows, titled `title` and saying `message`; it is left open for the test
+ * to answer. */
+export async function expectQuestion(page: Page, title: string, message: string): Promise<Locator> {
+  const question = page.locator(".modal-confirm");
+  await question.waitFor();
+  expect(await question.locator(".modal-title").innerText()).toBe(title);
+  expect(await question.locator(".modal-message").innerText()).toBe(message);
+  return question;
 }

@@ -1,11 +1,11 @@
 // The Camera Settings tab in Chromium against the real back end: the user's frame sizes per
 // film format added, refused, edited and removed, each change checked in custom_config.json.
-import { mkdirSync, rmSync } from "node:fs";
-import type { Locator, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { browserSuite, makeTempHome, screenshots } from "./harness";
+import { browserSuite, makeTempHome, screenshots, type TempHome } from "./harness";
 import { expectAlert, openSettings, openTools } from "./roads";
-import { customConfig, customConfigPath, customConfigText, saveCustomConfig } from "./homeFiles";
+import { blockCustomConfig, customConfig, customConfigText, saveCustomConfig } from "./homeFiles";
+import { expectFailedRemove, row } from "./settingsRows";
 
 const suite = browserSuite();
 
@@ -16,9 +16,17 @@ async function openCameraSettings(page: Page) {
   await page.locator("#settings-camera").waitFor();
 }
 
+/** Stores the user's own frame sizes, by film format, as the only custom settings of `home`. */
+function saveFrameSizes(home: TempHome, userCustom: Record<string, { value: string; label: string }[]>) {
+  return saveCustomConfig(home, {
+    customFilmTypes: [],
+    customFilmFormats: [],
+    customFrameSizeConfig: { userCustom, lastModified: STAMP },
+    lastModified: STAMP,
+  });
+}
+
 const block = (page: Page, formatLabel: string) => page.getByRole("region", { name: formatLabel, exact: true });
-const row = (section: Locator, label: string) =>
-  section.getByRole("listitem").filter({ has: section.page().getByText(label, { exact: true }) });
 
 async function addIn(page: Page, formatLabel: string, text: string) {
   await block(page, formatLabel).getByPlaceholder("Label (e.g., XPAN)").fill(text);
@@ -29,12 +37,7 @@ describe("the camera settings tab", () => {
   it("adds, refuses, edits and removes frame sizes per film format", async () => {
     const home = makeTempHome();
     // Sizes stored for a format that is gone are shown nowhere.
-    await saveCustomConfig(home, {
-      customFilmTypes: [],
-      customFilmFormats: [],
-      customFrameSizeConfig: { userCustom: { gone: [{ value: "ghost", label: "Ghost Size" }] }, lastModified: STAMP },
-      lastModified: STAMP,
-    });
+    await saveFrameSizes(home, { gone: [{ value: "ghost", label: "Ghost Size" }] });
     const { page, context } = await suite.open(home);
     await openSettings(page);
 
@@ -108,12 +111,7 @@ describe("the camera settings tab", () => {
 
   it("keeps a failed save in edit mode and reports a failed remove", async () => {
     const home = makeTempHome();
-    await saveCustomConfig(home, {
-      customFilmTypes: [],
-      customFilmFormats: [],
-      customFrameSizeConfig: { userCustom: { aps: [{ value: "pano", label: "Pano" }] }, lastModified: STAMP },
-      lastModified: STAMP,
-    });
+    await saveFrameSizes(home, { aps: [{ value: "pano", label: "Pano" }] });
     const { server, page, context, consoleLines } = await suite.open(home);
     await page.locator("#photo-selection-step").waitFor();
     await server.hook("menu-action", "camera_sizes");
@@ -121,19 +119,14 @@ describe("the camera settings tab", () => {
     const aps = block(page, "APS");
     await row(aps, "Pano").getByRole("button", { name: "Edit" }).click();
     await aps.getByPlaceholder("Label", { exact: true }).fill("Panorama");
-    // A folder in the file's place: the document can be neither read nor written.
-    rmSync(customConfigPath(home));
-    mkdirSync(customConfigPath(home));
+    blockCustomConfig(home);
     await aps.getByRole("button", { name: "Save" }).click();
     await expectAlert(page, "Error", "Failed to update camera frame size. It may already exist.");
     expect(await aps.getByPlaceholder("Label", { exact: true }).inputValue()).toBe("Panorama");
     expect(consoleLines.some((line) => line.startsWith("Failed to update camera frame size:"))).toBe(true);
     await aps.getByRole("button", { name: "Cancel" }).click();
 
-    await row(aps, "Pano").getByRole("button", { name: "Remove" }).click();
-    await page.getByRole("dialog", { name: "Remove Frame Size" }).getByRole("button", { name: "Remove" }).click();
-    await expectAlert(page, "Error", "Failed to remove camera frame size.");
-    expect(consoleLines.some((line) => line.startsWith("Failed to remove camera frame size:"))).toBe(true);
+    await expectFailedRemove(page, aps, "Pano", "Remove Frame Size", "camera frame size", consoleLines);
     await context.close();
   });
 });

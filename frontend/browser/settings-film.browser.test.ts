@@ -1,11 +1,11 @@
 // The Film Settings tab in Chromium against the real back end: the user's film types and
 // film formats added, refused, edited and removed, each change checked in custom_config.json.
-import { mkdirSync, rmSync } from "node:fs";
-import type { Locator, Page } from "playwright-core";
+import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { browserSuite, eventually, makeTempHome, screenshots } from "./harness";
 import { expectAlert, openSettings, openTools } from "./roads";
-import { customConfig, customConfigPath, customConfigText, saveCustomConfig } from "./homeFiles";
+import { blockCustomConfig, customConfig, customConfigText, saveCustomConfig } from "./homeFiles";
+import { expectFailedRemove, row } from "./settingsRows";
 
 const suite = browserSuite();
 
@@ -17,8 +17,6 @@ async function openFilmSettings(page: Page, subTab: "Film Types" | "Film Formats
 }
 
 const customSection = (page: Page, heading: string) => page.getByRole("region", { name: heading });
-const row = (section: Locator, label: string) =>
-  section.getByRole("listitem").filter({ has: section.page().getByText(label, { exact: true }) });
 
 describe("the film types sub-tab", () => {
   it("adds, refuses, edits and removes the user's film types", async () => {
@@ -107,19 +105,14 @@ describe("the film types sub-tab", () => {
     const custom = customSection(page, "User Custom Film Types");
     await row(custom, "Delta Push").getByRole("button", { name: "Edit" }).click();
     await custom.getByPlaceholder("Label").fill("Delta 3200 Push");
-    // A folder in the file's place: the document can be neither read nor written.
-    rmSync(customConfigPath(home));
-    mkdirSync(customConfigPath(home));
+    blockCustomConfig(home);
     await custom.getByRole("button", { name: "Save" }).click();
     await expectAlert(page, "Error", "Failed to update film type. It may already exist.");
     expect(await custom.getByPlaceholder("Label").inputValue()).toBe("Delta 3200 Push");
     expect(consoleLines.some((line) => line.startsWith("Failed to update film type:"))).toBe(true);
     await custom.getByRole("button", { name: "Cancel" }).click();
 
-    await row(custom, "Delta Push").getByRole("button", { name: "Remove" }).click();
-    await page.getByRole("dialog", { name: "Remove Film Type" }).getByRole("button", { name: "Remove" }).click();
-    await expectAlert(page, "Error", "Failed to remove film type.");
-    expect(consoleLines.some((line) => line.startsWith("Failed to remove film type:"))).toBe(true);
+    await expectFailedRemove(page, custom, "Delta Push", "Remove Film Type", "film type", consoleLines);
     await context.close();
   });
 });

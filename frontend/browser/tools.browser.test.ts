@@ -7,16 +7,16 @@ import { describe, expect, it } from "vitest";
 import { browserSuite, eventually, invokeCli, makeTempHome, readDebugLog, screenshots, type TempHome } from "./harness";
 import { downloadService } from "./fakeServices";
 import { openTools } from "./roads";
+import { makeJpeg } from "./photoFiles";
+import { hideExiftool } from "./noExiftool";
 
 const suite = browserSuite();
 
 /** Tagged JPEGs in a folder of the server's home; the names have spaces on purpose. */
 function taggedPhotos(home: TempHome, names: string[]): string[] {
   const folder = join(home.root, "roll one");
-  mkdirSync(folder, { recursive: true });
   return names.map((name) => {
-    const path = join(folder, name);
-    execFileSync("convert", ["-size", "40x30", "xc:gray", path]);
+    const path = makeJpeg(join(folder, name), "40x30", "xc:gray");
     execFileSync("exiftool", ["-q", "-overwrite_original", "-Make=Nikon", "-Model=F3", "-XMP-dc:Source=roll", path]);
     return path;
   });
@@ -109,10 +109,7 @@ describe("Erase Metadata", () => {
 
   it("with ExifTool missing, says so once and keeps every photo listed", async () => {
     const home = makeTempHome();
-    // Nothing on PATH, and the release address a closed port: no ExifTool to be had.
-    const emptyPath = join(home.root, "empty-bin");
-    mkdirSync(emptyPath);
-    home.env.PATH = emptyPath;
+    hideExiftool(home);
     expect(await invokeCli(home, "enable_debug_logging")).toBe("null");
     const server = await suite.serve(home);
     const photos = taggedPhotos(server.home, ["frame 1.jpg", "frame 2.jpg", "frame 3.jpg"]);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { PatternItem } from "../../models/records";
 import { buildPatternFilename, patternName } from "./patternNames";
-import { roll, singleLens, stripLens, type RollChanges } from "./testRoll";
+import { roll, singleLensData, stripLens, type RollChanges } from "./testRoll";
 
 // 17 October 2025, mid-afternoon local time.
 const NOW = new Date(2025, 9, 17, 15, 30, 0);
@@ -61,25 +61,8 @@ describe("buildPatternFilename", () => {
       "Canon AE-1",
     ],
     ["CAMERA_MODEL, none", "CAMERA_MODEL", { cameraData: null }, "Unknown Camera"],
-    [
-      "LENS_NAME, single",
-      "LENS_NAME",
-      {
-        lensData: {
-          mode: "single",
-          singleLens: singleLens({ name: "Zeiss 50/1.4" }),
-          availableLenses: [],
-          lensAssignments: {},
-        },
-      },
-      "Zeiss 50/1.4",
-    ],
-    [
-      "LENS_NAME, single unnamed",
-      "LENS_NAME",
-      { lensData: { mode: "single", singleLens: singleLens(), availableLenses: [], lensAssignments: {} } },
-      "Unknown Lens",
-    ],
+    ["LENS_NAME, single", "LENS_NAME", { lensData: singleLensData({ name: "Zeiss 50/1.4" }) }, "Zeiss 50/1.4"],
+    ["LENS_NAME, single unnamed", "LENS_NAME", { lensData: singleLensData() }, "Unknown Lens"],
     ["LENS_NAME, assigned", "LENS_NAME", { lensData: multiple(true) }, "Helios"],
     ["LENS_NAME, unassigned", "LENS_NAME", { lensData: multiple(false) }, "First"],
     [
@@ -108,31 +91,12 @@ describe("buildPatternFilename", () => {
     [
       "FOCAL_LENGTH, a zoom's range",
       "FOCAL_LENGTH",
-      {
-        lensData: {
-          mode: "single",
-          singleLens: singleLens({ focalMin: "28", focalMax: "80" }),
-          availableLenses: [],
-          lensAssignments: {},
-        },
-      },
+      { lensData: singleLensData({ focalMin: "28", focalMax: "80" }) },
       "28-80mm",
     ],
     ["MAX_APERTURE, no lens", "MAX_APERTURE", {}, "f2.8"],
     ["MAX_APERTURE, assigned", "MAX_APERTURE", { lensData: multiple(true) }, "f2"],
-    [
-      "MAX_APERTURE, marks stripped",
-      "MAX_APERTURE",
-      {
-        lensData: {
-          mode: "single",
-          singleLens: singleLens({ maxAperture: "ƒ/1.4" }),
-          availableLenses: [],
-          lensAssignments: {},
-        },
-      },
-      "f1.4",
-    ],
+    ["MAX_APERTURE, marks stripped", "MAX_APERTURE", { lensData: singleLensData({ maxAperture: "ƒ/1.4" }) }, "f1.4"],
     ["COUNTER", "COUNTER", {}, "001"],
     ["COUNTER, padding 4", "COUNTER", { settings: { counterPadding: 4 } }, "0001"],
     ["ORIGINAL_FILENAME", "ORIGINAL_FILENAME", { photos: ["/roll/roll.01.tif"] }, "roll.01"],
@@ -179,12 +143,7 @@ describe("patternName", () => {
   });
 
   it('drops \\ / : * ? " < > | and NUL from a lens name', () => {
-    const lensData = {
-      mode: "single" as const,
-      singleLens: singleLens({ name: 'Zeiss 50/1.4 <T*> "C:" a|b?\0c' }),
-      availableLenses: [],
-      lensAssignments: {},
-    };
+    const lensData = singleLensData({ name: 'Zeiss 50/1.4 <T*> "C:" a|b?\0c' });
     expect(patternName(roll({ lensData, settings: { filenamePattern: [tag("LENS_NAME")] } }), 1, NOW)).toBe(
       "Zeiss 501.4 T C abc",
     );
