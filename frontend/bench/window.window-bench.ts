@@ -85,7 +85,9 @@ async function inWindow(home: TempHome, scenario: object): Promise<Record<string
         return result;
       }
       if (child.exitCode !== null) throw new Error(`the program ended (${child.exitCode})`);
-      await new Promise((r) => setTimeout(r, 250));
+      // The figure is timed inside the page, so a later look costs it nothing; a look is a
+      // process and an X round trip, which would otherwise run beside the ExifTool runs measured.
+      await new Promise((r) => setTimeout(r, 1000));
     }
     throw new Error("no result from the window");
   } finally {
