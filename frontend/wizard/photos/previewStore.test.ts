@@ -32,10 +32,7 @@ describe("PreviewStore tells the pill a count once a pop", () => {
   it("holds the counts that come while the pill's pop plays, then tells the latest; a new pass and the end at once", () => {
     vi.useFakeTimers();
     const frames: (() => void)[] = [];
-    const store = new PreviewStore(
-      (publish) => frames.push(publish),
-      () => null,
-    );
+    const store = new PreviewStore((publish) => frames.push(publish), null);
     const nextFrame = () => frames.splice(0).forEach((publish) => publish());
     const seen: string[] = [];
     store.subscribeProgress(() => seen.push(`${store.progress()?.done}/${store.progress()?.total}`));
@@ -124,6 +121,34 @@ describe("PreviewStore decoding before showing", () => {
     await Promise.resolve();
     await Promise.resolve();
     expect([store.urlOf("/r/a.jpg"), store.isMissing("/r/a.jpg"), calls]).toEqual([url, missing, notified]);
+  });
+});
+
+describe("PreviewStore leaves the previews of frames nobody watches undecoded", () => {
+  const cases = [
+    { name: "decoded once its frame comes near", reports: ["u-a"], resetFirst: false, decoded: ["u-a"], url: "u-a" },
+    { name: "only the latest of several", reports: ["u-a", "u-b"], resetFirst: false, decoded: ["u-b"], url: "u-b" },
+    { name: "forgotten by a new pass", reports: ["u-a"], resetFirst: true, decoded: [], url: undefined },
+  ];
+  it.each(cases)("$name", async ({ reports, resetFirst, decoded, url }) => {
+    const asked: string[] = [];
+    const store = new PreviewStore(
+      (publish) => publish(),
+      (next) => {
+        asked.push(next);
+        return Promise.resolve(true);
+      },
+    );
+    store.reset({ done: 0, total: 1 });
+    for (const next of reports) store.report("/r/a.jpg", next, { done: 1, total: 1 });
+    // Counted, but neither loaded nor shown while no frame asks.
+    expect([asked, store.urlOf("/r/a.jpg"), store.progress()]).toEqual([[], undefined, { done: 1, total: 1 }]);
+    if (resetFirst) store.reset({ done: 0, total: 1 });
+    let calls = 0;
+    store.subscribePath("/r/a.jpg", () => (calls += 1));
+    await Promise.resolve();
+    await Promise.resolve();
+    expect([asked, store.urlOf("/r/a.jpg"), calls]).toEqual([decoded, url, decoded.length]);
   });
 });
 

@@ -18,24 +18,28 @@ type Listener = () => void;
 export type ImageDecoder = (url: string) => Promise<boolean> | null;
 
 /** The web view's own decoder, off the main thread: a frame gets its image with its size known,
- * so the strip lays it out once instead of first as an empty image and again once loaded. */
-export const decodeImage: ImageDecoder = (url) => {
-  if (typeof Image !== "function") return null;
-  const image = new Image();
-  if (typeof image.decode !== "function") return null;
-  image.src = url;
-  // A decoder that gives up on an image it has loaded all the same still shows it.
-  return image.decode().then(
-    () => true,
-    () => image.complete && image.naturalWidth > 0,
-  );
-};
+ * so the strip lays it out once instead of first as an empty image and again once loaded.
+ * Null where the web view has none: a frame then shows its image as it loads. */
+export const decodeImage: ImageDecoder | null =
+  typeof Image === "function" && typeof Image.prototype.decode === "function"
+    ? (url) => {
+        const image = new Image();
+        image.src = url;
+        // A decoder that gives up on an image it has loaded all the same still shows it.
+        return image.decode().then(
+          () => true,
+          () => image.complete && image.naturalWidth > 0,
+        );
+      }
+    : null;
 
 export class PreviewStore {
   private urls = new Map<string, string>();
   private missing = new Set<string>();
   /** The URL each path is being decoded for; a newer one or a new pass outdates it. */
   private decoding = new Map<string, string>();
+  /** Previews of frames nobody watches (far from the view): decoded once a frame asks. */
+  private undecoded = new Map<string, string>();
   private progressValue: PassProgress | null = null;
   private pendingProgress: PassProgress | null = null;
   /** Paths whose preview changed since the last publish. */
@@ -47,7 +51,7 @@ export class PreviewStore {
 
   constructor(
     private readonly schedule: FrameScheduler = nextFrame,
-    private readonly decode: ImageDecoder = decodeImage,
+    private readonly decode: ImageDecoder | null = decodeImage,
   ) {}
   private byPath = new Map<string, Set<Listener>>();
   private progressListeners = new Set<Listener>();
@@ -60,6 +64,11 @@ export class PreviewStore {
     const set = this.byPath.get(path) ?? new Set();
     this.byPath.set(path, set);
     set.add(listener);
+    const waiting = this.undecoded.get(path);
+    if (waiting !== undefined) {
+      this.undecoded.delete(path);
+      this.showWhenDecoded(path, waiting);
+    }
     return () => {
       set.delete(listener);
       if (set.size === 0) this.byPath.delete(path);
@@ -75,6 +84,7 @@ export class PreviewStore {
   reset(progress: PassProgress | null): void {
     const touched = new Set([...this.urls.keys(), ...this.missing, ...this.pendingPaths]);
     this.decoding.clear();
+    this.undecoded.clear();
     this.urls.clear();
     this.missing.clear();
     this.pendingPaths.clear();
@@ -86,9 +96,19 @@ export class PreviewStore {
   /** What one callback of the pass reported for `path`. */
   report(path: string, url: string | null, progress: PassProgress): void {
     if (url) {
-      if (this.urls.get(path) !== url) this.showWhenDecoded(path, url);
+      if (this.urls.get(path) === url) {
+        // Already shown.
+      } else if (this.byPath.has(path) || this.decode === null) {
+        this.showWhenDecoded(path, url);
+      } else {
+        // Loading and decoding an image costs the page's main thread; a frame far from the
+        // view is not drawn, so its image waits until the frame comes near and asks for it.
+        this.decoding.delete(path);
+        this.undecoded.set(path, url);
+      }
     } else {
       this.decoding.delete(path);
+      this.undecoded.delete(path);
       if (!this.missing.has(path)) {
         this.missing.add(path);
         this.pendingPaths.add(path);
@@ -112,7 +132,7 @@ export class PreviewStore {
   }
 
   private showWhenDecoded(path: string, url: string): void {
-    const decoded = this.decode(url);
+    const decoded = this.decode?.(url) ?? null;
     if (decoded === null) {
       this.decoding.delete(path);
       this.urls.set(path, url);
