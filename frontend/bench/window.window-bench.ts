@@ -169,25 +169,33 @@ it(`the photo step taking ${FRAMES} photos, in the window`, async () => {
   execFileSync("convert", ["-size", "300x200", "gradient:#d8a060-#203050", first]);
   const paths = copiesOf(first, FRAMES);
   const perEvent: number[] = [];
+  const perEventOnEmptyPage: number[] = [];
   const passes: number[] = [];
   const details: string[] = [];
+  const ms = (value: unknown, digits = 0) => `${Number(value).toFixed(digits)} ms`;
   for (let run = 0; run < RUNS; run++) {
     // A fresh cache each run: every preview is made, and reported, anew.
     rmSync(join(home.root, "cache"), { recursive: true, force: true });
     const result = await inWindow(home, { kind: "photos", paths });
     expect(result.events).toBe(FRAMES);
     perEvent.push(Number(result.perEventMs));
+    perEventOnEmptyPage.push(Number(result.perEventOnEmptyPageMs));
     passes.push(Number(result.passMs));
     details.push(
-      `handler ${Number(result.handlerMs).toFixed(0)} ms, ${result.frames} frames ${Number(result.frameMs).toFixed(0)} ms (idle frame ${Number(result.idleFrameMs).toFixed(2)} ms)`,
+      `handler ${ms(result.handlerMs)}; ${result.frames} frames after an event ${ms(result.frameMs)}; ` +
+        `a frame of the pass without one ${ms(result.passFrameMs, 2)} (${result.otherFrames} frames), ` +
+        `of the page after the pass ${ms(result.settledFrameMs, 2)}, of an empty page ${ms(result.idleFrameMs, 2)}`,
     );
   }
   const stats = paths.map((path) => JSON.stringify({ cmd: "get_file_stats", args: { path } }));
   const batches: number[] = [];
   for (let i = 0; i < RUNS; i++) batches.push(await runBatch(home, stats));
   home.remove();
+  const runs = (values: number[]) => values.map((v) => v.toFixed(2)).join(", ");
   console.log(
-    `  window strip: ${median(perEvent).toFixed(2)} ms per event (runs ${perEvent.map((v) => v.toFixed(2)).join(", ")}; ${details.join(" | ")})\n` +
+    `  window strip: ${median(perEvent).toFixed(2)} ms per event against a frame of the pass without one ` +
+      `(runs ${runs(perEvent)}); ${median(perEventOnEmptyPage).toFixed(2)} ms against an empty page's frame ` +
+      `(runs ${runs(perEventOnEmptyPage)})\n    ${details.join("\n    ")}\n` +
       `  window scan dates: pass ${median(passes).toFixed(0)} ms (passes ${passes.map((p) => p.toFixed(0)).join(", ")}), ` +
       `batch of ${FRAMES} get_file_stats ${median(batches).toFixed(0)} ms as measured, its start included`,
   );

@@ -57,21 +57,28 @@ async function roll(records: Record<string, unknown>) {
 }
 
 /** Main-thread time of drawn frames: from each frame's callbacks to the first task after it,
- * which follows the frame's style, layout and paint. With `counted`, only the frames drawn
- * after at least one more of what it counts (the events since the frame before), so the
- * spinners' frames between events are not put on the events. */
+ * which follows the frame's style, layout and paint. With `counted`, the frames drawn after at
+ * least one more of what it counts (the events since the frame before) are summed apart from
+ * the others, so what a frame costs anyway is not put on the events. */
 function frameCost(counted?: () => number) {
   let total = 0;
   let frames = 0;
+  // The frames drawn with nothing new counted since the one before.
+  let otherTotal = 0;
+  let otherFrames = 0;
   let on = true;
   let seen = counted?.() ?? 0;
   let measuring = false;
   const channel = new MessageChannel();
   let start = 0;
   channel.port1.onmessage = () => {
-    if (!measuring) return;
-    total += now() - start;
-    frames += 1;
+    if (measuring) {
+      total += now() - start;
+      frames += 1;
+    } else {
+      otherTotal += now() - start;
+      otherFrames += 1;
+    }
   };
   const tick = () => {
     if (!on) return;
@@ -85,7 +92,7 @@ function frameCost(counted?: () => number) {
   requestAnimationFrame(tick);
   return () => {
     on = false;
-    return { total, frames };
+    return { total, frames, otherTotal, otherFrames };
   };
 }
 
@@ -123,17 +130,30 @@ async function photos(paths: string[]) {
   const pill = () => document.querySelector(".preview-progress")?.textContent ?? "";
   await until(() => pill().includes("Previews ready"));
   const drawn = busy();
+  // The same page once its previews are in: what a frame of it costs with nothing arriving.
+  const after = frameCost();
+  await new Promise((r) => setTimeout(r, 2000));
+  const settled = after();
   const framePerMs = quiet.total / Math.max(1, quiet.frames);
-  const perEvent = (handler + drawn.total - framePerMs * drawn.frames) / Math.max(1, events);
+  // A frame of the pass costs something whether or not a preview came before it (the spinners
+  // turn, the scan-date pass's calls are answered): an event is charged what a frame after it
+  // costs beyond a frame of the same pass with no event before it.
+  const passFrameMs = drawn.otherTotal / Math.max(1, drawn.otherFrames);
+  const perEvent = (handler + drawn.total - passFrameMs * drawn.frames) / Math.max(1, events);
+  const perEventOnEmptyPage = (handler + drawn.total - framePerMs * drawn.frames) / Math.max(1, events);
   // The scan-date pass the drop started, which Continue waits for; a sort reads no day again.
   await until(() => passes.length === 1 && passes[0].end !== undefined);
   return {
     events,
     perEventMs: perEvent,
+    perEventOnEmptyPageMs: perEventOnEmptyPage,
     handlerMs: handler,
     frames: drawn.frames,
     frameMs: drawn.total,
     idleFrameMs: framePerMs,
+    otherFrames: drawn.otherFrames,
+    passFrameMs,
+    settledFrameMs: settled.total / Math.max(1, settled.frames),
     passMs: passes[0].end! - passes[0].start,
   };
 }
