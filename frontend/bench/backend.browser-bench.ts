@@ -9,11 +9,11 @@ import { execFileSync } from "node:child_process";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import type { Browser } from "playwright-core";
 import { copiesOf, runBatch } from "./benchRoll";
+import { callDirectly, launchBenchBrowser } from "./benchBrowser";
 import { reportFigure, reportRatio } from "./ratioReporter";
 import {
   eventually,
   invokeCli,
-  launchBrowser,
   makeTempHome,
   openPage,
   readDebugLog,
@@ -28,7 +28,7 @@ let browser: Browser;
 
 beforeAll(async () => {
   browserHome = makeTempHome();
-  browser = await launchBrowser(browserHome);
+  browser = await launchBenchBrowser(browserHome);
 });
 
 afterAll(async () => {
@@ -60,6 +60,7 @@ it(`scan-date pass over ${PHOTOS} photos against one batch of bare get_file_stat
     for (let run = 0; run < 3; run++) {
       const before = readDebugLog(home).split("\n").length;
       const { page, context } = await openPage(browser, server);
+      await callDirectly(page);
       await server.hook("dialog-answers", [paths]);
       await page.click("#photo-selection-dropzone");
       const lines = await eventually(

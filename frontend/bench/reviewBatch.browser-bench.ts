@@ -8,7 +8,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import type { Browser } from "playwright-core";
 import { afterAll, beforeAll, it } from "vitest";
-import { invokeCli, launchBrowser, makeTempHome, readDebugLog, startServer, type Server } from "../browser/harness";
+import { invokeCli, makeTempHome, readDebugLog, startServer, type Server } from "../browser/harness";
 import { buildReviewPage, openReviewStep } from "../browser/reviewPage";
 import {
   freshRoll,
@@ -21,7 +21,8 @@ import {
   shellRun,
   timeInside,
 } from "./benchRoll";
-import { reportRatio } from "./ratioReporter";
+import { callDirectly, launchBenchBrowser } from "./benchBrowser";
+import { reportPairedRatio, reportRatio } from "./ratioReporter";
 
 const COUNT = 36;
 const RUNS = 3;
@@ -36,7 +37,7 @@ beforeAll(async () => {
   process.env.NODE_ENV = "production";
   pageDir = await buildReviewPage();
   process.env.NODE_ENV = runnerEnv;
-  browser = await launchBrowser(makeTempHome());
+  browser = await launchBenchBrowser(makeTempHome());
   makeSourcePhoto(join(root, "source.jpg"));
 });
 
@@ -60,6 +61,7 @@ async function server(recordTo?: string): Promise<Server> {
 /** Seconds from the press of Apply to the success screen. */
 async function pageRun(srv: Server, roll: object): Promise<number> {
   const { context, page } = await openReviewStep(browser, srv, pageDir, roll);
+  await callDirectly(page);
   const start = performance.now();
   await page.getByRole("button", { name: "Apply Metadata →" }).click();
   await page.locator("#review-success-container").waitFor({ timeout: 600_000 });
@@ -82,28 +84,44 @@ async function measure(copies: boolean) {
   if (argFiles.length !== COUNT) throw new Error(`recorded ${argFiles.length} runs`);
 
   const srv = await server();
+  const pageOnce = async () => {
+    const roll = freshRoll(join(root, "source.jpg"), photos, COUNT);
+    if (out) rmSync(out, { recursive: true, force: true });
+    return pageRun(srv, rollOf(roll, out));
+  };
+  const shellOnce = () => {
+    const roll = freshRoll(join(root, "source.jpg"), photos, COUNT);
+    if (out) rmSync(out, { recursive: true, force: true });
+    return shellRun(shellLoop(argFiles, config, roll, out));
+  };
+  // Each run is a pair, the page and the loop one after the other, the one going first
+  // changing from run to run so that neither always meets the disk as the other left it.
   const page: number[] = [];
   const shell: number[] = [];
   for (let run = 0; run < RUNS; run++) {
-    const roll = freshRoll(join(root, "source.jpg"), photos, COUNT);
-    if (out) rmSync(out, { recursive: true, force: true });
-    page.push(await pageRun(srv, rollOf(roll, out)));
-    freshRoll(join(root, "source.jpg"), photos, COUNT);
-    if (out) rmSync(out, { recursive: true, force: true });
-    shell.push(shellRun(shellLoop(argFiles, config, roll, out)));
+    if (run % 2 === 0) {
+      page.push(await pageOnce());
+      shell.push(shellOnce());
+    } else {
+      shell.push(shellOnce());
+      page.push(await pageOnce());
+    }
   }
   await srv.stop();
-  return { page: median(page), shell: median(shell), inside };
+  return { page, shell, inside };
 }
 
 it(`${COUNT} JPEGs of about 10 MB from Apply to the success screen`, async () => {
   for (const copies of [false, true]) {
     const { page, shell, inside } = await measure(copies);
     const what = copies ? "copied into a folder" : "tagged in place";
+    const seconds = (runs: number[]) => runs.map((r) => r.toFixed(2)).join(", ");
     console.log(
-      `  loopback roll ${what}: page ${page.toFixed(2)} s, shell loop ${shell.toFixed(2)} s; ` +
-        `ExifTool's own runs inside the back end ${inside.toFixed(2)} s`,
+      `  loopback roll ${what}: page ${median(page).toFixed(2)} s (runs ${seconds(page)}), ` +
+        `shell loop ${median(shell).toFixed(2)} s (runs ${seconds(shell)}); ` +
+        `ExifTool's own runs inside the back end ${inside.toFixed(2)} s (the recording run)`,
     );
-    reportRatio(`loopback roll ${what}/bare exiftool loop`, page, shell, "<= 1.10");
+    reportRatio(`loopback roll ${what}/bare exiftool loop, medians`, median(page), median(shell), "<= 1.10");
+    reportPairedRatio(`loopback roll ${what}/bare exiftool loop, run by run`, page, shell, "<= 1.10");
   }
 });
