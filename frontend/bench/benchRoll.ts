@@ -122,3 +122,24 @@ export function runBatch(home: TempHome, lines: string[]): Promise<number> {
     child.stdin.end(lines.map((l) => `${l}\n`).join(""));
   });
 }
+
+/** `runs` pairs of the page's run and the shell loop's, one after the other, the one going first
+ * changing from run to run so that neither always meets the disk as the other left it. */
+export async function pairedRuns(
+  runs: number,
+  pageRun: () => Promise<number>,
+  shellRunOnce: () => number,
+): Promise<{ page: number[]; shell: number[] }> {
+  const page: number[] = [];
+  const shell: number[] = [];
+  for (let run = 0; run < runs; run++) {
+    if (run % 2 === 0) {
+      page.push(await pageRun());
+      shell.push(shellRunOnce());
+    } else {
+      shell.push(shellRunOnce());
+      page.push(await pageRun());
+    }
+  }
+  return { page, shell };
+}

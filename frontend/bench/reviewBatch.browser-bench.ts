@@ -14,6 +14,7 @@ import {
   freshRoll,
   makeSourcePhoto,
   median,
+  pairedRuns,
   recordExiftool,
   rollOf,
   shellArgFiles,
@@ -94,19 +95,7 @@ async function measure(copies: boolean) {
     if (out) rmSync(out, { recursive: true, force: true });
     return shellRun(shellLoop(argFiles, config, roll, out));
   };
-  // Each run is a pair, the page and the loop one after the other, the one going first
-  // changing from run to run so that neither always meets the disk as the other left it.
-  const page: number[] = [];
-  const shell: number[] = [];
-  for (let run = 0; run < RUNS; run++) {
-    if (run % 2 === 0) {
-      page.push(await pageOnce());
-      shell.push(shellOnce());
-    } else {
-      shell.push(shellOnce());
-      page.push(await pageOnce());
-    }
-  }
+  const { page, shell } = await pairedRuns(RUNS, pageOnce, shellOnce);
   await srv.stop();
   return { page, shell, inside };
 }

@@ -20,6 +20,7 @@ import {
   freshRoll,
   makeSourcePhoto,
   median,
+  pairedRuns,
   recordExiftool,
   rollOf,
   runBatch,
@@ -129,19 +130,7 @@ async function measureRoll(copies: boolean) {
     if (out) rmSync(out, { recursive: true, force: true });
     return shellRun(shellLoop(argFiles, config, roll, out));
   };
-  // Each run is a pair, the window and the loop one after the other, the one going first
-  // changing from run to run so that neither always meets the disk as the other left it.
-  const page: number[] = [];
-  const shell: number[] = [];
-  for (let run = 0; run < RUNS; run++) {
-    if (run % 2 === 0) {
-      page.push(await pageRun());
-      shell.push(shellRunOnce());
-    } else {
-      shell.push(shellRunOnce());
-      page.push(await pageRun());
-    }
-  }
+  const { page, shell } = await pairedRuns(RUNS, pageRun, shellRunOnce);
   rmSync(record, { recursive: true, force: true });
   return { page, shell, inside };
 }
