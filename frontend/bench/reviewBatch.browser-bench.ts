@@ -47,15 +47,13 @@ afterAll(async () => {
   rmSync(root, { recursive: true, force: true });
 });
 
-/** A server; with `recordTo`, its `exiftool` writes each argument list there as an ExifTool
- * argument file before running the real one. */
+/** A server whose debug log tells how long ExifTool itself took inside the back end; with
+ * `recordTo`, its `exiftool` writes each argument list there as an ExifTool argument file
+ * before running the real one. */
 async function server(recordTo?: string): Promise<Server> {
   const home = makeTempHome();
-  if (recordTo) {
-    recordExiftool(home, recordTo);
-    // The recorded run also tells how long ExifTool itself took inside the back end.
-    await invokeCli(home, "enable_debug_logging");
-  }
+  if (recordTo) recordExiftool(home, recordTo);
+  await invokeCli(home, "enable_debug_logging");
   return startServer(home);
 }
 
@@ -78,17 +76,21 @@ async function measure(copies: boolean) {
   // The recorded run gives the argument lists of the shell loop.
   const recorder = await server(record);
   await pageRun(recorder, rollOf(freshRoll(join(root, "source.jpg"), photos, COUNT), out));
-  const inside = timeInside(readDebugLog(recorder.home));
   const config = join(root, "grainledger_exiftool.config");
   const argFiles = shellArgFiles(record, config);
   await recorder.stop();
   if (argFiles.length !== COUNT) throw new Error(`recorded ${argFiles.length} runs`);
 
   const srv = await server();
+  // What the page's runs spend beyond ExifTool's own runs, run by run.
+  const inside: number[] = [];
   const pageOnce = async () => {
     const roll = freshRoll(join(root, "source.jpg"), photos, COUNT);
     if (out) rmSync(out, { recursive: true, force: true });
-    return pageRun(srv, rollOf(roll, out));
+    const logged = readDebugLog(srv.home).length;
+    const seconds = await pageRun(srv, rollOf(roll, out));
+    inside.push(timeInside(readDebugLog(srv.home).slice(logged)));
+    return seconds;
   };
   const shellOnce = () => {
     const roll = freshRoll(join(root, "source.jpg"), photos, COUNT);
@@ -108,7 +110,7 @@ it(`${COUNT} JPEGs of about 10 MB from Apply to the success screen`, async () =>
     console.log(
       `  loopback roll ${what}: page ${median(page).toFixed(2)} s (runs ${seconds(page)}), ` +
         `shell loop ${median(shell).toFixed(2)} s (runs ${seconds(shell)}); ` +
-        `ExifTool's own runs inside the back end ${inside.toFixed(2)} s (the recording run)`,
+        `ExifTool's own runs inside the back end ${median(inside).toFixed(2)} s (runs ${seconds(inside)})`,
     );
     reportRatio(`loopback roll ${what}/bare exiftool loop, medians`, median(page), median(shell), "<= 1.10");
     reportPairedRatio(`loopback roll ${what}/bare exiftool loop, run by run`, page, shell, "<= 1.10");
