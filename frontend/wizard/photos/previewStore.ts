@@ -96,16 +96,7 @@ export class PreviewStore {
   /** What one callback of the pass reported for `path`. */
   report(path: string, url: string | null, progress: PassProgress): void {
     if (url) {
-      if (this.urls.get(path) === url) {
-        // Already shown.
-      } else if (this.byPath.has(path) || this.decode === null) {
-        this.showWhenDecoded(path, url);
-      } else {
-        // Loading and decoding an image costs the page's main thread; a frame far from the
-        // view is not drawn, so its image waits until the frame comes near and asks for it.
-        this.decoding.delete(path);
-        this.undecoded.set(path, url);
-      }
+      if (this.urls.get(path) !== url) this.showOrKeep(path, url);
     } else {
       this.decoding.delete(path);
       this.undecoded.delete(path);
@@ -129,6 +120,17 @@ export class PreviewStore {
     this.urls.delete(path);
     this.missing.add(path);
     this.notifyPath(path);
+  }
+
+  /** Loading and decoding an image costs the page's main thread, and a frame far from the view
+   * is not drawn: a preview nobody watches waits until its frame comes near and asks for it. */
+  private showOrKeep(path: string, url: string): void {
+    if (this.byPath.has(path) || this.decode === null) {
+      this.showWhenDecoded(path, url);
+    } else {
+      this.decoding.delete(path);
+      this.undecoded.set(path, url);
+    }
   }
 
   private showWhenDecoded(path: string, url: string): void {
