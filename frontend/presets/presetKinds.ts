@@ -46,6 +46,8 @@ export interface PresetKindTraits<K extends PresetKind> {
   section: "cameras" | "films" | "lenses";
   /** The backup archive's file extension, without the dot. */
   archiveExtension: string;
+  /** The line under the title of the kind's manager in the tools view. */
+  managerSubtitle: string;
 }
 
 const commandsOf = <K extends PresetKind>(kind: K): PresetCommands<K> => ({
@@ -64,6 +66,7 @@ export const CAMERA_KIND: PresetKindTraits<"camera"> = {
   plural: "Cameras",
   section: "cameras",
   archiveExtension: "glcameras",
+  managerSubtitle: "Manage your camera database with film format compatibility.",
 };
 
 export const FILM_KIND = {
@@ -76,6 +79,7 @@ export const FILM_KIND = {
   plural: "Films",
   section: "films" as const,
   archiveExtension: "glfilms",
+  managerSubtitle: "Manage your film stock database.",
 } satisfies PresetKindTraits<"film">;
 
 export const LENS_KIND = {
@@ -88,6 +92,7 @@ export const LENS_KIND = {
   plural: "Lenses",
   section: "lenses" as const,
   archiveExtension: "gllenses",
+  managerSubtitle: "Manage your lens database.",
 } satisfies PresetKindTraits<"lens">;
 
 export const PRESET_KINDS: { [K in PresetKind]: PresetKindTraits<K> } = {

@@ -8,16 +8,9 @@ import type { BackupTransfer } from "./useBackupTransfer";
 
 type ManagedKind = "camera" | "film" | "lens";
 
-/** The line under each manager's title. */
-const SUBTITLES: Readonly<Record<ManagedKind, string>> = {
-  camera: "Manage your camera database with film format compatibility.",
-  film: "Manage your film stock database.",
-  lens: "Manage your lens database.",
-};
-
 export interface ManagerFormProps {
   manager: {
-    traits: Pick<PresetKindTraits<ManagedKind>, "kind" | "toolIcon" | "plural" | "singular">;
+    traits: Pick<PresetKindTraits<ManagedKind>, "toolIcon" | "plural" | "singular" | "managerSubtitle">;
     transfer: BackupTransfer;
     editingId: string | null;
     headingProps: ManagerHeadingShare;
@@ -38,7 +31,7 @@ export function ManagerForm({ manager, shownName = null, composedName = null, ch
       <ManagerHeader
         kind={kind}
         title={`My ${kind.plural}`}
-        subtitle={SUBTITLES[kind.kind]}
+        subtitle={kind.managerSubtitle}
         transfer={manager.transfer}
       />
       <div className="add-new-section">
