@@ -400,7 +400,9 @@ describe("the review step", () => {
     await applyAndWait(page, "#review-error-box");
     const lines = (await page.locator(".review-error-box__text").innerText()).split("\n");
     expect(lines[0].trim()).toBe(`ExifTool error for ${join(folder, "002.jpg")}:`);
-    expect(lines.slice(-2)).toEqual([
+    // What was written comes right under the cause, before ExifTool's warnings.
+    expect(lines[1]).toMatch(/^Error: Corrupted JPEG image/);
+    expect(lines.slice(2, 4)).toEqual([
       `1 of 3 photos was written, in ${folder}: 001.jpg.`,
       "The 2 untagged files made before the stop were removed.",
     ]);

@@ -10,6 +10,7 @@ import { exifDateForPhoto } from "../../lib/rollTags/photoDate";
 import { buildPhotoMetadata, type StockTypeLabel } from "../../lib/rollTags/photoMetadata";
 import type { Roll } from "../../lib/rollTags/roll";
 import { preflight, problemsText } from "./batchChecks";
+import { withNoteAfterCause } from "./batchErrorText";
 import {
   batchTargets,
   blankTargetProblem,
@@ -256,7 +257,7 @@ export async function applyMetadataBatch(
           error(`Failed to remove untagged ${file}: ${errorText(cause)}`);
         }
       }
-      text = `${text.replace(/\n+$/, "")}\n${stoppedText(total, tagged, removed, kept)}`;
+      text = withNoteAfterCause(text, stoppedText(total, tagged, removed, kept));
     }
     out.error("Failed to apply metadata:", text);
     update({ batchError: text });
