@@ -20,11 +20,13 @@ export interface FileStats {
   modified: string;
   // Always sent by the back end; optional for the pages that only read the times.
   /** A regular file, links followed. */
-  isFile?: boolean;
+  is_file?: boolean;
   /** This program may replace it where it is. */
   writable?: boolean;
   /** The path with links, "." and ".." resolved. */
-  resolvedPath?: string;
+  resolved_path?: string;
+  /** Its first bytes are those of a photo format the tag writer takes. */
+  is_image?: boolean;
 }
 
 export interface PhotoMetadata {
@@ -299,7 +301,7 @@ const keysOf =
  * program's records (`grainledger-cli commands --records`). */
 export const RECORD_KEYS = {
   PreviewCacheInfo: keysOf<PreviewCacheInfo>()("files", "bytes", "path"),
-  FileStats: keysOf<FileStats>()("created", "modified", "isFile", "writable", "resolvedPath"),
+  FileStats: keysOf<FileStats>()("created", "modified", "is_file", "writable", "resolved_path", "is_image"),
   PhotoMetadata: keysOf<PhotoMetadata>()(
     "camera_make",
     "camera_model",

@@ -113,6 +113,47 @@ describe("the destination step", () => {
     await fresh.context.close();
   });
 
+  it("previews each frame's name as Apply gives it, and refuses names of only blanks or shared by two photos", async () => {
+    const server = await startTestServer();
+    const [jpeg] = jpegRoll(server.home.root, ["a.jpg"]);
+    const tiff = join(server.home.root, "roll", "scan.tif");
+    execFileSync("convert", ["-size", "60x40", "xc:gray", tiff]);
+    const opened = await openStep(server, { photos: [jpeg, tiff], ...ROLL_RECORDS });
+    // A TIFF's copy keeps ".tif"; the third example stands for no photo.
+    expect(await opened.page.locator(".rodivudivu-example").allInnerTexts()).toEqual(["001.jpg", "002.tif", "003.jpg"]);
+    expect(await opened.page.locator("#destination-name-problem").count()).toBe(0);
+    await opened.context.close();
+
+    const out = join(server.home.root, "out");
+    const [blank] = jpegRoll(server.home.root, [" .jpg"]);
+    const other = join(server.home.root, "other");
+    mkdirSync(other);
+    const twin = join(other, "a.jpg");
+    execFileSync("convert", ["-size", "60x40", "xc:white", twin]);
+    for (const [photos, problem] of [
+      [
+        [jpeg, blank],
+        `The file name " .jpg" is only dots or blanks: add a tag or a text with a letter or digit to the pattern`,
+      ],
+      [[jpeg, twin], `Two photos would be written to the same file ${join(out, "a.jpg")}: ${jpeg} and ${twin}`],
+    ] as const) {
+      const { page, context } = await openStep(server, { photos: [...photos], ...ROLL_RECORDS });
+      await page.getByRole("button", { name: /Create Copies/ }).click();
+      await server.hook("dialog-answers", [out]);
+      await page.getByRole("button", { name: "Choose Folder" }).click();
+      await page.locator("#destination-folder").getByText(out).waitFor();
+      const proceed = page.getByRole("button", { name: "Continue to Review →" });
+      expect(await proceed.isEnabled()).toBe(true);
+      await page.locator("#rodivudivu-use-existing input").check();
+      expect(await page.locator("#destination-name-problem").innerText()).toBe(problem);
+      expect(await proceed.isDisabled()).toBe(true);
+      if (photos[1] === twin) await screenshots(page, "destination-name-problem");
+      await page.locator("#rodivudivu-use-existing input").uncheck();
+      expect(await proceed.isEnabled()).toBe(true);
+      await context.close();
+    }
+  });
+
   it("builds the names, picks a folder, dates frames and hands the record over", async () => {
     const server = await startTestServer();
     const photos = jpegRoll(server.home.root, ["f1.jpg", "f2.jpg", "f3.jpg"]);

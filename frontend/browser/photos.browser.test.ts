@@ -144,13 +144,16 @@ describe("the photo step", () => {
     const server = await suite.serve(home);
     const roll = makeRoll(join(server.home.root, "roll"), ["a.jpg", "b.jpg", "c.jpg"]);
     const { page, context } = await suite.page(server);
-    // The file-time reads reach the back end only when the test lets them: the pass is slow.
+    // The scan-date pass's reads reach the back end only when the test lets them: the pass is
+    // slow. The intake's check of each chosen file, before the frames show, goes through.
     const statsAsked: string[] = [];
     let release: () => void = () => {};
     const released = new Promise<void>((r) => (release = r));
+    let intakeChecks = roll.length;
     await context.route("**/call", async (route) => {
       const message = route.request().postDataJSON() as { cmd?: string; args?: { path?: string } };
-      if (message.cmd === "get_file_stats") {
+      if (message.cmd === "get_file_stats" && intakeChecks > 0) intakeChecks--;
+      else if (message.cmd === "get_file_stats") {
         statsAsked.push(message.args?.path ?? "");
         await released;
       }
@@ -229,6 +232,39 @@ describe("the photo step", () => {
     await page.locator("#photo-selection-filmstrip-scroller").waitFor();
     expect(await framePaths(page)).toEqual([...dropped].sort());
     await page.locator(".preview-progress").getByText("Previews ready").waitFor();
+    await context.close();
+  });
+});
+
+describe("what a selection brings in", () => {
+  it("takes each photo once and only files, says in one line what was left out, and a drop replaces the roll", async () => {
+    const server = await suite.serve();
+    const dir = join(server.home.root, "scans");
+    const [a, b, c] = makeRoll(dir, ["a.jpg", "b.jpg", "c.jpg"]);
+    const folder = join(dir, "folder.jpg");
+    mkdirSync(folder);
+    const missing = join(dir, "missing.jpg");
+    const { page, context } = await suite.page(server);
+    await choosePhotos(page, server, [a, a, folder, missing, b], "2 frames loaded");
+    expect(await framePaths(page)).toEqual([a, b]);
+    const line = page.locator("#photo-selection-left-out");
+    expect(await line.innerText()).toBe(
+      "Left out 3 of 5: a.jpg (chosen twice); missing.jpg (not found); folder.jpg (not a file).",
+    );
+    await page.locator(".preview-progress").getByText("Previews ready").waitFor();
+    await screenshots(page, "photos-left-out");
+
+    // A drop replaces the roll with what it brings; one that brings nothing usable keeps it.
+    await server.hook("drop", { kind: "drop", paths: [c, c] });
+    await page.locator("#photo-selection-count").getByText("1 frame loaded").waitFor();
+    expect(await framePaths(page)).toEqual([c]);
+    expect(await line.innerText()).toBe("Left out 1 of 2: c.jpg (chosen twice).");
+    await server.hook("drop", { kind: "drop", paths: [missing] });
+    await line.getByText("Left out 1 of 1: missing.jpg (not found).").waitFor();
+    expect(await framePaths(page)).toEqual([c]);
+
+    await page.click("#photo-selection-clear-button");
+    expect(await line.count()).toBe(0);
     await context.close();
   });
 });

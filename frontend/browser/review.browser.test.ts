@@ -62,17 +62,22 @@ async function openStep(server: Server, roll: object, options: PageOptions = {})
   return opened.page;
 }
 
-/** Real photos: JPEGs and TIFFs drawn by ImageMagick; any other name gets bytes no tool reads. */
+/** Real photos: JPEGs and TIFFs drawn by ImageMagick; any other name gets the first bytes of
+ * a TIFF-based camera-raw file and nothing a decoder can read. */
 function makePhotos(folder: string, names: string[]): string[] {
   mkdirSync(folder, { recursive: true });
   return names.map((name, i) => {
     const path = join(folder, name);
     if (/\.(jpe?g|tiff?)$/i.test(name))
       execFileSync("convert", ["-size", "60x40", `xc:rgb(${30 + i * 40},90,${200 - i * 30})`, path]);
-    else writeFileSync(path, "not a photo at all");
+    else writeFileSync(path, "II*\0 and no raw data after it");
     return path;
   });
 }
+
+/** Turns a photo into one that starts as a JPEG does and that ExifTool then refuses. */
+const corruptJpeg = (path: string) =>
+  writeFileSync(path, Buffer.from("\xFF\xD8\xFF not a JPEG after its first bytes", "latin1"));
 
 const NO_LENS = { mode: "none", availableLenses: [], lensAssignments: {} };
 
@@ -250,7 +255,7 @@ describe("the review step", () => {
     const server = await start();
     const folder = join(server.home.root, "roll");
     const photos = makePhotos(folder, ["a.jpg", "b.jpg", "c.jpg"]);
-    writeFileSync(photos[1], "not a JPEG");
+    corruptJpeg(photos[1]);
     const page = await openStep(
       server,
       rollOf(photos, { lensData: singleLensData({ name: "Lens", focalLength: "50" }) }),
@@ -269,7 +274,7 @@ describe("the review step", () => {
   it("counts a photo the multiple-lens mode could not write out and goes on", async () => {
     const server = await start();
     const photos = makePhotos(join(server.home.root, "roll"), ["a.jpg", "b.jpg", "c.jpg"]);
-    writeFileSync(photos[1], "not a JPEG");
+    corruptJpeg(photos[1]);
     const strip = {
       name: "Summicron",
       lens_name: "Summicron",
@@ -370,11 +375,51 @@ describe("the review step", () => {
     expect(await page.getByRole("button", { name: "Apply Metadata →" }).isEnabled()).toBe(true);
   });
 
+  it("refuses a text file named like a photo, naming it, before any copy is made", async () => {
+    const server = await start();
+    const folder = join(server.home.root, "roll");
+    const photos = makePhotos(folder, ["scan 1.jpg", "fake.jpg", "scan 2.jpg"]);
+    writeFileSync(photos[1], "notes about the roll, not a photo\n");
+    const page = await openStep(server, rollOf(photos, {}, { useExistingFilenames: false }));
+    await applyAndWait(page, "#review-error-box");
+    expect(await page.locator(".review-error-box__text").innerText()).toBe(
+      "Error: Nothing was written: 1 photo cannot be tagged.\n" +
+        `${photos[1]}: not an image that can be tagged (JPEG, TIFF, PNG, HEIC or camera raw)`,
+    );
+    expect(listing(folder)).toEqual(["fake.jpg", "scan 1.jpg", "scan 2.jpg"]);
+    expect(readTags([photos[0], photos[2]]).map((t) => t["IFD0:Make"])).toEqual([undefined, undefined]);
+    await screenshots(page, "review-not-an-image");
+  });
+
+  it("takes back the untagged copies of a roll stopped part-way and says what was written", async () => {
+    const server = await start();
+    const folder = join(server.home.root, "roll");
+    const photos = makePhotos(folder, ["a.jpg", "b.jpg", "c.jpg"]);
+    corruptJpeg(photos[1]);
+    const page = await openStep(server, rollOf(photos, {}, { useExistingFilenames: false }));
+    await applyAndWait(page, "#review-error-box");
+    const lines = (await page.locator(".review-error-box__text").innerText()).split("\n");
+    expect(lines[0].trim()).toBe(`ExifTool error for ${join(folder, "002.jpg")}:`);
+    // What was written comes right under the cause, before ExifTool's warnings.
+    expect(lines[1]).toMatch(/^Error: Corrupted JPEG image/);
+    expect(lines.slice(2, 4)).toEqual([
+      `1 of 3 photos was written, in ${folder}: 001.jpg.`,
+      "The 2 untagged files made before the stop were removed.",
+    ]);
+    expect(listing(folder)).toEqual(["001.jpg", "a.jpg", "b.jpg", "c.jpg"]);
+    expect(readTags([join(folder, "001.jpg")])[0]).toMatchObject({
+      "IFD0:Make": "Nikon",
+      "ExifIFD:DateTimeOriginal": "2025:10:17 00:00:00",
+    });
+    expect(readTags([photos[0], photos[2]]).map((t) => t["IFD0:Make"])).toEqual([undefined, undefined]);
+    await screenshots(page, "review-stopped-part-way");
+  });
+
   it("shows a long ExifTool failure whole, wrapping and scrolling in the error box", async () => {
     const server = await start();
     const folder = join(server.home.root, "a folder with a rather long name for a roll of scans");
     const photos = makePhotos(folder, ["first frame of the roll.jpg", "second frame of the roll.jpg"]);
-    writeFileSync(photos[0], "not a JPEG");
+    corruptJpeg(photos[0]);
     const page = await openStep(
       server,
       rollOf(photos, { lensData: singleLensData({ name: "Lens", focalLength: "50" }) }),
@@ -384,7 +429,7 @@ describe("the review step", () => {
     const lines = (await box.innerText()).split("\n");
     // The cause, first and whole: ExifTool's own error line right under the first line.
     expect(lines[0].trim()).toBe(`ExifTool error for ${photos[0]}:`);
-    expect(lines[1]).toMatch(/^Error: Not a valid JPG/);
+    expect(lines[1]).toMatch(/^Error: Corrupted JPEG image/);
     // Nothing of it lies beyond the box's sides, and the box itself sits inside the window.
     const fits = await box.evaluate((el) => el.scrollWidth <= el.clientWidth);
     expect(fits).toBe(true);

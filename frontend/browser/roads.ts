@@ -3,12 +3,20 @@
 // and into the settings and tools views.
 import type { Locator, Page } from "playwright-core";
 import { expect } from "vitest";
+import { existsSync } from "node:fs";
+import { join } from "node:path";
 import type { Server } from "./harness";
+import { makeJpeg } from "./photoFiles";
 
 /** Chooses `photos` in the photo step's open dialog; with `loaded` ("2 frames loaded"), waits
- * until the step says so. */
+ * until the step says so. The step takes in only files that are there, so a path that names
+ * no file ("/roll/frame 01.jpg", for a test that only walks the steps) is answered as a small
+ * JPEG of that path inside the server's home. */
 export async function choosePhotos(page: Page, server: Server, photos: string[], loaded?: string): Promise<void> {
-  await server.hook("dialog-answers", [photos]);
+  const chosen = photos.map((path) =>
+    existsSync(path) ? path : makeJpeg(join(server.home.root, "chosen", path), "30x20", "xc:gray"),
+  );
+  await server.hook("dialog-answers", [chosen]);
   await page.click("#photo-selection-dropzone");
   if (loaded) await page.locator("#photo-selection-count").getByText(loaded).waitFor();
 }

@@ -1,7 +1,7 @@
 // The tools view in Chromium against the real back end: erasing tags from real photos and the
 // Lightroom plug-in installed from a download service on 127.0.0.1.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { browserSuite, eventually, invokeCli, makeTempHome, readDebugLog, screenshots, type TempHome } from "./harness";
@@ -104,6 +104,31 @@ describe("Erase Metadata", () => {
     expect(await page.locator(".erase-metadata__list li").allInnerTexts()).toEqual(["broken.jpg"]);
     expect(tags(good)).toEqual({ SourceFile: good });
     await screenshots(page, "tools-erase-partial");
+    await context.close();
+  });
+
+  it("says why each photo still listed could not be cleared: gone, or no image", async () => {
+    const server = await suite.serve();
+    const [good, gone] = taggedPhotos(server.home, ["good.jpg", "gone.jpg"]);
+    const broken = join(server.home.root, "roll one", "broken.jpg");
+    writeFileSync(broken, "this is not a JPEG");
+    const { page, context } = await suite.page(server);
+    await openTools(page, "Erase Metadata");
+    await server.hook("dialog-answers", [[good, gone, broken]]);
+    await page.getByText("Drag & Drop Photos Here").click();
+    rmSync(gone);
+    await page.getByRole("button", { name: "Clear Metadata from 3 Photos" }).click();
+    await page.getByRole("button", { name: "Confirm" }).click();
+    const error = page.locator(".erase-metadata__error");
+    await error.waitFor();
+    expect(await error.innerText()).toBe(
+      "❌ Cleared metadata from 1 of 3 photos. The photos still listed could not be cleared: " +
+        `gone.jpg: File not found: ${gone}; broken.jpg: not an image whose metadata can be cleared`,
+    );
+    expect(await page.locator(".erase-metadata__list li").allInnerTexts()).toEqual(["gone.jpg", "broken.jpg"]);
+    expect(tags(good)).toEqual({ SourceFile: good });
+    expect(readFileSync(broken, "utf8")).toBe("this is not a JPEG");
+    await screenshots(page, "tools-erase-reasons");
     await context.close();
   });
 

@@ -1,6 +1,9 @@
 // The page in Chromium against the real back end: the photo step, the method step and back,
 // Start Over's confirmation, and the start-up lines in the debug log.
+import { writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
+import { makeJpeg } from "./photoFiles";
 import { browserSuite, eventually, invokeCli, makeTempHome, readDebugLog, screenshots } from "./harness";
 import { choosePhotos, toFilmStep } from "./roads";
 
@@ -85,11 +88,16 @@ describe("the wizard in a browser", () => {
   it("answers a menu action and a file drop from the shell", async () => {
     const { server, page, context } = await suite.open();
     await page.locator("#photo-selection-step").waitFor();
-    await server.hook("drop", { kind: "drop", paths: ["/scans/notes.txt", "/scans/IMG_7.CR2", "/scans/IMG_8.jpg"] });
+    const scans = join(server.home.root, "scans");
+    const [notes, raw, jpeg] = ["notes.txt", "IMG_7.CR2", "IMG_8.jpg"].map((name) => join(scans, name));
+    makeJpeg(jpeg, "30x20", "xc:gray");
+    writeFileSync(raw, "II*\0 and no raw data after it");
+    writeFileSync(notes, "notes");
+    await server.hook("drop", { kind: "drop", paths: [notes, raw, jpeg] });
     await page.locator("#photo-selection-count").getByText("2 frames loaded").waitFor();
     expect(
       await page.locator(".photo-selection-frame").evaluateAll((els) => els.map((e) => e.getAttribute("title"))),
-    ).toEqual(["/scans/IMG_7.CR2", "/scans/IMG_8.jpg"]);
+    ).toEqual([raw, jpeg]);
 
     await server.hook("menu-action", { action: "tools", tab: "erase" });
     await page.locator("#tools-root").waitFor();

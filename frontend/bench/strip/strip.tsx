@@ -1,6 +1,6 @@
 // The photo step alone over an in-memory host, for the strip benchmark: 300 frames, and
-// "preview-ready" events sent one at a time on the benchmark's demand. File stats never
-// answer, so the scan-date pass waits and only the preview events reach the page.
+// "preview-ready" events sent one at a time on the benchmark's demand. Only the intake's file
+// stats answer, so the scan-date pass waits and only the preview events reach the page.
 import { createRoot } from "react-dom/client";
 import "../../styles/index.css";
 import { createPlatform } from "../../bridge/platform";
@@ -17,7 +17,14 @@ host.handle("generate_previews", (args) => {
   session = String(args.session);
   return new Promise(() => {});
 });
-host.handle("get_file_stats", () => new Promise(() => {}));
+// The intake's check of each chosen path is answered; the scan-date pass's reads are not.
+const checked = new Set<string>();
+host.handle("get_file_stats", (args) => {
+  const path = String(args.path);
+  if (checked.has(path)) return new Promise(() => {});
+  checked.add(path);
+  return { created: "", modified: "", is_file: true, writable: true, resolved_path: path, is_image: true };
+});
 host.handle("debug_log_info", () => null);
 const paths = Array.from({ length: COUNT }, (_, i) => `/roll/frame-${String(i).padStart(3, "0")}.jpg`);
 host.handleShell("dialog_open", () => paths);

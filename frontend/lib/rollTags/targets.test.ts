@@ -1,6 +1,15 @@
 import { describe, expect, it } from "vitest";
 import type { DestinationSettings } from "../../models/records";
-import { batchTargets, destinationCase, isOwnTarget, samePathKey, targetConflict } from "./targets";
+import {
+  batchTargets,
+  destinationCase,
+  isBlankName,
+  isOwnTarget,
+  namingProblem,
+  samePathKey,
+  targetConflict,
+  targetExtension,
+} from "./targets";
 import { counterOnly, roll, SETTINGS } from "./testRoll";
 
 const NOW = new Date(2025, 9, 17, 12, 0, 0);
@@ -109,6 +118,50 @@ describe("targetConflict", () => {
     expect(isOwnTarget("/r/a.jpg", "/r/a.jpg")).toBe(true);
     expect(isOwnTarget("/r/a.jpg", "/r/./a.jpg")).toBe(true);
     expect(isOwnTarget("/r/a.jpg", "/o/a.jpg")).toBe(false);
+  });
+});
+
+describe("the names a roll's new files get", () => {
+  it.each<[string, string]>([
+    ["/r/scan.tif", ".tif"],
+    ["/r/SCAN.TIFF", ".TIFF"],
+    ["/r/IMG_1.CR2", ".dng"],
+    ["/r/noextension", ".jpg"],
+    ["/r/.hidden", ".hidden"],
+  ])("%s is written as %s", (photo, extension) => {
+    expect(targetExtension(photo)).toBe(extension);
+  });
+
+  it.each<[string, boolean]>([
+    ["..jpg", true],
+    [" .jpg", true],
+    [".jpg", true],
+    ["...", true],
+    [" \t.tif", true],
+    ["001..jpg", false],
+    ["a .jpg", false],
+    [". 1 ..jpg", false],
+  ])("%j only dots or blanks: %s", (name, blank) => {
+    expect(isBlankName(name)).toBe(blank);
+  });
+
+  it.each<[string, string[], string[], string | null]>([
+    ["names with letters", ["/a/x.jpg", "/b/y.jpg"], ["/out/x.jpg", "/out/y.jpg"], null],
+    [
+      "a copy named only by a blank",
+      ["/a/x.jpg", "/a/ .jpg"],
+      ["/out/x.jpg", "/out/ .jpg"],
+      'The file name " .jpg" is only dots or blanks: add a tag or a text with a letter or digit to the pattern',
+    ],
+    ["a photo with such a name tagged where it is", ["/a/ .jpg"], ["/a/ .jpg"], null],
+    [
+      "two photos of one name from two folders copied into one",
+      ["/a/x.jpg", "/b/x.jpg"],
+      ["/out/x.jpg", "/out/x.jpg"],
+      "Two photos would be written to the same file /out/x.jpg: /a/x.jpg and /b/x.jpg",
+    ],
+  ])("%s", (_what, photos, targets, problem) => {
+    expect(namingProblem(photos, targets)).toBe(problem);
   });
 });
 

@@ -1,6 +1,6 @@
 // Where each photo's tagged file goes: the photo itself, a new name beside it, or the
 // destination folder; and the check that no target loses a photo before anything is written.
-import { extensionOf, joinFolderPath, joinPath, splitPath, stemOf } from "../paths";
+import { extensionOf, fileNameOf, joinFolderPath, joinPath, splitPath, stemOf } from "../paths";
 import { isProprietaryRaw } from "../rawFormats";
 import type { DestinationSettings } from "../../models/records";
 import { patternInUse, patternName } from "./patternNames";
@@ -26,7 +26,7 @@ export function batchTargets(roll: Roll, now: Date): string[] {
     const beside = (file: string) => (folder === "/" ? `/${file}` : joinPath(folder, file, usesWindowsSeparators));
     const name = filename || `photo_${i}.jpg`;
     const stem = stemOf(name);
-    const extension = isProprietaryRaw(photo) ? ".dng" : extensionOf(name) || ".jpg";
+    const extension = targetExtension(photo);
     switch (where) {
       case "copy_to_folder":
         return named
@@ -38,6 +38,37 @@ export function batchTargets(roll: Roll, now: Date): string[] {
         return beside(stem + extension);
     }
   });
+}
+
+/** The extension of a photo's tagged file, with its dot: ".dng" for a camera-raw photo, else
+ * the photo's own in its letter case, or ".jpg" when it has none. */
+export function targetExtension(photo: string): string {
+  if (isProprietaryRaw(photo)) return ".dng";
+  return extensionOf(fileNameOf(photo)) || ".jpg";
+}
+
+const DOTS_AND_BLANKS = /^[.\s]*$/;
+
+/** True when a file name holds nothing but dots and white space before its extension
+ * ("..jpg", " .jpg", ".jpg"): a name that shows as nothing and is easily taken for another. */
+export function isBlankName(fileName: string): boolean {
+  return DOTS_AND_BLANKS.test(stemOf(fileName));
+}
+
+const blankNameText = (target: string) =>
+  `The file name "${fileNameOf(target)}" is only dots or blanks: add a tag or a text with a letter or digit to the pattern`;
+
+/** Why a new file of the roll cannot have its name, or null: the first target that is not
+ * its own photo and whose name is only dots or blanks. */
+export function blankTargetProblem(photos: readonly string[], targets: readonly string[]): string | null {
+  const blank = targets.find((target, i) => !isOwnTarget(photos[i], target) && isBlankName(fileNameOf(target)));
+  return blank === undefined ? null : blankNameText(blank);
+}
+
+/** Why the names the destination settings give cannot be written, or null: a new file whose
+ * name is only dots or blanks, or two photos with one target (`targetConflict`). */
+export function namingProblem(photos: readonly string[], targets: readonly string[]): string | null {
+  return blankTargetProblem(photos, targets) ?? targetConflict(photos, targets);
 }
 
 /** A path compared as the file system reads it, without asking the disk: doubled separators

@@ -76,16 +76,40 @@ describe("EraseMetadata", () => {
     );
   });
 
-  it("goes on past a photo ExifTool refuses and keeps only that one", async () => {
+  it.each<[string, Record<string, unknown> | string, string[], string]>([
+    [
+      "an image ExifTool refuses",
+      { is_file: true, is_image: true },
+      ["/roll/b.jpg"],
+      "The photo still listed could not be cleared: ExifTool refused it (its message is in the debug log)",
+    ],
+    [
+      "a photo deleted after it was chosen",
+      "File not found: /roll/b.jpg",
+      ["/roll/b.jpg"],
+      "The photo still listed could not be cleared: File not found: /roll/b.jpg",
+    ],
+    [
+      "two refused photos, each with its reason",
+      { is_file: true, is_image: false },
+      ["/roll/b.jpg", "/roll/c.jpg"],
+      "The photos still listed could not be cleared: b.jpg: not an image whose metadata can be cleared; " +
+        "c.jpg: not an image whose metadata can be cleared",
+    ],
+  ])("goes on past %s and keeps only the refused, saying why", async (_what, stats, refused, said) => {
     const host = createFakeHost();
     host.handle("debug_log", () => null);
-    host.handle("clear_all_metadata", (args) => ((args.photoPaths as string[])[0] === "/roll/b.jpg" ? 0 : 1));
+    host.handle("clear_all_metadata", (args) => (refused.includes((args.photoPaths as string[])[0]) ? 0 : 1));
+    host.handle("get_file_stats", () => {
+      if (typeof stats === "string") throw stats;
+      return { created: "", modified: "", writable: true, resolved_path: "", ...stats };
+    });
+    host.handle("file_exists", () => typeof stats !== "string");
     renderErase(host, photos);
     await eraseAll(3);
     expect(host.calls().filter((c) => c === "clear_all_metadata")).toHaveLength(3);
-    expect(listed()).toEqual(["b.jpg"]);
-    expect(screen.getByRole("alert").textContent).toBe(
-      "❌ Cleared metadata from 2 of 3 photos. The photo still listed could not be cleared.",
-    );
+    expect(listed()).toEqual(refused.map((p) => p.slice("/roll/".length)));
+    const cleared = 3 - refused.length;
+    expect(screen.getByRole("alert").textContent).toBe(`❌ Cleared metadata from ${cleared} of 3 photos. ${said}`);
   });
 });

@@ -7,6 +7,7 @@ import { AlertModal, ConfirmModal } from "../../ui/dialogs/Modal";
 import { useShell } from "../../ui/ShellContext";
 import { ToolIcons } from "../../ui/toolIcons";
 import { baseName, confirmMessage, eraseButtonText, partialMessage, selectedText, successMessage } from "./eraseTexts";
+import { clearReason } from "./clearReason";
 import "./EraseMetadata.css";
 
 export interface EraseMetadataProps {
@@ -84,8 +85,13 @@ export function EraseMetadata({ photos, setPhotos }: EraseMetadataProps) {
     } else {
       log.reportError(COMPONENT, "Failed to clear metadata:", `${failed.length} photos not cleared`);
       debug(`Metadata clear failed: cleared ${cleared} of ${chosen.length} photos`);
+      const reasons: string[] = [];
+      for (const photo of failed) {
+        const reason = await clearReason(platform.invoke, photo);
+        reasons.push(failed.length === 1 ? reason : `${baseName(photo)}: ${reason}`);
+      }
       setPhotos(kept);
-      setError(partialMessage(cleared, chosen.length, null));
+      setError(partialMessage(cleared, chosen.length, reasons.join("; ")));
     }
     setBusy(false);
   };

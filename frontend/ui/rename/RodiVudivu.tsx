@@ -37,6 +37,7 @@ import {
   type EditableItem,
 } from "../../lib/patterns/patternItems";
 import { DEFAULT_DATE_FORMAT, tagLabel } from "../../lib/patterns/tags";
+import { targetExtension } from "../../lib/rollTags/targets";
 import type { CameraData, DateValue, FilmData, FrameDates, LensData, PatternItem } from "../../models/records";
 import { applyRename, type RenameRequest } from "./applyRename";
 import { DateOptions } from "./DateOptions";
@@ -231,7 +232,8 @@ export function RodiVudivu(props: RodiVudivuProps) {
     ? {
         rows: Array.from({ length: expanded ? photos.length : 3 }, (_, i) => ({
           segments: exampleSegments(context, i + 1),
-          extension: ".jpg",
+          // The extension the tagged file gets: a TIFF stays ".tif", a camera-raw file ".dng".
+          extension: photos[i] ? targetExtension(photos[i]) : ".jpg",
         })),
         message: null,
       }

@@ -9,6 +9,7 @@ import { PressedButton } from "../../ui/PressedButton";
 import { useShell } from "../../ui/ShellContext";
 import { RodiVudivu } from "../../ui/rename";
 import { isProprietaryRaw } from "../../lib/rawFormats";
+import { batchTargets, namingProblem } from "../../lib/rollTags/targets";
 import type { DestinationType, FrameDates as FrameDatesMap } from "../../models/records";
 import type { DestinationStepProps } from "../stepProps";
 import { canContinue, destinationRecord, initialValues, type DestinationValues } from "./destinationRecord";
@@ -120,6 +121,15 @@ export function DestinationStep({
     );
   }
 
+  // The names Apply would give, checked here so that a roll is not sent on to be refused.
+  const nameProblem = namingProblem(
+    photos,
+    batchTargets(
+      { photos, scanDates: {}, filmData, cameraData, lensData, destinationSettings: destinationRecord(values) },
+      new Date(),
+    ),
+  );
+
   const n = photos.length;
   const enter = transitionDirection === "backward" ? "wizard-pane-enter-from-left" : "wizard-pane-enter-from-right";
   return (
@@ -206,11 +216,16 @@ export function DestinationStep({
         <button type="button" id="destination-back-button" className="btn btn-neutral" onClick={onBack}>
           ← Back to Metadata
         </button>
+        {nameProblem && (
+          <p id="destination-name-problem" className="destination-name-problem" role="alert">
+            {nameProblem}
+          </p>
+        )}
         <button
           type="button"
           id="destination-continue-button"
           className="btn destination-continue"
-          disabled={!canContinue(values)}
+          disabled={!canContinue(values) || nameProblem !== null}
           onClick={() => onComplete(destinationRecord(values))}
         >
           Continue to Review →

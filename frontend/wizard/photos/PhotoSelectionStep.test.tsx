@@ -259,13 +259,15 @@ describe("the photo step", () => {
   });
 
   it("hands on the list and the scan dates of the latest pass, logging each frame", async () => {
-    // The first pass's answer is held back until a drop has replaced the list.
+    // The first pass's answer is held back until a drop has replaced the list (the first call
+    // is the intake's check of the chosen photo). gone.jpg is there but has no birth time.
     let release: () => void = () => {};
     const held = new Promise<void>((r) => (release = r));
     let calls = 0;
+    host.handle("file_exists", () => true);
     host.handle("get_file_stats", async (args) => {
       const path = String(args.path);
-      if (++calls === 1) {
+      if (++calls === 2) {
         await held;
         return { created: "2020-01-01T12:00:00+00:00", modified: "2020-01-01T12:00:00+00:00" };
       }

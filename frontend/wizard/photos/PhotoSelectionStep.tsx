@@ -16,6 +16,7 @@ import { ImportArea } from "./ImportArea";
 import { InvertSwitch } from "./InvertSwitch";
 import { Lightbox } from "./Lightbox";
 import { EMPTY_PHOTO_LIST, isDateMode, orderByDate, photoListReducer, type SortMode } from "./photoList";
+import { leftOutText, takeIn } from "./intake";
 import { collectScanDates, datesFor, fileTimes, pathSetKey } from "./scanDates";
 import { SortMenu } from "./SortMenu";
 import type { PreviewStore } from "./previewStore";
@@ -67,18 +68,29 @@ export function PhotoSelectionStep({
   const info = useCallback((text: string) => void log.debugLogInfo(COMPONENT, text), [log]);
   const { start: startPreviews, end: endPreviews } = previews;
 
+  // What the last selection or drop left out, and why; a newer one supersedes its check.
+  const [leftOut, setLeftOut] = useState<string | null>(null);
+  const intake = useRef(0);
   const takeList = useCallback(
-    (paths: readonly string[]) => {
-      dispatch({ type: "replace", paths });
-      startPreviews(paths);
+    async (paths: readonly string[]) => {
+      const mine = ++intake.current;
+      const { kept, leftOut: dropped } = await takeIn(platform.invoke, paths);
+      if (intake.current !== mine) return;
+      setLeftOut(dropped.length > 0 ? leftOutText(dropped, paths.length) : null);
+      if (dropped.length > 0)
+        info(`Left out of the selection: ${dropped.map((d) => `${d.path} (${d.reason})`).join(", ")}`);
+      // Nothing usable keeps the roll there was.
+      if (kept.length === 0) return;
+      dispatch({ type: "replace", paths: kept });
+      startPreviews(kept);
     },
-    [startPreviews],
+    [platform, info, startPreviews],
   );
 
   // A drop waiting with the App becomes the new list at once.
   useEffect(() => {
     if (droppedFiles.length === 0) return;
-    takeList(droppedFiles);
+    void takeList(droppedFiles);
     onDroppedFilesConsumed();
   }, [droppedFiles, onDroppedFilesConsumed, takeList]);
 
@@ -132,7 +144,7 @@ export function PhotoSelectionStep({
       });
       if (chosen === null) return;
       const paths = Array.isArray(chosen) ? chosen : [chosen];
-      if (paths.length > 0) takeList(paths);
+      if (paths.length > 0) await takeList(paths);
     } catch (error) {
       log.reportError("PhotoSelectionStep", "Error selecting photos:", error);
     }
@@ -178,6 +190,8 @@ export function PhotoSelectionStep({
   const closeMenu = useCallback(() => setMenuOpen(false), []);
 
   const clearAll = () => {
+    intake.current += 1;
+    setLeftOut(null);
     endPreviews();
     dispatch({ type: "clear" });
     setHovered(null);
@@ -262,6 +276,11 @@ export function PhotoSelectionStep({
         </div>
         <InvertSwitch on={invert} onChange={changeInvert} />
       </div>
+      {leftOut && (
+        <p id="photo-selection-left-out" className="photo-selection-left-out" role="status">
+          {leftOut}
+        </p>
+      )}
       <div id="photo-selection-filmstrip-area" className="photo-selection-filmstrip-area">
         {count === 0 ? (
           <ImportArea onBrowse={() => void browse()} />

@@ -30,9 +30,10 @@ beforeEach(() => {
     return {
       created: "2025-10-17T10:00:00+00:00",
       modified: "2025-10-17T10:00:00+00:00",
-      isFile: true,
+      is_file: true,
       writable: true,
-      resolvedPath: path,
+      resolved_path: path,
+      is_image: true,
     };
   });
   host.handle("file_exists", (args) => onDisk.has(String(args.path)));
@@ -204,7 +205,9 @@ describe("applying", () => {
       lensData: { mode: "single", singleLens: singleLens({ name: "L" }), availableLenses: [], lensAssignments: {} },
     });
     await apply();
-    expect(text("review-error-box")).toBe("✕ ErrorExifTool error for /roll/b.jpg: bad file");
+    expect(text("review-error-box")).toBe(
+      "✕ ErrorExifTool error for /roll/b.jpg: bad file\n1 of 3 photos was written, in /roll: a.jpg.",
+    );
     expect(byId("review-summary-cards")).not.toBeNull();
     expect((byId("review-apply-button") as HTMLButtonElement).disabled).toBe(false);
     expect(host.calls()).not.toContain("record_preset_usage");

@@ -14,9 +14,10 @@ const CHECK_COMMANDS = ["get_file_stats", "file_exists"];
 
 /** What the fake disk holds at a path besides the roll's photos, which are always there. */
 interface DiskEntry {
-  isFile?: boolean;
+  is_file?: boolean;
   writable?: boolean;
-  resolvedPath?: string;
+  resolved_path?: string;
+  is_image?: boolean;
   /** Gone: the path was chosen and then deleted. */
   missing?: boolean;
 }
@@ -81,14 +82,16 @@ function start(changes: RollChanges, options: Options = {}) {
       return {
         created: "2025-10-17T10:00:00+00:00",
         modified: "2025-10-17T10:00:00+00:00",
-        isFile: found.isFile ?? true,
+        is_file: found.is_file ?? true,
         writable: found.writable ?? true,
-        resolvedPath: found.resolvedPath ?? path,
+        resolved_path: found.resolved_path ?? path,
+        is_image: found.is_image ?? found.is_file ?? true,
       };
     },
     file_exists: (args) => entry(String(args.path)) !== null,
     convert_to_dng: (args) => args.outputPath,
     copy_file: () => null,
+    delete_file: () => null,
     write_metadata: () => 1,
     debug_log_info: () => null,
     debug_log_error: () => null,
@@ -299,9 +302,16 @@ describe("checked on disk before anything is written", () => {
     [
       "every photo that fails is named, each with its reason",
       { photos: ["/r/a.jpg", "/r/folder.jpg", "/r/c.jpg"] },
-      { "/r/a.jpg": { writable: false }, "/r/folder.jpg": { isFile: false } },
+      { "/r/a.jpg": { writable: false }, "/r/folder.jpg": { is_file: false } },
       "Error: Nothing was written: 2 photos cannot be tagged.\n" +
         "/r/a.jpg: read-only, so it cannot be tagged where it is\n/r/folder.jpg: not a file",
+    ],
+    [
+      "a text file with a photo's name among scans",
+      { photos: ["/r/a.jpg", "/r/fake.jpg", "/r/b.jpg"], settings: beside },
+      { "/r/fake.jpg": { is_image: false } },
+      "Error: Nothing was written: 1 photo cannot be tagged.\n" +
+        "/r/fake.jpg: not an image that can be tagged (JPEG, TIFF, PNG, HEIC or camera raw)",
     ],
     [
       "a missing camera-raw photo",
@@ -351,7 +361,7 @@ describe("checked on disk before anything is written", () => {
   it("sees through a linked folder: a photo reached by its link is tagged where it is", async () => {
     const result = await run(
       { photos: ["/r/a.jpg"], settings: { destinationType: "copy", destinationPath: "/link" } },
-      { disk: { "/link": { isFile: false, resolvedPath: "/r" }, "/link/a.jpg": { resolvedPath: "/r/a.jpg" } } },
+      { disk: { "/link": { is_file: false, resolved_path: "/r" }, "/link/a.jpg": { resolved_path: "/r/a.jpg" } } },
     );
     expect(result.asked).toEqual([]);
     expect(result.calls.map(([cmd]) => cmd)).toEqual(["write_metadata"]);
@@ -361,7 +371,7 @@ describe("checked on disk before anything is written", () => {
   it("refuses two DNG files that are one file through a linked folder", async () => {
     const result = await run(
       { photos: ["/r/a.CR2", "/l/a.NEF"] },
-      { disk: { "/r": { isFile: false }, "/l": { isFile: false, resolvedPath: "/r" } } },
+      { disk: { "/r": { is_file: false }, "/l": { is_file: false, resolved_path: "/r" } } },
     );
     expect(result.calls).toEqual([]);
     expect(result.final.batchError).toBe(
@@ -377,7 +387,9 @@ describe("failures", () => {
       { handlers: { convert_to_dng: throwing("DNG conversion failed: bad data") } },
     );
     expect(result.calls.map(([cmd]) => cmd)).toEqual(["convert_to_dng"]);
-    expect(result.final.batchError).toBe("Error: Failed to convert a.CR2 to DNG: DNG conversion failed: bad data");
+    expect(result.final.batchError).toBe(
+      "Error: Failed to convert a.CR2 to DNG: DNG conversion failed: bad data\nNo photo was written.",
+    );
     expect(result.logs).toContain("ReviewStep: Failed to convert /r/a.CR2: DNG conversion failed: bad data");
     expect(result.consoleErrors).toEqual([["Failed to apply metadata:", result.final.batchError]]);
     expect(result.recordUsage).not.toHaveBeenCalled();
@@ -394,8 +406,16 @@ describe("failures", () => {
         },
       },
     );
-    expect(result.calls.map(([cmd]) => cmd)).toEqual(["copy_file", "copy_file"]);
-    expect(result.final.batchError).toBe("Error: Failed to copy b.jpg: Failed to copy file: disk full");
+    // The copy made before the failure is taken back: nothing untagged is left behind.
+    expect(result.calls).toEqual([
+      ["copy_file", { source: "/roll/a.jpg", destination: "/out/a.jpg" }],
+      ["copy_file", { source: "/roll/b.jpg", destination: "/out/b.jpg" }],
+      ["delete_file", { path: "/out/a.jpg" }],
+    ]);
+    expect(result.final.batchError).toBe(
+      "Error: Failed to copy b.jpg: Failed to copy file: disk full\n" +
+        "No photo was written.\nThe 1 untagged file made before the stop was removed.",
+    );
   });
 
   const failSecond: FakeHandler = (args) => {
@@ -412,12 +432,48 @@ describe("failures", () => {
     expect(result.final).toMatchObject({
       isComplete: false,
       isProcessing: false,
-      batchError: "ExifTool error for /r/b.jpg: Error: not a valid JPEG\n",
+      batchError: "ExifTool error for /r/b.jpg: Error: not a valid JPEG\n1 of 5 photos was written, in /r: a.jpg.",
     });
     expect(result.logs).toContain(
       "ReviewStep: Failed to write metadata to /r/b.jpg: ExifTool error for /r/b.jpg: Error: not a valid JPEG\n",
     );
     expect(result.logs.some((line) => line.includes("Successfully wrote"))).toBe(false);
+  });
+
+  it.each<[string, FakeHandler, string]>([
+    [
+      "every removal succeeds",
+      () => null,
+      "ExifTool error for /r/002.jpg: Error: not a valid JPEG\n" +
+        "1 of 5 photos was written, in /r: 001.jpg.\nThe 4 untagged files made before the stop were removed.",
+    ],
+    [
+      "one removal fails",
+      (args) => {
+        if (args.path === "/r/004.jpg") throw "Failed to delete file: Permission denied (os error 13)";
+        return null;
+      },
+      "ExifTool error for /r/002.jpg: Error: not a valid JPEG\n" +
+        "1 of 5 photos was written, in /r: 001.jpg.\nThe 3 untagged files made before the stop were removed.\n" +
+        "1 untagged file could not be removed: 004.jpg.",
+    ],
+  ])("a write that stops a roll of copies removes the untagged copies: %s", async (_what, deleteFile, error) => {
+    const failOn2: FakeHandler = (args) => {
+      const [path] = args.photoPaths as string[];
+      if (path === "/r/002.jpg") throw `ExifTool error for ${path}: Error: not a valid JPEG\n`;
+      return 1;
+    };
+    const result = await run(
+      { photos: five, settings: beside },
+      { handlers: { write_metadata: failOn2, delete_file: deleteFile } },
+    );
+    expect(result.calls.filter(([cmd]) => cmd === "delete_file").map(([, args]) => args.path)).toEqual([
+      "/r/002.jpg",
+      "/r/003.jpg",
+      "/r/004.jpg",
+      "/r/005.jpg",
+    ]);
+    expect(result.final).toMatchObject({ isComplete: false, batchError: error });
   });
 
   it("a failing write in the multiple-lens mode is counted out and the batch goes on", async () => {

@@ -4,13 +4,20 @@
 import type { Platform } from "../../bridge/platform";
 import { errorText } from "../../bridge/platform";
 import type { DebugLogClient } from "../../lib/debugLogClient";
-import { fileNameOf } from "../../lib/paths";
+import { fileNameOf, splitPath } from "../../lib/paths";
 import { isProprietaryRaw } from "../../lib/rawFormats";
 import { exifDateForPhoto } from "../../lib/rollTags/photoDate";
 import { buildPhotoMetadata, type StockTypeLabel } from "../../lib/rollTags/photoMetadata";
 import type { Roll } from "../../lib/rollTags/roll";
 import { preflight, problemsText } from "./batchChecks";
-import { batchTargets, destinationCase, isOwnTarget, targetConflict } from "../../lib/rollTags/targets";
+import { withNoteAfterCause } from "./batchErrorText";
+import {
+  batchTargets,
+  blankTargetProblem,
+  destinationCase,
+  isOwnTarget,
+  targetConflict,
+} from "../../lib/rollTags/targets";
 
 export interface FailedWrite {
   target: string;
@@ -60,6 +67,43 @@ const COMPONENT = "ReviewStep";
 /** A failure that ends the batch, with the text the user is shown. */
 class BatchFailure extends Error {}
 
+/** How many names a stopped batch lists before "and N more". */
+const NAMES_SHOWN = 3;
+
+function namesText(paths: readonly string[]): string {
+  const more = paths.length > NAMES_SHOWN ? ` and ${paths.length - NAMES_SHOWN} more` : "";
+  return paths.slice(0, NAMES_SHOWN).map(fileNameOf).join(", ") + more;
+}
+
+/** What a batch that stopped part-way leaves: the photos written, in which folders, and the
+ * untagged files it made that were removed or could not be. */
+export function stoppedText(
+  total: number,
+  written: readonly string[],
+  removed: readonly string[],
+  kept: readonly string[],
+): string {
+  const k = written.length;
+  const folders = [...new Set(written.map((path) => splitPath(path).directory || (path.startsWith("/") ? "/" : ".")))];
+  const lines = [
+    k === 0
+      ? "No photo was written."
+      : `${k} of ${total} ${total === 1 ? "photo" : "photos"} ${k === 1 ? "was" : "were"} written, in ` +
+        `${folders.join(", ")}: ${namesText(written)}.`,
+  ];
+  const files = (n: number) => (n === 1 ? "file" : "files");
+  if (removed.length > 0) {
+    lines.push(
+      `The ${removed.length} untagged ${files(removed.length)} made before the stop ` +
+        `${removed.length === 1 ? "was" : "were"} removed.`,
+    );
+  }
+  if (kept.length > 0) {
+    lines.push(`${kept.length} untagged ${files(kept.length)} could not be removed: ${namesText(kept)}.`);
+  }
+  return lines.join("\n");
+}
+
 export async function applyMetadataBatch(
   roll: Roll,
   deps: BatchDeps,
@@ -84,6 +128,12 @@ export async function applyMetadataBatch(
   };
 
   update({ isProcessing: true, batchError: null, progress: 0, failedWrites: [] });
+  // The targets this batch made (DNG files and copies) and the targets it tagged, so that a
+  // stop part-way takes back the untagged files instead of leaving copies that look done.
+  const made: string[] = [];
+  const tagged: string[] = [];
+  let started = false;
+  let total = 0;
   try {
     const stockTypeLabel = await deps.stockTypeLabel.catch((): StockTypeLabel => () => null);
 
@@ -91,6 +141,8 @@ export async function applyMetadataBatch(
     const targets = batchTargets(roll, now());
     // Everything that can be seen beforehand is seen before the first write, so a roll is
     // never left half-written by a photo that was gone or locked all along.
+    const blank = blankTargetProblem(photos, targets);
+    if (blank) throw new BatchFailure(`Error: ${blank}`);
     update({ progressMessage: "Checking photos..." });
     const checked = await preflight(
       deps.invoke,
@@ -106,6 +158,8 @@ export async function applyMetadataBatch(
       update({ progressMessage: "" });
       return;
     }
+    started = true;
+    total = targets.length;
     const where = destinationCase(roll.destinationSettings);
     const multiple = roll.lensData?.mode === "multiple";
 
@@ -118,6 +172,7 @@ export async function applyMetadataBatch(
       for (const i of raw) {
         try {
           await deps.invoke("convert_to_dng", { inputPath: photos[i], outputPath: targets[i] });
+          made.push(targets[i]);
         } catch (failure) {
           error(`Failed to convert ${photos[i]}: ${errorText(failure)}`);
           throw new BatchFailure(`Error: Failed to convert ${fileNameOf(photos[i])} to DNG: ${errorText(failure)}`);
@@ -139,6 +194,7 @@ export async function applyMetadataBatch(
         if (isProprietaryRaw(photos[i]) || checked.keys.photos[i] === checked.keys.targets[i]) continue;
         try {
           await deps.invoke("copy_file", { source: photos[i], destination: targets[i] });
+          made.push(targets[i]);
         } catch (failure) {
           throw new BatchFailure(`Error: Failed to copy ${fileNameOf(photos[i])}: ${errorText(failure)}`);
         }
@@ -160,6 +216,7 @@ export async function applyMetadataBatch(
       const metadata = buildPhotoMetadata(roll, i, date, stockTypeLabel);
       try {
         await deps.invoke("write_metadata", { photoPaths: [target], metadata });
+        tagged.push(target);
       } catch (failure) {
         const text = errorText(failure);
         if (!multiple) {
@@ -185,7 +242,23 @@ export async function applyMetadataBatch(
       out.error("Failed to record preset usage:", errorText(failure));
     }
   } catch (failure) {
-    const text = failure instanceof BatchFailure ? failure.message : errorText(failure);
+    let text = failure instanceof BatchFailure ? failure.message : errorText(failure);
+    if (started) {
+      const done = new Set(tagged);
+      const removed: string[] = [];
+      const kept: string[] = [];
+      for (const file of made.filter((path) => !done.has(path))) {
+        try {
+          await deps.invoke("delete_file", { path: file });
+          removed.push(file);
+          info(`Removed untagged ${fileNameOf(file)}`);
+        } catch (cause) {
+          kept.push(file);
+          error(`Failed to remove untagged ${file}: ${errorText(cause)}`);
+        }
+      }
+      text = withNoteAfterCause(text, stoppedText(total, tagged, removed, kept));
+    }
     out.error("Failed to apply metadata:", text);
     update({ batchError: text });
   } finally {

@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { photoProblem, problemsText, replaceQuestion, type PathFacts } from "./batchChecks";
 
-const file: PathFacts = { exists: true, isFile: true, writable: true, resolved: "/r/a.jpg" };
+const file: PathFacts = { exists: true, isFile: true, writable: true, resolved: "/r/a.jpg", image: true };
 
 describe("photoProblem", () => {
   it.each<[string, Partial<PathFacts>, boolean, string | null]>([
@@ -10,6 +10,12 @@ describe("photoProblem", () => {
     ["a folder", { isFile: false }, false, "not a file"],
     ["read-only, written in place", { writable: false }, true, "read-only, so it cannot be tagged where it is"],
     ["read-only, only copied", { writable: false }, false, null],
+    [
+      "a text file with a photo's name",
+      { image: false },
+      false,
+      "not an image that can be tagged (JPEG, TIFF, PNG, HEIC or camera raw)",
+    ],
   ])("%s", (_what, facts, inPlace, expected) => {
     expect(photoProblem({ ...file, ...facts }, inPlace)).toBe(expected);
   });

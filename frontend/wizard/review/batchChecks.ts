@@ -14,31 +14,37 @@ export interface PathFacts {
   isFile: boolean;
   writable: boolean;
   resolved: string | null;
+  /** Its first bytes are those of a photo format the tags can be written into. */
+  image: boolean;
 }
 
-const MISSING: PathFacts = { exists: false, isFile: false, writable: false, resolved: null };
+const MISSING: PathFacts = { exists: false, isFile: false, writable: false, resolved: null, image: false };
 
 export async function factsOf(invoke: Invoke, path: string): Promise<PathFacts> {
   try {
     const stats = await invoke("get_file_stats", { path });
     return {
       exists: true,
-      isFile: stats.isFile ?? true,
+      isFile: stats.is_file ?? true,
       writable: stats.writable ?? true,
-      resolved: stats.resolvedPath || null,
+      resolved: stats.resolved_path || null,
+      image: stats.is_image ?? true,
     };
   } catch {
     // A file system without birth times fails the stats of a file that is there: whether it
     // is there is still known, and the rest is left to the commands themselves.
     const exists = await invoke("file_exists", { path }).catch(() => false);
-    return exists ? { exists, isFile: true, writable: true, resolved: null } : MISSING;
+    return exists ? { exists, isFile: true, writable: true, resolved: null, image: true } : MISSING;
   }
 }
+
+export const NOT_AN_IMAGE = "not an image that can be tagged (JPEG, TIFF, PNG, HEIC or camera raw)";
 
 /** Why a photo cannot be tagged, or null when it can. `inPlace`: the photo itself is written. */
 export function photoProblem(facts: PathFacts, inPlace: boolean): string | null {
   if (!facts.exists) return "not found (moved or deleted after it was chosen)";
   if (!facts.isFile) return "not a file";
+  if (!facts.image) return NOT_AN_IMAGE;
   if (inPlace && !facts.writable) return "read-only, so it cannot be tagged where it is";
   return null;
 }

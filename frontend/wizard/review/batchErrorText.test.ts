@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { causeFirst } from "./batchErrorText";
+import { causeFirst, withNoteAfterCause } from "./batchErrorText";
 
 describe("causeFirst", () => {
   it.each([
@@ -26,5 +26,22 @@ describe("causeFirst", () => {
     ],
   ])("%s", (_what, text, shown) => {
     expect(causeFirst(text)).toBe(shown);
+  });
+});
+
+describe("withNoteAfterCause", () => {
+  it.each([
+    [
+      "under ExifTool's cause, above its warnings",
+      "ExifTool error for /r/a.jpg: \nWarning: one\nError: Corrupted JPEG image - /r/a.jpg\n",
+      "ExifTool error for /r/a.jpg: \nError: Corrupted JPEG image - /r/a.jpg\nNo photo was written.\nWarning: one",
+    ],
+    [
+      "after a one-line failure",
+      "Error: Failed to copy a.jpg: disk full",
+      "Error: Failed to copy a.jpg: disk full\nNo photo was written.",
+    ],
+  ])("%s", (_what, text, shown) => {
+    expect(withNoteAfterCause(text, "No photo was written.")).toBe(shown);
   });
 });

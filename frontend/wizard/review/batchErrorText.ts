@@ -16,3 +16,12 @@ export function causeFirst(text: string): string {
   if (causes.length === 0) return text;
   return [first, ...causes, ...rest.filter((line) => !CAUSE.test(line))].join("\n");
 }
+
+/** `note` placed right after the cause (the first line and the "Error:" lines that
+ * `causeFirst` brings up), before ExifTool's warnings, so that it is seen without scrolling. */
+export function withNoteAfterCause(text: string, note: string): string {
+  const lines = causeFirst(text.replace(/\n+$/, "")).split("\n");
+  let at = 1;
+  while (at < lines.length && CAUSE.test(lines[at])) at++;
+  return [...lines.slice(0, at), note, ...lines.slice(at)].join("\n");
+}

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "commands/files/image_signature.h"
 #include "core/fs.h"
 #include "core/os_error.h"
 #include "core/temporary_file.h"
@@ -25,6 +26,7 @@ constexpr const char* kSourceMissing = "Source file does not exist: ";
 constexpr const char* kCreateDestinationFolder = "Failed to create destination directory: ";
 constexpr const char* kCopyFailed = "Failed to copy file: ";
 constexpr const char* kSameFile = "Source and destination are the same file: ";
+constexpr const char* kBlankName = "File name is only dots or blanks: ";
 constexpr const char* kDeleteMissing = "File does not exist: ";
 constexpr const char* kDeleteFailed = "Failed to delete file: ";
 constexpr const char* kNoParent = "Could not get parent directory for: ";
@@ -125,6 +127,17 @@ Result<void> copy_onto(const std::string& source, const std::string& destination
   return ok();
 }
 
+// A name such as "..jpg" or " .jpg" shows as nothing in a file browser and is easily lost
+// or taken for the folder itself; the part before the last extension must hold a character
+// other than dots and white space.
+bool blank_name(const std::string& path) {
+  std::string name = stdfs::path(path).filename().string();
+  if (const auto dot = name.rfind('.'); dot != std::string::npos && dot + 1 < name.size()) {
+    name.erase(dot);
+  }
+  return name.find_first_not_of(". \t\n\r\v\f") == std::string::npos;
+}
+
 std::string local_text(const struct statx_timestamp& stamp) {
   const time::Timestamp t{std::chrono::seconds(stamp.tv_sec) +
                           std::chrono::nanoseconds(stamp.tv_nsec)};
@@ -135,6 +148,7 @@ std::string local_text(const struct statx_timestamp& stamp) {
 
 Result<void> copy_file(const std::string& source, const std::string& destination) {
   if (!exists(source)) return fail(kSourceMissing + source);
+  if (blank_name(destination)) return fail(kBlankName + destination);
   const stdfs::path parent = stdfs::path(destination).parent_path();
   if (!parent.empty()) {
     if (auto made = fs::create_dir_all(parent); !made) {
@@ -186,6 +200,7 @@ Result<FileStats> get_file_stats(const std::string& path) {
   const stdfs::path folder = stdfs::path(stats.resolved_path).parent_path();
   stats.writable = ::access(path.c_str(), W_OK) == 0 &&
                    ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+  stats.is_image = stats.is_file && looks_like_image(path);
   return stats;
 }
 

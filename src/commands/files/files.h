@@ -11,21 +11,24 @@
 namespace gl::files {
 
 /// A file's birth and modification times in local time with their offsets (RFC 3339), and
-/// what a batch checks before it writes: a regular file, writable by this process, and the
-/// one path that names it once links, "." and ".." are resolved.
+/// what a batch checks before it writes: a regular file, writable by this process, the one
+/// path that names it once links, "." and ".." are resolved, and whether its first bytes are
+/// those of a photo format the tag writer takes.
 struct FileStats {
   std::string created;
   std::string modified;
   bool is_file = false;
   bool writable = false;
   std::string resolved_path;
+  bool is_image = false;
 };
 
 /// Copies `source` to `destination` with its permission bits, creating the destination's
 /// missing folders and replacing an existing destination file. A destination that is the
-/// source itself (any path to the same file) is refused before anything is written.
-/// Errors: "Source file does not exist: {}", "Failed to create destination directory: {}",
-/// "Failed to copy file: {}".
+/// source itself (any path to the same file) is refused before anything is written, and so
+/// is a destination whose name before its extension is only dots or blanks ("..jpg", " .jpg").
+/// Errors: "Source file does not exist: {}", "File name is only dots or blanks: {}",
+/// "Failed to create destination directory: {}", "Failed to copy file: {}".
 Result<void> copy_file(const std::string& source, const std::string& destination);
 
 /// Removes one directory entry (a file or a link itself, never a folder).
@@ -59,8 +62,9 @@ struct gl::json::Record<gl::files::FileStats> {
   static constexpr auto fields() {
     return std::make_tuple(field("created", &gl::files::FileStats::created),
                            field("modified", &gl::files::FileStats::modified),
-                           field("isFile", &gl::files::FileStats::is_file),
+                           field("is_file", &gl::files::FileStats::is_file),
                            field("writable", &gl::files::FileStats::writable),
-                           field("resolvedPath", &gl::files::FileStats::resolved_path));
+                           field("resolved_path", &gl::files::FileStats::resolved_path),
+                           field("is_image", &gl::files::FileStats::is_image));
   }
 };

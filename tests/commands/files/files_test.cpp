@@ -128,6 +128,15 @@ TEST_F(FilesTest, CopyFileCases) {
          stdfs::create_hard_link(d / "a.jpg", d / "hard.jpg");
        },
        "a.jpg", "hard.jpg", "Source and destination are the same file: {dir}/hard.jpg", "keep me"},
+      // Names a pattern of "." or " " gives: refused before any folder or file is made.
+      {"a name of dots", [](const stdfs::path& d) { write_file(d / "a.jpg", "x"); }, "a.jpg",
+       "out/..jpg", "File name is only dots or blanks: {dir}/out/..jpg", nullptr},
+      {"a name of blanks", [](const stdfs::path& d) { write_file(d / "a.jpg", "x"); }, "a.jpg",
+       "out/ .jpg", "File name is only dots or blanks: {dir}/out/ .jpg", nullptr},
+      {"an extension alone", [](const stdfs::path& d) { write_file(d / "a.jpg", "x"); }, "a.jpg",
+       "out/.jpg", "File name is only dots or blanks: {dir}/out/.jpg", nullptr},
+      {"dots and blanks inside a name", [](const stdfs::path& d) { write_file(d / "a.jpg", "x"); },
+       "a.jpg", "out/. 1 ..jpg", "ok", "x"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,8 +152,11 @@ TEST_F(FilesTest, CopyFileCases) {
       EXPECT_EQ(read(destination), c.destination_text);
     }
   }
-  // A missing source creates no folder on the way.
-  EXPECT_FALSE(stdfs::exists(dir() / "missing source" / "out"));
+  // A missing source or a refused name creates no folder on the way.
+  for (const char* name :
+       {"missing source", "a name of dots", "a name of blanks", "an extension alone"}) {
+    EXPECT_FALSE(stdfs::exists(dir() / name / "out")) << name;
+  }
   // The source of the same-file cases is intact.
   EXPECT_EQ(read(dir() / "a link to the source" / "a.jpg"), "keep me");
 }
@@ -458,7 +470,7 @@ TEST_F(FilesTest, CommandsThroughTheTable) {
       std::regex_match(
           stats,
           std::regex(
-              R"(ok \{"created":"[^"]+","modified":"[^"]+","isFile":true,"writable":true,"resolvedPath":"[^"]+"\})")) ||
+              R"(ok \{"created":"[^"]+","modified":"[^"]+","is_file":true,"writable":true,"resolved_path":"[^"]+","is_image":false\})")) ||
       stats.rfind("error Failed to get creation time: ", 0) == 0)
       << stats;
 }
