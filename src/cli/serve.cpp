@@ -296,7 +296,7 @@ class LoopbackServer {
     auto route = route_of(req);
     auto body = json::parse(req.body);
     if (!body) return refuse(res, 400, "Invalid JSON: " + body.error());
-    if (route == "call") return call(*body, res);
+    if (route == "call") return call(std::move(*body), res);
     if (route.rfind("test/", 0) == 0 && hooks_.enabled()) {
       if (route == "test/dialog-answers" && body->is_array()) {
         hooks_.queue_answers(*body);
@@ -317,8 +317,8 @@ class LoopbackServer {
     refuse(res, 404, "Not found");
   }
 
-  void call(const json::Value& message, httplib::Response& res) {
-    auto call = wire::read_call(message);
+  void call(json::Value message, httplib::Response& res) {
+    auto call = wire::read_call(std::move(message));
     if (!call) return refuse(res, 400, call.error());
     const long long id = call->id;
     if (call->kind == wire::CallKind::kInvoke) {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,10 @@ constexpr std::size_t kMaxHeldConnections = 512;
 // kBodyBudget: parsing one takes many times its size, and so many at once took gigabytes.
 constexpr std::uint64_t kLargeBody = 1024 * 1024;
 constexpr std::uint64_t kBodyBudget = 32 * 1024 * 1024;
+// What a large body left behind is freed by other threads too (the main thread drops a
+// call's arguments once the command has run): the reader gives it back once more this long
+// after the last large body.
+constexpr auto kLateTrimDelay = std::chrono::seconds(1);
 constexpr std::string_view kHeaderEnd = "\r\n\r\n";
 constexpr const char* kHeadTooLargeText = "Request head too large";
 
@@ -274,6 +279,7 @@ class GuardedServer::Connections {
       }
       const auto now = Clock::now();
       auto next_deadline = now + std::chrono::seconds(60);
+      if (auto trim_at = late_trim(now)) next_deadline = std::min(next_deadline, *trim_at);
       reading.remove_if([&](const ConnectionPtr& connection) {
         if (connection->deadline > now) {
           next_deadline = std::min(next_deadline, connection->deadline);
@@ -302,6 +308,18 @@ class GuardedServer::Connections {
       });
     }
     for (auto& connection : reading) close_socket(connection->fd);
+  }
+
+  // Gives memory back when a late trim is due; answers when the next one is.
+  std::optional<Clock::time_point> late_trim(Clock::time_point now) {
+    {
+      std::lock_guard lock(budget_mutex_);
+      if (!trim_at_) return std::nullopt;
+      if (*trim_at_ > now) return trim_at_;
+      trim_at_.reset();
+    }
+    ::malloc_trim(0);
+    return std::nullopt;
   }
 
   // Takes in what the connection has sent; false when it is to be closed (or has been
@@ -390,6 +408,7 @@ class GuardedServer::Connections {
     {
       std::lock_guard lock(budget_mutex_);
       in_flight_ -= size;
+      trim_at_ = Clock::now() + kLateTrimDelay;
       while (!parked_.empty() &&
              (in_flight_ == 0 || in_flight_ + parked_.front().size <= kBodyBudget)) {
         in_flight_ += parked_.front().size;
@@ -400,6 +419,7 @@ class GuardedServer::Connections {
     // What the body and its parse took goes back to the system instead of staying with
     // this worker's heap for the rest of the run.
     ::malloc_trim(0);
+    wake();  // the reader's late trim
     for (auto& waiting : fitting) start(waiting.connection, waiting.head, waiting.size);
   }
 
@@ -413,6 +433,7 @@ class GuardedServer::Connections {
   std::mutex budget_mutex_;
   std::uint64_t in_flight_ = 0;
   std::deque<Parked> parked_;
+  std::optional<Clock::time_point> trim_at_;
 };
 
 namespace {

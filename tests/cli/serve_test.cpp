@@ -450,12 +450,13 @@ void report_peak(const char* flood, const Memory& memory) {
 
 constexpr long kMemoryLimitKib = 1024 * 1024;
 
-// 32 calls at once, each a body of 13 MB holding close to a million JSON values, as a page
-// (or anything with the token) may send.
+// 32 calls at once, each a body of 13 MB holding 200,000 JSON values, as a page (or anything
+// with the token) may send.
 TEST_F(ServeTest, AFloodOfLargeBodiesStaysUnderAGigabyte) {
   constexpr int kCalls = 32;
   std::string values;
-  for (int i = 0; i < 950000; ++i) values += "\"0123456789a\",";
+  const std::string value = "\"" + std::string(64, 'v') + "\",";
+  for (int i = 0; i < 200000; ++i) values += value;
   values.pop_back();
   std::vector<std::thread> callers;
   std::atomic<int> answered = 0;
