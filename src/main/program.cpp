@@ -36,6 +36,8 @@ constexpr const char* kDisplayFailedText = "Failed to start the window: cannot o
 constexpr const char* kShellFailedText = "Failed to start the window: ";
 constexpr const char* kSetupFailedText = "Failed to set up the window: ";
 constexpr auto kClaimLimit = std::chrono::seconds(2);
+constexpr const char* kBusAddressVariable = "DBUS_SESSION_BUS_ADDRESS";
+constexpr const char* kNoBusAddress = "unix:";
 constexpr const char* kNoAnswerText = "the session bus gave no answer within 2 s";
 constexpr const char* kAloneText = "[Startup] Running as the only window: {}";
 
@@ -142,16 +144,24 @@ class SingleInstance {
         g_cancellable_cancel(cancellable);
       }
     });
-    const bool registered = g_application_register(application_, cancellable, error);
+    // Without a bus GApplication registers as a lone application: a cancelled wait for the
+    // bus looks like success, with no connection.
+    bool registered = g_application_register(application_, cancellable, error);
     {
       std::lock_guard lock(mutex);
       done = true;
     }
     done_changed.notify_one();
     watchdog.join();
-    if (!registered && g_cancellable_is_cancelled(cancellable)) {
+    if (g_cancellable_is_cancelled(cancellable) &&
+        (!registered || !g_application_get_dbus_connection(application_))) {
+      registered = false;
       g_clear_error(error);
       g_set_error(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT, kNoAnswerText);
+      // GTK and the web view ask the session bus things of their own, with no limit either:
+      // from here on this process, and the web view's processes, run as without a bus. The
+      // address is refused at once, without trying to connect or to start a bus.
+      ::setenv(kBusAddressVariable, kNoBusAddress, 1);
     }
     g_object_unref(cancellable);
     return registered;
