@@ -227,6 +227,7 @@ class LoopbackServer {
     server_.Post(".*",
                  [this](const httplib::Request& req, httplib::Response& res) { post(req, res); });
     port_ = server_.bind_to_any_port(kHost);
+    if (port_ >= 0) server_.widen_backlog();
     return port_;
   }
   void listen() { server_.listen_after_bind(); }

@@ -461,6 +461,11 @@ GuardedServer::GuardedServer() {
 
 GuardedServer::~GuardedServer() = default;
 
+void GuardedServer::widen_backlog() {
+  // listen(2) again on a listening socket only changes its backlog.
+  if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, SOMAXCONN);
+}
+
 bool GuardedServer::process_and_close_socket(socket_t sock) {
   connections_->add(sock);
   return true;

@@ -27,6 +27,11 @@ class GuardedServer : public httplib::Server {
   GuardedServer();
   ~GuardedServer() override;
 
+  /// Once bound: lets the kernel hold SOMAXCONN connections that are not accepted yet. The
+  /// library asks for 5, and a burst of connections beyond that (a page's parallel calls) got
+  /// some of them reset.
+  void widen_backlog();
+
  private:
   class Connections;
   friend class Connections;
