@@ -3,33 +3,30 @@
 // the random token as its first path segment; a foreign Host or Origin is refused and no CORS
 // header is ever sent. Answers and events (file drops among them) travel to the page in one
 // ordered stream, in the messages the window uses too (platform/page_wire.h).
-#include <arpa/inet.h>
 #include <httplib.h>
 #include <openssl/rand.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <list>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/serve_connections.h"
 #include "core/fs.h"
 #include "core/json.h"
+#include "core/settings.h"
 #include "core/text.h"
 #include "main/startup_tasks.h"
 #include "platform/http.h"
@@ -46,229 +43,11 @@ constexpr const char* kNoDialogsText = "Native dialogs are not available in the 
 constexpr const char* kNoLinksText = "The loopback server opens no links";
 constexpr const char* kRefusedLinkText = "Refusing to open this link";
 constexpr const char* kNoFilesText = "The loopback server shows no files";
-constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
-constexpr std::uint64_t kMaxAsset = 1ull << 30;
 constexpr auto kKeepAlive = std::chrono::seconds(10);
-// Each open event stream holds one worker: streams are capped below the workers, so that
-// calls are always answered however many pages (or reloads) hold a stream open.
-constexpr std::size_t kMaxStreams = 16;
-constexpr std::size_t kWorkers = kMaxStreams + 16;
-// A connection holds a worker only while it has something to say: the request line and
-// headers must arrive within kHeaderReadLimit (kBusyHeaderReadLimit while other connections
-// wait for a worker: a real client sends them at once), a body within kBodyReadLimit, the next
-// request of a kept-alive connection within kIdleLimit, and within kBusyIdleLimit while other
-// connections wait (past kMaxWaiting of them, a connection gets no wait at all).
-constexpr std::chrono::milliseconds kHeaderReadLimit = std::chrono::seconds(5);
-constexpr std::chrono::milliseconds kBusyHeaderReadLimit = std::chrono::seconds(1);
-constexpr auto kBodyReadLimit = std::chrono::seconds(30);
-constexpr auto kIdleLimit = std::chrono::seconds(2);
-constexpr auto kBusyIdleLimit = std::chrono::milliseconds(100);
-constexpr auto kWriteLimit = std::chrono::seconds(5);
-constexpr std::size_t kMaxWaiting = 64;
-constexpr std::size_t kMaxRequestsPerConnection = 100;
-constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
-constexpr std::string_view kHeaderEnd = "\r\n\r\n";
-
-using Clock = std::chrono::steady_clock;
-
-// Waits until `fd` is ready for `events` or `deadline` has passed.
-bool wait_until(int fd, short events, Clock::time_point deadline) {
-  for (;;) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    pollfd ready{fd, events, 0};
-    const int n = ::poll(&ready, 1, left > 0 ? static_cast<int>(left) : 0);
-    if (n > 0) return (ready.revents & (events | POLLHUP | POLLERR)) != 0;
-    if (n == 0 || errno != EINTR) return false;
-  }
-}
-
-// The workers of the server, and how many connections wait for one.
-class Workers : public httplib::TaskQueue {
- public:
-  explicit Workers(std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
-  }
-  void enqueue(std::function<void()> job) override {
-    {
-      std::lock_guard lock(mutex_);
-      jobs_.push_back(std::move(job));
-    }
-    ready_.notify_one();
-  }
-  void shutdown() override {
-    {
-      std::lock_guard lock(mutex_);
-      stopping_ = true;
-    }
-    ready_.notify_all();
-    for (auto& thread : threads_) thread.join();
-  }
-  std::size_t waiting() {
-    std::lock_guard lock(mutex_);
-    return jobs_.size();
-  }
-
- private:
-  void work() {
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-      }
-      job();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
-  bool stopping_ = false;
-};
-
-// One connection's socket with deadlines for whole steps rather than for each read, and the
-// raw header block of the request being read (its parser drops an empty header line).
-class ConnectionStream : public httplib::Stream {
- public:
-  explicit ConnectionStream(int fd) : fd_(fd) {}
-
-  /// Waits up to `idle` for the next request to begin, which then has `limit` for its request
-  /// line and headers; false when none began.
-  bool next_request(std::chrono::milliseconds idle, std::chrono::milliseconds limit) {
-    if (begin_ == end_ && !wait_until(fd_, POLLIN, Clock::now() + idle)) return false;
-    header_.clear();
-    in_header_ = true;
-    deadline_ = Clock::now() + limit;
-    return true;
-  }
-
-  /// True when the header block holds an Origin line with nothing after its colon.
-  bool has_empty_origin() const {
-    std::size_t start = header_.find('\n');
-    while (start != std::string::npos && start + 1 < header_.size()) {
-      const std::size_t end = header_.find('\n', start + 1);
-      std::string_view line(header_.data() + start + 1,
-                            (end == std::string::npos ? header_.size() : end) - start - 1);
-      const std::size_t colon = line.find(':');
-      if (colon != std::string_view::npos &&
-          text::ascii_iequals(text::trim_bytes(line.substr(0, colon)), "origin") &&
-          text::trim_bytes(line.substr(colon + 1)).empty()) {
-        return true;
-      }
-      start = end;
-    }
-    return false;
-  }
-
-  bool is_readable() const override { return begin_ != end_ || wait_until(fd_, POLLIN, deadline_); }
-  bool is_writable() const override { return wait_until(fd_, POLLOUT, Clock::now() + kWriteLimit); }
-  ssize_t read(char* out, size_t size) override {
-    if (begin_ == end_) {
-      if (!wait_until(fd_, POLLIN, deadline_)) return -1;
-      ssize_t got;
-      do {
-        got = ::recv(fd_, buffer_, sizeof buffer_, 0);
-      } while (got < 0 && errno == EINTR);
-      if (got <= 0) return got;
-      begin_ = 0;
-      end_ = static_cast<std::size_t>(got);
-    }
-    const std::size_t taken = std::min(size, end_ - begin_);
-    std::memcpy(out, buffer_ + begin_, taken);
-    begin_ += taken;
-    if (in_header_ && !keep_header(std::string_view(out, taken))) return -1;
-    return static_cast<ssize_t>(taken);
-  }
-  ssize_t write(const char* bytes, size_t size) override {
-    if (!wait_until(fd_, POLLOUT, Clock::now() + kWriteLimit)) return -1;
-    return ::send(fd_, bytes, size, MSG_NOSIGNAL);
-  }
-  void get_remote_ip_and_port(std::string& ip, int& port) const override {
-    address_of(::getpeername, ip, port);
-  }
-  void get_local_ip_and_port(std::string& ip, int& port) const override {
-    address_of(::getsockname, ip, port);
-  }
-  socket_t socket() const override { return fd_; }
-
- private:
-  // Adds what was read to the header block until its blank line; false past its size limit.
-  bool keep_header(std::string_view bytes) {
-    const std::size_t before = header_.size();
-    header_.append(bytes);
-    const std::size_t from = before >= kHeaderEnd.size() ? before - kHeaderEnd.size() : 0;
-    if (const std::size_t end = header_.find(kHeaderEnd, from); end != std::string::npos) {
-      header_.resize(end + kHeaderEnd.size());
-      in_header_ = false;
-      deadline_ = Clock::now() + kBodyReadLimit;
-      return true;
-    }
-    return header_.size() <= kMaxHeaderBytes;
-  }
-
-  template <class Name>
-  void address_of(Name name, std::string& ip, int& port) const {
-    sockaddr_in address{};
-    socklen_t length = sizeof address;
-    if (name(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return;
-    char text[INET_ADDRSTRLEN] = {};
-    if (::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text)) ip = text;
-    port = ntohs(address.sin_port);
-  }
-
-  int fd_;
-  char buffer_[4096];
-  std::size_t begin_ = 0, end_ = 0;
-  std::string header_;
-  bool in_header_ = false;
-  Clock::time_point deadline_ = Clock::now();
-};
-
-// cpp-httplib's server with its connection loop replaced: its own loop gives an idle or
-// trickling connection a worker for as long as it sends a byte now and then, so a few dozen
-// connections without a token could keep every call waiting.
-class GuardedServer : public httplib::Server {
- public:
-  GuardedServer() {
-    new_task_queue = [this] {
-      auto* workers = new Workers(kWorkers);
-      workers_ = workers;
-      return workers;
-    };
-  }
-
- private:
-  bool process_and_close_socket(socket_t sock) override {
-    ConnectionStream stream(sock);
-    bool served = false;
-    for (std::size_t count = 0; count < kMaxRequestsPerConnection; ++count) {
-      if (svr_sock_ == INVALID_SOCKET) break;
-      const std::size_t waiting = workers_ ? workers_.load()->waiting() : 0;
-      const auto idle = waiting > kMaxWaiting ? std::chrono::milliseconds(0)
-                        : waiting > 0         ? kBusyIdleLimit
-                                              : std::chrono::milliseconds(kIdleLimit);
-      const auto limit = waiting > 0 ? kBusyHeaderReadLimit : kHeaderReadLimit;
-      if (!stream.next_request(idle, limit)) break;
-      bool closed = false;
-      served = process_request(stream, count + 1 == kMaxRequestsPerConnection, closed,
-                               [&stream](httplib::Request& req) {
-                                 // Seen by the Origin check, which refuses an empty one.
-                                 if (stream.has_empty_origin()) req.headers.emplace("Origin", "");
-                               });
-      if (!served || closed) break;
-    }
-    ::shutdown(sock, SHUT_RDWR);
-    ::close(sock);
-    return served;
-  }
-
-  std::atomic<Workers*> workers_ = nullptr;
-};
+// An asset is sent in pieces of this size, read as they go out.
+constexpr std::size_t kAssetChunk = 256 * 1024;
+// What an image file's first bytes are compared with.
+constexpr std::size_t kSignatureBytes = 16;
 
 std::string random_token() {
   unsigned char bytes[16];
@@ -407,6 +186,15 @@ class TestHooks {
   json::Value dialogs_ = json::Value::array();
 };
 
+// A descriptor closed with the last answer that reads from it.
+struct OpenFile {
+  explicit OpenFile(int descriptor) : fd(descriptor) {}
+  ~OpenFile() { ::close(fd); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int fd;
+};
+
 void refuse(httplib::Response& res, int status, const std::string& text) {
   res.status = status;
   res.set_content(text, "text/plain; charset=utf-8");
@@ -419,6 +207,17 @@ class LoopbackServer {
 
   int bind() {
     server_.set_payload_max_length(kMaxBody);
+    // The connection reader closes an idle connection after kIdleLimit: the Keep-Alive header
+    // says so.
+    server_.set_keep_alive_timeout(std::chrono::seconds(kIdleLimit).count());
+    server_.set_keep_alive_max_count(kMaxRequestsPerConnection);
+    // The page's policy as the window sets it; no page or file is sniffed into another type,
+    // and no address (the token is in every one) goes out as a referrer.
+    server_.set_default_headers({
+        {"Content-Security-Policy", page::content_security_policy(settings::web_font_origin())},
+        {"X-Content-Type-Options", "nosniff"},
+        {"Referrer-Policy", "no-referrer"},
+    });
     server_.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
       return guard(req, res) ? httplib::Server::HandlerResponse::Unhandled
                              : httplib::Server::HandlerResponse::Handled;
@@ -428,6 +227,7 @@ class LoopbackServer {
     server_.Post(".*",
                  [this](const httplib::Request& req, httplib::Response& res) { post(req, res); });
     port_ = server_.bind_to_any_port(kHost);
+    if (port_ >= 0) server_.widen_backlog();
     return port_;
   }
   void listen() { server_.listen_after_bind(); }
@@ -497,7 +297,7 @@ class LoopbackServer {
     auto route = route_of(req);
     auto body = json::parse(req.body);
     if (!body) return refuse(res, 400, "Invalid JSON: " + body.error());
-    if (route == "call") return call(*body, res);
+    if (route == "call") return call(std::move(*body), res);
     if (route.rfind("test/", 0) == 0 && hooks_.enabled()) {
       if (route == "test/dialog-answers" && body->is_array()) {
         hooks_.queue_answers(*body);
@@ -518,8 +318,8 @@ class LoopbackServer {
     refuse(res, 404, "Not found");
   }
 
-  void call(const json::Value& message, httplib::Response& res) {
-    auto call = wire::read_call(message);
+  void call(json::Value message, httplib::Response& res) {
+    auto call = wire::read_call(std::move(message));
     if (!call) return refuse(res, 400, call.error());
     const long long id = call->id;
     if (call->kind == wire::CallKind::kInvoke) {
@@ -565,10 +365,28 @@ class LoopbackServer {
     auto decision = page::decide_asset_file(path);
     if (decision.status == 403) return refuse(res, 403, "Forbidden file");
     if (decision.status != 200) return refuse(res, decision.status, decision.reason);
-    // Read as a regular file only, capped like a request body is.
-    auto bytes = fs::read_file(decision.file, kMaxAsset);
-    if (!bytes) return refuse(res, 500, "File cannot be read");
-    res.set_content(std::move(bytes).value(), decision.content_type);
+    // Opened as a regular file only, and sent as it is read: a whole large image in memory
+    // for each reader took gigabytes.
+    auto opened = fs::open_regular(decision.file);
+    if (!opened) return refuse(res, 500, "File cannot be read");
+    auto file = std::make_shared<OpenFile>(*opened);
+    struct stat info {};
+    char first[kSignatureBytes];
+    const ssize_t got = ::pread(file->fd, first, sizeof first, 0);
+    if (::fstat(file->fd, &info) != 0 || got < 0) return refuse(res, 500, "File cannot be read");
+    if (!page::starts_as_image(decision.content_type,
+                               std::string_view(first, static_cast<std::size_t>(got)))) {
+      return refuse(res, 403, "Forbidden file");
+    }
+    res.set_content_provider(
+        static_cast<std::size_t>(info.st_size), decision.content_type,
+        [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          std::string chunk(std::min(length, kAssetChunk), '\0');
+          const ssize_t read =
+              ::pread(file->fd, chunk.data(), chunk.size(), static_cast<off_t>(offset));
+          // A file cut short while it is sent ends the answer early: the client sees it.
+          return read > 0 && sink.write(chunk.data(), static_cast<std::size_t>(read));
+        });
   }
 
   void stream(httplib::Response& res) {

@@ -4,13 +4,18 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include "commands/app.h"
+#include "core/fill.h"
 #include "core/settings.h"
 #include "main/backend_host.h"
 #include "main/menu.h"
@@ -30,6 +35,11 @@ constexpr const char* kConfigFailedText = "Failed to prepare the application con
 constexpr const char* kDisplayFailedText = "Failed to start the window: cannot open the display";
 constexpr const char* kShellFailedText = "Failed to start the window: ";
 constexpr const char* kSetupFailedText = "Failed to set up the window: ";
+constexpr auto kClaimLimit = std::chrono::seconds(2);
+constexpr const char* kBusAddressVariable = "DBUS_SESSION_BUS_ADDRESS";
+constexpr const char* kNoBusAddress = "unix:";
+constexpr const char* kNoAnswerText = "the session bus gave no answer within 2 s";
+constexpr const char* kAloneText = "[Startup] Running as the only window: {}";
 
 #ifdef NDEBUG
 constexpr bool kDeveloperTools = false;
@@ -93,14 +103,17 @@ void attach_main_queue(MainQueue& queue) {
 // The one window of this user: registers the application's id on the session bus. Answers
 // false when another process already holds it; that process has then been asked to bring its
 // window forward. Without a session bus every start runs on its own (the state files' locks
-// still keep what two windows write whole).
+// still keep what two windows write whole), and so does a start whose bus, or whose first
+// window, gives no answer within kClaimLimit: a silent bus or a frozen window must not keep
+// this window from opening.
 class SingleInstance {
  public:
   bool claim() {
     application_ = g_application_new(kAppIdentifier, G_APPLICATION_DEFAULT_FLAGS);
     g_signal_connect(application_, "activate", G_CALLBACK(&SingleInstance::on_activate), this);
     GError* error = nullptr;
-    if (!g_application_register(application_, nullptr, &error)) {
+    if (!register_within_limit(&error)) {
+      alone_reason_ = error ? error->message : "unknown error";
       g_clear_error(&error);
       return true;
     }
@@ -113,8 +126,47 @@ class SingleInstance {
   }
   /// The window a later start brings forward; before it exists, a later start changes nothing.
   void attach(window::Shell* shell) { shell_ = shell; }
+  /// Why this start runs on its own without holding the id (the bus's error, or no answer
+  /// within the limit); empty when it holds it.
+  const std::string& alone_reason() const { return alone_reason_; }
 
  private:
+  // g_application_register waits on the bus (connecting, claiming the name, asking a first
+  // window for its actions) without a limit of its own: a watchdog cancels it.
+  bool register_within_limit(GError** error) {
+    GCancellable* cancellable = g_cancellable_new();
+    std::mutex mutex;
+    std::condition_variable done_changed;
+    bool done = false;
+    std::thread watchdog([&] {
+      std::unique_lock lock(mutex);
+      if (!done_changed.wait_for(lock, kClaimLimit, [&] { return done; })) {
+        g_cancellable_cancel(cancellable);
+      }
+    });
+    // Without a bus GApplication registers as a lone application: a cancelled wait for the
+    // bus looks like success, with no connection.
+    bool registered = g_application_register(application_, cancellable, error);
+    {
+      std::lock_guard lock(mutex);
+      done = true;
+    }
+    done_changed.notify_one();
+    watchdog.join();
+    if (g_cancellable_is_cancelled(cancellable) &&
+        (!registered || !g_application_get_dbus_connection(application_))) {
+      registered = false;
+      g_clear_error(error);
+      g_set_error(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT, kNoAnswerText);
+      // GTK and the web view ask the session bus things of their own, with no limit either:
+      // from here on this process, and the web view's processes, run as without a bus. The
+      // address is refused at once, without trying to connect or to start a bus.
+      ::setenv(kBusAddressVariable, kNoBusAddress, 1);
+    }
+    g_object_unref(cancellable);
+    return registered;
+  }
+
   static void on_activate(GApplication*, gpointer data) {
     auto* self = static_cast<SingleInstance*>(data);
     if (self->shell_ && self->shell_->window()) {
@@ -124,6 +176,7 @@ class SingleInstance {
 
   GApplication* application_ = nullptr;
   window::Shell* shell_ = nullptr;
+  std::string alone_reason_;
 };
 
 int stop(const std::string& message) {
@@ -155,6 +208,11 @@ int run(const Options& options) {
   if (!opened) return stop(opened.error());
   // The host lives until the process ends: nothing is torn down at exit.
   BackendHost* host = std::move(opened).value().release();
+  if (!instance->alone_reason().empty()) {
+    if (auto logger = host->logger().try_lock_quietly()) {
+      (*logger)->log_with_level(debug::LogLevel::kWarn, fill(kAloneText, instance->alone_reason()));
+    }
+  }
 
   if (!gtk_init_check(nullptr, nullptr)) return stop(kDisplayFailedText);
   attach_main_queue(host->main_queue());

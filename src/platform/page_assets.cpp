@@ -38,6 +38,41 @@ constexpr ImageType kImageTypes[] = {
     {".srw", "image/x-samsung-srw"},
 };
 
+// The first bytes of each image type: one of its entries must match. Camera-raw formats
+// built on TIFF start as TIFF does, some with a byte order mark of their own.
+struct Signature {
+  std::string_view type;
+  std::size_t offset;
+  std::string_view bytes;
+};
+using namespace std::string_view_literals;
+constexpr std::string_view kTiffLittle = "II*\0"sv;
+constexpr std::string_view kTiffBig = "MM\0*"sv;
+constexpr Signature kSignatures[] = {
+    {"image/jpeg", 0, "\xFF\xD8\xFF"sv},
+    {"image/png", 0, "\x89PNG\r\n\x1A\n"sv},
+    {"image/tiff", 0, kTiffLittle},
+    {"image/tiff", 0, kTiffBig},
+    {"image/tiff", 0, "II+\0"sv},
+    {"image/tiff", 0, "MM\0+"sv},
+    {"image/x-adobe-dng", 0, kTiffLittle},
+    {"image/x-adobe-dng", 0, kTiffBig},
+    {"image/x-canon-cr2", 0, kTiffLittle},
+    {"image/x-canon-cr3", 4, "ftyp"sv},
+    {"image/x-nikon-nef", 0, kTiffLittle},
+    {"image/x-nikon-nef", 0, kTiffBig},
+    {"image/x-sony-arw", 0, kTiffLittle},
+    {"image/x-olympus-orf", 0, "IIRO"sv},
+    {"image/x-olympus-orf", 0, "IIRS"sv},
+    {"image/x-olympus-orf", 0, "MMOR"sv},
+    {"image/x-olympus-orf", 0, kTiffLittle},
+    {"image/x-panasonic-rw2", 0, "IIU\0"sv},
+    {"image/x-fuji-raf", 0, "FUJIFILMCCD-RAW"sv},
+    {"image/x-pentax-pef", 0, kTiffLittle},
+    {"image/x-pentax-pef", 0, kTiffBig},
+    {"image/x-samsung-srw", 0, kTiffLittle},
+};
+
 constexpr std::string_view kOpenablePrefixes[] = {"http://", "https://", "mailto:", "tel:"};
 
 int hex_value(char c) {
@@ -257,6 +292,16 @@ std::optional<std::string> asset_content_type(const std::filesystem::path& path)
     if (extension == entry.extension) return std::string(entry.type);
   }
   return std::nullopt;
+}
+
+bool starts_as_image(std::string_view content_type, std::string_view first_bytes) {
+  for (const auto& signature : kSignatures) {
+    if (signature.type == content_type && first_bytes.size() >= signature.offset &&
+        first_bytes.substr(signature.offset, signature.bytes.size()) == signature.bytes) {
+      return true;
+    }
+  }
+  return false;
 }
 
 AssetDecision decide_asset_file(const std::filesystem::path& path) {

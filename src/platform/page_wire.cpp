@@ -21,7 +21,7 @@ std::optional<long long> call_id(const json::Value& message) {
   return id->get<long long>();
 }
 
-Result<Call> read_call(const json::Value& message) {
+Result<Call> read_call(json::Value message) {
   auto id = call_id(message);
   auto kind = id ? message.find("kind") : message.end();
   if (!id || kind == message.end() || !kind->is_string()) return fail(kNeedsIdAndKindText);
@@ -40,7 +40,7 @@ Result<Call> read_call(const json::Value& message) {
   auto args = message.find("args");
   if (args != message.end()) {
     if (!args->is_object()) return fail(kArgsNotObjectText);
-    call.args = *args;
+    call.args = std::move(*args);
   }
   auto name = message.find(name_key);
   if (name == message.end() || !name->is_string()) return fail(kUnknownCallText);

@@ -46,8 +46,9 @@ struct Call {
 /// The call's id, when the message has an integer one (a message without cannot be answered).
 std::optional<long long> call_id(const json::Value& message);
 
-/// Reads a call; the error text says what is missing.
-Result<Call> read_call(const json::Value& message);
+/// Reads a call, taking its arguments out of `message` (a large call is not held twice); the
+/// error text says what is missing.
+Result<Call> read_call(json::Value message);
 
 /// "Shell operation {} is not allowed": the answer for an operation outside kShellOps.
 std::string shell_op_not_allowed_text(std::string_view op);

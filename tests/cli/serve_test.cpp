@@ -11,11 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -41,6 +43,53 @@ std::string status_line(int fd, int seconds = 5) {
     got.append(buffer, static_cast<size_t>(n));
   }
   return got.substr(0, got.find("\r\n"));
+}
+
+// Everything the server sends until it closes the connection or `seconds` pass; `closed`
+// tells which.
+std::string read_until_closed(int fd, bool& closed, int seconds = 5) {
+  std::string got;
+  closed = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      closed = true;
+      break;
+    }
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  return got;
+}
+
+// The value of `name` in a response's head ("" when it has none).
+std::string header_value(const std::string& response, const std::string& name) {
+  const std::string head = response.substr(0, response.find("\r\n\r\n"));
+  const std::size_t at = head.find("\r\n" + name + ": ");
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + name.size() + 4;
+  return head.substr(from, head.find("\r\n", from) - from);
+}
+
+// The peak and the present resident size of a process, in KiB, from /proc.
+struct Memory {
+  long peak_kib = -1;
+  long now_kib = -1;
+};
+Memory memory_of(pid_t pid) {
+  Memory memory;
+  const std::string status = gl::testing::read_file("/proc/" + std::to_string(pid) + "/status");
+  std::smatch m;
+  if (std::regex_search(status, m, std::regex(R"(VmHWM:\s+(\d+) kB)"))) {
+    memory.peak_kib = std::stol(m[1].str());
+  }
+  if (std::regex_search(status, m, std::regex(R"(VmRSS:\s+(\d+) kB)"))) {
+    memory.now_kib = std::stol(m[1].str());
+  }
+  return memory;
 }
 
 class ServeTest : public ::testing::Test {
@@ -132,7 +181,7 @@ TEST_F(ServeTest, OneHostAndAtMostOneNonEmptyOriginAreAccepted) {
 
 TEST_F(ServeTest, TheAssetRouteServesOnlyWholeImagePaths) {
   gl::testing::write_file(home_.home() / "secret.txt", "not a photo");
-  gl::testing::write_file(home_.home() / "frame.jpg", "a photo");
+  gl::testing::write_file(home_.home() / "frame.jpg", std::string("\xFF\xD8\xFF\xE0 a photo", 12));
   std::filesystem::create_symlink(home_.home() / "secret.txt", home_.home() / "disguised.jpg");
   const std::string root = home_.home().string();
   EXPECT_EQ(get("asset?path=" + root + "/frame.jpg", {host()}), "HTTP/1.1 200 OK");
@@ -190,6 +239,274 @@ TEST_F(ServeTest, IdleAndTricklingConnectionsDoNotKeepARealRequestWaiting) {
   EXPECT_EQ(status_line(fd, 30), "HTTP/1.1 200 OK");
   done = true;
   trickle.join();
+}
+
+// An asset is sent only when its first bytes are those of the type its name claims, and
+// then exactly as it is on disk.
+TEST_F(ServeTest, AnAssetIsServedOnlyAsTheImageItsNameClaims) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"photo.jpg", std::string("\xFF\xD8\xFF\xE1 exif", 9), "HTTP/1.1 200 OK"},
+      {"scan.TIF", std::string("II*\0 strips", 11), "HTTP/1.1 200 OK"},
+      {"scan-mm.tiff", std::string("MM\0* strips", 11), "HTTP/1.1 200 OK"},
+      {"shot.png", std::string("\x89PNG\r\n\x1A\n chunks", 15), "HTTP/1.1 200 OK"},
+      {"raw.orf", std::string("IIRO raw", 8), "HTTP/1.1 200 OK"},
+      {"raw.raf", "FUJIFILMCCD-RAW 0201", "HTTP/1.1 200 OK"},
+      {"raw.cr3",
+       std::string("\0\0\0\x18"
+                   "ftypcrx ",
+                   12),
+       "HTTP/1.1 200 OK"},
+      {"page.jpg", "<html><script>alert(1)</script>", "HTTP/1.1 403 Forbidden"},
+      {"png-as.jpg", std::string("\x89PNG\r\n\x1A\n chunks", 15), "HTTP/1.1 403 Forbidden"},
+      {"jpeg-as.png", std::string("\xFF\xD8\xFF\xE1 exif", 9), "HTTP/1.1 403 Forbidden"},
+      {"empty.jpg", "", "HTTP/1.1 403 Forbidden"},
+      {"short.tif", "II", "HTTP/1.1 403 Forbidden"},
+  };
+  for (const Case& c : cases) {
+    gl::testing::write_file(home_.home() / c.name, c.bytes);
+    const int fd = connect_to_server();
+    const std::string request = "GET /" + token_ + "/asset?path=" + home_.home().string() + "/" +
+                                c.name + " HTTP/1.1\r\n" + host() + "\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    bool closed = false;
+    const std::string response = read_until_closed(fd, closed);
+    EXPECT_EQ(response.substr(0, response.find("\r\n")), c.status) << c.name;
+    if (std::string_view(c.status).ends_with("200 OK")) {
+      EXPECT_EQ(response.substr(response.find("\r\n\r\n") + 4), c.bytes) << c.name;
+    }
+  }
+}
+
+// Every head that two readers could read differently is refused with 400 and the connection
+// closed; the forms the standard allows still pass.
+TEST_F(ServeTest, MalformedRequestHeadsAreRefusedAndClosed) {
+  struct Case {
+    const char* name;
+    std::string lines;  // between the Host line and the blank line
+    const char* status;
+  };
+  const Case cases[] = {
+      {"two differing lengths", "Content-Length: 0\r\nContent-Length: 4\r\n",
+       "HTTP/1.1 400 Bad Request"},
+      {"a signed length", "Content-Length: +0\r\n", "HTTP/1.1 400 Bad Request"},
+      {"two numbers in one length", "Content-Length: 0 0\r\n", "HTTP/1.1 400 Bad Request"},
+      {"a list of lengths", "Content-Length: 0, 0\r\n", "HTTP/1.1 400 Bad Request"},
+      {"a length that is no number", "Content-Length: zero\r\n", "HTTP/1.1 400 Bad Request"},
+      {"an empty length", "Content-Length:\r\n", "HTTP/1.1 400 Bad Request"},
+      {"a bare CR", "X-One: 1\rX-Two: 2\r\n", "HTTP/1.1 400 Bad Request"},
+      {"a bare LF", "X-One: 1\nContent-Length: 4\r\n", "HTTP/1.1 400 Bad Request"},
+      {"a NUL", std::string("X-One: a\0b\r\n", 12), "HTTP/1.1 400 Bad Request"},
+      {"a line without a colon", "Just some words\r\n", "HTTP/1.1 400 Bad Request"},
+      {"a blank before the colon", "Content-Length : 0\r\n", "HTTP/1.1 400 Bad Request"},
+      {"a folded line", "X-One: 1\r\n  continued\r\n", "HTTP/1.1 400 Bad Request"},
+      {"a length with blanks around it", "Content-Length: \t0 \r\n", "HTTP/1.1 200 OK"},
+      {"the same length twice", "Content-Length: 0\r\nContent-Length: 0\r\n", "HTTP/1.1 200 OK"},
+      {"an empty value", "X-Empty:\r\n", "HTTP/1.1 200 OK"},
+  };
+  for (const Case& c : cases) {
+    const int fd = connect_to_server();
+    const std::string request = "GET /" + token_ + "/ HTTP/1.1\r\n" + host() + "\r\n" + c.lines +
+                                "Connection: close\r\n\r\n";
+    ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    bool closed = false;
+    const std::string response = read_until_closed(fd, closed);
+    EXPECT_EQ(response.substr(0, response.find("\r\n")), c.status) << c.name;
+    EXPECT_TRUE(closed) << c.name;
+  }
+}
+
+// The page's policy, no sniffing and no referrer on every answer; the Keep-Alive header
+// gives the time after which the server really closes an idle connection.
+TEST_F(ServeTest, AnswersCarryThePagesPolicyAndTheRealKeepAliveTime) {
+  const int fd = connect_to_server();
+  const std::string request = "GET /" + token_ + "/ HTTP/1.1\r\n" + host() + "\r\n\r\n";
+  ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+  const auto sent = std::chrono::steady_clock::now();
+  bool closed = false;
+  const std::string response = read_until_closed(fd, closed, 10);
+  const auto open_for = std::chrono::steady_clock::now() - sent;
+  EXPECT_EQ(response.substr(0, response.find("\r\n")), "HTTP/1.1 200 OK");
+  EXPECT_EQ(header_value(response, "X-Content-Type-Options"), "nosniff");
+  EXPECT_EQ(header_value(response, "Referrer-Policy"), "no-referrer");
+  EXPECT_EQ(header_value(response, "Content-Security-Policy").rfind("default-src 'self'; ", 0), 0u)
+      << response.substr(0, 2000);
+  EXPECT_EQ(header_value(response, "Keep-Alive"), "timeout=2, max=100");
+  // Closed by the server once idle for the time it announced, not before.
+  EXPECT_TRUE(closed);
+  EXPECT_GE(open_for, std::chrono::milliseconds(1900));
+}
+
+// Connections without a token that keep reconnecting and never finish their head cost no
+// worker: real requests are answered meanwhile as at any other time.
+TEST_F(ServeTest, AReconnectingTrickleDoesNotDelayRealRequests) {
+  constexpr int kTricklers = 300;
+  std::atomic<bool> done = false;
+  // Each one sends a byte now and then and connects again as soon as the server drops it,
+  // all of them at once (connecting without waiting).
+  std::thread trickle([&] {
+    struct Trickler {
+      int fd = -1;
+      bool connecting = false;
+    };
+    auto reconnect = [this](Trickler& t) {
+      if (t.fd >= 0) ::close(t.fd);
+      t.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<uint16_t>(port_));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      (void)::connect(t.fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      t.connecting = true;
+    };
+    std::vector<Trickler> tricklers(kTricklers);
+    for (auto& t : tricklers) reconnect(t);
+    auto next_byte = std::chrono::steady_clock::now();
+    while (!done) {
+      std::vector<pollfd> ready;
+      for (const auto& t : tricklers) {
+        ready.push_back(pollfd{t.fd, static_cast<short>(t.connecting ? POLLOUT : POLLIN), 0});
+      }
+      ::poll(ready.data(), ready.size(), 20);
+      const bool byte_due = std::chrono::steady_clock::now() >= next_byte;
+      if (byte_due) next_byte += std::chrono::milliseconds(200);
+      for (std::size_t i = 0; i < tricklers.size(); ++i) {
+        Trickler& t = tricklers[i];
+        if (t.connecting) {
+          if (ready[i].revents == 0) continue;
+          int error = 0;
+          socklen_t length = sizeof error;
+          ::getsockopt(t.fd, SOL_SOCKET, SO_ERROR, &error, &length);
+          if (error != 0 || ::send(t.fd, "GET /", 5, MSG_NOSIGNAL) != 5) {
+            reconnect(t);
+          } else {
+            t.connecting = false;
+          }
+          continue;
+        }
+        char sink[256];
+        if (ready[i].revents != 0 && ::recv(t.fd, sink, sizeof sink, 0) <= 0) {
+          reconnect(t);
+        } else if (byte_due) {
+          (void)!::send(t.fd, "X", 1, MSG_NOSIGNAL);
+        }
+      }
+    }
+    for (const auto& t : tricklers) ::close(t.fd);
+  });
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  for (int i = 0; i < 8; ++i) {
+    const int fd = connect_to_server();
+    const std::string request = "GET /" + token_ + "/ HTTP/1.1\r\n" + host() + "\r\n\r\n";
+    ASSERT_EQ(::write(fd, request.data(), request.size()), static_cast<ssize_t>(request.size()));
+    // Well below the seconds a request waited behind such a trickle.
+    EXPECT_EQ(status_line(fd, 2), "HTTP/1.1 200 OK") << i;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  done = true;
+  trickle.join();
+}
+
+// Sends `request` over a fresh connection and reads the whole answer until the server
+// closes; answers the status line and counts the bytes in `received`.
+std::string exchange(int port, const std::string& request, std::size_t& received) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  received = 0;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return "";
+  }
+  std::size_t sent = 0;
+  while (sent < request.size()) {
+    const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  std::string head;
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), 0);
+    if (n <= 0) break;
+    if (head.size() < 256) head.append(buffer.data(), std::min<std::size_t>(n, 256));
+    received += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return head.substr(0, head.find("\r\n"));
+}
+
+void report_peak(const char* flood, const Memory& memory) {
+  std::printf("%s: serve's peak RSS %ld MiB, %ld MiB after\n", flood, memory.peak_kib / 1024,
+              memory.now_kib / 1024);
+  ::testing::Test::RecordProperty("peak_rss_mib", std::to_string(memory.peak_kib / 1024));
+}
+
+constexpr long kMemoryLimitKib = 1024 * 1024;
+
+// 32 calls at once, each a body of 13 MB holding 200,000 JSON values, as a page (or anything
+// with the token) may send.
+TEST_F(ServeTest, AFloodOfLargeBodiesStaysUnderAGigabyte) {
+  constexpr int kCalls = 32;
+  std::string values;
+  const std::string value = "\"" + std::string(64, 'v') + "\",";
+  for (int i = 0; i < 200000; ++i) values += value;
+  values.pop_back();
+  std::vector<std::thread> callers;
+  std::atomic<int> answered = 0;
+  for (int i = 0; i < kCalls; ++i) {
+    callers.emplace_back([&, i] {
+      const std::string body = R"({"kind":"invoke","id":)" + std::to_string(i) +
+                               R"(,"cmd":"is_debug_enabled","args":{"pad":[)" + values + "]}}";
+      const std::string request =
+          "POST /" + token_ + "/call HTTP/1.1\r\n" + host() +
+          "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+          "\r\nConnection: close\r\n\r\n" + body;
+      std::size_t received = 0;
+      if (exchange(port_, request, received) == "HTTP/1.1 204 No Content") ++answered;
+    });
+  }
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(answered, kCalls);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const Memory memory = memory_of(pid_);
+  report_peak("32 bodies of 13 MB", memory);
+  EXPECT_GT(memory.peak_kib, 0);
+  EXPECT_LT(memory.peak_kib, kMemoryLimitKib);
+  // Given back once done, not kept for the rest of the run.
+  EXPECT_LT(memory.now_kib, kMemoryLimitKib / 4);
+}
+
+// 8 readers at once of a 480 MB image (sparse on disk: a TIFF header, then nothing).
+TEST_F(ServeTest, AFloodOfLargeAssetReadsStaysUnderAGigabyte) {
+  constexpr int kReaders = 8;
+  constexpr std::size_t kSize = 480u * 1024 * 1024;
+  const auto image = home_.home() / "large scan.tif";
+  gl::testing::write_file(image, std::string("II*\0", 4));
+  std::filesystem::resize_file(image, kSize);
+  std::vector<std::thread> readers;
+  std::atomic<int> whole = 0;
+  for (int i = 0; i < kReaders; ++i) {
+    readers.emplace_back([&] {
+      const std::string request = "GET /" + token_ + "/asset?path=" + home_.home().string() +
+                                  "/large%20scan.tif HTTP/1.1\r\n" + host() +
+                                  "\r\nConnection: close\r\n\r\n";
+      std::size_t received = 0;
+      if (exchange(port_, request, received) == "HTTP/1.1 200 OK" && received > kSize) ++whole;
+    });
+  }
+  for (auto& reader : readers) reader.join();
+  EXPECT_EQ(whole, kReaders);
+  const Memory memory = memory_of(pid_);
+  report_peak("8 reads of a 480 MB image", memory);
+  EXPECT_GT(memory.peak_kib, 0);
+  EXPECT_LT(memory.peak_kib, kMemoryLimitKib);
 }
 
 }  // namespace

@@ -1,7 +1,12 @@
 // The real program under a private X display: start-up order and stops, the page bridge,
 // the window title and a screenshot.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -113,6 +118,104 @@ TEST(Program, ASecondStartLeavesEverythingToTheWindowThatRuns) {
   EXPECT_NE(at, std::string::npos) << windows;
   EXPECT_EQ(windows.find("\"GrainLedger Probe\"", at + 1), std::string::npos) << windows;
   EXPECT_TRUE(first.running());
+}
+
+// The debug log switched on before the first start, so that start-up's own lines are kept.
+void switch_logging_on(const TempHome& env) {
+  std::filesystem::create_directories(env.data() / "GrainLedger");
+  std::ofstream(env.data() / "GrainLedger" / "debug_config.json") << R"({"enabled":true})";
+}
+
+constexpr const char* kRunsAloneLine =
+    "[WARN] [Startup] Running as the only window: the session bus gave no answer within 2 s\n";
+
+// A session bus that takes every connection and never says a word.
+class SilentSessionBus {
+ public:
+  explicit SilentSessionBus(const TempHome& env) {
+    const std::string path = (env.root() / "silent-bus").string();
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(listener_, 16) == 0) {
+      address_.emplace("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + path);
+      acceptor_ = std::thread([this] {
+        for (;;) {
+          const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+          if (fd < 0) return;
+          held_.push_back(fd);
+        }
+      });
+    }
+  }
+  ~SilentSessionBus() {
+    ::shutdown(listener_, SHUT_RDWR);
+    if (acceptor_.joinable()) acceptor_.join();
+    ::close(listener_);
+    for (int fd : held_) ::close(fd);
+  }
+  bool available() const { return address_.has_value(); }
+
+ private:
+  int listener_ = -1;
+  std::thread acceptor_;
+  std::vector<int> held_;  // the acceptor's alone until it has ended
+  std::optional<ScopedEnv> address_;
+};
+
+TEST(Program, ASilentSessionBusDelaysTheWindowOnlyBriefly) {
+  XDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no X display could be started (Xvfb)";
+  TempHome env;
+  SilentSessionBus bus(env);
+  ASSERT_TRUE(bus.available());
+  switch_logging_on(env);
+  const auto bin = env.root() / "bin";
+  std::filesystem::create_directories(bin);
+  RecordingFake defaults(bin, "defaults");
+  PathPrepend path(bin);
+  ScopedEnv page("GRAINLEDGER_PAGE_DIR", kProbePage.string());
+
+  Child program(kProgram, {}, env.root() / "out.txt", env.root() / "err.txt");
+  ASSERT_TRUE(wait_for_text(debug_log(env), "ready", 60s))
+      << read_text(env.root() / "err.txt") << read_text(debug_log(env));
+  EXPECT_NE(read_text(debug_log(env)).find(kRunsAloneLine), std::string::npos)
+      << read_text(debug_log(env));
+  EXPECT_TRUE(program.running());
+}
+
+// A first window that no longer answers (stopped here) cannot keep a second start waiting
+// on it: that start gives up after its limit and opens a window of its own.
+TEST(Program, AFrozenFirstWindowLetsASecondStartRunAlone) {
+  XDisplay display;
+  if (!display.available()) GTEST_SKIP() << "no X display could be started (Xvfb)";
+  if (!std::filesystem::exists("/usr/bin/dbus-daemon")) GTEST_SKIP() << "no dbus-daemon";
+  TempHome env;
+  PrivateSessionBus bus(env);
+  ASSERT_TRUE(bus.available()) << read_text(env.root() / "bus-err.txt");
+  switch_logging_on(env);
+  const auto bin = env.root() / "bin";
+  std::filesystem::create_directories(bin);
+  RecordingFake defaults(bin, "defaults");
+  PathPrepend path(bin);
+  ScopedEnv page("GRAINLEDGER_PAGE_DIR", kProbePage.string());
+
+  Child first(kProgram, {}, env.root() / "out.txt", env.root() / "err.txt");
+  ASSERT_TRUE(wait_for_text(debug_log(env), "ready", 60s))
+      << read_text(env.root() / "err.txt") << read_text(debug_log(env));
+  EXPECT_EQ(read_text(debug_log(env)).find("Running as the only window"), std::string::npos)
+      << read_text(debug_log(env));
+  first.signal(SIGSTOP);
+
+  // The bus's own limit on a call to the first window is 25 s: the second start must have
+  // given up on it well before that.
+  Child second(kProgram, {}, env.root() / "out2.txt", env.root() / "err2.txt");
+  const bool alone = wait_for_text(debug_log(env), kRunsAloneLine, 15s);
+  first.signal(SIGCONT);
+  ASSERT_TRUE(alone) << read_text(env.root() / "err2.txt") << read_text(debug_log(env));
+  EXPECT_TRUE(second.running());
 }
 
 struct StopCase {

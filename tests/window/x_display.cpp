@@ -121,6 +121,10 @@ void Child::kill() {
   status_ = status_of(raw);
 }
 
+void Child::signal(int number) {
+  if (pid_ > 0 && !status_) ::kill(pid_, number);
+}
+
 std::string read_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;

@@ -46,6 +46,8 @@ class Child {
   std::optional<int> wait_for(std::chrono::milliseconds timeout);
   bool running();
   void kill();
+  /// Sends `number` (SIGSTOP, SIGCONT, ...) while the child runs.
+  void signal(int number);
 
  private:
   pid_t pid_ = -1;

@@ -1,19 +1,17 @@
 // Assembling and writing a debug report.
 #include "commands/debug/debug_report.h"
 
-#include <sys/stat.h>
-
 #include "core/fs.h"
 #include "core/text.h"
 #include "core/time.h"
 #include "platform/folders.h"
+#include "storage/preset_io.h"
 
 namespace gl::debug {
 
 namespace {
 constexpr const char* kReportsFolder = "debug_reports";
 constexpr const char* kReportPrefix = "debug_report_";
-constexpr const char* kReportSuffix = ".txt";
 constexpr const char* kReportNameTime = "%Y%m%d_%H%M%S";
 constexpr const char* kGeneratedTime = "%Y-%m-%d %H:%M:%S UTC";
 constexpr const char* kNoLogsText = "No logs available";
@@ -43,17 +41,15 @@ Result<std::string> write_debug_report(const DebugLogger& logger, std::string_vi
   auto reports_dir = *app_data_dir / kReportsFolder;
   if (auto made = fs::create_dir_all(reports_dir); !made) return made.failure();
   // A second report in the same second takes the first free name beside the first one
-  // ("…_2.txt", "…_3.txt"): the logger's mutex, held by the caller, keeps two from racing.
-  const std::string stem = kReportPrefix + time::format_utc(time::now(), kReportNameTime);
-  auto path = reports_dir / (stem + kReportSuffix);
-  struct stat info;
-  for (unsigned n = 2; ::lstat(path.c_str(), &info) == 0; ++n) {
-    path = reports_dir / (stem + "_" + std::to_string(n) + kReportSuffix);
-  }
+  // ("…_2.txt", "…_3.txt"). The logger's mutex keeps the threads of one process apart, not
+  // other processes: each name is taken with link(2) or O_EXCL, never by replacing a file.
+  const storage::NameSeries names{reports_dir,
+                                  kReportPrefix + time::format_utc(time::now(), kReportNameTime)};
   std::string text =
       report_text(generated, log_path, description, logs ? std::string_view(*logs) : kNoLogsText);
-  if (auto written = fs::replace_file(path, text); !written) return written.failure();
-  return text::to_utf8_lossy(path.native());
+  auto path = storage::create_preset_file(names, text);
+  if (!path) return path.failure();
+  return text::to_utf8_lossy(path->native());
 }
 
 }  // namespace gl::debug

@@ -250,7 +250,7 @@ struct Shell::Internals {
       if (auto box = outbox.lock())
         box->push(json::write_compact(wire::answer_message(id, answer)));
     };
-    auto call = wire::read_call(*parsed);
+    auto call = wire::read_call(std::move(*parsed));
     if (!call) return respond(call.failure());
     if (call->kind == wire::CallKind::kShell) {
       run_shell_op(*shell, call->name, call->args, std::move(respond));

@@ -1,9 +1,11 @@
 // The debug-log commands through the dispatcher: their lines, reads, clears, switches, the
 // system facts and debug reports, and the poisoned logger.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -247,6 +249,54 @@ TEST_F(DebugCommandsTest, ReportsBundleTheDescriptionAndTheLog) {
             "ok " + json::write_compact(json::Value(
                         (reports_dir() / "debug_report_20260301_090405_3.txt").string())));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(reports_dir()), {}), 3);
+}
+
+// Processes that each write a report in the same second keep every report, each in a file of
+// its own: one lock of the logger per process does not keep them apart.
+TEST_F(DebugCommandsTest, ReportsOfSeveralProcessesAtOnceEachKeepTheirFile) {
+  constexpr int kProcesses = 8;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(start[1]);
+      char byte;
+      (void)!::read(start[0], &byte, 1);  // all of them start together once the pipe closes
+      auto logger = DebugLogger::create();
+      const bool written =
+          logger && static_cast<bool>(write_debug_report(*logger, "process " + std::to_string(i)));
+      ::_exit(written ? 0 : 1);
+    }
+    children.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  for (pid_t pid : children) {
+    int status = -1;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+
+  std::set<std::string> names;
+  std::multiset<std::string> descriptions;
+  for (const auto& entry : std::filesystem::directory_iterator(reports_dir())) {
+    names.insert(entry.path().filename().string());
+    const std::string text = read_file(entry.path());
+    const std::size_t from = text.find("----------------\n") + 17;
+    descriptions.insert(text.substr(from, text.find('\n', from) - from));
+  }
+  std::set<std::string> expected_names = {"debug_report_20260301_090405.txt"};
+  std::multiset<std::string> expected_descriptions;
+  for (int i = 0; i < kProcesses; ++i) {
+    if (i > 0)
+      expected_names.insert("debug_report_20260301_090405_" + std::to_string(i + 1) + ".txt");
+    expected_descriptions.insert("process " + std::to_string(i));
+  }
+  EXPECT_EQ(names, expected_names);
+  EXPECT_EQ(descriptions, expected_descriptions);
 }
 
 TEST_F(DebugCommandsTest, ReportsFailWithTheSystemText) {

@@ -1,0 +1,474 @@
+// The loopback server's connections: one reader thread for every request head, workers for
+// whole requests only, and a budget for the large bodies parsed at once.
+#include "cli/serve_connections.h"
+
+#include <arpa/inet.h>
+#include <malloc.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/request_head.h"
+
+namespace gl::cli {
+
+namespace {
+
+constexpr std::size_t kWorkers = kMaxStreams + 16;
+// The request line and headers must all arrive within kHeaderReadLimit of their first byte, a
+// body within kBodyReadLimit of its head; each write of an answer gets kWriteLimit.
+constexpr auto kHeaderReadLimit = std::chrono::seconds(5);
+constexpr auto kBodyReadLimit = std::chrono::seconds(30);
+constexpr auto kWriteLimit = std::chrono::seconds(5);
+constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
+// Connections held without a worker (reading their head, or waiting for their body's turn);
+// past it the oldest one reading its head is dropped.
+constexpr std::size_t kMaxHeldConnections = 512;
+// A body from kLargeBody up waits until the bodies under way leave room for it in
+// kBodyBudget: parsing one takes many times its size, and so many at once took gigabytes.
+constexpr std::uint64_t kLargeBody = 1024 * 1024;
+constexpr std::uint64_t kBodyBudget = 32 * 1024 * 1024;
+// What a large body left behind is freed by other threads too (the main thread drops a
+// call's arguments once the command has run): the reader gives it back once more this long
+// after the last large body.
+constexpr auto kLateTrimDelay = std::chrono::seconds(1);
+constexpr std::string_view kHeaderEnd = "\r\n\r\n";
+constexpr const char* kHeadTooLargeText = "Request head too large";
+
+using Clock = std::chrono::steady_clock;
+
+// Waits until `fd` is ready for `events` or `deadline` has passed.
+bool wait_until(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd ready{fd, events, 0};
+    const int n = ::poll(&ready, 1, left > 0 ? static_cast<int>(left) : 0);
+    if (n > 0) return (ready.revents & (events | POLLHUP | POLLERR)) != 0;
+    if (n == 0 || errno != EINTR) return false;
+  }
+}
+
+void close_socket(int fd) {
+  ::shutdown(fd, SHUT_RDWR);
+  ::close(fd);
+}
+
+// Answers a head that was refused, then closes; the client may be gone already.
+void refuse_head(int fd, std::string_view reason) {
+  const std::string answer =
+      "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+      std::to_string(reason.size()) + "\r\nConnection: close\r\n\r\n" + std::string(reason);
+  (void)!::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  close_socket(fd);
+}
+
+class Workers {
+ public:
+  explicit Workers(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
+  }
+  void enqueue(std::function<void()> job) {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    ready_.notify_one();
+  }
+  /// Lets the queued jobs run, then ends the threads.
+  void shutdown() {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      stopping_ = true;
+    }
+    ready_.notify_all();
+    for (auto& thread : threads_) thread.join();
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+        if (jobs_.empty()) return;
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> jobs_;
+  std::vector<std::thread> threads_;
+  bool stopping_ = false;
+};
+
+// One request's view of its connection: the bytes read ahead (its head, perhaps more), then
+// the socket, all within one deadline; what is left unread belongs to the next request.
+class ConnectionStream : public httplib::Stream {
+ public:
+  ConnectionStream(int fd, std::string read_ahead, Clock::time_point deadline)
+      : fd_(fd), buffer_(std::move(read_ahead)), deadline_(deadline) {}
+
+  std::string unread() const { return buffer_.substr(offset_); }
+
+  bool is_readable() const override {
+    return offset_ < buffer_.size() || wait_until(fd_, POLLIN, deadline_);
+  }
+  bool is_writable() const override { return wait_until(fd_, POLLOUT, Clock::now() + kWriteLimit); }
+  ssize_t read(char* out, size_t size) override {
+    if (offset_ == buffer_.size()) {
+      if (!wait_until(fd_, POLLIN, deadline_)) return -1;
+      buffer_.resize(kChunk);
+      ssize_t got;
+      do {
+        got = ::recv(fd_, buffer_.data(), buffer_.size(), 0);
+      } while (got < 0 && errno == EINTR);
+      buffer_.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+      offset_ = 0;
+      if (got <= 0) return got;
+    }
+    const std::size_t taken = std::min(size, buffer_.size() - offset_);
+    std::memcpy(out, buffer_.data() + offset_, taken);
+    offset_ += taken;
+    return static_cast<ssize_t>(taken);
+  }
+  ssize_t write(const char* bytes, size_t size) override {
+    if (!wait_until(fd_, POLLOUT, Clock::now() + kWriteLimit)) return -1;
+    return ::send(fd_, bytes, size, MSG_NOSIGNAL);
+  }
+  void get_remote_ip_and_port(std::string& ip, int& port) const override {
+    address_of(::getpeername, ip, port);
+  }
+  void get_local_ip_and_port(std::string& ip, int& port) const override {
+    address_of(::getsockname, ip, port);
+  }
+  socket_t socket() const override { return fd_; }
+
+ private:
+  static constexpr std::size_t kChunk = 64 * 1024;
+
+  template <class Name>
+  void address_of(Name name, std::string& ip, int& port) const {
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (name(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) return;
+    char text[INET_ADDRSTRLEN] = {};
+    if (::inet_ntop(AF_INET, &address.sin_addr, text, sizeof text)) ip = text;
+    port = ntohs(address.sin_port);
+  }
+
+  int fd_;
+  std::string buffer_;
+  std::size_t offset_ = 0;
+  Clock::time_point deadline_;
+};
+
+// A connection between requests: what has come of its next request, and until when it may
+// take to send the rest.
+struct Connection {
+  int fd = -1;
+  std::string bytes;
+  Clock::time_point deadline;
+  bool begun = false;  // a byte of the next request has come
+  std::size_t served = 0;
+
+  void wait_for_next(Clock::time_point now) {
+    begun = !bytes.empty();
+    deadline = now + (begun ? std::chrono::milliseconds(kHeaderReadLimit)
+                            : std::chrono::milliseconds(kIdleLimit));
+  }
+};
+using ConnectionPtr = std::shared_ptr<Connection>;
+
+}  // namespace
+
+class GuardedServer::Connections {
+ public:
+  explicit Connections(GuardedServer& server) : server_(server) {
+    wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    reader_ = std::thread([this] { read_heads(); });
+  }
+  ~Connections() {
+    stop();
+    ::close(wake_fd_);
+  }
+
+  void add(int fd) {
+    auto connection = std::make_shared<Connection>();
+    connection->fd = fd;
+    connection->wait_for_next(Clock::now());
+    hand_to_reader(std::move(connection));
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopping_) return;
+      stopping_ = true;
+    }
+    wake();
+    reader_.join();
+    workers_.shutdown();
+    std::lock_guard lock(mutex_);
+    for (auto& connection : incoming_) close_socket(connection->fd);
+    incoming_.clear();
+    std::lock_guard budget_lock(budget_mutex_);
+    for (auto& waiting : parked_) close_socket(waiting.connection->fd);
+    parked_.clear();
+  }
+
+ private:
+  struct Parked {
+    ConnectionPtr connection;
+    RequestHead head;
+    std::uint64_t size;
+  };
+
+  void wake() {
+    const std::uint64_t one = 1;
+    (void)!::write(wake_fd_, &one, sizeof one);
+  }
+
+  void hand_to_reader(ConnectionPtr connection) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!stopping_) {
+        incoming_.push_back(std::move(connection));
+        connection = nullptr;
+      }
+    }
+    if (connection) return close_socket(connection->fd);
+    wake();
+  }
+
+  void read_heads() {
+    std::list<ConnectionPtr> reading;
+    std::vector<pollfd> ready;
+    for (;;) {
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_) break;
+        for (auto& connection : incoming_) reading.push_back(std::move(connection));
+        incoming_.clear();
+      }
+      // A connection given back may hold its next head already.
+      reading.remove_if([this](const ConnectionPtr& connection) { return pass_on(connection); });
+      while (reading.size() > kMaxHeldConnections) {
+        close_socket(reading.front()->fd);
+        reading.pop_front();
+      }
+      const auto now = Clock::now();
+      auto next_deadline = now + std::chrono::seconds(60);
+      if (auto trim_at = late_trim(now)) next_deadline = std::min(next_deadline, *trim_at);
+      reading.remove_if([&](const ConnectionPtr& connection) {
+        if (connection->deadline > now) {
+          next_deadline = std::min(next_deadline, connection->deadline);
+          return false;
+        }
+        close_socket(connection->fd);
+        return true;
+      });
+
+      ready.assign(1, pollfd{wake_fd_, POLLIN, 0});
+      for (const auto& connection : reading) ready.push_back(pollfd{connection->fd, POLLIN, 0});
+      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_deadline - now).count();
+      if (::poll(ready.data(), ready.size(), static_cast<int>(wait)) < 0 && errno != EINTR) break;
+      if (ready[0].revents != 0) {
+        std::uint64_t count;
+        (void)!::read(wake_fd_, &count, sizeof count);
+      }
+      std::size_t index = 1;
+      reading.remove_if([&](const ConnectionPtr& connection) {
+        if (ready[index++].revents == 0) return false;
+        if (!take_bytes(*connection)) {
+          if (connection->fd >= 0) close_socket(connection->fd);
+          return true;
+        }
+        return pass_on(connection);
+      });
+    }
+    for (auto& connection : reading) close_socket(connection->fd);
+  }
+
+  // Gives memory back when a late trim is due; answers when the next one is.
+  std::optional<Clock::time_point> late_trim(Clock::time_point now) {
+    {
+      std::lock_guard lock(budget_mutex_);
+      if (!trim_at_) return std::nullopt;
+      if (*trim_at_ > now) return trim_at_;
+      trim_at_.reset();
+    }
+    ::malloc_trim(0);
+    return std::nullopt;
+  }
+
+  // Takes in what the connection has sent; false when it is to be closed (or has been
+  // answered and closed, fd -1).
+  static bool take_bytes(Connection& connection) {
+    char chunk[16 * 1024];
+    const ssize_t got = ::recv(connection.fd, chunk, sizeof chunk, MSG_DONTWAIT);
+    if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+    if (got == 0) return false;
+    connection.bytes.append(chunk, static_cast<std::size_t>(got));
+    if (!connection.begun) {
+      connection.begun = true;
+      connection.deadline = Clock::now() + kHeaderReadLimit;
+    }
+    if (connection.bytes.find(kHeaderEnd) == std::string::npos &&
+        connection.bytes.size() > kMaxHeaderBytes) {
+      refuse_head(connection.fd, kHeadTooLargeText);
+      connection.fd = -1;
+      return false;
+    }
+    return true;
+  }
+
+  // Once the connection holds a whole head: refuses it, or hands the request on. True when
+  // the connection has left the reader.
+  bool pass_on(const ConnectionPtr& connection) {
+    const std::size_t end = connection->bytes.find(kHeaderEnd);
+    if (end == std::string::npos) return false;
+    auto head =
+        check_request_head(std::string_view(connection->bytes).substr(0, end + kHeaderEnd.size()));
+    if (!head) {
+      refuse_head(connection->fd, head.error());
+      return true;
+    }
+    const std::uint64_t size = head->chunked ? kMaxBody : head->content_length;
+    if (size < kLargeBody || size > kMaxBody) {
+      start(connection, *head, 0);
+      return true;
+    }
+    {
+      std::lock_guard lock(budget_mutex_);
+      if (in_flight_ != 0 && in_flight_ + size > kBodyBudget) {
+        if (parked_.size() >= kMaxHeldConnections) {
+          close_socket(connection->fd);
+        } else {
+          parked_.push_back({connection, *head, size});
+        }
+        return true;
+      }
+      in_flight_ += size;
+    }
+    start(connection, *head, size);
+    return true;
+  }
+
+  void start(ConnectionPtr connection, RequestHead head, std::uint64_t size) {
+    workers_.enqueue([this, connection, head, size] { serve(connection, head, size); });
+  }
+
+  // One request on a worker. `size` is what it holds of the body budget.
+  void serve(const ConnectionPtr& connection, const RequestHead& head, std::uint64_t size) {
+    ConnectionStream stream(connection->fd, std::move(connection->bytes),
+                            Clock::now() + kBodyReadLimit);
+    const bool last = connection->served + 1 >= kMaxRequestsPerConnection;
+    bool closed = false;
+    const bool answered =
+        server_.process_request(stream, last, closed, [&head](httplib::Request& req) {
+          // Seen by the Origin check, which refuses an empty one.
+          if (head.empty_origin) req.headers.emplace("Origin", "");
+          // The body is read into one piece: no doubling on the way.
+          if (!head.chunked && head.content_length <= kMaxBody) {
+            req.body.reserve(head.content_length);
+          }
+        });
+    ++connection->served;
+    if (size > 0) release(size);
+    if (!answered || closed || last || !server_.is_running()) return close_socket(connection->fd);
+    connection->bytes = stream.unread();
+    connection->wait_for_next(Clock::now());
+    hand_to_reader(connection);
+  }
+
+  // Gives a large body's share of the budget back and starts the bodies that now fit.
+  void release(std::uint64_t size) {
+    std::vector<Parked> fitting;
+    {
+      std::lock_guard lock(budget_mutex_);
+      in_flight_ -= size;
+      trim_at_ = Clock::now() + kLateTrimDelay;
+      while (!parked_.empty() &&
+             (in_flight_ == 0 || in_flight_ + parked_.front().size <= kBodyBudget)) {
+        in_flight_ += parked_.front().size;
+        fitting.push_back(std::move(parked_.front()));
+        parked_.pop_front();
+      }
+    }
+    // What the body and its parse took goes back to the system instead of staying with
+    // this worker's heap for the rest of the run.
+    ::malloc_trim(0);
+    wake();  // the reader's late trim
+    for (auto& waiting : fitting) start(waiting.connection, waiting.head, waiting.size);
+  }
+
+  GuardedServer& server_;
+  Workers workers_{kWorkers};
+  int wake_fd_ = -1;
+  std::mutex mutex_;
+  std::deque<ConnectionPtr> incoming_;
+  bool stopping_ = false;
+  std::thread reader_;
+  std::mutex budget_mutex_;
+  std::uint64_t in_flight_ = 0;
+  std::deque<Parked> parked_;
+  std::optional<Clock::time_point> trim_at_;
+};
+
+namespace {
+
+// httplib's accept loop hands every new socket to its task queue: this one passes it to the
+// reader at once, on the accepting thread, and stops the connections when the server stops.
+class Intake : public httplib::TaskQueue {
+ public:
+  explicit Intake(std::function<void()> stop) : stop_(std::move(stop)) {}
+  void enqueue(std::function<void()> job) override { job(); }
+  void shutdown() override { stop_(); }
+
+ private:
+  std::function<void()> stop_;
+};
+
+}  // namespace
+
+GuardedServer::GuardedServer() {
+  new_task_queue = [this] {
+    connections_ = std::make_unique<Connections>(*this);
+    return new Intake([this] { connections_->stop(); });
+  };
+}
+
+GuardedServer::~GuardedServer() = default;
+
+void GuardedServer::widen_backlog() {
+  // listen(2) again on a listening socket only changes its backlog.
+  if (svr_sock_ != INVALID_SOCKET) ::listen(svr_sock_, SOMAXCONN);
+}
+
+bool GuardedServer::process_and_close_socket(socket_t sock) {
+  connections_->add(sock);
+  return true;
+}
+
+}  // namespace gl::cli

@@ -1,0 +1,44 @@
+// How the loopback server meets its connections: cpp-httplib's server with its connection
+// loop replaced. One thread reads every connection's request line and headers, checks them
+// strictly and only then hands the request to a worker; large bodies wait their turn.
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+namespace gl::cli {
+
+/// Event streams open at once. Each holds a worker; there are more workers than streams, so
+/// calls are always answered however many pages (or reloads) hold a stream open.
+inline constexpr std::size_t kMaxStreams = 16;
+/// The largest request body taken in.
+inline constexpr std::size_t kMaxBody = 16 * 1024 * 1024;
+/// A connection with no request under way is closed after this long; answers say so in their
+/// Keep-Alive header.
+inline constexpr auto kIdleLimit = std::chrono::seconds(2);
+/// Requests answered on one connection before it is closed.
+inline constexpr std::size_t kMaxRequestsPerConnection = 100;
+
+class GuardedServer : public httplib::Server {
+ public:
+  GuardedServer();
+  ~GuardedServer() override;
+
+  /// Once bound: lets the kernel hold SOMAXCONN connections that are not accepted yet. The
+  /// library asks for 5, and a burst of connections beyond that (a page's parallel calls) got
+  /// some of them reset.
+  void widen_backlog();
+
+ private:
+  class Connections;
+  friend class Connections;
+
+  bool process_and_close_socket(socket_t sock) override;
+
+  std::unique_ptr<Connections> connections_;
+};
+
+}  // namespace gl::cli
