@@ -18,9 +18,13 @@ packages=(
   chromium fonts-noto-color-emoji fonts-lato
 )
 
+# One query for all of them: a query a package costs seconds on every start.
+declare -A installed=()
+while read -r p; do installed[$p]=1; done < <(dpkg-query -W -f='${Status} ${Package}\n' \
+  "${packages[@]}" 2>/dev/null | sed -n 's/^install ok installed //p')
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   missing+=(nodejs npm)

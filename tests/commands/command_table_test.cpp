@@ -390,11 +390,11 @@ TEST(CommandTableDeclarationTest, AHandlerReachesOnlyTheObjectsItIsDeclaredFor) 
     Backend backend;
     CommandTable store_table, logger_table;
     store_table.add("c", Mode::kSync, c.inject, std::make_tuple(), [](App& app) -> Result<void> {
-      app.storage().lock();
+      if (auto guard = app.storage().lock(); !guard) return guard.failure();
       return ok();
     });
     logger_table.add("c", Mode::kAsync, c.inject, std::make_tuple(), [](App& app) -> Result<void> {
-      app.logger().lock();
+      if (auto guard = app.logger().lock(); !guard) return guard.failure();
       return ok();
     });
     EXPECT_EQ(call(store_table, backend.app, "c", "{}"), c.store) << c.inject;

@@ -17,9 +17,10 @@ TEST(PageWire, ReadsCallsAndSaysWhatIsMissing) {
   struct Case {
     const char* message;
     const char* error;  // nullptr: read
-    CallKind kind;
-    const char* name;
-    const char* args;
+    // What a read call holds; a refused one has none.
+    CallKind kind = CallKind::kInvoke;
+    const char* name = "";
+    const char* args = "";
   };
   const Case cases[] = {
       {R"({"id":1,"kind":"invoke","cmd":"get_app_version","args":{}})", nullptr, CallKind::kInvoke,

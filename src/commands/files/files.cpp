@@ -189,7 +189,9 @@ Result<FileStats> get_file_stats(const std::string& path) {
   }
   if (!(info.stx_mask & STATX_BTIME)) return fail(kNoCreationTime + os_error_text(EOPNOTSUPP));
   if (!(info.stx_mask & STATX_MTIME)) return fail(kNoModificationTime + os_error_text(EOPNOTSUPP));
-  FileStats stats{local_text(info.stx_btime), local_text(info.stx_mtime)};
+  FileStats stats;
+  stats.created = local_text(info.stx_btime);
+  stats.modified = local_text(info.stx_mtime);
   stats.is_file = S_ISREG(info.stx_mode);
   std::error_code error;
   const stdfs::path resolved = stdfs::canonical(path, error);

@@ -227,9 +227,9 @@ struct Pass {
   bool refuses_value_warnings;
   // The run's arguments after the namespace configuration, the photo's path last.
   std::function<std::vector<std::string>(const std::filesystem::path& photo)> args;
-  // Called before a photo is looked at, and after it was written.
-  std::function<void(std::size_t index, const std::filesystem::path& photo)> begin;
-  std::function<void(std::size_t index)> done;
+  // Called before a photo is looked at, and after it was written; a pass may go without.
+  std::function<void(std::size_t index, const std::filesystem::path& photo)> begin = {};
+  std::function<void(std::size_t index)> done = {};
 };
 
 // A photo that failed, as the pass treats it; true when the pass ends here. A stopping pass
@@ -356,7 +356,11 @@ Result<std::uint64_t> write_metadata(App& app, const std::vector<std::string>& p
   const std::vector<std::string> tags =
       dates_only ? date_tag_args(record) : models::to_exiftool_args(record);
   Clock::time_point photo_started;
-  Pass pass{OnFailure::kStop, true, true};
+  Pass pass{OnFailure::kStop, true, true, [&](const std::filesystem::path& photo) {
+              app.log_lines({{kDebug, kArgsLine + models::debug_list(tags)}});
+              return with_tags(dates_only ? dates_head() : clears(is_camera_raw(photo)), tags,
+                               photo);
+            }};
   pass.begin = [&](std::size_t index, const std::filesystem::path& photo) {
     photo_started = Clock::now();
     const bool raw = is_camera_raw(photo);
@@ -365,10 +369,6 @@ Result<std::uint64_t> write_metadata(App& app, const std::vector<std::string>& p
                    {kDebug, dates_only ? kDatesOnlyNote
                             : raw      ? kRawNote
                                        : kClearNote}});
-  };
-  pass.args = [&](const std::filesystem::path& photo) {
-    app.log_lines({{kDebug, kArgsLine + models::debug_list(tags)}});
-    return with_tags(dates_only ? dates_head() : clears(is_camera_raw(photo)), tags, photo);
   };
   pass.done = [&](std::size_t index) {
     app.log_lines({{kPerf, perf(fill(kPhotoLabel, std::to_string(index + 1)), photo_started)}});
@@ -384,8 +384,8 @@ Result<std::uint64_t> write_metadata(App& app, const std::vector<std::string>& p
 Result<std::uint64_t> clear_all_metadata(App& app, const std::vector<std::string>& photo_paths) {
   auto tool = namespaced_tool(app);
   if (!tool) return tool.failure();
-  Pass pass{OnFailure::kReport, true, false};
-  pass.args = [](const std::filesystem::path& photo) { return clear_all_args(photo); };
+  Pass pass{OnFailure::kReport, true, false,
+            [](const std::filesystem::path& photo) { return clear_all_args(photo); }};
   return each_photo(app, *tool, photo_paths, pass);
 }
 
@@ -394,10 +394,9 @@ Result<std::uint64_t> clear_grainledger_metadata(App& app,
                                                  bool include_iso, bool include_lens) {
   auto tool = namespaced_tool(app);
   if (!tool) return tool.failure();
-  Pass pass{OnFailure::kSkip, false, false};
-  pass.args = [&](const std::filesystem::path& photo) {
-    return clear_grainledger_args(include_iso, include_lens, photo);
-  };
+  Pass pass{OnFailure::kSkip, false, false, [&](const std::filesystem::path& photo) {
+              return clear_grainledger_args(include_iso, include_lens, photo);
+            }};
   return each_photo(app, *tool, photo_paths, pass);
 }
 
