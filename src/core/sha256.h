@@ -7,7 +7,7 @@
 
 namespace gl::sha256 {
 
-/// A running SHA-256 digest, fed piece by piece (downloads hashed as they arrive).
+/// A running SHA-256 digest, fed a chunk at a time (downloads hashed as they arrive).
 class Digest {
  public:
   Digest();

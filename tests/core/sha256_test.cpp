@@ -1,4 +1,4 @@
-// SHA-256 against the published test vectors, whole and fed in pieces, and the hex form.
+// SHA-256 against the published test vectors, whole and fed in chunks, and the hex form.
 #include "core/sha256.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 namespace gl::sha256 {
 namespace {
 
-TEST(Sha256Test, PublishedVectorsWholeAndInPieces) {
+TEST(Sha256Test, PublishedVectorsWholeAndInChunks) {
   struct Case {
     std::string message;
     const char* digest;
@@ -25,11 +25,11 @@ TEST(Sha256Test, PublishedVectorsWholeAndInPieces) {
     SCOPED_TRACE(c.message.substr(0, 16));
     EXPECT_EQ(hex_of(c.message), c.digest);
     EXPECT_EQ(of(c.message).size(), 32u);
-    Digest pieces;
+    Digest chunked;
     for (std::size_t at = 0; at < c.message.size(); at += 65537) {
-      pieces.update(std::string_view(c.message).substr(at, 65537));
+      chunked.update(std::string_view(c.message).substr(at, 65537));
     }
-    EXPECT_EQ(pieces.finish_hex(), c.digest);
+    EXPECT_EQ(chunked.finish_hex(), c.digest);
   }
 }
 
