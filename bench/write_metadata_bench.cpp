@@ -4,6 +4,9 @@
 // alternating which goes first, so a change of load on the machine falls on both sides alike.
 // The window never starts a process per photo: its page sends one write_metadata a photo to
 // the running back end, so that road is measured too, through the same command table.
+// The window's road is measured twice: with the ExifTool found along PATH, and with the copy
+// the program installs itself (the same script and library, placed where the bootstrap puts
+// them, nothing on PATH), where the locator must not run the script once more per photo.
 // The frames are put back to their first bytes before each iteration: every run does the same
 // work. The ratio of the two sides is printed after the table (goal: at most 1.05).
 #include <benchmark/benchmark.h>
@@ -57,6 +60,24 @@ void write_bytes(const stdfs::path& path, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot reset " + path.string());
 }
 
+// The installed copy of ExifTool from the system's own: the script and the modules it loads,
+// in the install folder's "lib" as the release archive's are.
+void install_like_the_bootstrap(const stdfs::path& install_dir) {
+  const stdfs::path system_script = "/usr/bin/exiftool", modules = "/usr/share/perl5";
+  stdfs::create_directories(install_dir / "lib" / "Image");
+  stdfs::create_directories(install_dir / "lib" / "File");
+  stdfs::copy_file(system_script, install_dir / "exiftool",
+                   stdfs::copy_options::overwrite_existing);
+  stdfs::permissions(install_dir / "exiftool", stdfs::perms(0755));
+  stdfs::copy(modules / "Image" / "ExifTool.pm", install_dir / "lib" / "Image" / "ExifTool.pm",
+              stdfs::copy_options::overwrite_existing);
+  stdfs::copy(modules / "Image" / "ExifTool", install_dir / "lib" / "Image" / "ExifTool",
+              stdfs::copy_options::recursive | stdfs::copy_options::overwrite_existing);
+  stdfs::copy(modules / "File" / "RandomAccess.pm",
+              install_dir / "lib" / "File" / "RandomAccess.pm",
+              stdfs::copy_options::overwrite_existing);
+}
+
 // Runs a program to its end in `folder`; true when it exited with status 0.
 bool run(const std::vector<std::string>& argv, const stdfs::path& folder) {
   return gl::bench::run_child(argv, folder).ok;
@@ -66,15 +87,24 @@ double seconds_of(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+// The bare runs of one ExifTool: exactly what write_metadata hands it, a whole command line
+// per frame, run in the program's folder.
+struct BareRuns {
+  stdfs::path exiftool;
+  std::vector<std::vector<std::string>> argv;
+
+  bool run(size_t frame) const { return ::run(argv[frame], exiftool.parent_path()); }
+};
+
 struct Fixture {
   gl::bench::BenchHome home;
   stdfs::path dir = home.root();
   stdfs::path cli = stdfs::path(GL_BINARY_DIR) / "grainledger-cli";
-  stdfs::path exiftool;
+  stdfs::path no_exiftool = dir / "path-without-exiftool";  // PATH for the installed copy
   std::vector<stdfs::path> ours, bare;  // the same frames twice: one set for each side
   std::string pristine;
   gl::json::Value record_json;
-  std::vector<std::vector<std::string>> bare_argv;  // one whole command line per frame
+  BareRuns on_path, installed;
   std::unique_ptr<gl::bench::Backend> backend;
 
   Fixture() {
@@ -104,19 +134,35 @@ struct Fixture {
 
     // The bare side runs exactly what write_metadata hands ExifTool: the same program, the
     // namespace configuration, then the photo's own argument list.
-    auto program = gl::exiftool::find(gl::exiftool::places_of(app));
+    const auto places = gl::exiftool::places_of(app);
+    auto program = gl::exiftool::find(places);
     if (!program) throw std::runtime_error(program.error());
-    exiftool = *program;
-    auto config = gl::exiftool::namespace_config_args(gl::exiftool::places_of(app));
+    on_path = bare_runs(*program, *record);
+
+    stdfs::create_directories(no_exiftool);
+    install_like_the_bootstrap(gl::exiftool::install_dir(places));
+    gl::testing::ScopedEnv path("PATH", no_exiftool.string());
+    auto own = gl::exiftool::find(places);
+    if (!own || *own != gl::exiftool::installed_script(places)) {
+      throw std::runtime_error("the installed copy is not the one found: " +
+                               (own ? own->string() : own.error()));
+    }
+    installed = bare_runs(*own, *record);
+  }
+
+  BareRuns bare_runs(const stdfs::path& exiftool, const gl::models::PhotoMetadata& record) const {
+    auto config = gl::exiftool::namespace_config_args(gl::exiftool::places_of(backend->app));
     if (!config) throw std::runtime_error(config.error());
+    BareRuns runs{exiftool, {}};
     for (const auto& photo : bare) {
       std::vector<std::string> argv = {exiftool.string()};
       argv.insert(argv.end(), config->begin(), config->end());
       const auto args =
-          gl::metadata::write_args(*record, gl::metadata::resolve_photo_path(photo.string()));
+          gl::metadata::write_args(record, gl::metadata::resolve_photo_path(photo.string()));
       argv.insert(argv.end(), args.begin(), args.end());
-      bare_argv.push_back(std::move(argv));
+      runs.argv.push_back(std::move(argv));
     }
+    return runs;
   }
   void reset() const {
     for (const auto& path : ours) write_bytes(path, pristine);
@@ -134,7 +180,6 @@ struct Fixture {
   bool run_ours(const std::vector<stdfs::path>& photos) const {
     return run(invoke_argv(photos), {});
   }
-  bool run_bare(size_t frame) const { return run(bare_argv[frame], exiftool.parent_path()); }
 
   // One photo's write_metadata, dispatched in this process as the window's host does it.
   bool dispatch_one(const stdfs::path& photo) const {
@@ -151,17 +196,19 @@ Fixture& fixture() {
   return f;
 }
 
-void report(benchmark::State& state, double ours, double bare, int frames_written) {
+void report(benchmark::State& state, double ours, double bare, int frames_written,
+            const BareRuns& exiftool) {
   const double photos = static_cast<double>(frames_written);
   state.counters["ours_ms_per_photo"] = 1e3 * ours / photos;
   state.counters["exiftool_ms_per_photo"] = 1e3 * bare / photos;
-  state.SetLabel(fixture().exiftool.string());
+  state.SetLabel(exiftool.exiftool.string());
 }
 
 // One photo at a time, ours against one bare run a photo, interleaved photo by photo and
 // alternating which side goes first. The reported time is our side's, for the whole roll.
 template <typename WriteOne>
-void per_photo_vs_exiftool(benchmark::State& state, WriteOne write_one, const char* our_failure) {
+void per_photo_vs_exiftool(benchmark::State& state, WriteOne write_one, const char* our_failure,
+                           const BareRuns& exiftool) {
   auto& f = fixture();
   double ours = 0, bare = 0;
   int written = 0;
@@ -173,7 +220,7 @@ void per_photo_vs_exiftool(benchmark::State& state, WriteOne write_one, const ch
       for (int side = 0; side < 2; ++side) {
         const bool is_ours = (side == 0) == ours_first;
         const auto started = Clock::now();
-        const bool ok = is_ours ? write_one(f, i) : f.run_bare(i);
+        const bool ok = is_ours ? write_one(f, i) : exiftool.run(i);
         const double took = seconds_of(started);
         if (!ok) {
           state.SkipWithError(is_ours ? our_failure : "exiftool failed");
@@ -186,14 +233,14 @@ void per_photo_vs_exiftool(benchmark::State& state, WriteOne write_one, const ch
     written += kFrames;
     state.SetIterationTime(ours_now);
   }
-  report(state, ours, bare, written);
+  report(state, ours, bare, written, exiftool);
 }
 
 // One `grainledger-cli invoke` a photo: a process start each.
 void BM_invoke_per_photo_vs_exiftool(benchmark::State& state) {
   per_photo_vs_exiftool(
       state, [](const Fixture& f, size_t i) { return f.run_ours({f.ours[i]}); },
-      "grainledger-cli failed");
+      "grainledger-cli failed", fixture().on_path);
 }
 
 // As the window writes a roll: one write_metadata a photo through the running back end's
@@ -201,7 +248,17 @@ void BM_invoke_per_photo_vs_exiftool(benchmark::State& state) {
 void BM_dispatch_per_photo_vs_exiftool(benchmark::State& state) {
   per_photo_vs_exiftool(
       state, [](const Fixture& f, size_t i) { return f.dispatch_one(f.ours[i]); },
-      "write_metadata failed");
+      "write_metadata failed", fixture().on_path);
+}
+
+// The same with the copy of ExifTool the program installed itself and none on PATH: the
+// locator finds it photo after photo, as the window's roll does.
+void BM_dispatch_per_photo_installed_vs_exiftool(benchmark::State& state) {
+  auto& f = fixture();
+  gl::testing::ScopedEnv path("PATH", f.no_exiftool.string());
+  per_photo_vs_exiftool(
+      state, [](const Fixture& f, size_t i) { return f.dispatch_one(f.ours[i]); },
+      "write_metadata failed", f.installed);
 }
 
 // How the page calls it: one invoke carrying the whole roll, against the 36 bare runs; which
@@ -221,7 +278,7 @@ void BM_invoke_roll_vs_exiftool(benchmark::State& state) {
       if (is_ours) {
         ok = f.run_ours(f.ours);
       } else {
-        for (size_t i = 0; i < kFrames && ok; ++i) ok = f.run_bare(i);
+        for (size_t i = 0; i < kFrames && ok; ++i) ok = f.on_path.run(i);
       }
       const double took = seconds_of(started);
       if (!ok) {
@@ -234,7 +291,7 @@ void BM_invoke_roll_vs_exiftool(benchmark::State& state) {
     written += kFrames;
     state.SetIterationTime(ours_now);
   }
-  report(state, ours, bare, written);
+  report(state, ours, bare, written, f.on_path);
 }
 
 BENCHMARK(BM_invoke_per_photo_vs_exiftool)
@@ -242,6 +299,10 @@ BENCHMARK(BM_invoke_per_photo_vs_exiftool)
     ->UseManualTime()
     ->Iterations(1);
 BENCHMARK(BM_dispatch_per_photo_vs_exiftool)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+BENCHMARK(BM_dispatch_per_photo_installed_vs_exiftool)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
@@ -256,6 +317,8 @@ int main(int argc, char** argv) {
   const std::string per_photo = "BM_invoke_per_photo_vs_exiftool/iterations:1/manual_time";
   const std::string roll = "BM_invoke_roll_vs_exiftool/iterations:1/manual_time";
   const std::string dispatched = "BM_dispatch_per_photo_vs_exiftool/iterations:1/manual_time";
+  const std::string installed =
+      "BM_dispatch_per_photo_installed_vs_exiftool/iterations:1/manual_time";
   return gl::bench::run_benchmarks(
       argc, argv,
       {
@@ -263,6 +326,8 @@ int main(int argc, char** argv) {
            per_photo + "[exiftool_ms_per_photo]", "<= 1.05"},
           {"write_metadata per photo in the running back end/exiftool",
            dispatched + "[ours_ms_per_photo]", dispatched + "[exiftool_ms_per_photo]", "<= 1.05"},
+          {"write_metadata per photo with the installed ExifTool/the same ExifTool",
+           installed + "[ours_ms_per_photo]", installed + "[exiftool_ms_per_photo]", "<= 1.05"},
           {"invoke per roll/exiftool", roll + "[ours_ms_per_photo]",
            roll + "[exiftool_ms_per_photo]", "<= 1.05"},
       });

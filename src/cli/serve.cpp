@@ -287,7 +287,7 @@ class LoopbackServer {
       }
       return res.set_content(json::write_compact(body), "application/json");
     }
-    auto file = page::PageSource::embedded().serve(route);
+    auto file = page::PageSource::from_environment(hooks_.enabled()).serve(route);
     if (!file) return refuse(res, 500, "The page cannot be read");
     res.set_header("Cache-Control", "no-store");
     res.set_content(std::move(file->bytes), file->content_type);

@@ -65,6 +65,10 @@ std::string utf16_to_utf8(std::u16string_view units);
 /// True for a code point with the Unicode White_Space property.
 bool is_white_space(char32_t c);
 
+/// True for a letter or number of any script: the Unicode Alphabetic property (letters and
+/// the vowel signs of Indic scripts among them) or a number category ("7", "٣", "²", "½").
+bool is_alphanumeric(char32_t c);
+
 /// Bytes of the White_Space character that starts at `at`, or 0 (also for a bad byte).
 std::size_t white_space_length(std::string_view text, std::size_t at = 0);
 

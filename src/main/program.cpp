@@ -29,8 +29,6 @@ namespace gl::program {
 
 namespace {
 
-// Serves the page from a folder instead of the files built in (working on the page, tests).
-constexpr const char* kPageDirVariable = "GRAINLEDGER_PAGE_DIR";
 constexpr const char* kConfigFailedText = "Failed to prepare the application configuration: ";
 constexpr const char* kDisplayFailedText = "Failed to start the window: cannot open the display";
 constexpr const char* kShellFailedText = "Failed to start the window: ";
@@ -64,11 +62,10 @@ class EventRelay {
   window::Shell* shell_ = nullptr;
 };
 
-Result<window::ShellConfig> prepare_configuration() {
+Result<window::ShellConfig> prepare_configuration(const Options& options) {
   window::ShellConfig config;
-  if (const char* dir = std::getenv(kPageDirVariable); dir && *dir) {
-    config.page = page::PageSource::from_dir(dir);
-  }
+  // The page folder of the environment, for a debug build or a test host only.
+  config.page = page::PageSource::from_environment(kDeveloperTools || options.page_dir_allowed);
   if (!config.page.serve(config.window.page)) {
     return fail(kConfigFailedText + ("no " + config.window.page + " in the page's files (" +
                                      config.page.describe() + ")"));
@@ -187,7 +184,7 @@ int stop(const std::string& message) {
 }  // namespace
 
 int run(const Options& options) {
-  auto config = prepare_configuration();
+  auto config = prepare_configuration(options);
   if (!config) return stop(config.error());
 
   // Before anything touches the app folder: a second start leaves all of it to the first.

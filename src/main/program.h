@@ -13,6 +13,8 @@ inline constexpr int kStartupFailedExit = 101;
 struct Options {
   /// Further commands beside the program's own (test hosts only).
   std::function<void(CommandTable&)> extra_commands;
+  /// Whether GRAINLEDGER_PAGE_DIR may name the page's folder (test hosts; debug builds always).
+  bool page_dir_allowed = false;
 };
 
 /// Prepares the configuration; when this user's window already runs (its id is held on the

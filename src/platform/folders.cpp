@@ -4,6 +4,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <sstream>
 #include <string>
@@ -72,11 +73,8 @@ std::optional<std::filesystem::path> configured_download_dir(const std::filesyst
   return found;
 }
 
-}  // namespace
-
-std::optional<std::filesystem::path> home_dir() {
-  if (auto value = env("HOME")) return std::filesystem::path(*value);
-  // No HOME: the account database's entry, as the C library's own lookups do.
+// No HOME: the account database's entry, as the C library's own lookups do.
+std::optional<std::filesystem::path> account_database_home() {
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* result = nullptr;
@@ -85,6 +83,19 @@ std::optional<std::filesystem::path> home_dir() {
     return std::filesystem::path(result->pw_dir);
   }
   return std::nullopt;
+}
+
+std::atomic<AccountHomeLookup> account_home_lookup{&account_database_home};
+
+}  // namespace
+
+void set_account_home_lookup(AccountHomeLookup lookup) {
+  account_home_lookup = lookup ? lookup : &account_database_home;
+}
+
+std::optional<std::filesystem::path> home_dir() {
+  if (auto value = env("HOME")) return std::filesystem::path(*value);
+  return account_home_lookup.load()();
 }
 
 std::optional<std::filesystem::path> data_dir() {

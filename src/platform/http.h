@@ -88,6 +88,13 @@ inline constexpr const char* kCancelledText = "The transfer was stopped: the pro
 /// kCancelledText: called once when the program ends, so that no download keeps it alive.
 void cancel_transfers();
 
+/// The standard reason phrase of an HTTP status ("Not Found" for 404, "Not Implemented" for
+/// 501); empty for a number that has none.
+std::string_view reason_phrase(unsigned status);
+
+/// The status with its reason phrase, "404 Not Found"; the number alone when it has none.
+std::string status_text(unsigned status);
+
 /// The "charset" parameter of a Content-Type value, unquoted; none when absent or unparsable.
 std::optional<std::string> charset_of(std::string_view content_type);
 

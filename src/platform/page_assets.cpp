@@ -4,6 +4,7 @@
 
 #include <brotli/decode.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -18,6 +19,8 @@ namespace gl::page {
 namespace {
 
 constexpr const char* kIndex = "index.html";
+// A folder of the page's files served instead of those built in (working on the page, tests).
+constexpr const char* kPageDirVariable = "GRAINLEDGER_PAGE_DIR";
 constexpr std::string_view kAssetPrefix = "asset://localhost";
 // Google's style sheets load their font files from a second host.
 constexpr std::string_view kGoogleFontsCss = "https://fonts.googleapis.com";
@@ -184,6 +187,11 @@ PageSource PageSource::from_dir(std::filesystem::path dir) {
   PageSource source;
   source.dir_ = std::move(dir);
   return source;
+}
+
+PageSource PageSource::from_environment(bool folder_allowed) {
+  const char* dir = folder_allowed ? std::getenv(kPageDirVariable) : nullptr;
+  return dir && *dir ? from_dir(dir) : embedded();
 }
 
 std::string PageSource::describe() const { return dir_ ? dir_->string() : "embedded"; }

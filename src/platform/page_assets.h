@@ -40,6 +40,10 @@ class PageSource {
   static PageSource embedded();
   /// The files of a folder; a path with an empty, "." or ".." segment is never looked up.
   static PageSource from_dir(std::filesystem::path dir);
+  /// The folder GRAINLEDGER_PAGE_DIR names when `folder_allowed` (test hosts, debug builds)
+  /// and it is set; the files built in otherwise, so a user's environment never swaps the
+  /// page of the window they start.
+  static PageSource from_environment(bool folder_allowed);
 
   /// The file for a request path by the rule above; none when even "index.html" is missing.
   /// An HTML file carries the outside addresses the page links to (`page_settings_tags`).

@@ -80,7 +80,7 @@ std::string cpu_brand() { return proc_value(kCpuInfo, "model name").value_or("")
 
 unsigned cpu_count() {
   const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
-  return online > 0 ? static_cast<unsigned>(online) : 1;
+  return online > 0 ? static_cast<unsigned>(online) : 0;
 }
 
 std::uint64_t total_memory_bytes() {

@@ -117,11 +117,6 @@ constexpr auto pick(Camera camera, Film film, Lens lens) {
   }
 }
 
-/// "film", "lens" or "camera".
-constexpr std::string_view kind_text(PresetKind kind) {
-  return visit_kind(kind, [](auto tag) { return decltype(tag)::Traits::kText; });
-}
-
 /// "film_", "lens_" or "camera_".
 constexpr std::string_view kind_prefix(PresetKind kind) {
   return visit_kind(kind, [](auto tag) { return decltype(tag)::Traits::kPrefix; });

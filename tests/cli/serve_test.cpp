@@ -15,12 +15,14 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "platform/http.h"
 #include "support/temp_home.h"
 #include "support/test_files.h"
 
@@ -90,27 +92,40 @@ Memory memory_of(pid_t pid) {
     memory.now_kib = std::stol(m[1].str());
   }
   return memory;
+// Starts `grainledger-cli serve` with `args` in this process's environment: its process id
+// and the address it prints ("http://127.0.0.1:PORT/TOKEN/").
+void start_serve(const std::vector<std::string>& args, pid_t& pid, std::string& url) {
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_adddup2(&files, out[1], 1);
+  posix_spawn_file_actions_addclose(&files, out[0]);
+  std::vector<char*> argv = {const_cast<char*>(kCli.c_str()), const_cast<char*>("serve")};
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  ASSERT_EQ(posix_spawn(&pid, kCli.c_str(), &files, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&files);
+  ::close(out[1]);
+  FILE* printed = ::fdopen(out[0], "r");
+  char line[256] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, printed), nullptr);
+  std::fclose(printed);
+  url = std::string(line, std::strcspn(line, "\n"));
+}
+
+void stop_serve(pid_t pid) {
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
 }
 
 class ServeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_adddup2(&files, out[1], 1);
-    posix_spawn_file_actions_addclose(&files, out[0]);
-    char* argv[] = {const_cast<char*>(kCli.c_str()), const_cast<char*>("serve"), nullptr};
-    ASSERT_EQ(posix_spawn(&pid_, kCli.c_str(), &files, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&files);
-    ::close(out[1]);
-    FILE* printed = ::fdopen(out[0], "r");
-    char line[256] = {};
-    ASSERT_NE(std::fgets(line, sizeof line, printed), nullptr);
-    std::fclose(printed);
+    std::string url;
+    ASSERT_NO_FATAL_FAILURE(start_serve({}, pid_, url));
     std::smatch m;
-    const std::string url(line);
     ASSERT_TRUE(std::regex_search(url, m, std::regex(R"(http://127\.0\.0\.1:(\d+)/([0-9a-f]+)/)")))
         << url;
     port_ = std::stoi(m[1].str());
@@ -118,11 +133,7 @@ class ServeTest : public ::testing::Test {
   }
   void TearDown() override {
     for (int fd : open_) ::close(fd);
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
+    if (pid_ > 0) stop_serve(pid_);
   }
 
   // A connection that stays open until the end of the test.
@@ -507,6 +518,31 @@ TEST_F(ServeTest, AFloodOfLargeAssetReadsStaysUnderAGigabyte) {
   report_peak("8 reads of a 480 MB image", memory);
   EXPECT_GT(memory.peak_kib, 0);
   EXPECT_LT(memory.peak_kib, kMemoryLimitKib);
+}
+
+TEST(ServePageTest, APageFolderOfTheEnvironmentIsServedOnlyWithTheTestHooks) {
+  gl::testing::TempHome home;
+  const auto folder = home.root() / "page";
+  gl::testing::write_file(folder / "index.html",
+                          "<html><head></head><body>probe page</body></html>");
+  gl::testing::ScopedEnv page("GRAINLEDGER_PAGE_DIR", folder.string());
+  struct Case {
+    std::vector<std::string> args;
+    bool folder_served;
+  };
+  for (const Case& c : {Case{{"--test-hooks"}, true}, Case{{}, false}}) {
+    SCOPED_TRACE(c.folder_served ? "with the test hooks" : "without them");
+    pid_t pid = -1;
+    std::string url;
+    ASSERT_NO_FATAL_FAILURE(start_serve(c.args, pid, url));
+    gl::http::Request request;
+    request.url = url;
+    auto reply = gl::http::send(request);
+    stop_serve(pid);
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_EQ(reply->body.find("probe page") != std::string::npos, c.folder_served) << reply->body;
+  }
 }
 
 }  // namespace

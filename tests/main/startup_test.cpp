@@ -44,8 +44,21 @@ TEST(Defaults, TwelveWritesInOrderWithFiveArguments) {
 
 TEST(Defaults, AMissingProgramIsIgnored) {
   testing::TempHome env;
-  testing::ScopedEnv path("PATH", (env.root() / "empty").string());
-  startup::write_defaults();  // returns, nothing to see
+  const auto bin = env.root() / "bin";
+  // A `defaults` that is gone after its fifth run: the other seven keys are passed over.
+  testing::RecordingFake defaults(
+      bin, "defaults",
+      "echo x >> \"$0.count\"; set -- $(/bin/cat \"$0.count\"); [ $# -ge 5 ] && /bin/rm \"$0\"; "
+      "exit 0");
+  testing::ScopedEnv path("PATH", bin.string());
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  startup::write_defaults();
+  startup::write_defaults();  // none at all
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a missing program says nothing";
+  EXPECT_FALSE(std::filesystem::exists(defaults.path()));
+  EXPECT_EQ(defaults.runs().size(), 5u) << "looked up anew for every key";
 }
 
 TEST(StartupHousekeeping, ReportGoesToStandardErrorAsOneLine) {

@@ -183,7 +183,8 @@ TEST_F(DebugLoggerTest, OpeningFailsWhenTheLogsFolderCannotBeMade) {
 TEST_F(DebugLoggerTest, OpeningFailsWithoutAPerUserDataFolder) {
   home_.set("XDG_DATA_HOME", std::nullopt);
   home_.set("HOME", std::nullopt);
-  if (platform::data_dir()) GTEST_SKIP() << "the platform still finds a data folder";
+  testing::NoAccountHome no_home;
+  ASSERT_FALSE(platform::data_dir());
   EXPECT_EQ(DebugLogger::create().error(), "Failed to get local data directory");
 }
 

@@ -97,5 +97,20 @@ TEST_F(FoldersTest, WithoutHomeTheAccountDatabaseAnswers) {
   EXPECT_NE(*home, env_.home());
 }
 
+TEST_F(FoldersTest, WithNoHomeAnywhereNoPerUserFolderIsKnown) {
+  testing::ScopedEnv unset("HOME", std::nullopt);
+  testing::ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+  testing::ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
+  {
+    testing::NoAccountHome no_home;
+    EXPECT_FALSE(home_dir());
+    EXPECT_FALSE(data_dir());
+    EXPECT_FALSE(cache_dir());
+    EXPECT_FALSE(downloads_dir());
+    EXPECT_EQ(app_data_dir().error(), "Failed to get local data directory");
+  }
+  EXPECT_TRUE(home_dir()) << "the account database answers again";
+}
+
 }  // namespace
 }  // namespace gl::platform

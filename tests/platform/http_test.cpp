@@ -357,6 +357,22 @@ TEST_F(HttpTest, ARedirectToAnotherHostIsRefusedWhenAsked) {
   EXPECT_EQ(near->body, "home");
 }
 
+TEST(HttpStatusText, EveryStatusReadsWithItsReasonPhrase) {
+  const std::pair<unsigned, const char*> cases[] = {
+      {200, "200 OK"},
+      {308, "308 Permanent Redirect"},
+      {404, "404 Not Found"},
+      {413, "413 Payload Too Large"},
+      {418, "418 I'm a teapot"},
+      {451, "451 Unavailable For Legal Reasons"},
+      {501, "501 Not Implemented"},
+      {511, "511 Network Authentication Required"},
+      {299, "299"},
+      {599, "599"},
+  };
+  for (const auto& [status, text] : cases) EXPECT_EQ(status_text(status), text);
+}
+
 TEST(HttpCharset, ReadsTheCharsetParameter) {
   struct Case {
     std::string content_type;

@@ -43,7 +43,8 @@ TEST(StorageOpenTest, FailsWithoutAPerUserDataFolder) {
   testing::TempHome home;
   home.set("XDG_DATA_HOME", std::nullopt);
   home.set("HOME", std::nullopt);
-  if (platform::data_dir()) GTEST_SKIP() << "the platform still finds a data folder";
+  testing::NoAccountHome no_home;
+  ASSERT_FALSE(platform::data_dir());
   EXPECT_EQ(Storage::create().error(), "Failed to get local data directory");
 }
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/folders.h"
+
 namespace gl::testing {
 namespace {
 
@@ -66,6 +68,11 @@ void TempHome::set(const std::string& name, const std::optional<std::filesystem:
   variables_.push_back(std::make_unique<ScopedEnv>(
       name, value ? std::optional<std::string>(value->string()) : std::nullopt));
 }
+
+NoAccountHome::NoAccountHome() {
+  platform::set_account_home_lookup([] { return std::optional<std::filesystem::path>(); });
+}
+NoAccountHome::~NoAccountHome() { platform::set_account_home_lookup(nullptr); }
 
 PathPrepend::PathPrepend(const std::filesystem::path& folder)
     : path_("PATH", folder.string() + (current("PATH") ? ":" + *current("PATH") : "")) {}

@@ -64,6 +64,16 @@ class TempHome {
   std::vector<std::unique_ptr<ScopedEnv>> variables_;
 };
 
+/// Makes the account database name no home folder until destruction: with HOME and the XDG
+/// variables unset, the program then finds no per-user folder at all.
+class NoAccountHome {
+ public:
+  NoAccountHome();
+  ~NoAccountHome();
+  NoAccountHome(const NoAccountHome&) = delete;
+  NoAccountHome& operator=(const NoAccountHome&) = delete;
+};
+
 /// Puts `folder` first on PATH (for recording fakes of outside programs); restores PATH on
 /// destruction.
 class PathPrepend {

@@ -182,5 +182,6 @@ void register_probe_commands(gl::CommandTable& table) {
 int main() {
   gl::program::Options options;
   options.extra_commands = register_probe_commands;
+  options.page_dir_allowed = true;
   return gl::program::run(options);
 }

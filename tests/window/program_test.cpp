@@ -24,6 +24,9 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::filesystem::path kProgram = GL_PROGRAM_PATH;
+// The program as a test host starts it: the same start-up, and the page of GRAINLEDGER_PAGE_DIR
+// (which the program a user starts takes in debug builds only).
+const std::filesystem::path kTestHost = GL_PROBE_PATH;
 const std::filesystem::path kProbePage = std::string(GL_WINDOW_TESTS_DIR) + "/pages/probe";
 
 std::filesystem::path debug_log(const TempHome& env) {
@@ -40,7 +43,7 @@ TEST(Program, ProbePageTalksToTheBackEndAndSetsTheTitle) {
   PathPrepend path(bin);
   ScopedEnv page("GRAINLEDGER_PAGE_DIR", kProbePage.string());
 
-  Child program(kProgram, {}, env.root() / "out.txt", env.root() / "err.txt");
+  Child program(kTestHost, {}, env.root() / "out.txt", env.root() / "err.txt");
   ASSERT_TRUE(wait_for_text(debug_log(env), "ready", 60s))
       << read_text(env.root() / "err.txt") << read_text(debug_log(env));
 
@@ -104,11 +107,11 @@ TEST(Program, ASecondStartLeavesEverythingToTheWindowThatRuns) {
   PathPrepend path(bin);
   ScopedEnv page("GRAINLEDGER_PAGE_DIR", kProbePage.string());
 
-  Child first(kProgram, {}, env.root() / "out.txt", env.root() / "err.txt");
+  Child first(kTestHost, {}, env.root() / "out.txt", env.root() / "err.txt");
   ASSERT_TRUE(wait_for_text(debug_log(env), "ready", 60s))
       << read_text(env.root() / "err.txt") << read_text(debug_log(env));
 
-  Child second(kProgram, {}, env.root() / "out2.txt", env.root() / "err2.txt");
+  Child second(kTestHost, {}, env.root() / "out2.txt", env.root() / "err2.txt");
   EXPECT_EQ(second.wait_for(30s), 0);
   EXPECT_EQ(read_text(env.root() / "err2.txt"), "");
   // The second start stopped before start-up: no `defaults` runs of its own, no window.
@@ -178,7 +181,7 @@ TEST(Program, ASilentSessionBusDelaysTheWindowOnlyBriefly) {
   PathPrepend path(bin);
   ScopedEnv page("GRAINLEDGER_PAGE_DIR", kProbePage.string());
 
-  Child program(kProgram, {}, env.root() / "out.txt", env.root() / "err.txt");
+  Child program(kTestHost, {}, env.root() / "out.txt", env.root() / "err.txt");
   ASSERT_TRUE(wait_for_text(debug_log(env), "ready", 60s))
       << read_text(env.root() / "err.txt") << read_text(debug_log(env));
   EXPECT_NE(read_text(debug_log(env)).find(kRunsAloneLine), std::string::npos)
@@ -202,7 +205,7 @@ TEST(Program, AFrozenFirstWindowLetsASecondStartRunAlone) {
   PathPrepend path(bin);
   ScopedEnv page("GRAINLEDGER_PAGE_DIR", kProbePage.string());
 
-  Child first(kProgram, {}, env.root() / "out.txt", env.root() / "err.txt");
+  Child first(kTestHost, {}, env.root() / "out.txt", env.root() / "err.txt");
   ASSERT_TRUE(wait_for_text(debug_log(env), "ready", 60s))
       << read_text(env.root() / "err.txt") << read_text(debug_log(env));
   EXPECT_EQ(read_text(debug_log(env)).find("Running as the only window"), std::string::npos)
@@ -211,11 +214,39 @@ TEST(Program, AFrozenFirstWindowLetsASecondStartRunAlone) {
 
   // The bus's own limit on a call to the first window is 25 s: the second start must have
   // given up on it well before that.
-  Child second(kProgram, {}, env.root() / "out2.txt", env.root() / "err2.txt");
+  Child second(kTestHost, {}, env.root() / "out2.txt", env.root() / "err2.txt");
   const bool alone = wait_for_text(debug_log(env), kRunsAloneLine, 15s);
   first.signal(SIGCONT);
   ASSERT_TRUE(alone) << read_text(env.root() / "err2.txt") << read_text(debug_log(env));
   EXPECT_TRUE(second.running());
+}
+
+TEST(Program, ThePageFolderOfTheEnvironmentIsADebugBuildsOnly) {
+  TempHome env;
+  const auto bin = env.root() / "bin";
+  std::filesystem::create_directories(bin);
+  RecordingFake defaults(bin, "defaults");
+  PathPrepend path(bin);
+  std::filesystem::create_directories(env.root() / "no-page");
+  ScopedEnv page("GRAINLEDGER_PAGE_DIR", (env.root() / "no-page").string());
+  ScopedEnv display("DISPLAY", std::nullopt);
+  ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
+  ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (env.root() / "no-bus").string());
+  Child program(kProgram, {}, env.root() / "out.txt", env.root() / "err.txt");
+  EXPECT_EQ(program.wait_for(60s), 101);
+  const std::string err = read_text(env.root() / "err.txt");
+#ifdef NDEBUG
+  // The built-in page is taken; the stop comes later, for want of a display.
+  EXPECT_NE(err.find("Failed to start the window: cannot open the display\n"), std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("page's files"), std::string::npos) << err;
+#else
+  EXPECT_NE(err.find("Failed to prepare the application configuration: no index.html in the "
+                     "page's files (" +
+                     (env.root() / "no-page").string() + ")\n"),
+            std::string::npos)
+      << err;
+#endif
 }
 
 struct StopCase {

@@ -1,6 +1,7 @@
 // post_json on the HTTP layer.
 #include "commands/account/service_request.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "commands/app.h"
@@ -25,6 +26,9 @@ http::Request build_request(const Service& service, std::string_view path, const
   request.url = service.base + "/" + std::string(path);
   request.body = json::write_compact(body);
   request.timeout = service.timeout;
+  // A pause within the exchange may last as long as the exchange itself (the sync service's
+  // 60 seconds are longer than the usual wait for a silent server).
+  request.idle_timeout = std::max(request.idle_timeout, service.timeout);
   request.max_body_bytes = service.reply_limit;
   request.follow_redirects = false;
   request.headers.push_back({"Content-Type", "application/json"});

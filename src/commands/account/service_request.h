@@ -34,7 +34,8 @@ struct ServiceReply {
 
 /// The request post_json sends: POST base + "/" + path, the body written compactly with
 /// "Content-Type: application/json", the service's "User-Agent" and, with a token,
-/// "Authorization: Bearer …", in the service's order. Redirects are never followed: every
+/// "Authorization: Bearer …", in the service's order; the service's time-out for the whole
+/// exchange and no shorter wait for a silent server. Redirects are never followed: every
 /// request carries a password or a token.
 http::Request build_request(const Service& service, std::string_view path, const json::Value& body,
                             const std::optional<std::string>& token);

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "core/fs.h"
+#include "core/sha256.h"
 #include "core/text.h"
 #include "platform/system_info.h"
 #include "storage/storage.h"
@@ -33,17 +34,6 @@ std::string machine_key() {
     }
   }
   return "host:" + platform::host_name();
-}
-
-std::string hex(const unsigned char* bytes, unsigned length) {
-  static const char* const kDigits = "0123456789abcdef";
-  std::string out;
-  out.reserve(length * 2);
-  for (unsigned i = 0; i < length; ++i) {
-    out.push_back(kDigits[bytes[i] >> 4]);
-    out.push_back(kDigits[bytes[i] & 0x0F]);
-  }
-  return out;
 }
 
 }  // namespace
@@ -96,7 +86,7 @@ std::string stable_device_id() {
   unsigned length = 0;
   HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
        reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length);
-  return hex(digest, length);
+  return sha256::hex(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
 json::Value device_payload() {

@@ -15,8 +15,9 @@ std::string report_text(std::string_view generated, std::string_view log_path,
                         std::string_view description, std::string_view logs);
 
 /// Writes "debug_reports/debug_report_YYYYMMDD_HHMMSS.txt" (UTC) in the app data directory
-/// and returns its path; a report of the same second is replaced. Writes no log line. The
-/// caller holds the logger's lock. Errors: "Failed to get local data directory" or the OS text.
+/// and returns its path; a later report of the same second takes the first free name beside
+/// it ("…_2.txt", "…_3.txt"), so none is replaced. Writes no log line. The caller holds the
+/// logger's lock. Errors: "Failed to get local data directory" or the OS text.
 Result<std::string> write_debug_report(const DebugLogger& logger, std::string_view description);
 
 }  // namespace gl::debug

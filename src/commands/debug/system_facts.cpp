@@ -61,7 +61,8 @@ std::vector<std::string> system_info_lines(const SystemFacts& facts, time::Times
   lines.push_back("System: " + or_unknown(facts.os_type) + " " + or_unknown(facts.kernel_release));
   lines.push_back("OS Version: " + or_unknown(facts.os_version));
   lines.push_back("Host Name: " + or_unknown(facts.host_name));
-  if (facts.cpu_count > 0)
+  // No line for a processor that is not known: neither its name nor its count is guessed.
+  if (!facts.cpu_brand.empty() && facts.cpu_count > 0)
     lines.push_back("CPU: " + facts.cpu_brand + " (" + std::to_string(facts.cpu_count) + " cores)");
   std::uint64_t available = std::min(facts.available_memory, facts.total_memory);
   lines.push_back("Memory: " + std::to_string(facts.total_memory / kBytesPerMb) + " MB total, " +

@@ -75,10 +75,16 @@ Result<std::string> convert_to_dng_impl(const std::string& input, const std::str
       return fail(kCreateFolderFailed + made.error());
     }
   }
-  if (same_file(input, output)) return fail(kOutputIsInput + output);
+  // A conversion refused before it starts is a failed conversion all the same, in the log too.
+  const auto refuse = [&](const std::string& reason) -> Result<std::string> {
+    std::string text = kConversionFailed + reason;
+    log(logger, kError, text);
+    return fail(std::move(text));
+  };
+  if (same_file(input, output)) return refuse(kOutputIsInput + output);
   // The input is checked before anything is written: a FIFO would block the decoder forever,
   // and an empty file or a folder has a plainer reason than the decoder's "Input/output error".
-  if (auto checked = check_input(input); !checked) return fail(kConversionFailed + checked.error());
+  if (auto checked = check_input(input); !checked) return refuse(checked.error());
   struct stat info;
   if (::stat(output.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     return fail(kCreateFileFailed +
@@ -96,11 +102,7 @@ Result<std::string> convert_to_dng_impl(const std::string& input, const std::str
     converted = write_dng_from_raw(input, temporary.fd(), output);
     if (converted) converted = temporary.commit();
   }
-  if (!converted) {
-    std::string text = kConversionFailed + converted.error();
-    log(logger, kError, text);
-    return fail(std::move(text));
-  }
+  if (!converted) return refuse(converted.error());
   log(logger, kInfo, "Successfully converted " + input + " to " + output);
   return output;
 }

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -72,13 +74,67 @@ class FileLock {
   int fd_;
 };
 
-bool answers_version(const std::filesystem::path& script) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(script, error))) {
-    return false;
+// What tells one state of the installed script from another: any rewrite, replacement or
+// change of its mode gives a new value.
+struct FileState {
+  dev_t device;
+  ino_t inode;
+  off_t size;
+  mode_t mode;
+  timespec modified;
+  timespec changed;
+
+  bool operator==(const FileState& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           mode == other.mode && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
+           changed.tv_nsec == other.changed.tv_nsec;
   }
+};
+
+// The script's state when it is a regular file (not followed through a link).
+std::optional<FileState> state_of(const std::filesystem::path& script) {
+  struct stat info;
+  if (::lstat(script.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileState{info.st_dev,  info.st_ino,  info.st_size,
+                   info.st_mode, info.st_mtim, info.st_ctim};
+}
+
+// The installed scripts that answered "-ver" in this process, as they were then. A script is
+// run with "-ver" again only once its file has changed: otherwise every photo would pay a
+// second Perl start.
+class VerifiedScripts {
+ public:
+  bool holds(const std::filesystem::path& script) {
+    auto state = state_of(script);
+    if (!state) return false;
+    std::lock_guard lock(mutex_);
+    auto found = verified_.find(script);
+    return found != verified_.end() && found->second == *state;
+  }
+  void remember(const std::filesystem::path& script, const FileState& state) {
+    std::lock_guard lock(mutex_);
+    verified_.insert_or_assign(script, state);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::filesystem::path, FileState> verified_;
+};
+
+VerifiedScripts& verified_scripts() {
+  static VerifiedScripts scripts;
+  return scripts;
+}
+
+// Runs the script with "-ver"; remembers it as it was before the run when it answered.
+bool answers_version(const std::filesystem::path& script) {
+  auto before = state_of(script);
+  if (!before) return false;
   auto output = run(script, {"-ver"}, Folder::kInherit);
-  return output && output->ok();
+  if (!output || !output->ok()) return false;
+  verified_scripts().remember(script, *before);
+  return true;
 }
 
 bool is_sha256_hex(const std::string& text) {
@@ -192,9 +248,11 @@ Result<std::filesystem::path> download_and_install(const Places& places) {
   if (auto installed = install_script(**found / kScriptName, script); !installed) {
     return installed.failure();
   }
+  const auto installed_state = state_of(script);
   auto check = run(script, {"-ver"}, Folder::kInherit);
   if (!check) return check.failure();
   if (!check->ok()) return fail(kBootstrapFailedToRun);
+  if (installed_state) verified_scripts().remember(script, *installed_state);
   return script;
 }
 
@@ -202,6 +260,10 @@ Result<std::filesystem::path> download_and_install(const Places& places) {
 
 Result<std::filesystem::path> bootstrap(const Places& places) {
   if (places.bundle_data_dir.empty()) return fail(kNoAppDataDir);
+  // The script this process has already seen answer, unchanged since: no lock, no run.
+  if (const auto script = installed_script(places); verified_scripts().holds(script)) {
+    return script;
+  }
   const auto dir = install_dir(places);
   if (auto made = fs::create_dir_all(dir); !made) return made.failure();
 

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string_view>
 #include <system_error>
 
@@ -12,6 +13,7 @@
 #include "core/os_error.h"
 #include "core/process.h"
 #include "core/runtime.h"
+#include "core/text.h"
 
 namespace gl::exiftool {
 namespace {
@@ -25,6 +27,7 @@ constexpr const char* kPackagedName = "exiftool-macos";
 constexpr const char* kBinFolder = "bin";
 constexpr const char* kConfigFile = "grainledger_exiftool.config";
 constexpr const char* kConfigOption = "-config";
+constexpr const char* kNamespaceGroup = "xmp-grainledger:";  // lower case
 
 // Declares the XMP-grainledger group and its five text tags.
 constexpr std::string_view kNamespaceConfig =
@@ -104,6 +107,18 @@ Result<Tool> with_namespace(const std::filesystem::path& program, const Places& 
   auto config = namespace_config_args(places);
   if (!config) return config.failure();
   return Tool{program, std::move(config).value()};
+}
+
+bool names_namespace(const std::vector<std::string>& args) {
+  return std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+    return text::ascii_lower(arg).find(kNamespaceGroup) != std::string::npos;
+  });
+}
+
+Result<Tool> tool_for(const std::filesystem::path& program, const Places& places,
+                      const std::vector<std::string>& args) {
+  if (!names_namespace(args)) return Tool{program, {}};
+  return with_namespace(program, places);
 }
 
 Result<void> copy_dir_recursive(const std::filesystem::path& source,

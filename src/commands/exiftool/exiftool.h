@@ -39,7 +39,9 @@ std::filesystem::path installed_script(const Places& places);
 /// The one locator. Finds ExifTool, in this order: the packaged copy (made 0755, failure
 /// ignored); an `exiftool` along PATH; a script left by an earlier install that answers "-ver";
 /// a fresh install from the release archive (the bootstrap; serialised between threads and
-/// processes, and the waiting one looks again before downloading). Keeps nothing in memory.
+/// processes, and the waiting one looks again before downloading). The only thing kept in
+/// memory is which installed script answered "-ver" and how its file was then: it is run
+/// again only once that file has changed.
 /// Errors: "no resource dir", "no app data dir", "no download_url", "exiftool script not
 /// found", "bootstrapped ExifTool failed to run", the integrity and address texts of the
 /// bootstrap, or the OS/HTTP text of the failure that stopped it.
@@ -63,14 +65,11 @@ struct RunOutput {
 
   /// Exit status 0: ExifTool did what it was asked (it may still have printed warnings).
   bool ok() const { return exit_code && *exit_code == 0; }
-  /// Exit status 2: no file passed an "-if" condition (nothing failed, nothing was done).
-  bool condition_failed() const { return exit_code && *exit_code == 2; }
   /// Standard output / error decoded as UTF-8, invalid sequences as U+FFFD, else unchanged.
   std::string stdout_text() const;
   std::string stderr_text() const;
-  /// The lines of standard error that begin "Warning: " / "Error: ", without that prefix.
+  /// The lines of standard error that begin "Warning: ", without that prefix.
   std::vector<std::string> warnings() const;
-  std::vector<std::string> errors() const;
 };
 
 /// Which folder the child starts in.
@@ -119,13 +118,22 @@ std::optional<std::string> value_warnings(const RunOutput& output);
 std::filesystem::path namespace_config_path(const Places& places);
 
 /// {"-config", <config path>}: the arguments that must come first in every run that writes
-/// or erases XMP-grainledger tags. Writes the configuration file when it is missing or
-/// differs (atomically). Errors: "no app data dir", or "Failed to write the ExifTool
+/// or erases XMP-grainledger tags (and in no other). Writes the configuration file when it is
+/// missing or differs (atomically). Errors: "no app data dir", or "Failed to write the ExifTool
 /// configuration: {OS text}".
 Result<std::vector<std::string>> namespace_config_args(const Places& places);
 
 /// `program` with namespace_config_args(places) leading every run; its errors.
 Result<Tool> with_namespace(const std::filesystem::path& program, const Places& places);
+
+/// Whether an argument names a tag of the XMP-grainledger group (letter case aside), which
+/// ExifTool knows only from the namespace configuration.
+bool names_namespace(const std::vector<std::string>& args);
+
+/// `program` for runs with `args`: with_namespace when they name the group, else the program
+/// alone, so that a configuration that cannot be written fails only the runs that need it.
+Result<Tool> tool_for(const std::filesystem::path& program, const Places& places,
+                      const std::vector<std::string>& args);
 
 // ---- helpers of the bootstrap ---------------------------------------------------------------
 

@@ -1,5 +1,5 @@
 // The one ExifTool runner: argument lists, the working directory, exit codes and the
-// "Warning:"/"Error:" lines of standard error; the version read sits on top of it.
+// "Warning:" lines of standard error; the version read sits on top of it.
 #include <string_view>
 
 #include "commands/exiftool/exiftool.h"
@@ -13,7 +13,6 @@ constexpr const char* kVersionArg = "-ver";
 constexpr const char* kVersionStartFailed = "Failed to execute ExifTool: ";
 constexpr const char* kVersionCheckFailed = "ExifTool version check failed";
 constexpr std::string_view kWarningPrefix = "Warning: ";
-constexpr std::string_view kErrorPrefix = "Error: ";
 
 std::vector<std::string> lines_with_prefix(const std::string& text, std::string_view prefix) {
   std::vector<std::string> out;
@@ -37,9 +36,6 @@ std::string RunOutput::stdout_text() const { return text::to_utf8_lossy(stdout_b
 std::string RunOutput::stderr_text() const { return text::to_utf8_lossy(stderr_bytes); }
 std::vector<std::string> RunOutput::warnings() const {
   return lines_with_prefix(stderr_text(), kWarningPrefix);
-}
-std::vector<std::string> RunOutput::errors() const {
-  return lines_with_prefix(stderr_text(), kErrorPrefix);
 }
 
 std::string path_text(const std::filesystem::path& path) {

@@ -3,7 +3,6 @@
 #include "commands/exiftool/release_fetch.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 
 #include "core/os_error.h"
 #include "core/settings.h"
+#include "core/sha256.h"
 #include "platform/http.h"
 
 namespace gl::exiftool {
@@ -38,19 +38,6 @@ http::Request get_request(const std::string& url, std::chrono::milliseconds time
   request.url = url;
   request.timeout = timeout;
   return request;
-}
-
-std::string hex_of(EVP_MD_CTX* digest) {
-  unsigned char bytes[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(digest, bytes, &length);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < length; ++i) {
-    hex += kHex[bytes[i] >> 4];
-    hex += kHex[bytes[i] & 0xF];
-  }
-  return hex;
 }
 
 // The download file from its first byte on: removed again unless the download completes.
@@ -115,8 +102,7 @@ Result<std::string> fetch_to_file(const std::string& url, const std::filesystem:
   if (!settings::is_allowed_service_url(url)) return fail(kAddressRefused + url);
   http::Request request = get_request(url, kArchiveTimeout);
   request.max_body_bytes = kMaxArchiveBytes;
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr);
+  sha256::Digest digest;
   DownloadFile download(file);
   std::optional<std::string> stopped;  // why a handler ended the transfer
   auto head = http::send_streamed(
@@ -133,7 +119,7 @@ Result<std::string> fetch_to_file(const std::string& url, const std::filesystem:
         return true;
       },
       [&](std::string_view chunk) {
-        EVP_DigestUpdate(digest.get(), chunk.data(), chunk.size());
+        digest.update(chunk);
         if (const int error = download.write(chunk); error != 0) {
           stopped = os_error_text(error);
           return false;
@@ -143,7 +129,7 @@ Result<std::string> fetch_to_file(const std::string& url, const std::filesystem:
   if (stopped) return fail(*stopped);
   if (!head) return fail(request_failed_text(url, head.error()));
   if (const int error = download.keep(); error != 0) return fail(os_error_text(error));
-  return hex_of(digest.get());
+  return digest.finish_hex();
 }
 
 }  // namespace gl::exiftool

@@ -318,12 +318,13 @@ std::vector<std::string> with_tags(std::vector<std::string> head,
   return head;
 }
 
-// ExifTool with the namespace configuration, or the locator's or the configuration's text.
-Result<exiftool::Tool> namespaced_tool(const App& app) {
+// ExifTool for runs with `args`, with the namespace configuration only when they name the
+// group; or the locator's or the configuration's text.
+Result<exiftool::Tool> tool_for(const App& app, const std::vector<std::string>& args) {
   const auto places = exiftool::places_of(app);
   auto program = exiftool::find(places);
   if (!program) return program.failure();
-  return exiftool::with_namespace(*program, places);
+  return exiftool::tool_for(*program, places, args);
 }
 
 Result<std::uint64_t> write_metadata(App& app, const std::vector<std::string>& photo_paths,
@@ -347,14 +348,14 @@ Result<std::uint64_t> write_metadata(App& app, const std::vector<std::string>& p
     return fail(text);
   }
   app.log_lines({{kInfo, kUsingAt + exiftool::path_text(*program)}});
-  auto tool = exiftool::with_namespace(*program, places);
+  const std::vector<std::string> tags =
+      dates_only ? date_tag_args(record) : models::to_exiftool_args(record);
+  auto tool = exiftool::tool_for(*program, places, tags);
   if (!tool) {
     app.log_lines({{kError, tool.error()}});
     return tool.failure();
   }
 
-  const std::vector<std::string> tags =
-      dates_only ? date_tag_args(record) : models::to_exiftool_args(record);
   Clock::time_point photo_started;
   Pass pass{OnFailure::kStop, true, true, [&](const std::filesystem::path& photo) {
               app.log_lines({{kDebug, kArgsLine + models::debug_list(tags)}});
@@ -382,7 +383,7 @@ Result<std::uint64_t> write_metadata(App& app, const std::vector<std::string>& p
 }
 
 Result<std::uint64_t> clear_all_metadata(App& app, const std::vector<std::string>& photo_paths) {
-  auto tool = namespaced_tool(app);
+  auto tool = tool_for(app, clear_all_args({}));
   if (!tool) return tool.failure();
   Pass pass{OnFailure::kReport, true, false,
             [](const std::filesystem::path& photo) { return clear_all_args(photo); }};
@@ -392,7 +393,7 @@ Result<std::uint64_t> clear_all_metadata(App& app, const std::vector<std::string
 Result<std::uint64_t> clear_grainledger_metadata(App& app,
                                                  const std::vector<std::string>& photo_paths,
                                                  bool include_iso, bool include_lens) {
-  auto tool = namespaced_tool(app);
+  auto tool = tool_for(app, clear_grainledger_args(include_iso, include_lens, {}));
   if (!tool) return tool.failure();
   Pass pass{OnFailure::kSkip, false, false, [&](const std::filesystem::path& photo) {
               return clear_grainledger_args(include_iso, include_lens, photo);

@@ -21,6 +21,7 @@
 #include "core/os_error.h"
 #include "core/runtime.h"
 #include "core/settings.h"
+#include "core/sha256.h"
 #include "core/text.h"
 #include "platform/folders.h"
 #include "platform/http.h"
@@ -69,41 +70,6 @@ bool exists_no_follow(const std::filesystem::path& path) {
          std::filesystem::file_type::not_found;
 }
 
-std::string reason_phrase(unsigned status) {
-  switch (status) {
-    case 400:
-      return "Bad Request";
-    case 401:
-      return "Unauthorized";
-    case 403:
-      return "Forbidden";
-    case 404:
-      return "Not Found";
-    case 408:
-      return "Request Timeout";
-    case 410:
-      return "Gone";
-    case 429:
-      return "Too Many Requests";
-    case 500:
-      return "Internal Server Error";
-    case 502:
-      return "Bad Gateway";
-    case 503:
-      return "Service Unavailable";
-    case 504:
-      return "Gateway Timeout";
-    default:
-      return "";
-  }
-}
-
-std::string status_text(unsigned status) {
-  std::string text = std::to_string(status);
-  if (auto phrase = reason_phrase(status); !phrase.empty()) text += " " + phrase;
-  return text;
-}
-
 // A folder only this user can reach, removed with everything in it when the
 // install ends.
 class PrivateFolder {
@@ -137,13 +103,6 @@ Result<std::filesystem::path> make_beside(const std::filesystem::path& modules,
       (modules / ("." + std::string(kPluginFolder) + "." + purpose + "-XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) return fail(os_error_text(errno));
   return std::filesystem::path(pattern);
-}
-
-std::string sha256_of(std::string_view bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr);
-  return std::string(reinterpret_cast<const char*>(digest), size);
 }
 
 // The 32 bytes of a base64 SHA-256 digest; none when the text is not one.
@@ -199,11 +158,13 @@ Result<void> fetch_archive(Runtime& runtime, const std::filesystem::path& archiv
   std::string body;
   std::vector<std::string> digests;
   std::optional<std::string> digest_failure;
+  std::optional<std::uint16_t> status;  // set once the reply's head is in
   auto head = runtime.block_in_place([&] {
     return http::send_streamed(
         request,
         [&](const http::Head& head) {
-          if (head.status < 200 || head.status > 299) return true;
+          status = head.status;
+          if (head.status < 200 || head.status > 299) return false;  // its body is not needed
           auto published = published_digests(head);
           if (!published) {
             digest_failure = published.error();
@@ -218,13 +179,15 @@ Result<void> fetch_archive(Runtime& runtime, const std::filesystem::path& archiv
         });
   });
   if (digest_failure) return fail(kDownloadFailedText + *digest_failure);
+  if (status && (*status < 200 || *status > 299))
+    return fail(kStatusText + http::status_text(*status) + kStatusEnd);
   if (!head && head.error() == http::kReplyTooLargeText)
     return fail(kReadDownloadText + std::string(kTooLargeText));
+  // Once the head is in, a body that breaks off or runs out of time is a failed read.
+  if (!head && status) return fail(kReadDownloadText + head.error());
   if (!head) return fail(kDownloadFailedText + head.error());
-  if (head->status < 200 || head->status > 299)
-    return fail(kStatusText + status_text(head->status) + kStatusEnd);
   if (!digests.empty()) {
-    const std::string got = sha256_of(body);
+    const std::string got = sha256::of(body);
     for (const auto& digest : digests) {
       if (digest != got) return fail(kDownloadFailedText + std::string(kDigestMismatchText));
     }

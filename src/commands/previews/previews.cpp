@@ -191,6 +191,13 @@ Result<void> produce(const App& app, const std::string& photo, const stdfs::path
   return fail(std::move(text));
 }
 
+// "image: Failed to open image: …" with the photo's path, which the reason may hold already.
+std::string unopened_text(const std::string& photo, const std::string& reason) {
+  const std::string named =
+      reason.find(photo) == std::string::npos ? photo + ": " + reason : reason;
+  return kImageLabel + (kOpenFailed + named);
+}
+
 std::string path_text(const stdfs::path& path) { return text::to_utf8_lossy(path.string()); }
 
 Result<std::string> preview_text(const App& app, const std::string& photo, std::uint32_t px) {
@@ -234,12 +241,6 @@ void downscale_in_place(const App& app, const stdfs::path& file, std::uint32_t t
 Result<stdfs::path> generate_preview_impl(const App& app, const std::string& photo,
                                           std::uint32_t target_px) {
   if (!present(photo)) return fail(kMissing + photo);
-  // A FIFO would hold every producer (and this thread) forever, a device would never end.
-  if (auto regular = fs::open_regular(photo); !regular) {
-    return fail(regular.error());
-  } else {
-    ::close(*regular);
-  }
   auto folder = cache_dir(app);
   if (!folder) return folder.failure();
   struct stat info;
@@ -253,6 +254,14 @@ Result<stdfs::path> generate_preview_impl(const App& app, const std::string& pho
   if (present(finished)) {
     renew(finished);
     return finished;
+  }
+  // Only a miss reads the photo. One that cannot be opened as a file (a FIFO would hold
+  // every producer, and this thread, forever; a device would never end) fails as the
+  // decoder's step, naming the photo.
+  if (auto regular = fs::open_regular(photo); !regular) {
+    return fail(unopened_text(photo, regular.error()));
+  } else {
+    ::close(*regular);
   }
   // One generation per key at a time: a second request waits here and then finds the file.
   Generations::Claim claim(Generations::instance(), partial.string());

@@ -23,8 +23,10 @@ inline constexpr const char* kImageToolName = "grainledger-image";
 /// Makes (or finds) the cached preview of `photo` at `target_px` and answers its path. Tries
 /// the embedded JPEG of a camera-raw file (ExifTool, then shrunk by the image tool), the image
 /// tool's conversion, then libvips in this process; two calls for one key never both write.
-/// Errors: "File does not exist: {}", "File not found: {}", the cache folder's texts,
-/// "Failed to finalise preview: {}", or the producers' texts joined by "; ".
+/// Only a miss opens the photo. Errors: "File does not exist: {}", "File not found: {}", the
+/// cache folder's texts, "image: Failed to open image: {photo}: {reason}" for a photo that
+/// cannot be opened as a file (no producer runs), "Failed to finalise preview: {}", or the
+/// producers' texts joined by "; ".
 Result<std::filesystem::path> generate_preview_impl(const App& app, const std::string& photo,
                                                     std::uint32_t target_px);
 

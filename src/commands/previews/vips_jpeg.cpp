@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kUndetected = "Failed to detect image format: ";
 constexpr const char* kUndecoded = "Failed to decode image: ";
+constexpr const char* kUnencoded = "Failed to encode preview: ";
 constexpr const char* kProgramName = "grainledger";
 constexpr const char* kLibrary = "libvips.so.42";
 
@@ -43,6 +44,7 @@ constexpr const char* kLibrary = "libvips.so.42";
   X(vips_extract_band) \
   X(vips_colourspace) \
   X(vips_cast_uchar) \
+  X(vips_image_copy_memory) \
   X(vips_jpegsave_buffer) \
   X(g_object_unref) \
   X(g_free)
@@ -188,11 +190,16 @@ Result<std::string> shrink_to_jpeg(int fd, std::uint32_t target_px, int quality)
       return fail(kUndecoded + take_error());
     current = eight.object;
   }
+  // The pipeline runs only when its pixels are asked for: decoded here, a broken file is told
+  // from a JPEG that cannot be written (a side beyond the format's 65,500 pixels).
+  Ref<VipsImage> decoded;
+  decoded.object = vips.vips_image_copy_memory(current);
+  if (!decoded.object) return fail(kUndecoded + take_error());
   void* bytes = nullptr;
   size_t length = 0;
-  if (vips.vips_jpegsave_buffer(current, &bytes, &length, "Q", quality, "strip", TRUE, "interlace",
-                                FALSE, nullptr) != 0) {
-    return fail(kUndecoded + take_error());
+  if (vips.vips_jpegsave_buffer(decoded.object, &bytes, &length, "Q", quality, "strip", TRUE,
+                                "interlace", FALSE, nullptr) != 0) {
+    return fail(kUnencoded + take_error());
   }
   std::string jpeg(static_cast<const char*>(bytes), length);
   vips.g_free(bytes);

@@ -17,7 +17,7 @@ Result<void> start_vips();
 /// up) to fit within `target_px` × `target_px`, turns it upright, makes it 8-bit sRGB with
 /// three bands (extra bands such as alpha or infrared are dropped, CMYK and grey converted)
 /// and encodes a baseline JPEG at `quality`. Errors: "Failed to detect image format: {}",
-/// "Failed to decode image: {}" with libvips' text.
+/// "Failed to decode image: {}", "Failed to encode preview: {}" with libvips' text.
 Result<std::string> shrink_to_jpeg(int fd, std::uint32_t target_px, int quality);
 
 }  // namespace gl::previews

@@ -1,12 +1,12 @@
 // Document keys, payloads and hashes, and gathering the local documents.
 #include "commands/sync/sync_docs.h"
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/fs.h"
 #include "core/json_record.h"
+#include "core/sha256.h"
 #include "core/text.h"
 #include "core/time.h"
 #include "platform/debug_logger.h"
@@ -45,16 +45,6 @@ std::optional<std::string> file_document(const stdfs::path& path) {
   if (!text) return std::nullopt;
   if (text::trim_white_space(*text).empty()) return std::nullopt;
   return wrap_file(*text);
-}
-
-std::string hex(const unsigned char* bytes, unsigned length) {
-  static const char* const kDigits = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < length; ++i) {
-    out.push_back(kDigits[bytes[i] >> 4]);
-    out.push_back(kDigits[bytes[i] & 0x0F]);
-  }
-  return out;
 }
 
 }  // namespace
@@ -123,12 +113,7 @@ std::optional<std::string> unwrap_file(std::string_view payload) {
   return content->get<std::string>();
 }
 
-std::string hash_of(std::string_view payload) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned length = 0;
-  EVP_Digest(payload.data(), payload.size(), digest, &length, EVP_sha256(), nullptr);
-  return hex(digest, length);
-}
+std::string hash_of(std::string_view payload) { return sha256::hex_of(payload); }
 
 Result<std::vector<LocalDoc>> collect_local(const storage::Storage& store,
                                             const stdfs::path& app_data_dir) {

@@ -2,10 +2,7 @@
 #include "commands/updates/download_files.h"
 
 #include <fcntl.h>
-#include <locale.h>
-#include <openssl/evp.h>
 #include <unistd.h>
-#include <wctype.h>
 
 #include <cerrno>
 #include <memory>
@@ -14,6 +11,7 @@
 
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/sha256.h"
 #include "core/text.h"
 #include "platform/folders.h"
 
@@ -24,16 +22,6 @@ constexpr const char* kFallbackName = "GrainLedger-update";
 constexpr const char* kNotFoundText = "File not found: ";
 constexpr const char* kOutsideText = "Refusing to open a file outside the Downloads folder";
 constexpr std::size_t kHashBlock = 65536;
-
-// Letters and digits of any script, by the C library's Unicode tables.
-bool is_alphanumeric(long code) {
-  if (code < 0) return false;
-  if (code < 0x80)
-    return (code >= '0' && code <= '9') || (code >= 'a' && code <= 'z') ||
-           (code >= 'A' && code <= 'Z');
-  static locale_t unicode = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-  return unicode && iswalnum_l(static_cast<wint_t>(code), unicode);
-}
 
 struct Closer {
   void operator()(int* fd) const {
@@ -53,29 +41,6 @@ bool is_within(const std::filesystem::path& inner, const std::filesystem::path& 
 }
 }  // namespace
 
-Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
-  EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr);
-}
-
-Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_)); }
-
-void Sha256::update(std::string_view bytes) {
-  EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), bytes.data(), bytes.size());
-}
-
-std::string Sha256::hex_digest() {
-  unsigned char out[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(context_), out, &size);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned int i = 0; i < size; ++i) {
-    hex += kHex[out[i] >> 4];
-    hex += kHex[out[i] & 15];
-  }
-  return hex;
-}
-
 std::filesystem::path downloads_folder() {
   if (auto downloads = platform::downloads_dir()) return *downloads;
   if (auto home = platform::home_dir()) return *home;
@@ -87,8 +52,8 @@ std::string safe_filename(std::string_view name) {
   for (std::size_t at = 0; at < name.size();) {
     // An ill-formed byte is one character, replaced like any other that is not kept.
     const text::Decoded d = text::decode_utf8(name, at);
-    const long code = d.valid ? static_cast<long>(d.code) : -1;
-    bool keep = is_alphanumeric(code) || code == ' ' || code == '-' || code == '.' || code == '_';
+    const bool keep = d.valid && (text::is_alphanumeric(d.code) || d.code == ' ' || d.code == '-' ||
+                                  d.code == '.' || d.code == '_');
     if (keep) {
       mapped.append(name.substr(at, d.length));
     } else {
@@ -108,7 +73,7 @@ Result<std::string> sha256_of_file(const std::filesystem::path& path) {
   if (!opened) return opened.failure();
   const int fd = *opened;
   std::unique_ptr<int, Closer> file(new int(fd));
-  Sha256 digest;
+  sha256::Digest digest;
   std::vector<char> block(kHashBlock);
   for (;;) {
     ssize_t got = ::read(fd, block.data(), block.size());
@@ -119,7 +84,7 @@ Result<std::string> sha256_of_file(const std::filesystem::path& path) {
     if (got == 0) break;
     digest.update(std::string_view(block.data(), static_cast<std::size_t>(got)));
   }
-  return digest.hex_digest();
+  return digest.finish_hex();
 }
 
 Result<std::filesystem::path> ensure_in_downloads(const std::string& path) {

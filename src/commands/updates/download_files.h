@@ -16,21 +16,6 @@ std::filesystem::path downloads_folder();
 /// trims white space and then leading dots; "GrainLedger-update" when nothing is left.
 std::string safe_filename(std::string_view name);
 
-/// A running SHA-256 digest.
-class Sha256 {
- public:
-  Sha256();
-  ~Sha256();
-  Sha256(const Sha256&) = delete;
-  Sha256& operator=(const Sha256&) = delete;
-  void update(std::string_view bytes);
-  /// The digest as 64 lower-case hexadecimal digits; call once.
-  std::string hex_digest();
-
- private:
-  void* context_;
-};
-
 /// SHA-256 of the file's content as 64 lower-case hexadecimal digits. Error: the OS text.
 Result<std::string> sha256_of_file(const std::filesystem::path& path);
 

@@ -1,6 +1,7 @@
 // One update check: read the channel, ask the service, record what it found.
 #include "commands/updates/update_check.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -87,6 +88,16 @@ std::string check_url(const std::string& channel) {
 }
 }  // namespace
 
+http::Request check_request(const std::string& channel) {
+  http::Request request;
+  request.url = check_url(channel);
+  request.headers.push_back({"User-Agent", kUserAgent});
+  request.timeout = kCheckTimeout;
+  // A pause within the exchange may last as long as the exchange itself.
+  request.idle_timeout = std::max(request.idle_timeout, request.timeout);
+  return request;
+}
+
 std::string quoted_debug(std::string_view text) {
   return "Some(" + text::quoted(text, text::Escapes::kControlBytes) + ")";
 }
@@ -107,18 +118,34 @@ Result<UpdateCheckResult> check_for_updates(App& app) {
   answer.checked_at = time::format_rfc3339(time::now(), time::Zone::kOffset);
   answer.downloads_url = settings::downloads_page_url();
 
-  http::Request request;
-  request.url = check_url(answer.channel);
-  request.headers.push_back({"User-Agent", kUserAgent});
-  request.timeout = kCheckTimeout;
-  auto reply = app.runtime().block_in_place([&] { return http::send(request); });
+  const http::Request request = check_request(answer.channel);
+  bool head_arrived = false;
+  std::string body;
+  auto reply = app.runtime().block_in_place([&] {
+    return http::send_streamed(
+        request,
+        [&](const http::Head&) {
+          head_arrived = true;
+          return true;
+        },
+        [&](std::string_view chunk) {
+          body.append(chunk);
+          return true;
+        });
+  });
+  // Once the head is in, a body that breaks off or runs out of time is a bad response.
+  if (!reply && head_arrived) {
+    answer.error = kBadResponseText + reply.error();
+    log(app, kUnreadableLine + reply.error());
+    return answer;
+  }
   if (!reply) {
     answer.error = kNetworkErrorText + reply.error();
     log(app, kFailedLine + reply.error());
     return answer;
   }
   // The status is not looked at: a readable reply counts whatever it is.
-  auto response = json::from_text<ServerResponse>(reply->body);
+  auto response = json::from_text<ServerResponse>(body);
   if (!response) {
     answer.error = kBadResponseText + response.error();
     log(app, kUnreadableLine + response.error());

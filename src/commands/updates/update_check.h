@@ -9,6 +9,7 @@
 #include "commands/app.h"
 #include "core/json_record.h"
 #include "core/result.h"
+#include "platform/http.h"
 
 namespace gl::updates {
 
@@ -36,6 +37,10 @@ struct UpdateCheckResult {
   std::string downloads_url;
   std::optional<std::string> error;
 };
+
+/// The request of one check on `channel`: GET update_check_url with the query and the
+/// "User-Agent", 8 seconds for the whole exchange and no shorter wait for a silent server.
+http::Request check_request(const std::string& channel);
 
 /// The check of check_for_updates. Every failure of the exchange is told inside
 /// the answer; the only error is the poisoned store's text. Logs "[Updates] "

@@ -19,6 +19,7 @@
 #include "core/os_error.h"
 #include "core/runtime.h"
 #include "core/settings.h"
+#include "core/sha256.h"
 #include "core/text.h"
 #include "core/version.h"
 #include "platform/http.h"
@@ -62,33 +63,6 @@ std::optional<std::string> expected_digest(const std::optional<std::string>& sha
 std::string name_from_url(const std::string& url) {
   auto slash = url.rfind('/');
   return slash == std::string::npos ? url : url.substr(slash + 1);
-}
-
-std::string reason_phrase(unsigned status) {
-  switch (status) {
-    case 400:
-      return " Bad Request";
-    case 401:
-      return " Unauthorized";
-    case 403:
-      return " Forbidden";
-    case 404:
-      return " Not Found";
-    case 410:
-      return " Gone";
-    case 429:
-      return " Too Many Requests";
-    case 500:
-      return " Internal Server Error";
-    case 502:
-      return " Bad Gateway";
-    case 503:
-      return " Service Unavailable";
-    case 504:
-      return " Gateway Timeout";
-    default:
-      return "";
-  }
 }
 
 std::string shown(const std::filesystem::path& path) { return text::to_utf8_lossy(path.native()); }
@@ -174,6 +148,17 @@ class PartFile {
 };
 }  // namespace
 
+http::Request download_request(const std::string& url) {
+  http::Request request;
+  request.url = url;
+  request.headers.push_back({"User-Agent", kUserAgent});
+  request.timeout = kDownloadTimeout;
+  // A server may pause as long as the download may take: only the whole time is limited.
+  request.idle_timeout = kDownloadTimeout;
+  request.max_body_bytes = kMaxUpdateBytes;
+  return request;
+}
+
 std::string url_for_log(std::string_view url) {
   return std::string(url.substr(0, url.find_first_of("?#")));
 }
@@ -206,13 +191,9 @@ Result<std::string> download_update(App& app, const std::string& url,
   }
   log(app, "Downloading " + url_for_log(url) + " to " + shown(final_path));
 
-  http::Request request;
-  request.url = url;
-  request.headers.push_back({"User-Agent", kUserAgent});
-  request.timeout = kDownloadTimeout;
-  request.max_body_bytes = kMaxUpdateBytes;
+  const http::Request request = download_request(url);
   Progress progress(app, name);
-  Sha256 digest;
+  sha256::Digest digest;
   PartFile part(part_path);
   std::uint64_t received = 0;
   std::uint64_t limit = kMaxUpdateBytes;
@@ -223,8 +204,7 @@ Result<std::string> download_update(App& app, const std::string& url,
         request,
         [&](const http::Head& head) {
           if (head.status < 200 || head.status > 299) {
-            own_failure = kFailedText + ("HTTP status " + std::to_string(head.status) +
-                                         reason_phrase(head.status));
+            own_failure = kFailedText + ("HTTP status " + http::status_text(head.status));
             return false;
           }
           if (auto created = part.create(); !created) {
@@ -260,7 +240,7 @@ Result<std::string> download_update(App& app, const std::string& url,
   }
   if (auto closed = part.close(); !closed) return fail(kWriteText + closed.error());
 
-  std::string got = digest.hex_digest();
+  std::string got = digest.finish_hex();
   if (got != *expected) {
     log(app, "Checksum mismatch for " + name + " (expected " + *expected + ", got " + got + ")");
     return fail(kMismatchText);

@@ -10,6 +10,7 @@
 #include "commands/app.h"
 #include "core/json_record.h"
 #include "core/result.h"
+#include "platform/http.h"
 
 namespace gl::updates {
 
@@ -19,11 +20,15 @@ namespace gl::updates {
 /// request. The body may be as long as its announced length plus 1 MiB, and
 /// 2 GiB at most ("Download failed: Reply too large" when more is announced,
 /// "Download interrupted: Reply too large" when more arrives); the exchange has
-/// the HTTP layer's connect and idle limits and 30 minutes in all. The ".part"
-/// file is removed on every failure.
+/// the HTTP layer's connect limit and 30 minutes in all, within which a server
+/// may pause as long as it likes. The ".part" file is removed on every failure.
 Result<std::string> download_update(App& app, const std::string& url,
                                     const std::optional<std::string>& filename,
                                     const std::optional<std::string>& sha256);
+
+/// The request of a download: GET `url` with the "User-Agent", 30 minutes for
+/// the whole exchange and no shorter wait for a silent server, the size cap.
+http::Request download_request(const std::string& url);
 
 /// `url` without its query and fragment, for log lines.
 std::string url_for_log(std::string_view url);

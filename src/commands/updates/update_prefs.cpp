@@ -3,6 +3,7 @@
 
 #include "core/fs.h"
 #include "core/json.h"
+#include "core/text.h"
 #include "platform/debug_logger.h"
 
 namespace gl::updates {
@@ -41,7 +42,7 @@ std::filesystem::path prefs_path(const std::filesystem::path& app_data_dir) {
 }
 
 UpdatePrefs read_prefs(const std::filesystem::path& path) {
-  auto text = fs::read_file(path);
+  auto text = text::read_text_file(path);
   if (!text) return UpdatePrefs{};
   auto stored = json::from_text<StoredPrefs>(*text);
   if (!stored) return UpdatePrefs{};

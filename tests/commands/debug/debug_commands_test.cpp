@@ -172,7 +172,8 @@ TEST_F(DebugCommandsTest, SystemInfoWritesTheMachineFactsTogether) {
   for (std::string line; std::getline(text, line);) lines.push_back(line);
   const std::string info = std::string(kStamp) + "[INFO] ";
   std::vector<std::string> prefixes = {"System: ", "OS Version: ", "Host Name: "};
-  if (SystemFacts facts = query_system_facts(); facts.cpu_count > 0) prefixes.push_back("CPU: ");
+  if (SystemFacts facts = query_system_facts(); !facts.cpu_brand.empty() && facts.cpu_count > 0)
+    prefixes.push_back("CPU: ");
   prefixes.insert(prefixes.end(),
                   {"Memory: ", "Process ID: ", "System info logged at timestamp: "});
   ASSERT_EQ(lines.size(), prefixes.size());
@@ -196,6 +197,16 @@ TEST(SystemInfoLinesTest, WordsTheFacts) {
           "System: Linux 6.1.0-18-amd64", "OS Version: 12", "Host Name: darkroom",
           "CPU: Film CPU 9000 (8 cores)", "Memory: 16384 MB total, 10240 MB used, 6144 MB free",
           "Process ID: 4242", "System info logged at timestamp: 1772355845"}));
+  // A processor known only by its count, or only by its name, is not known.
+  for (const auto& [brand, count] :
+       {std::pair<const char*, unsigned>{"", 8}, {"Film CPU 9000", 0}}) {
+    SystemFacts half = known;
+    half.cpu_brand = brand;
+    half.cpu_count = count;
+    const auto lines = system_info_lines(half, fixed_time());
+    EXPECT_EQ(lines.size(), 6u) << brand;
+    EXPECT_EQ(lines[3], "Memory: 16384 MB total, 10240 MB used, 6144 MB free") << brand;
+  }
   EXPECT_EQ(
       system_info_lines(unknown, early),
       (std::vector<std::string>{"System: Unknown Unknown", "OS Version: Unknown",

@@ -361,8 +361,19 @@ TEST_F(DngTest, FailureTexts) {
       {input.string(), "/dev/null", "Failed to create output file: Not a regular file: /dev/null"},
   };
   for (const auto& c : cases) {
+    const std::size_t logged = log_lines().size();
     EXPECT_ERROR_TEXT(convert_to_dng_impl(c.input, c.output, backend_.logger), c.expected)
         << c.input;
+    // Every failed conversion is logged as it is answered, those refused before they start
+    // included; a folder or output file that cannot be made is not a conversion.
+    const auto lines = log_lines();
+    const std::vector<std::string> errors(lines.begin() + static_cast<std::ptrdiff_t>(logged),
+                                          lines.end());
+    if (c.expected.starts_with("DNG conversion failed: ")) {
+      EXPECT_EQ(errors.empty() ? "" : errors.back(), "ERROR " + c.expected) << c.input;
+    } else {
+      EXPECT_TRUE(errors.empty()) << c.input;
+    }
   }
   // A failed conversion leaves an earlier output whole and no temporary file beside it.
   EXPECT_EQ(read(dir_ / "old.dng"), "an older conversion");
@@ -399,7 +410,9 @@ TEST_F(DngTest, AnOutputThatIsTheInputIsRefusedAndTheInputKept) {
   for (const std::string& output :
        {input.string(), (dir_ / "link.dng").string(), (dir_ / "." / "frame.dng").string()}) {
     EXPECT_ERROR_TEXT(convert_to_dng_impl(input.string(), output, backend_.logger),
-                      "Output path is the input file: " + output);
+                      "DNG conversion failed: Output path is the input file: " + output);
+    EXPECT_EQ(log_lines().back(),
+              "ERROR DNG conversion failed: Output path is the input file: " + output);
     EXPECT_TRUE(read(input) == original);
   }
   // In a batch whose folder already holds the input under the name it would get.

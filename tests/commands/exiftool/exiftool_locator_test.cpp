@@ -17,6 +17,7 @@
 #include "support/expect.h"
 #include "support/fake_http.h"
 #include "support/fake_service.h"
+#include "support/recording_fake.h"
 #include "support/temp_home.h"
 #include "support/test_files.h"
 
@@ -127,6 +128,32 @@ TEST_F(LocatorTest, BootstrapInstallsScriptAndLibraryThenReusesThem) {
   EXPECT_EQ(*again, *found);
   EXPECT_EQ(server_.hits(kLookupPath), 1);
   EXPECT_EQ(server_.hits(kArchivePath), 1);
+}
+
+TEST_F(LocatorTest, AnInstalledScriptIsAskedForItsVersionOnceUntilItsFileChanges) {
+  const auto version_runs = [](const testing::FakeExifTool& fake) {
+    std::size_t count = 0;
+    for (const auto& run : fake.runs()) count += run.args == std::vector<std::string>{"-ver"};
+    return count;
+  };
+  const testing::FakeExifTool installed(install());
+  for (int call = 0; call < 3; ++call) {
+    auto found = find(places_);
+    ASSERT_OK(found);
+    EXPECT_EQ(*found, install() / "exiftool");
+  }
+  EXPECT_EQ(version_runs(installed), 1u) << "one check for the process, not one a call";
+  installed.clear();
+
+  // Another script in its place (an update, a repair): it is checked before it is answered.
+  const testing::FakeExifTool replaced(install(), "echo 13.10");
+  ASSERT_OK(find(places_));
+  ASSERT_OK(find(places_));
+  EXPECT_EQ(version_runs(replaced), 1u);
+  ::chmod(replaced.path().c_str(), 0700);
+  ASSERT_OK(find(places_));
+  EXPECT_EQ(version_runs(replaced), 2u) << "a change of mode is a change";
+  EXPECT_EQ(server_.hits(kLookupPath), 0);
 }
 
 TEST_F(LocatorTest, BrokenEarlierInstallIsReplaced) {
@@ -387,7 +414,7 @@ TEST(ExiftoolVersionTest, TrimsTheOutputAndNamesFailures) {
                     "Failed to execute ExifTool: No such file or directory (os error 2)");
 }
 
-TEST(ExiftoolRunnerTest, SplitsWarningAndErrorLinesAndRunsInTheProgramFolder) {
+TEST(ExiftoolRunnerTest, KeepsTheWarningLinesAndRunsInTheProgramFolder) {
   testing::TempHome home;
   const fs::path bin = home.home() / "bin";
   const fs::path script = testing::write_script(
@@ -397,10 +424,9 @@ TEST(ExiftoolRunnerTest, SplitsWarningAndErrorLinesAndRunsInTheProgramFolder) {
   auto output = run(script, {"-a"});
   ASSERT_OK(output);
   EXPECT_FALSE(output->ok());
-  EXPECT_TRUE(output->condition_failed());
+  EXPECT_EQ(output->exit_code, 2);
   EXPECT_EQ(output->stdout_text(), fs::canonical(bin).string() + "\n");
   EXPECT_EQ(output->warnings(), (std::vector<std::string>{"[minor] odd", "two"}));
-  EXPECT_EQ(output->errors(), (std::vector<std::string>{"File not found - x"}));
 }
 
 TEST(ExiftoolRunnerTest, RealExiftoolAnswersItsVersion) {

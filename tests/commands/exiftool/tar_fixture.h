@@ -3,12 +3,13 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <openssl/evp.h>
 
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "core/sha256.h"
 
 namespace gl::testing {
 
@@ -66,17 +67,6 @@ inline std::string make_tar_gz(const std::vector<TarEntry>& entries) {
 }
 
 /// SHA-256 of `bytes` as 64 lower-case hex digits.
-inline std::string sha256_hex(const std::string& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < length; ++i) {
-    out += kHex[digest[i] >> 4];
-    out += kHex[digest[i] & 0xF];
-  }
-  return out;
-}
+inline std::string sha256_hex(const std::string& bytes) { return sha256::hex_of(bytes); }
 
 }  // namespace gl::testing

@@ -134,7 +134,12 @@ TEST_F(MetadataCommandsTest, ArgumentListsOfEveryCommand) {
                            "clear_grainledger_lens",
                            "clear_grainledger_iso_lens"};
   for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], golden(goldens[i])) << goldens[i];
+  // Only the full erase names the XMP-grainledger group (the empty record writes none of its
+  // tags), so only its runs begin with the namespace configuration.
   auto body = [&](size_t i) {
+    const bool erases_the_group = i == 2 || i == 3;
+    EXPECT_EQ(all[i][0] == "-config", erases_the_group) << goldens[i];
+    if (!erases_the_group) return all[i];
     EXPECT_EQ(std::vector<std::string>(all[i].begin(), all[i].begin() + 2), config_args());
     return std::vector<std::string>(all[i].begin() + 2, all[i].end());
   };
@@ -266,13 +271,12 @@ TEST_F(MetadataCommandsTest, DatesOnlyWritesTheDateTagsAndClearsNothing) {
                                           "-XMP:ModifyDate=2025:10:17 14:30:05"};
   // The same list for a camera-raw photo: no clears to choose between.
   for (size_t i = 0; i < 2; ++i) {
-    std::vector<std::string> body(all[i].begin() + 2, all[i].end());
+    std::vector<std::string> body = all[i];
     EXPECT_EQ(body.back(), (i == 0 ? jpeg : raw).string());
     body.pop_back();
     EXPECT_EQ(body, dates);
   }
-  EXPECT_EQ(std::vector<std::string>(all[2].begin() + 2, all[2].end()),
-            (std::vector<std::string>{"-overwrite_original", "-P", jpeg.string()}));
+  EXPECT_EQ(all[2], (std::vector<std::string>{"-overwrite_original", "-P", jpeg.string()}));
   const auto lines = log_lines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(),
                        "[DEBUG] Writing the date tags only; every other tag is left as it is"),
@@ -723,6 +727,46 @@ TEST_P(RealExiftoolTest, AValueExiftoolCannotTakeIsAnError) {
                      json::Value{{"photoPaths", {photo.string()}}, {"metadata", record}})),
             "error ExifTool warning for " + photo.string() +
                 ": Can't convert ExifIFD:MeteringMode (not in PrintConv)");
+}
+
+TEST_P(RealExiftoolTest, AConfigurationThatCannotBeWrittenFailsOnlyTheRunsThatNeedIt) {
+  const fs::path photo = backend_.home.home() / ("cleared." + std::string(GetParam()));
+  make_image(photo);
+  // The film stock type brings the XMP-grainledger tags.
+  const json::Value record = {{"lens_name", "Nikkor 50mm f/1.4"},
+                              {"film_iso", "400"},
+                              {"film_stock_type", "color_negative"},
+                              {"film_name", "Portra 400"}};
+  const auto write = [&](const json::Value& metadata, bool dates_only) {
+    return call(
+        table_, backend_.app, "write_metadata",
+        json::write_compact(json::Value{
+            {"photoPaths", {photo.string()}}, {"metadata", metadata}, {"datesOnly", dates_only}}));
+  };
+  ASSERT_EQ(write(record, false), "ok 1");
+  // A folder where the configuration belongs: it can be neither read nor replaced.
+  const fs::path config = exiftool::namespace_config_path(exiftool::places_of(backend_.app));
+  fs::remove(config);
+  fs::create_directories(config / "in the way");
+  const std::string unwritable =
+      "error Failed to write the ExifTool configuration: Is a directory (os error 21)";
+
+  const json::Value paths = {photo.string()};
+  EXPECT_EQ(call(table_, backend_.app, "clear_grainledger_metadata",
+                 json::write_compact(json::Value{
+                     {"photoPaths", paths}, {"includeIso", true}, {"includeLens", true}})),
+            "ok 1");
+  auto read = exiftool::run("/usr/bin/exiftool", {"-j", "-G1", photo.string()});
+  ASSERT_TRUE(read && read->ok());
+  const json::Value cleared = json::parse(read->stdout_text()).value().at(0);
+  EXPECT_FALSE(cleared.contains("ExifIFD:ISO")) << cleared.dump();
+  EXPECT_FALSE(cleared.contains("ExifIFD:LensModel")) << cleared.dump();
+
+  EXPECT_EQ(write({{"date_time_original", "2024:05:01 10:20:30"}}, true), "ok 1");
+  EXPECT_EQ(write(record, false), unwritable);
+  EXPECT_EQ(call(table_, backend_.app, "clear_all_metadata",
+                 json::write_compact(json::Value{{"photoPaths", paths}})),
+            unwritable);
 }
 
 TEST_P(RealExiftoolTest, DatesOnlyKeepsTheCameraAndLensTags) {

@@ -112,6 +112,10 @@ TEST_F(PluginInstallerTest, AFailedInstallLeavesTheOldPluginIntact) {
   const FailureCase cases[] = {
       {"404", "missing", 404,
        "error Download failed with status: 404 Not Found. Please try again later."},
+      {"501", "", 501,
+       "error Download failed with status: 501 Not Implemented. Please try again later."},
+      {"a status without a phrase", "", 599,
+       "error Download failed with status: 599. Please try again later."},
       {"empty archive", testing::build_zip({}), 200, "error Failed to read zip archive: "},
       {"only entries outside",
        testing::build_zip({{"../Info.lua", "x"},
@@ -240,7 +244,7 @@ TEST_F(PluginInstallerTest, EndlessTricklingAndSilentServersEndTheInstall) {
        {.body = std::string(600, 'x'), .chunk_size = 1, .chunk_delay = std::chrono::seconds(1)},
        "GRAINLEDGER_HTTP_TOTAL_TIMEOUT_MS",
        "1500",
-       "error Failed to download plugin: Operation timed out"},
+       "error Failed to read download: Operation timed out"},  // the head had come
       {"never answers",
        {.stall = true},
        "GRAINLEDGER_HTTP_IDLE_TIMEOUT_MS",

@@ -162,7 +162,8 @@ TEST_F(PreviewCacheTest, FolderErrors) {
 TEST_F(PreviewCacheTest, WithoutAPerUserCacheFolder) {
   backend_.home.set("XDG_CACHE_HOME", std::nullopt);
   backend_.home.set("HOME", std::nullopt);
-  if (platform::cache_dir()) GTEST_SKIP() << "the platform still finds a cache folder";
+  testing::NoAccountHome no_home;
+  ASSERT_FALSE(platform::cache_dir());
   EXPECT_ERROR_TEXT(get_preview_cache_info(backend_.app),
                     "Failed to resolve cache directory: unknown path");
   prune_preview_cache(backend_.app);

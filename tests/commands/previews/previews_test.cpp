@@ -4,7 +4,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vips/vips.h>
 
 #include <filesystem>
@@ -267,6 +269,54 @@ TEST_F(PreviewsTest, ACorruptFileFailsThroughEveryProducer) {
 
   EXPECT_ERROR_TEXT(generate_preview_impl(backend_.app, (photos_ / "none.jpg").string(), 300),
                     "File does not exist: " + (photos_ / "none.jpg").string());
+}
+
+TEST_F(PreviewsTest, APhotoThatCannotBeOpenedFailsAsTheDecodersStepNamingIt) {
+  count_tool_runs();
+  stdfs::create_directories(photos_ / "folder.jpg");
+  ASSERT_EQ(::mkfifo((photos_ / "pipe.NEF").c_str(), 0600), 0);
+  const std::string folder = (photos_ / "folder.jpg").string(),
+                    pipe = (photos_ / "pipe.NEF").string();
+  EXPECT_ERROR_TEXT(generate_preview_impl(backend_.app, folder, 300),
+                    "image: Failed to open image: " + folder + ": Is a directory (os error 21)");
+  EXPECT_ERROR_TEXT(generate_preview_impl(backend_.app, pipe, 300),
+                    "image: Failed to open image: Not a regular file: " + pipe);
+  EXPECT_EQ(tool_runs(), 0) << "no producer can read them";
+  EXPECT_TRUE(cache_files().empty());
+}
+
+TEST_F(PreviewsTest, ACacheHitDoesNotOpenThePhoto) {
+  make_image(photos_ / "a.png", 300, 200, {1, 2, 3}, Kind::kPng);
+  const json::Ordered args = {{"path", (photos_ / "a.png").string()}, {"targetPx", 800}};
+  const std::string made = call("get_preview", args);
+  ASSERT_EQ(made.rfind("ok \"", 0), 0u) << made;
+
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, (photos_ / "a.png").c_str(), IN_OPEN), 0);
+  const auto opened = [&] {
+    alignas(inotify_event) char buffer[4096];
+    return ::read(watch, buffer, sizeof buffer) > 0;
+  };
+  EXPECT_EQ(call("get_preview", args), made);
+  EXPECT_FALSE(opened()) << "the hit is found from the photo's size and time alone";
+  ::close(::open((photos_ / "a.png").c_str(), O_RDONLY | O_CLOEXEC));
+  EXPECT_TRUE(opened()) << "the watch sees an open";
+  ::close(watch);
+}
+
+TEST(ShrinkToJpegTest, AJpegThatCannotBeWrittenIsAnEncodingFailure) {
+  testing::TempHome home;
+  // Wider than any JPEG may be; the size asked for keeps it whole.
+  const stdfs::path wide = home.home() / "wide.png";
+  make_image(wide, 70000, 2, {10, 20, 30}, Kind::kPng);
+  const int fd = ::open(wide.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  auto jpeg = shrink_to_jpeg(fd, 70000, 80);
+  ::close(fd);
+  ASSERT_FALSE(jpeg.ok());
+  EXPECT_EQ(jpeg.error().rfind("Failed to encode preview: ", 0), 0u) << jpeg.error();
+  EXPECT_NE(jpeg.error().find("65500"), std::string::npos) << jpeg.error();
 }
 
 TEST_F(PreviewsTest, ATruncatedJpegSaysWhatFailedOnceWithoutTheLibrarysWarnings) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "commands/updates/updates.h"
+#include "core/sha256.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
 #include "support/recording_fake.h"
@@ -40,6 +41,14 @@ TEST(SafeFilenameTest, KeepsLettersDigitsAndAFewMarks) {
        "b",
        "a_b"},  // a byte that is no character
       {"x.zip?token=1", "x.zip_token_1"},
+      // Numbers that are not digits, and the vowel signs of a script, are kept too.
+      {"m\xC2\xB2 \xC2\xBD \xE2\x85\xA2.pkg", "m\xC2\xB2 \xC2\xBD \xE2\x85\xA2.pkg"},  // ² ½ Ⅲ
+      {"\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\xA8\xE0\xA5\x8D\xE0\xA4\xA6\xE0\xA5\x80.dmg",
+       "\xE0\xA4\xB9\xE0\xA4\xBF\xE0\xA4\xA8_\xE0\xA4\xA6\xE0\xA5\x80.dmg"},  // हिन्दी: the virama
+                                                                              // is no letter
+      {"a\xE2\x82\xAC\xE2\x80\x94"
+       "b",
+       "a__b"},  // € and — are neither
   };
   for (const auto& c : cases) EXPECT_EQ(safe_filename(c.given), c.saved) << c.given;
 }
@@ -51,10 +60,7 @@ TEST(Sha256OfFileTest, DigestsWholeFilesInBlocks) {
   EXPECT_EQ(*sha256_of_file(path),
             "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   std::ofstream(path, std::ios::binary) << std::string(200000, 'a');  // several blocks
-  Sha256 streamed;
-  streamed.update(std::string(70000, 'a'));
-  streamed.update(std::string(130000, 'a'));
-  EXPECT_EQ(*sha256_of_file(path), streamed.hex_digest());
+  EXPECT_EQ(*sha256_of_file(path), sha256::hex_of(std::string(200000, 'a')));
   EXPECT_ERROR_TEXT(sha256_of_file(env.home() / "missing"),
                     "No such file or directory (os error 2)");
 }

@@ -223,7 +223,8 @@ TEST_F(UpdateCheckTest, AnUnreachableServiceIsANetworkErrorInsideTheAnswer) {
   EXPECT_FALSE(std::filesystem::exists(prefs_file()));
 }
 
-TEST_F(UpdateCheckTest, EndlessTricklingAndSilentServicesAreNetworkErrors) {
+// No head: a network error; a head whose body never ends well: a bad response.
+TEST_F(UpdateCheckTest, EndlessTricklingAndSilentServicesFailTheCheck) {
   struct Case {
     const char* name;
     Reply reply;
@@ -236,12 +237,12 @@ TEST_F(UpdateCheckTest, EndlessTricklingAndSilentServicesAreNetworkErrors) {
        {.endless = true},
        nullptr,
        nullptr,
-       R"("error":"Network error: Reply too large")"},
+       R"("error":"Bad response: Reply too large")"},
       {"a byte a second",
        {.body = std::string(600, ' '), .chunk_size = 1, .chunk_delay = 1s},
        "GRAINLEDGER_HTTP_TOTAL_TIMEOUT_MS",
        "1500",
-       R"("error":"Network error: Operation timed)"},
+       R"("error":"Bad response: Operation timed)"},
       {"never answers",
        {.stall = true},
        "GRAINLEDGER_HTTP_TOTAL_TIMEOUT_MS",

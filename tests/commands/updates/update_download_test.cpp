@@ -10,6 +10,7 @@
 
 #include "commands/updates/download_files.h"
 #include "commands/updates/updates.h"
+#include "core/sha256.h"
 #include "support/dispatch_harness.h"
 #include "support/fake_service.h"
 #include "support/test_files.h"
@@ -24,11 +25,7 @@ using testing::call;
 using testing::FakeService;
 using testing::Reply;
 
-std::string digest_of(const std::string& bytes) {
-  Sha256 digest;
-  digest.update(bytes);
-  return digest.hex_digest();
-}
+std::string digest_of(const std::string& bytes) { return sha256::hex_of(bytes); }
 
 // A body whose bytes differ along its length, so a dropped or shifted piece shows.
 std::string body_of(std::size_t size) {

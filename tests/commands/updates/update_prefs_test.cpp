@@ -86,6 +86,9 @@ const FileCase kFileCases[] = {
     {R"({"channel":"beta","last_checked":5})", "stable", true},
     {"", "stable", true},
     {"{\"channel\":\"b\xFF\"}", "stable", true},
+    // A byte that is not UTF-8 anywhere makes the whole file unreadable, even in what is skipped.
+    {"{\"channel\":\"beta\",\"note\":\"\xFF\"}", "stable", true},
+    {"{\"channel\":\"beta\",\"n\xC3\":1}", "stable", true},
 };
 
 TEST_F(UpdatePrefsTest, OnlyAWholeReadableRecordIsUsed) {
