@@ -92,6 +92,8 @@ Memory memory_of(pid_t pid) {
     memory.now_kib = std::stol(m[1].str());
   }
   return memory;
+}
+
 // Starts `grainledger-cli serve` with `args` in this process's environment: its process id
 // and the address it prints ("http://127.0.0.1:PORT/TOKEN/").
 void start_serve(const std::vector<std::string>& args, pid_t& pid, std::string& url) {
