@@ -98,6 +98,18 @@ const normaliseCases: NormaliseCase[] = [
     expected: { model: "", name: "Leica 35mm f/2" },
   },
   {
+    name: "a model that tells its focal length and aperture is not told them again",
+    form: { manufacturer: "Nikon", model: "Nikkor 50mm f/1.8 AI-S", focalMin: "50", apertureMax: "1.8" },
+    type: "prime",
+    expected: { name: "Nikon Nikkor 50mm f/1.8 AI-S" },
+  },
+  {
+    name: "a model that tells only its focal length gets the aperture",
+    form: { manufacturer: "Zeiss", model: "Sonnar 135 MM", focalMin: "135", apertureMax: "2.8" },
+    type: "prime",
+    expected: { name: "Zeiss Sonnar 135 MM f/2.8" },
+  },
+  {
     name: "a loaded name is kept",
     form: { name: "My Fifty", manufacturer: "Nikon", model: "Nikkor", focalMin: "50", apertureMax: "1.4" },
     type: "prime",
@@ -143,6 +155,24 @@ const nameCases: NameCase[] = [
     form: { manufacturer: "Nikon", model: "nikon Nikkor-S", focalMin: "50", apertureMax: "1.4" },
     type: "prime",
     suggestion: "nikon Nikkor-S 50mm ƒ/1.4",
+  },
+  {
+    name: "a model that tells both is not told them again",
+    form: { manufacturer: "Nikon", model: "Nikkor 50mm f/1.8 AI-S", focalMin: "50", apertureMax: "1.8" },
+    type: "prime",
+    suggestion: "Nikon Nikkor 50mm f/1.8 AI-S",
+  },
+  {
+    name: "a zoom's model that tells its range, in capitals, gets only the aperture",
+    form: { manufacturer: "Tokina", model: "AT-X 28-70 MM", focalMin: "28", focalMax: "70", apertureMax: "2.8" },
+    type: "zoom",
+    suggestion: "Tokina AT-X 28-70 MM ƒ/2.8",
+  },
+  {
+    name: "a model that tells only its aperture, with ƒ and spaces, gets the focal length",
+    form: { manufacturer: "Leica", model: "Summilux ƒ / 1.4", focalMin: "35", apertureMax: "1.4" },
+    type: "prime",
+    suggestion: "Leica Summilux ƒ / 1.4 35mm",
   },
   {
     name: "no focal length or aperture yet",
@@ -205,6 +235,18 @@ describe("suggestedLensName", () => {
       { name: "Old", manufacturer: "Pentax", model: "SMC", focalMin: "50", apertureMax: "1.7" },
       "prime",
       "Pentax SMC 50mm ƒ/1.7",
+    ],
+    [
+      "a loaded name that tells both stays as it is",
+      { name: "Sigma 85mm F1.4 / Art 85 mm f/1.4", focalMin: "85", apertureMax: "1.4" },
+      "prime",
+      "Sigma 85mm F1.4 / Art 85 mm f/1.4",
+    ],
+    [
+      "a loaded name that tells its focal length",
+      { name: "Jupiter-9 85mm", focalMin: "85", apertureMax: "2" },
+      "prime",
+      "Jupiter-9 85mm ƒ/2",
     ],
     ["nothing to go on keeps the typed name", {}, "prime", "Typed"],
   ] as const)("while naming: %s", (_, fields, type, expected) => {
