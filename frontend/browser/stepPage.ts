@@ -67,8 +67,10 @@ export function stepPageForFile(
 
 /** Builds the page whose script is `entry` under the name `name`; its folder. */
 export async function buildStepPage(name: string, entry: string): Promise<string> {
-  // Inside the front end, so that the page's own packages resolve; ignored by git.
-  const root = join(FRONTEND, "node_modules", `.gl-${name}-page`);
+  // Inside the front end, so that the page's own packages resolve, and inside this checkout's
+  // own ignored output folder: node_modules may be a link into another checkout, whose pages
+  // the bundler would then name by paths outside this one.
+  const root = join(FRONTEND, "browser-output", "pages", name);
   const src = join(root, "src");
   rmSync(root, { recursive: true, force: true });
   mkdirSync(src, { recursive: true });

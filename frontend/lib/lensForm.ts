@@ -92,25 +92,27 @@ function apertureText(form: Pick<LensFields, "apertureMax" | "apertureMin">, typ
   return range ? `${sign}${form.apertureMax}-${form.apertureMin}` : `${sign}${form.apertureMax}`;
 }
 
-/** "<make> <model> <focal> <aperture>" with a plain "f/" and white space runs folded; the model
- * is freed of the make first. Make and model that already tell the focal length or the
- * aperture are not told it again. */
-export function composedLensName(form: LensFields, type: LensType): string {
+/** "<make> <model> <focal> <aperture>" with white space runs folded, the aperture after `sign`
+ * (a plain "f/" unless told otherwise); the model is freed of the make first. Make and model
+ * that already tell the focal length or the aperture are not told it again. */
+export function composedLensName(form: LensFields, type: LensType, sign: "f/" | "ƒ/" = "f/"): string {
   const model = stripMakeFromModel(form.manufacturer, form.model);
   const base = `${form.manufacturer} ${model}`.replace(/\s+/g, " ").trim();
-  return withUntoldLensParts(base, ` ${focalText(form, type)}`, ` ${apertureText(form, type, "f/")}`)
+  return withUntoldLensParts(base, ` ${focalText(form, type)}`, ` ${apertureText(form, type, sign)}`)
     .replace(/\s+/g, " ")
     .trim();
 }
 
 /** The form as handed over and saved: model stripped, a name composed when it has none, and
- * for a prime the long end and the aperture at the long end equal to the short end's. */
+ * for a prime the long end and the aperture at the long end equal to the short end's. The
+ * composed name writes its aperture "ƒ/", as the photos' lens name completes a saved lens's
+ * name, so a typed lens is tagged alike whether or not it was saved first. */
 export function normalizeLens(form: LensForm, type: LensType): LensForm {
   const prime = type === "prime";
   return {
     ...form,
     model: stripMakeFromModel(form.manufacturer, form.model),
-    name: form.name || composedLensName(form, type),
+    name: form.name || composedLensName(form, type, "ƒ/"),
     focalMax: prime ? form.focalMin : form.focalMax,
     apertureMin: prime ? form.apertureMax : form.apertureMin,
   };
