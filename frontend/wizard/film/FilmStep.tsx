@@ -179,6 +179,7 @@ export function FilmStep({
     info(`Updating preset: ${loadedFilm.name}`);
     info(`New data: ${filmDataLine(form)}`);
     const updated = updatedFilmPreset(loadedFilm, form, nowIso());
+    const selectedBefore = selectedFilmId;
     const saving = storeFilm(updated, { listing: "at-once" });
     setIsModified(false);
     setSelectedFilmId(null);
@@ -190,6 +191,9 @@ export function FilmStep({
       console.error("❌ Failed to update preset:", errorText(error));
       info(`Preset update failed: ${errorText(error)}`);
       showError(`Failed to update preset: ${errorText(error)}`);
+      // Nothing was stored: the form stays changed, so the update can be pressed again.
+      setIsModified(true);
+      setSelectedFilmId(selectedBefore);
     }
   };
 
@@ -208,7 +212,7 @@ export function FilmStep({
     const sent = newFilmPreset(filmPresetName, form, Date.now(), nowIso());
     info(`Creating new preset: ${sent.name}`);
     info(`Preset data: ${filmDataLine(form)}`);
-    let saved = sent;
+    let saved: FilmPreset;
     try {
       saved = await storeFilm(sent, { listing: "at-once" });
       console.log("✅ New preset saved to backend:", saved.name);
@@ -217,6 +221,8 @@ export function FilmStep({
       console.error("❌ Failed to save new preset to backend:", errorText(error));
       info(`New preset save failed: ${errorText(error)}`);
       showError(`Failed to save new preset: ${errorText(error)}`);
+      // Nothing was stored: the save box stays with its name, for another try.
+      return;
     }
     setSelectedFilmId(saved.id);
     setLoadedFilm(saved);
