@@ -85,7 +85,8 @@ export function FilmStep({
     onLoadFailed: (error) => info(`Film presets load failed: ${errorText(error)}`),
   });
   const [currentConfig, setCurrentConfig] = useState<CurrentConfig | null>(null);
-  const [filmFormats, setFilmFormats] = useState<FilmFormatOption[]>([]);
+  // The built-in formats show with the step; the user's own join them once the configuration is read.
+  const [filmFormats, setFilmFormats] = useState<FilmFormatOption[]>(() => [...DEFAULT_FILM_FORMATS]);
   const [filmTypes, setFilmTypes] = useState<FilmTypeOption[]>([...DEFAULT_FILM_TYPES]);
   const [form, setForm] = useState<FilmData>(() => ({ ...(initialData ?? EMPTY_FILM) }));
   const [loadedFilm, setLoadedFilm] = useState<FilmPreset | null>(null);
