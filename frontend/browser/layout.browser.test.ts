@@ -231,6 +231,14 @@ describe("the window at 900 × 700", () => {
       await expectInWindow(page, input, `field ${i}`);
       await expectApart(input, buttons, `field ${i} and the form's buttons`);
     }
+    // No row of the short scrolling column is squeezed below its own content, which would
+    // then run under the rows after it and the buttons.
+    const squeezed = await form
+      .locator(".filmstrip-form__fields > *")
+      .evaluateAll((rows) =>
+        rows.filter((row) => row.scrollHeight > row.clientHeight + 1).map((row) => row.outerHTML.slice(0, 80)),
+      );
+    expect(squeezed).toEqual([]);
     await screenshots(page, "layout-filmstrip-form");
     await page.locator("#filmstrip-form-cancel-button").click();
 
