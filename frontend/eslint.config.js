@@ -52,7 +52,7 @@ const roomRules = [
 ];
 
 export default tseslint.config(
-  { ignores: ["dist/**", "node_modules/**"] },
+  { ignores: ["dist/**", "node_modules/**", "browser-output/**"] },
   js.configs.recommended,
   ...tseslint.configs.recommended,
   {

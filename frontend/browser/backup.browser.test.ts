@@ -52,7 +52,7 @@ describe("backup and restore", () => {
     await openSettings(opened.page, "#settings-backup");
     await server.hook("dialog-answers", [archive]);
     await opened.page.getByRole("button", { name: "Create Backup" }).click();
-    await opened.page.getByText("Backup created with 1 cameras, 0 films, 0 lenses, and custom config.").waitFor();
+    await opened.page.getByText("Backup created with 1 camera, 0 films, 0 lenses, and custom config.").waitFor();
     expect(existsSync(archive)).toBe(true);
     const dialogs =
       await server.record<{ op: string; args: { defaultPath?: string; filters?: { extensions: string[] }[] } }[]>(
@@ -74,7 +74,7 @@ describe("backup and restore", () => {
     await server.hook("dialog-answers", [[archive]]);
     await opened.page.getByRole("button", { name: "Restore Backup" }).click();
     const dialog = opened.page.locator(".modal-import-conflicts");
-    await dialog.getByText("1 conflict(s) need a decision.").waitFor();
+    await dialog.getByText("1 conflict needs a decision.").waitFor();
     await screenshots(opened.page, "settings-restore-conflicts");
     await dialog.getByLabel("Replace Existing").check();
     await dialog.getByRole("button", { name: "Apply Import" }).click();

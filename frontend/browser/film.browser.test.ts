@@ -1,7 +1,8 @@
 // The film step in Chromium against the real back end: stored films picked, updated and saved
 // as new (checked in the preset files), a film typed and saved, the duplicate question on
 // Continue, the sidebar's search, chips and usage sections, and the film handed to the camera.
-import { renameSync, rmSync, writeFileSync } from "node:fs";
+import { readdirSync, readFileSync, renameSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { browserSuite, eventually, invokeCli, makeTempHome, screenshots, type Server, type TempHome } from "./harness";
@@ -254,28 +255,60 @@ describe("the film step", () => {
     await context.close();
   });
 
-  it("shows a failing save in the error dialog and stays on the step when Continue's save fails", async () => {
+  it("shows a failing save in the error dialog, keeps the unsaved film for another try, and stays on the step when Continue's save fails", async () => {
     const server = await suite.serve();
     const home = server.home;
     const { page, context } = await openFilmStep_(server);
-    // The presets folder becomes unusable under the running back end.
+    // The presets folder becomes unusable under the running back end, and usable again.
     const dir = presetsDir(home);
-    renameSync(dir, `${dir}.away`);
-    writeFileSync(dir, "");
+    const breakFolder = () => {
+      renameSync(dir, `${dir}.away`);
+      writeFileSync(dir, "");
+    };
+    const mendFolder = () => {
+      rmSync(dir);
+      renameSync(`${dir}.away`, dir);
+    };
+    breakFolder();
     await field(page, "Manufacturer").fill("Kodak");
     await field(page, "Film Name").fill("Gold");
     await field(page, "ISO").fill("200");
     await page.locator(".film-format-option", { hasText: "35mm" }).click();
-    await page.getByRole("button", { name: "Save Film" }).click();
+    const actions = page.locator("#film-preset-actions");
+    await actions.getByRole("button", { name: "Save Film" }).click();
     const alert = page.locator(".modal-alert");
     await alert.waitFor();
     expect(await alert.locator(".modal-title").innerText()).toBe("Error");
     expect(await alert.locator(".modal-message").innerText()).toMatch(/^Failed to save new preset: ./);
     await alert.getByRole("button", { name: "OK" }).click();
     expect(await page.locator(".modal-overlay").count()).toBe(0);
+    // Nothing stored, nothing shown as stored: no card, the save box as it was.
+    expect(await page.locator("#film-preset-grid .film-preset-card").count()).toBe(0);
+    expect(await page.getByPlaceholder("Film name").inputValue()).toBe("Kodak Gold 200 35mm");
+    expect(await actions.getByRole("button").allInnerTexts()).toEqual(["Save Film"]);
+    expect(readdirSync(`${dir}.away`)).toEqual([]);
+    await screenshots(page, "film-step-failed-save");
+
+    // The same press saves once the folder is back.
+    mendFolder();
+    await actions.getByRole("button", { name: "Save Film" }).click();
+    await page.locator("#film-preset-grid .wizard-sidebar-card--selected").waitFor();
+    expect(presetFileNames(home)).toEqual(["film_Kodak_Gold_200_35mm.txt"]);
+
+    // A failed update leaves the film changed and its card unlit, ready for another press.
+    breakFolder();
+    await field(page, "ISO").fill("250");
+    await actions.getByRole("button", { name: "Update Film Preset" }).click();
+    await alert.waitFor();
+    expect(await alert.locator(".modal-message").innerText()).toMatch(/^Failed to update preset: ./);
+    await alert.getByRole("button", { name: "OK" }).click();
+    expect(await actions.getByRole("button").allInnerTexts()).toEqual(["Update Film Preset", "Save as New Film"]);
+    expect(await page.locator("#film-preset-grid .wizard-sidebar-card--selected").count()).toBe(0);
+    expect(await card(page, "Kodak Gold 200 35mm").count()).toBe(1);
+    expect(readFileSync(join(`${dir}.away`, "film_Kodak_Gold_200_35mm.txt"), "utf8")).toContain("ISO: 200");
 
     await field(page, "ISO").fill("400");
-    await page.getByRole("button", { name: "Save as New Film" }).click();
+    await actions.getByRole("button", { name: "Save as New Film" }).click();
     await page.locator("#film-continue-button").click();
     await alert.waitFor();
     expect(await alert.locator(".modal-message").innerText()).toMatch(/^Failed to save film preset: ./);
@@ -283,11 +316,10 @@ describe("the film step", () => {
     expect(await page.locator("#film-manual-entry-form").count()).toBe(1);
 
     // With the folder back, the same Continue saves and moves on.
-    rmSync(dir);
-    renameSync(`${dir}.away`, dir);
+    mendFolder();
     await page.locator("#film-continue-button").click();
     await page.locator("#camera-step-root").waitFor();
-    expect(presetFileNames(home)).toEqual(["film_Kodak_Gold_400_35mm.txt"]);
+    expect(presetFileNames(home)).toEqual(["film_Kodak_Gold_200_35mm.txt", "film_Kodak_Gold_400_35mm.txt"]);
     await context.close();
   });
 

@@ -54,6 +54,23 @@ async function expectApart(a: Locator, b: Locator, what: string) {
   expect(overlap(boxA, boxB), `${what}: ${JSON.stringify(boxA)} and ${JSON.stringify(boxB)}`).toBe(false);
 }
 
+/** Fails unless `locator` is its own to press near its top and its bottom edge: nothing
+ * covers it there and no container clips it away. */
+async function expectUncovered(locator: Locator, what: string) {
+  const box = await boxOf(locator);
+  const x = box.x + box.width / 2;
+  for (const y of [box.y + 4, box.y + box.height - 4]) {
+    const own = await locator.evaluate(
+      (el, [px, py]) => {
+        const hit = document.elementFromPoint(px, py);
+        return hit !== null && el.contains(hit);
+      },
+      [x, y] as const,
+    );
+    expect(own, `${what} at ${JSON.stringify(box)}, at y ${y}`).toBe(true);
+  }
+}
+
 const makeGradientRoll = (home: TempHome, sizes: string[]) => makeRoll(home, sizes, "gradient:#d8a060-#203050");
 
 async function openAtMinimum(srv: Server): Promise<Page> {
@@ -123,6 +140,10 @@ describe("the window at 900 × 700", () => {
     await list.waitFor();
     await expectInWindow(page, list, "the Arrange by list");
     await screenshots(page, "layout-photos-sort");
+    // Escape closes the list without choosing.
+    await page.keyboard.press("Escape");
+    await list.waitFor({ state: "detached" });
+    await page.click("#photo-selection-sort-button");
     await page.getByRole("option", { name: "Filename (A-Z)", exact: true }).click();
     await list.waitFor({ state: "detached" });
 
@@ -133,6 +154,31 @@ describe("the window at 900 × 700", () => {
     await lightboxImageLoaded(page);
     await expectLightboxOverWindow(page, lightbox, page.locator(".photo-selection-lightbox__image"));
     await screenshots(page, "layout-photos-lightbox");
+  }, 180_000);
+
+  it("shows every entry of the film type list, none under the bottom bar", async () => {
+    const server = await suite.serve();
+    const roll = makeGradientRoll(server.home, ["600x400", "600x400"]);
+    const page = await openAtMinimum(server);
+    await chooseRoll(page, server, roll);
+    await page.click("#photo-selection-continue-button");
+    await page.click("#method-button-manual");
+    const form = page.locator("#film-manual-entry-form");
+    await form.waitFor();
+    await form.locator("#custom-dropdown-button").click();
+    const list = form.getByRole("listbox");
+    await list.waitFor();
+    const options = list.getByRole("option");
+    expect(await options.count()).toBeGreaterThan(3);
+    await screenshots(page, "layout-film-types");
+    // The whole list, as it opens, is in view and its own; what does not fit scrolls inside it.
+    await expectInWindow(page, list, "the film type list");
+    await expectUncovered(list, "the film type list");
+    const last = options.last();
+    await list.evaluate((el) => el.scrollTo(0, el.scrollHeight));
+    await expectUncovered(last, "the last film type");
+    await last.click();
+    await list.waitFor({ state: "detached" });
   }, 180_000);
 
   it("shows the per-frame page's lens form with every field reachable above its buttons, and whole frames in every row", async () => {
@@ -185,6 +231,14 @@ describe("the window at 900 × 700", () => {
       await expectInWindow(page, input, `field ${i}`);
       await expectApart(input, buttons, `field ${i} and the form's buttons`);
     }
+    // No row of the short scrolling column is squeezed below its own content, which would
+    // then run under the rows after it and the buttons.
+    const squeezed = await form
+      .locator(".filmstrip-form__fields > *")
+      .evaluateAll((rows) =>
+        rows.filter((row) => row.scrollHeight > row.clientHeight + 1).map((row) => row.outerHTML.slice(0, 80)),
+      );
+    expect(squeezed).toEqual([]);
     await screenshots(page, "layout-filmstrip-form");
     await page.locator("#filmstrip-form-cancel-button").click();
 

@@ -141,7 +141,7 @@ describe("the lens name written into the photos", () => {
     await page.click(".lenses-step__continue");
 
     await page.locator("#review-step-root").waitFor();
-    expect(await reviewLensName(page)).toBe("Helios 44-2");
+    expect(await reviewLensName(page)).toBe("Helios 44-2 58mm ƒ/2");
     await screenshots(page, "lens-names-review");
     for (const tags of await applyRoll(page, photos)) {
       expect(tags).toMatchObject({
@@ -192,6 +192,36 @@ describe("the lens name written into the photos", () => {
         "ExifIFD:LensModel": "My Summicron 35mm ƒ/2",
         "ExifIFD:LensMake": "Leica",
         "ExifIFD:FocalLength": 35,
+      });
+    }
+  });
+
+  it.each([
+    // The model already tells both numbers: written as typed, "f/" and all, and not told twice.
+    ["Nikkor 50mm f/1.8 AI-S", "Nikon Nikkor 50mm f/1.8 AI-S"],
+    // Only its focal length: the aperture is added once.
+    ["Nikkor 50mm AI-S", "Nikon Nikkor 50mm AI-S ƒ/1.8"],
+  ])("for the typed model %j is the text Review and the result card show", async (model, expected) => {
+    const server = await startTestServer();
+    const photos = makeRoll(server.home, "roll", 2);
+    const page = await openStep(server, photos);
+    await page.click("#lenses-mode-single-button");
+    await field(page, "Manufacturer *").fill("Nikon");
+    await field(page, "Model (Optional)").fill(model);
+    await field(page, "Min Focal Length (mm) *").fill("50");
+    await field(page, "Max Aperture (f/) *").fill("1.8");
+    await page.click(".lenses-step__continue");
+
+    await page.locator("#review-step-root").waitFor();
+    const shown = await reviewLensName(page);
+    const tags = await applyRoll(page, photos);
+    const card = (await page.locator("#review-success-lens .success-card__value").innerText()).trim();
+    expect([shown, card]).toEqual([expected, expected]);
+    for (const tag of tags) {
+      expect(tag).toMatchObject({
+        "ExifIFD:LensModel": expected,
+        "ExifIFD:LensMake": "Nikon",
+        "ExifIFD:FocalLength": 50,
       });
     }
   });

@@ -6,7 +6,7 @@
 // per-frame page on a roll of real tiny JPEGs: roll lenses from My Lenses and from the form,
 // frames assigned by clicks, filters, Clear All through the native question, the stored
 // assignments, and roll lens presets saved and updated in their files.
-import { readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import type { Browser, Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
@@ -253,6 +253,14 @@ describe("the lenses step", () => {
     expect(await alert.locator(".modal-message").innerText()).toMatch(/^Failed to save lens preset: .*focal_min/);
     await alert.getByRole("button", { name: "OK" }).click();
     expect(lensFiles(server.home)).toHaveLength(0);
+    // Nothing listed or lit as saved; the save box stays, so the lens can be completed and saved.
+    expect(await page.locator("#lens-preset-grid .lens-sidebar-card").count()).toBe(0);
+    const save = page.locator("#lens-preset-management").getByRole("button", { name: "Save Lens" });
+    await field(page, "Min Focal Length (mm) *").fill("85");
+    await field(page, "Max Aperture (f/) *").fill("1.4");
+    await save.click();
+    await page.locator("#lens-preset-grid .lens-sidebar-card.is-selected").waitFor();
+    await expect.poll(() => lensFiles(server.home)).toHaveLength(1);
   });
 
   it("goes on without lens data, and a return shows the mode choice again", async () => {
@@ -528,7 +536,7 @@ describe("the per-frame lens page", () => {
     await rollLens(page, "Canon FD 50 50mm f/1.8").waitFor();
   });
 
-  it("shows a failed preset save as an error, not as saved, and still puts the lens on the roll", async () => {
+  it("shows a failed preset save as an error, not as saved, and keeps the lens in its form for another try", async () => {
     const home = makeTempHome();
     const photos = makeGrayRoll(home, ["60x40"]);
     const server = await startTestServer(home);
@@ -543,9 +551,18 @@ describe("the per-frame lens page", () => {
     await alert.waitFor();
     expect(await alert.locator(".modal-message").innerText()).toMatch(/^Failed to save lens preset: \S/);
     await alert.getByRole("button", { name: "OK" }).click();
+    // Nothing stored, nothing added: the form and its save area stay as typed.
+    expect(await page.locator("#filmstrip-lens-list .filmstrip-lens-card").count()).toBe(0);
+    expect(await formField(page, "Manufacturer").inputValue()).toBe("Pentax");
+    const save = page.locator("#filmstrip-preset-save-option").getByRole("button", { name: "Save Lens" });
+    await screenshots(page, "lenses-roll-failed-save");
+
+    // With the folder back, the same press stores the lens and puts it on the roll.
+    rmSync(presetsDir(home));
+    mkdirSync(presetsDir(home));
+    await save.click();
     await rollLens(page, "Pentax 50mm f/1.4").waitFor();
-    await page.getByRole("button", { name: "My Lenses" }).click();
-    await page.locator("#filmstrip-drawer-preset-list").getByText("No saved lenses").waitFor();
+    expect(lensFiles(home)).toHaveLength(1);
   });
 });
 

@@ -61,11 +61,11 @@ describe("Lens manager", () => {
     await page.getByLabel("Max Aperture (f/) *").pressSequentially("x");
     expect(await page.getByLabel("Max Aperture (f/) *").inputValue()).toBe("1.4");
     expect(await page.locator(".lens-manager__summary").innerText()).toBe("85mm · ƒ/1.4");
-    await page.getByRole("button", { name: "+ Add Sigma 85mm Art 85mm ƒ/1.4" }).click();
-    await card(page, "Sigma 85mm Art 85mm ƒ/1.4").waitFor();
+    await page.getByRole("button", { name: "+ Add Sigma 85mm Art ƒ/1.4" }).click();
+    await card(page, "Sigma 85mm Art ƒ/1.4").waitFor();
     expect(manager.fields(server)).toEqual([
       expect.objectContaining({
-        "Lens Name": "Sigma 85mm Art 85mm ƒ/1.4",
+        "Lens Name": "Sigma 85mm Art ƒ/1.4",
         Manufacturer: "Sigma",
         Model: "85mm Art",
         "Focal Length Max": "85",
@@ -86,14 +86,14 @@ describe("Lens manager", () => {
     // The same name, focal lengths and aperture is a repeat.
     await page.getByLabel("Zoom lens").uncheck();
     await fill(page, { make: "Sigma", model: "85mm Art", min: "85", widest: "1.4" });
-    await page.getByRole("button", { name: "+ Add Sigma 85mm Art 85mm ƒ/1.4" }).click();
+    await page.getByRole("button", { name: "+ Add Sigma 85mm Art ƒ/1.4" }).click();
     expect(await takeAlert(page, "Warning")).toBe(
-      'A preset for this lens already exists ("Sigma 85mm Art 85mm ƒ/1.4"). Select it and choose Edit to change it.',
+      'A preset for this lens already exists ("Sigma 85mm Art ƒ/1.4"). Select it and choose Edit to change it.',
     );
     await screenshots(page, "managers-lenses-form");
 
     // A card's icon is stored at once.
-    const sigma = "Sigma 85mm Art 85mm ƒ/1.4";
+    const sigma = "Sigma 85mm Art ƒ/1.4";
     await card(page, sigma).locator(".preset-card-icon").click();
     await page.getByText("Select Lens Icon").waitFor();
     await screenshots(page, "managers-lenses-icon-picker");

@@ -80,7 +80,8 @@ export function managerSteps(kind: ManagerKind) {
       await server.hook("dialog-answers", [archive]);
       await page.getByRole("button", { name: `Import ${kind}` }).click();
       const dialog = page.locator(".modal-import-conflicts");
-      await dialog.getByText(`${conflicts} conflict(s) need a decision.`).waitFor();
+      const summary = conflicts === 1 ? "1 conflict needs" : `${conflicts} conflicts need`;
+      await dialog.getByText(`${summary} a decision.`).waitFor();
       return dialog;
     },
     /** Opens the manager, waits for the card of `held` (a preset the home already has), then

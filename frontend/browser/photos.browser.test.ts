@@ -93,6 +93,24 @@ describe("the photo step", () => {
     expect(await page.locator(".photo-selection-frame__number").allInnerTexts()).toEqual(["01", "02", "03", "04"]);
     await screenshots(page, "photos-strip");
 
+    // Frame 01 one step right: both frames of the swap show their pictures at once, drawn and
+    // not skipped as out of view; then back to where it was.
+    await pressFrameButton(page, 0, "Move right");
+    await expect.poll(() => fileNames(page)).toEqual(["b.jpg", "a.jpg", "broken.nef", "c.jpg"]);
+    for (const index of [0, 1]) {
+      expect(
+        await frameAt(page, index)
+          .locator(".photo-selection-frame__image")
+          .evaluate(
+            (img: HTMLImageElement) =>
+              img.complete && img.naturalWidth > 0 && img.checkVisibility({ contentVisibilityAuto: true }),
+          ),
+      ).toBe(true);
+      expect(await frameAt(page, index).evaluate((el) => getComputedStyle(el).contentVisibility)).toBe("visible");
+    }
+    await pressFrameButton(page, 1, "Move left");
+    await expect.poll(() => fileNames(page)).toEqual(["a.jpg", "b.jpg", "broken.nef", "c.jpg"]);
+
     // c one step left: the order becomes the user's own.
     await pressFrameButton(page, 3, "Move left");
     await expect.poll(() => fileNames(page)).toEqual(["a.jpg", "b.jpg", "c.jpg", "broken.nef"]);

@@ -59,7 +59,8 @@ describe("the main road", () => {
       "Destination\nModify files in place (keep original names)",
     );
     const lensName = (await page.locator("#review-summary-lenses .review-summary-box__text").innerText()).trim();
-    expect(lensName).toBe("Nikon 50mm f/1.8");
+    // The name the photos will carry.
+    expect(lensName).toBe("Nikon 50mm ƒ/1.8");
     await screenshots(page, "review-road-summary");
 
     await page.getByRole("button", { name: "Apply Metadata →" }).click();
@@ -86,9 +87,8 @@ describe("the main road", () => {
         "XMP-grainledger:FilmFormat": "35mm",
         "XMP-grainledger:StockType": "Colour Negative (C-41)",
       });
-      // The lens step names the lens with its focal length and aperture: written as it is,
-      // its aperture marked "ƒ/" as in every written lens name.
-      expect(t["ExifIFD:LensModel"]).toBe("Nikon 50mm ƒ/1.8");
+      // The lens step names the lens with its focal length and aperture: written as Review showed it.
+      expect(t["ExifIFD:LensModel"]).toBe(lensName);
     }
     await eventually("usage recorded", () =>
       readFileSync(join(server.home.dataDir, "usage.json"), "utf8").includes("nikon|f3"),

@@ -116,7 +116,8 @@ describe("the review step", () => {
     expect(await page.locator("#review-step-header").innerText()).toContain(
       "Review your settings and apply metadata to 3 photos",
     );
-    expect(await page.locator("#review-summary-lenses").innerText()).toBe("Lenses\nNikkor\n50mm • f/1.8");
+    // The lens under the name its photos get, over its numbers.
+    expect(await page.locator("#review-summary-lenses").innerText()).toBe("Lenses\nNikkor 50mm ƒ/1.8\n50mm • f/1.8");
     await screenshots(page, "review-summary");
 
     await page.getByRole("button", { name: "Apply Metadata →" }).click();
@@ -358,6 +359,39 @@ describe("the review step", () => {
     expect(first["IFD0:Artist"]).toBeUndefined();
     expect(second).toMatchObject({ "IFD0:Make": "Nikon", "ExifIFD:DateTimeOriginal": "2025:10:17 00:00:01" });
     expect(readTags(photos).map((t) => t["IFD0:Make"])).toEqual([undefined, undefined]);
+  });
+
+  it("asks the replace question over the visible window when the step is scrolled down at 900×700", async () => {
+    const server = await start();
+    const folder = join(server.home.root, "roll");
+    const photos = makePhotos(folder, ["scan a.jpg", "scan b.jpg"]);
+    makePhotos(folder, ["001.jpg"]);
+    const lens = singleLensData({ name: "Nikkor", manufacturer: "Nikon", focalLength: "50", maxAperture: "1.8" });
+    const viewport = { width: 900, height: 700 };
+    const page = await openStep(server, rollOf(photos, { lensData: lens }, { useExistingFilenames: false }), {
+      viewport,
+    });
+    const content = page.locator(".review-step-content");
+    await content.evaluate((el) => el.scrollTo(0, el.scrollHeight));
+    expect(await content.evaluate((el) => el.scrollTop)).toBeGreaterThan(100);
+    const scrolled = await content.evaluate((el) => el.scrollTop);
+
+    await page.getByRole("button", { name: "Apply Metadata →" }).click();
+    const question = page.getByRole("dialog", { name: "Replace existing files?" });
+    await question.waitFor();
+    // The shade covers the window itself, not the step's scrolled-away top.
+    expect(await page.locator(".modal-overlay").boundingBox()).toEqual({ x: 0, y: 0, ...viewport });
+    expect(await content.evaluate((el) => el.scrollTop)).toBe(scrolled);
+    const box = (await question.boundingBox())!;
+    expect(box.y).toBeGreaterThanOrEqual(0);
+    expect(box.x).toBeGreaterThanOrEqual(0);
+    expect(box.y + box.height).toBeLessThanOrEqual(viewport.height);
+    expect(box.x + box.width).toBeLessThanOrEqual(viewport.width);
+    // Its buttons answer where they are drawn.
+    await question.getByRole("button", { name: "Cancel" }).click({ trial: true });
+    await screenshots(page, "review-replace-question-scrolled");
+    await question.getByRole("button", { name: "Cancel" }).click();
+    expect(listing(folder)).toEqual(["001.jpg", "scan a.jpg", "scan b.jpg"]);
   });
 
   it("refuses a roll with a photo deleted after it was chosen before any file is written", async () => {

@@ -1,8 +1,8 @@
 // One wizard step alone on a page of its own, built once per test file and served under a test
 // server's address, so a step's browser tests can hand it the records the wizard would.
 import react from "@vitejs/plugin-react";
-import { mkdirSync, readFileSync, realpathSync, rmSync, writeFileSync } from "node:fs";
-import { basename, dirname, join, resolve } from "node:path";
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { join, resolve } from "node:path";
 import type { Browser, BrowserContext } from "playwright-core";
 import { afterAll, beforeAll } from "vitest";
 import { build } from "vite";
@@ -67,11 +67,10 @@ export function stepPageForFile(
 
 /** Builds the page whose script is `entry` under the name `name`; its folder. */
 export async function buildStepPage(name: string, entry: string): Promise<string> {
-  // Inside the front end, so that the page's own packages resolve; ignored by git.
-  // The packages' folder may be a link that several checkouts share: its real path keeps
-  // vite's paths inside the page's root, and the checkout's name keeps their pages apart.
-  const modules = realpathSync(join(FRONTEND, "node_modules"));
-  const root = join(modules, `.gl-${name}-page-${basename(dirname(FRONTEND))}`);
+  // Inside the front end, so that the page's own packages resolve, and inside this checkout's
+  // own ignored output folder: node_modules may be a link into another checkout, whose pages
+  // the bundler would then name by paths outside this one.
+  const root = join(FRONTEND, "browser-output", "pages", name);
   const src = join(root, "src");
   rmSync(root, { recursive: true, force: true });
   mkdirSync(src, { recursive: true });

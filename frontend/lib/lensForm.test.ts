@@ -64,19 +64,20 @@ const normaliseCases: NormaliseCase[] = [
     name: "a prime drops the make from the model and collapses its range",
     form: { manufacturer: "Sigma", model: "Sigma Art", focalMin: "85", focalMax: "", apertureMax: "1.4" },
     type: "prime",
-    expected: { model: "Art", focalMax: "85", apertureMin: "1.4", name: "Sigma Art 85mm f/1.4" },
+    expected: { model: "Art", focalMax: "85", apertureMin: "1.4", name: "Sigma Art 85mm ƒ/1.4" },
   },
   {
     name: "a prime whose disabled fields still hold a range is saved without it",
     form: { manufacturer: "Canon", model: "FD", focalMin: "50", focalMax: "70", apertureMax: "1.8", apertureMin: "4" },
     type: "prime",
-    expected: { focalMax: "50", apertureMin: "1.8", name: "Canon FD 50mm f/1.8" },
+    expected: { focalMax: "50", apertureMin: "1.8", name: "Canon FD 50mm ƒ/1.8" },
   },
   {
-    name: "a zoom without model gets a name with a plain f/",
+    // The sign the photos' lens name gives a saved "Sigma": one name whether saved or not.
+    name: "a zoom without model gets a name with the written ƒ/",
     form: { manufacturer: "Sigma", focalMin: "24", focalMax: "70", apertureMax: "2.8", apertureMin: "4" },
     type: "zoom",
-    expected: { model: "", name: "Sigma 24-70mm f/2.8-4" },
+    expected: { model: "", name: "Sigma 24-70mm ƒ/2.8-4" },
   },
   {
     name: "a zoom with equal ends and a constant aperture is written as one value",
@@ -89,13 +90,25 @@ const normaliseCases: NormaliseCase[] = [
       apertureMin: "2.8",
     },
     type: "zoom",
-    expected: { name: "Tamron SP 90mm f/2.8", focalMax: "90" },
+    expected: { name: "Tamron SP 90mm ƒ/2.8", focalMax: "90" },
   },
   {
     name: "a model equal to the make becomes empty",
     form: { manufacturer: "Leica", model: "LEICA", focalMin: "35", apertureMax: "2" },
     type: "prime",
-    expected: { model: "", name: "Leica 35mm f/2" },
+    expected: { model: "", name: "Leica 35mm ƒ/2" },
+  },
+  {
+    name: "a model that tells its focal length and aperture is not told them again",
+    form: { manufacturer: "Nikon", model: "Nikkor 50mm f/1.8 AI-S", focalMin: "50", apertureMax: "1.8" },
+    type: "prime",
+    expected: { name: "Nikon Nikkor 50mm f/1.8 AI-S" },
+  },
+  {
+    name: "a model that tells only its focal length gets the aperture",
+    form: { manufacturer: "Zeiss", model: "Sonnar 135 MM", focalMin: "135", apertureMax: "2.8" },
+    type: "prime",
+    expected: { name: "Zeiss Sonnar 135 MM ƒ/2.8" },
   },
   {
     name: "a loaded name is kept",
@@ -143,6 +156,24 @@ const nameCases: NameCase[] = [
     form: { manufacturer: "Nikon", model: "nikon Nikkor-S", focalMin: "50", apertureMax: "1.4" },
     type: "prime",
     suggestion: "nikon Nikkor-S 50mm ƒ/1.4",
+  },
+  {
+    name: "a model that tells both is not told them again",
+    form: { manufacturer: "Nikon", model: "Nikkor 50mm f/1.8 AI-S", focalMin: "50", apertureMax: "1.8" },
+    type: "prime",
+    suggestion: "Nikon Nikkor 50mm f/1.8 AI-S",
+  },
+  {
+    name: "a zoom's model that tells its range, in capitals, gets only the aperture",
+    form: { manufacturer: "Tokina", model: "AT-X 28-70 MM", focalMin: "28", focalMax: "70", apertureMax: "2.8" },
+    type: "zoom",
+    suggestion: "Tokina AT-X 28-70 MM ƒ/2.8",
+  },
+  {
+    name: "a model that tells only its aperture, with ƒ and spaces, gets the focal length",
+    form: { manufacturer: "Leica", model: "Summilux ƒ / 1.4", focalMin: "35", apertureMax: "1.4" },
+    type: "prime",
+    suggestion: "Leica Summilux ƒ / 1.4 35mm",
   },
   {
     name: "no focal length or aperture yet",
@@ -206,6 +237,18 @@ describe("suggestedLensName", () => {
       "prime",
       "Pentax SMC 50mm ƒ/1.7",
     ],
+    [
+      "a loaded name that tells both stays as it is",
+      { name: "Sigma 85mm F1.4 / Art 85 mm f/1.4", focalMin: "85", apertureMax: "1.4" },
+      "prime",
+      "Sigma 85mm F1.4 / Art 85 mm f/1.4",
+    ],
+    [
+      "a loaded name that tells its focal length",
+      { name: "Jupiter-9 85mm", focalMin: "85", apertureMax: "2" },
+      "prime",
+      "Jupiter-9 85mm ƒ/2",
+    ],
     ["nothing to go on keeps the typed name", {}, "prime", "Typed"],
   ] as const)("while naming: %s", (_, fields, type, expected) => {
     expect(lensNameWhileNaming("Typed", form(fields), type)).toBe(expected);
@@ -250,7 +293,7 @@ describe("toSingleLens", () => {
       "zoom",
     );
     const single = toSingleLens(lens, "");
-    expect(single.name).toBe("Sigma 24-70mm f/2.8-4");
+    expect(single.name).toBe("Sigma 24-70mm ƒ/2.8-4");
     expect("presetName" in single).toBe(false);
   });
 });

@@ -3,6 +3,7 @@
 // range collapsed to its one focal length and aperture.
 import type { LensPreset } from "../bridge/records";
 import type { FilmstripLens, SingleLens } from "../models/records";
+import { withUntoldLensParts } from "./rollTags/lens";
 
 export type LensType = "prime" | "zoom";
 
@@ -91,23 +92,27 @@ function apertureText(form: Pick<LensFields, "apertureMax" | "apertureMin">, typ
   return range ? `${sign}${form.apertureMax}-${form.apertureMin}` : `${sign}${form.apertureMax}`;
 }
 
-/** "<make> <model> <focal> <aperture>" with a plain "f/" and white space runs folded; the model
- * is freed of the make first. */
-export function composedLensName(form: LensFields, type: LensType): string {
+/** "<make> <model> <focal> <aperture>" with white space runs folded, the aperture after `sign`
+ * (a plain "f/" unless told otherwise); the model is freed of the make first. Make and model
+ * that already tell the focal length or the aperture are not told it again. */
+export function composedLensName(form: LensFields, type: LensType, sign: "f/" | "ƒ/" = "f/"): string {
   const model = stripMakeFromModel(form.manufacturer, form.model);
-  return `${form.manufacturer} ${model} ${focalText(form, type)} ${apertureText(form, type, "f/")}`
+  const base = `${form.manufacturer} ${model}`.replace(/\s+/g, " ").trim();
+  return withUntoldLensParts(base, ` ${focalText(form, type)}`, ` ${apertureText(form, type, sign)}`)
     .replace(/\s+/g, " ")
     .trim();
 }
 
 /** The form as handed over and saved: model stripped, a name composed when it has none, and
- * for a prime the long end and the aperture at the long end equal to the short end's. */
+ * for a prime the long end and the aperture at the long end equal to the short end's. The
+ * composed name writes its aperture "ƒ/", as the photos' lens name completes a saved lens's
+ * name, so a typed lens is tagged alike whether or not it was saved first. */
 export function normalizeLens(form: LensForm, type: LensType): LensForm {
   const prime = type === "prime";
   return {
     ...form,
     model: stripMakeFromModel(form.manufacturer, form.model),
-    name: form.name || composedLensName(form, type),
+    name: form.name || composedLensName(form, type, "ƒ/"),
     focalMax: prime ? form.focalMin : form.focalMax,
     apertureMin: prime ? form.apertureMax : form.apertureMin,
   };
@@ -134,7 +139,11 @@ function aperturePart(form: LensForm, type: LensType): string {
 /** The composed suggestion, or "" unless both manufacturer and model are given. */
 export function suggestedLensName(form: LensForm, type: LensType): string {
   if (!form.manufacturer.trim() || !form.model.trim()) return "";
-  return `${makeAndModel(form.manufacturer, form.model)}${focalPart(form, type)}${aperturePart(form, type)}`.trim();
+  return withUntoldLensParts(
+    makeAndModel(form.manufacturer, form.model),
+    focalPart(form, type),
+    aperturePart(form, type),
+  ).trim();
 }
 
 /** The lens name after a change of the form outside naming mode: the suggestion of the new
@@ -157,7 +166,7 @@ export function lensNameWhileNaming(current: string, form: LensForm, type: LensT
   const suggestion = suggestedLensName(form, type);
   if (suggestion) return suggestion;
   if (!form.name) return current;
-  return `${`${form.name}${focalPart(form, type)}`.trim()}${aperturePart(form, type)}`;
+  return withUntoldLensParts(form.name.trim(), focalPart(form, type), aperturePart(form, type)).trim();
 }
 
 /** The lens of mode "single" from the normalised form and the step's lens name. */

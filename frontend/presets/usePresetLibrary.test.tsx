@@ -83,9 +83,10 @@ describe("usePresetLibrary", () => {
     [undefined, "a new record", false, ["a:a", "b:b"], ["a:a", "b:b", "/presets/N.txt:N"]],
     [undefined, "a new record", true, ["a:a", "b:b"], ["a:a", "b:b"]],
     ["at-once", "an edit", false, ["a:A2", "b:b"], ["/presets/A2.txt:A2", "b:b"]],
-    ["at-once", "an edit", true, ["a:A2", "b:b"], ["a:A2", "b:b"]],
+    // A failed save puts the list back: nothing looks stored that is not.
+    ["at-once", "an edit", true, ["a:A2", "b:b"], ["a:a", "b:b"]],
     ["at-once", "a new record", false, ["a:a", "b:b", "n:N"], ["a:a", "b:b", "/presets/N.txt:N"]],
-    ["at-once", "a new record", true, ["a:a", "b:b", "n:N"], ["a:a", "b:b", "n:N"]],
+    ["at-once", "a new record", true, ["a:a", "b:b", "n:N"], ["a:a", "b:b"]],
   ];
   it.each(cases)(
     "listing %s, %s, failing %s: shows %j while saving, then %j",

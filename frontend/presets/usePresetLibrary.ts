@@ -9,8 +9,8 @@ import { PRESET_KINDS, type PresetRecords } from "./presetKinds";
 /**
  * When the list shows a record being saved. "when-stored": only once the back end has stored
  * it, so a failed save leaves the list as it was. "at-once": before the answer, for forms
- * that show the record as saved straight away; a failed save leaves the sent record listed,
- * as the form goes on showing it.
+ * that show the record as saved straight away; a failed save puts the list back as it was,
+ * so nothing looks stored that is not.
  */
 export type SaveListing = "when-stored" | "at-once";
 
@@ -43,6 +43,11 @@ export interface PresetLibrary<K extends PresetKind> {
 /** The list with `stored` in the place of the record listed under `sentId`, or added at the end. */
 export function listWithStored<T extends { id: string }>(list: readonly T[], sentId: string, stored: T): T[] {
   return list.some((p) => p.id === sentId) ? list.map((p) => (p.id === sentId ? stored : p)) : [...list, stored];
+}
+
+/** The list with the record listed under `id` put back to `before`, or dropped when it was new. */
+function listWithout<T extends { id: string }>(list: readonly T[], id: string, before: T | undefined): T[] {
+  return before ? list.map((p) => (p.id === id ? before : p)) : list.filter((p) => p.id !== id);
 }
 
 export function usePresetLibrary<K extends PresetKind>(kind: K, options: PresetLibraryOptions<K>): PresetLibrary<K> {
@@ -82,8 +87,20 @@ export function usePresetLibrary<K extends PresetKind>(kind: K, options: PresetL
 
   const save = useCallback(
     async (preset: Preset, { listing = "when-stored" }: SaveOptions = {}) => {
-      if (listing === "at-once") setPresets((list) => listWithStored(list, preset.id, preset));
-      const stored = (await invoke(commands.save, { preset })) as Preset;
+      let before: Preset | undefined;
+      if (listing === "at-once") {
+        setPresets((list) => {
+          before = list.find((p) => p.id === preset.id);
+          return listWithStored(list, preset.id, preset);
+        });
+      }
+      let stored: Preset;
+      try {
+        stored = (await invoke(commands.save, { preset })) as Preset;
+      } catch (error) {
+        if (listing === "at-once" && shown.current) setPresets((list) => listWithout(list, preset.id, before));
+        throw error;
+      }
       if (shown.current) setPresets((list) => listWithStored(list, preset.id, stored));
       return stored;
     },

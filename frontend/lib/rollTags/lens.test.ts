@@ -21,19 +21,24 @@ describe("composeLensName", () => {
     ["equal ends are a prime", { name: "Lens", focalMin: "50", focalMax: "50", apertureMax: "2" }, "Lens 50mm ƒ/2"],
     ["a prime without aperture", { name: "Lens", focalLength: "35" }, "Lens 35mm"],
     ["marks stripped from the aperture", { name: "Lens", focalLength: "50", apertureMax: "ƒ/1.4" }, "Lens 50mm ƒ/1.4"],
-    // A name that tells both is written as it is, its aperture mark as the written tags have it.
+    // A name that tells both is written as it was typed, its "f/" kept.
     [
       "a name that already tells both",
       { name: "Nikkor 50mm f/1.8", focalLength: "50", apertureMax: "1.8" },
-      "Nikkor 50mm ƒ/1.8",
+      "Nikkor 50mm f/1.8",
+    ],
+    [
+      "a make and model that tell both",
+      { name: "Nikon Nikkor 50mm f/1.8 AI-S", focalLength: "50", apertureMax: "1.8" },
+      "Nikon Nikkor 50mm f/1.8 AI-S",
     ],
     [
       "a zoom's name that tells both",
       { name: "Sigma 24-70mm f/2.8-4", focalMin: "24", focalMax: "70" },
-      "Sigma 24-70mm ƒ/2.8-4",
+      "Sigma 24-70mm f/2.8-4",
     ],
     ["a name already written with ƒ", { name: "Canon FD 50mm ƒ/1.8", focalLength: "50" }, "Canon FD 50mm ƒ/1.8"],
-    ["upper case and spaces count", { name: "Lens 50 MM F / 2", focalLength: "50" }, "Lens 50 MM ƒ/2"],
+    ["upper case and spaces count", { name: "Lens 50 MM F / 2", focalLength: "50" }, "Lens 50 MM F / 2"],
     [
       "a name with only a focal length is completed",
       { name: "Lens 50mm", focalLength: "50", apertureMax: "2" },

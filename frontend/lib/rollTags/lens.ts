@@ -64,17 +64,32 @@ export function isZoomLens(lens: LooseLens | null | undefined): boolean {
 
 const FOCAL_IN_NAME = /\d+\s*mm/i;
 const APERTURE_IN_NAME = /[ƒf]\s*\/\s*\d/i;
-// An aperture mark of a name: "f/", "F /", "ƒ/" before its number, not the end of a word.
-const APERTURE_MARK = /(?<![a-z])[ƒf]\s*\/\s*(?=\d)/gi;
 
-/** The `lens_name` written into a photo: the name, completed by the focal length and the
- * aperture unless it already carries both. Its aperture is always written "ƒ/", so one lens
- * reads the same whether its name was typed, composed or stored with a plain "f/". */
+/** Whether a lens text already tells a focal length: digits, optional spaces, "mm". */
+export function tellsFocalLength(text: string): boolean {
+  return FOCAL_IN_NAME.test(text);
+}
+
+/** Whether a lens text already tells an aperture: "ƒ" or "f", optional spaces, "/", a digit. */
+export function tellsAperture(text: string): boolean {
+  return APERTURE_IN_NAME.test(text);
+}
+
+/** `base` followed by the focal part and the aperture part (each with its leading space, or
+ * "") that it does not already tell, so no name carries its focal length or aperture twice. */
+export function withUntoldLensParts(base: string, focalPart: string, aperturePart: string): string {
+  const focal = tellsFocalLength(base) ? "" : focalPart;
+  const aperture = tellsAperture(base) ? "" : aperturePart;
+  return `${base}${focal}${aperture}`;
+}
+
+/** The `lens_name` written into a photo: the name as typed when it already tells both its
+ * focal length and its aperture, else completed by them. Review and the success card show
+ * this same text. */
 export function composeLensName(lens: LooseLens | null | undefined): string | null {
-  const raw = firstSet(lens, ["name"]);
-  if (!lens || !raw) return null;
-  const name = raw.replace(APERTURE_MARK, "ƒ/");
-  if (FOCAL_IN_NAME.test(name) && APERTURE_IN_NAME.test(name)) return name;
+  const name = firstSet(lens, ["name"]);
+  if (!lens || !name) return null;
+  if (tellsFocalLength(name) && tellsAperture(name)) return name;
   const min = firstSet(lens, ["focalLengthMin", "focalMin", "focalLength"]);
   const max = firstSet(lens, ["focalLengthMax", "focalMax"]);
   const rawMax = firstSet(lens, ["apertureMax", "maxAperture"]);

@@ -8,8 +8,9 @@ describe("backup texts", () => {
   it.each([
     [
       { cameras: 1, films: 0, lenses: 2, config_included: true },
-      "Backup created with 1 cameras, 0 films, 2 lenses, and custom config.",
+      "Backup created with 1 camera, 0 films, 2 lenses, and custom config.",
     ],
+    [{ cameras: 0, films: 1, lenses: 1, config_included: false }, "Backup created with 0 cameras, 1 film, 1 lens."],
     [{ cameras: 3, films: 4, lenses: 5, config_included: false }, "Backup created with 3 cameras, 4 films, 5 lenses."],
   ])("%j", (summary, message) => {
     expect(backupCreatedMessage(summary)).toBe(message);

@@ -1,10 +1,16 @@
 // What a backup and a restore report.
 import type { BackupExportSummary, BackupImportSummary } from "../../bridge/records";
+import { plural } from "../../lib/plural";
 import { presetTitle } from "../../ui/importConflicts/presetText";
 
 export function backupCreatedMessage(summary: BackupExportSummary): string {
   const config = summary.config_included ? ", and custom config" : "";
-  return `Backup created with ${summary.cameras} cameras, ${summary.films} films, ${summary.lenses} lenses${config}.`;
+  const counts = [
+    plural(summary.cameras, "camera", "cameras"),
+    plural(summary.films, "film", "films"),
+    plural(summary.lenses, "lens", "lenses"),
+  ];
+  return `Backup created with ${counts.join(", ")}${config}.`;
 }
 
 export function restoreSummary(s: BackupImportSummary): string {

@@ -3,6 +3,7 @@ import type { FilmPreset } from "../../bridge/records";
 import { DEFAULT_FILM_FORMATS, DEFAULT_FILM_TYPES } from "../../presets/filmConstants";
 import {
   customFilmIconOf,
+  composedFilmName,
   customFilmNameOf,
   duplicateFilm,
   EMPTY_FILM_FORM,
@@ -27,6 +28,28 @@ const film = (over: Partial<FilmPreset> = {}): FilmPreset => ({
   created: "2024-01-02T03:04:05Z",
   modified: "2024-01-02T03:04:05Z",
   ...over,
+});
+
+describe("the composed name", () => {
+  it.each([
+    ["all three", { manufacturer: "Kodak", film_name: "Portra", iso: "400" }, "Kodak Portra 400"],
+    [
+      "a film name that tells the ISO",
+      { manufacturer: "Kodak", film_name: "Tri-X 400", iso: "400" },
+      "Kodak Tri-X 400",
+    ],
+    [
+      "an ISO inside a longer number",
+      { manufacturer: "Ilford", film_name: "Delta 3200", iso: "320" },
+      "Ilford Delta 3200 320",
+    ],
+    [
+      "another ISO than the name's",
+      { manufacturer: "Kodak", film_name: "Tri-X 400", iso: "1600" },
+      "Kodak Tri-X 400 1600",
+    ],
+    ["no ISO", { manufacturer: "Kodak", film_name: "Gold", iso: "" }, null],
+  ])("%s", (_, form, name) => expect(composedFilmName(form)).toBe(name));
 });
 
 describe("card labels and formats", () => {
@@ -109,6 +132,9 @@ describe("the preset sent", () => {
   it.each([
     [film(), null, null],
     [film({ name: "Portra for weddings" }), "Portra for weddings", null],
+    // A film whose name tells its ISO is composed without it again.
+    [film({ name: "Kodak Tri-X 400", film_name: "Tri-X 400" }), null, null],
+    [film({ name: "Kodak Tri-X 400 400", film_name: "Tri-X 400" }), "Kodak Tri-X 400 400", null],
     [film({ format: "half_roll", icon: "films/110.png" }), null, "films/110.png"],
     [film({ format: "half_roll", icon: null }), null, null],
   ])("%#: an edit starts with the custom name and, for a custom format only, the icon", (preset, name, icon) => {

@@ -4,6 +4,7 @@ import type { FilmPreset } from "../../bridge/records";
 import { DEFAULT_FILM_FORMATS, type FilmFormatOption, type FilmTypeOption } from "../../presets/filmConstants";
 import { filmIconForFormat } from "../../presets/presetIcons";
 import { filmUsageKey } from "../../presets/usageKeys";
+import { filmNameWithIso } from "../../lib/filmNames";
 import { findRepeat, recordStamps, type EditedRecord, storedTexts } from "../managers/presetRecords";
 
 export interface FilmForm {
@@ -55,7 +56,9 @@ export function filmFormatCardLabel(format: string | null | undefined, formats: 
 }
 
 export function composedFilmName(form: Pick<FilmForm, "manufacturer" | "film_name" | "iso">): string | null {
-  return form.manufacturer && form.film_name && form.iso ? `${form.manufacturer} ${form.film_name} ${form.iso}` : null;
+  return form.manufacturer && form.film_name && form.iso
+    ? filmNameWithIso(form.manufacturer, form.film_name, form.iso)
+    : null;
 }
 
 /** The stored film a new one would repeat: same maker, name, ISO and format (35mm when none
@@ -94,7 +97,7 @@ export function filmFormOf(preset: FilmPreset): FilmForm {
 }
 
 export function customFilmNameOf(preset: FilmPreset): string | null {
-  return preset.name !== `${preset.manufacturer} ${preset.film_name} ${preset.iso}` ? preset.name : null;
+  return preset.name !== filmNameWithIso(preset.manufacturer, preset.film_name, preset.iso) ? preset.name : null;
 }
 
 /** Only a film of a custom format keeps an icon of its own. */

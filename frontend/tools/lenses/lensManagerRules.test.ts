@@ -85,8 +85,13 @@ describe("prime, zoom and focal classes", () => {
 describe("names and texts", () => {
   it.each([
     [
+      // A model that tells its focal length is not told it again.
       { manufacturer: "Sigma", model: "Sigma 85mm Art", focal_min: "85", aperture_max: "1.4" },
-      "Sigma 85mm Art 85mm ƒ/1.4",
+      "Sigma 85mm Art ƒ/1.4",
+    ],
+    [
+      { manufacturer: "Voigtländer", model: "Color-Skopar 35mm f/2.5", focal_min: "35", aperture_max: "2.5" },
+      "Voigtländer Color-Skopar 35mm f/2.5",
     ],
     [
       { manufacturer: " Zeiss ", model: "zeiss:- Planar", focal_min: "50", focal_max: "50", aperture_max: "2" },
@@ -134,6 +139,9 @@ describe("names and texts", () => {
   it.each([
     [lens(), null],
     [lens({ name: "Dad's fifty" }), "Dad's fifty"],
+    // Stored before names stopped doubling their numbers: a name of its own now.
+    [lens({ model: "Nikkor 50mm", name: "Nikon Nikkor 50mm 50mm ƒ/1.4" }), "Nikon Nikkor 50mm 50mm ƒ/1.4"],
+    [lens({ model: "Nikkor 50mm", name: "Nikon Nikkor 50mm ƒ/1.4" }), null],
   ])("%#: the custom name an edit starts with", (preset, name) => {
     expect(customLensNameOf(preset)).toBe(name);
   });

@@ -4,6 +4,7 @@ import type { LensPreset } from "../../bridge/records";
 import { lensIconForFocalLength } from "../../presets/presetIcons";
 import { lensUsageKey } from "../../presets/usageKeys";
 import { stripMakeFromModel } from "../../lib/lensForm";
+import { withUntoldLensParts } from "../../lib/rollTags/lens";
 import { findRepeat, recordStamps, type EditedRecord, storedTexts } from "../managers/presetRecords";
 
 export type LensType = "prime" | "zoom";
@@ -72,10 +73,10 @@ export function composedLensName(values: LensValues): string | null {
   const max = values.focal_max ?? "";
   const widest = values.aperture_max ?? "";
   const atLong = values.aperture_min ?? "";
-  let name = manufacturer;
-  if (model) name += ` ${model}`;
-  if (min) name += max && max !== min ? ` ${min}-${max}mm` : ` ${min}mm`;
-  if (widest) name += atLong && atLong !== widest ? ` ƒ/${widest}-${atLong}` : ` ƒ/${widest}`;
+  const base = model ? `${manufacturer} ${model}` : manufacturer;
+  const focal = min ? (max && max !== min ? ` ${min}-${max}mm` : ` ${min}mm`) : "";
+  const aperture = widest ? (atLong && atLong !== widest ? ` ƒ/${widest}-${atLong}` : ` ƒ/${widest}`) : "";
+  const name = withUntoldLensParts(base, focal, aperture);
   return name === "" ? null : name;
 }
 
@@ -159,7 +160,11 @@ export function lensFormOf(preset: LensPreset): LensManagerForm {
 export function customLensNameOf(preset: LensPreset): string | null {
   const would =
     composedLensName(preset) ??
-    `${preset.lens_name} ${preset.focal_min}mm${preset.aperture_max ? ` ƒ/${preset.aperture_max}` : ""}`;
+    withUntoldLensParts(
+      preset.lens_name,
+      ` ${preset.focal_min}mm`,
+      preset.aperture_max ? ` ƒ/${preset.aperture_max}` : "",
+    );
   return preset.name !== would ? preset.name : null;
 }
 

@@ -1,6 +1,7 @@
 // The in-page dialogs every screen uses: a frame with any content, a question with cancel and
 // confirm, and a message with one button. Each shows while `isOpen` and never closes itself.
 import type { ReactNode } from "react";
+import { WindowLayer } from "./WindowLayer";
 
 function CloseCross() {
   return (
@@ -19,28 +20,30 @@ interface FrameProps {
 
 function ModalFrame({ onClose, title, boxClass, children }: FrameProps) {
   return (
-    <div
-      className="modal-overlay"
-      onClick={(event) => {
-        if (event.target === event.currentTarget) onClose();
-      }}
-    >
+    <WindowLayer>
       <div
-        className={`modal-content ${boxClass}`.trim()}
-        role="dialog"
-        aria-modal="true"
-        aria-label={title}
-        onClick={(event) => event.stopPropagation()}
+        className="modal-overlay"
+        onClick={(event) => {
+          if (event.target === event.currentTarget) onClose();
+        }}
       >
-        <div className="modal-header">
-          <h3 className="modal-title">{title}</h3>
-          <button type="button" className="modal-close" aria-label="Close" onClick={onClose}>
-            <CloseCross />
-          </button>
+        <div
+          className={`modal-content ${boxClass}`.trim()}
+          role="dialog"
+          aria-modal="true"
+          aria-label={title}
+          onClick={(event) => event.stopPropagation()}
+        >
+          <div className="modal-header">
+            <h3 className="modal-title">{title}</h3>
+            <button type="button" className="modal-close" aria-label="Close" onClick={onClose}>
+              <CloseCross />
+            </button>
+          </div>
+          <div className="modal-body">{children}</div>
         </div>
-        <div className="modal-body">{children}</div>
       </div>
-    </div>
+    </WindowLayer>
   );
 }
 

@@ -97,8 +97,8 @@ describe("ImportConflictsModal", () => {
     render(
       <ImportConflictsModal isOpen onClose={() => {}} conflicts={conflicts} invalid={invalid} onConfirm={onConfirm} />,
     );
-    expect(screen.getByText("2 conflict(s) need a decision.")).toBeTruthy();
-    expect(screen.getByText("1 item(s) will be skipped due to missing data.")).toBeTruthy();
+    expect(screen.getByText("2 conflicts need a decision.")).toBeTruthy();
+    expect(screen.getByText("1 item will be skipped due to missing data.")).toBeTruthy();
     expect(screen.getByText("Missing lens name")).toBeTruthy();
     fireEvent.click(screen.getAllByLabelText("Replace Existing")[0]);
     fireEvent.click(screen.getByText("Apply Import"));
@@ -106,6 +106,20 @@ describe("ImportConflictsModal", () => {
       { kind: "film", incoming_index: 1, action: "skip" },
       { kind: "camera", incoming_index: 0, action: "replace" },
     ]);
+  });
+
+  it("counts one conflict and several skipped items in the number's own form", () => {
+    render(
+      <ImportConflictsModal
+        isOpen
+        onClose={() => {}}
+        conflicts={conflicts.slice(0, 1)}
+        invalid={[invalid[0], { ...invalid[0], incoming_index: 4 }]}
+        onConfirm={() => {}}
+      />,
+    );
+    expect(screen.getByText("1 conflict needs a decision.")).toBeTruthy();
+    expect(screen.getByText("2 items will be skipped due to missing data.")).toBeTruthy();
   });
 
   it("starts again from skip when reopened", () => {

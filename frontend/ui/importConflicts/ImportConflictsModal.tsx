@@ -2,6 +2,7 @@
 // replace the stored one or add it beside; incomplete incoming presets are listed as skipped.
 import { useEffect, useState } from "react";
 import type { BackupConflict, BackupDecision, BackupInvalid } from "../../bridge/records";
+import { plural } from "../../lib/plural";
 import { Modal } from "../dialogs/Modal";
 import { chooseDecision, conflictKey, initialDecisions, type DecisionAction } from "./decisions";
 import { presetDetailLines, presetTitle } from "./presetText";
@@ -36,9 +37,9 @@ export function ImportConflictsModal({ isOpen, onClose, conflicts, invalid, onCo
   return (
     <Modal isOpen={isOpen} onClose={onClose} title="Resolve Import Conflicts" className="modal-import-conflicts">
       <div className="import-conflict-summary">
-        <p>{conflicts.length} conflict(s) need a decision.</p>
+        <p>{`${plural(conflicts.length, "conflict needs", "conflicts need")} a decision.`}</p>
         {invalid.length > 0 && (
-          <p className="import-conflict-invalid-count">{invalid.length} item(s) will be skipped due to missing data.</p>
+          <p className="import-conflict-invalid-count">{`${plural(invalid.length, "item", "items")} will be skipped due to missing data.`}</p>
         )}
       </div>
       {invalid.length > 0 && (

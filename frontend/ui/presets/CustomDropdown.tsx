@@ -1,6 +1,6 @@
 // The page's own select box, with an optional type-to-filter mode. Several may sit on one
 // screen: they share their element ids, so tests and styles go by role, text and class.
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import "./CustomDropdown.css";
 
 export interface DropdownOption {
@@ -33,6 +33,22 @@ function Chevron() {
   );
 }
 
+const LIST_MARGIN = 8;
+const SHORTEST_LIST = 120;
+
+/** The room below the top of `el` to the nearest edge that clips it: the window's, or that of
+ * a box around it that cuts off what overflows it. */
+function roomBelow(el: HTMLElement): number {
+  let bottom = window.innerHeight;
+  for (let box = el.parentElement; box; box = box.parentElement) {
+    const style = getComputedStyle(box);
+    if (style.overflowY !== "visible" || style.overflowX !== "visible") {
+      bottom = Math.min(bottom, box.getBoundingClientRect().bottom);
+    }
+  }
+  return bottom - el.getBoundingClientRect().top - LIST_MARGIN;
+}
+
 export function CustomDropdown({
   value,
   onChange,
@@ -45,6 +61,18 @@ export function CustomDropdown({
   const [isOpen, setIsOpen] = useState(false);
   const [filter, setFilter] = useState("");
   const root = useRef<HTMLDivElement>(null);
+  const menu = useRef<HTMLDivElement>(null);
+
+  // An opened list is brought into its scrolling box's view, and where that box still ends
+  // before the list does (a bar below it), the list is shortened to end inside it and scrolls
+  // within itself: no entry lies hidden under what follows.
+  useLayoutEffect(() => {
+    const list = menu.current;
+    if (!isOpen || !list) return;
+    list.scrollIntoView?.({ block: "nearest" });
+    const room = roomBelow(list);
+    if (room < list.offsetHeight) list.style.maxHeight = `${Math.max(room, SHORTEST_LIST)}px`;
+  }, [isOpen]);
 
   useEffect(() => {
     if (!isOpen) return;
@@ -108,7 +136,7 @@ export function CustomDropdown({
         </button>
       )}
       {isOpen && (
-        <div id="custom-dropdown-menu" className="dropdown-menu-scroll custom-dropdown__menu" role="listbox">
+        <div id="custom-dropdown-menu" ref={menu} className="dropdown-menu-scroll custom-dropdown__menu" role="listbox">
           {shown.map((option) => (
             <div
               key={option.value}

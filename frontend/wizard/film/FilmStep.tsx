@@ -85,7 +85,8 @@ export function FilmStep({
     onLoadFailed: (error) => info(`Film presets load failed: ${errorText(error)}`),
   });
   const [currentConfig, setCurrentConfig] = useState<CurrentConfig | null>(null);
-  const [filmFormats, setFilmFormats] = useState<FilmFormatOption[]>([]);
+  // The built-in formats show with the step; the user's own join them once the configuration is read.
+  const [filmFormats, setFilmFormats] = useState<FilmFormatOption[]>(() => [...DEFAULT_FILM_FORMATS]);
   const [filmTypes, setFilmTypes] = useState<FilmTypeOption[]>([...DEFAULT_FILM_TYPES]);
   const [form, setForm] = useState<FilmData>(() => ({ ...(initialData ?? EMPTY_FILM) }));
   const [loadedFilm, setLoadedFilm] = useState<FilmPreset | null>(null);
@@ -179,6 +180,7 @@ export function FilmStep({
     info(`Updating preset: ${loadedFilm.name}`);
     info(`New data: ${filmDataLine(form)}`);
     const updated = updatedFilmPreset(loadedFilm, form, nowIso());
+    const selectedBefore = selectedFilmId;
     const saving = storeFilm(updated, { listing: "at-once" });
     setIsModified(false);
     setSelectedFilmId(null);
@@ -190,6 +192,9 @@ export function FilmStep({
       console.error("❌ Failed to update preset:", errorText(error));
       info(`Preset update failed: ${errorText(error)}`);
       showError(`Failed to update preset: ${errorText(error)}`);
+      // Nothing was stored: the form stays changed, so the update can be pressed again.
+      setIsModified(true);
+      setSelectedFilmId(selectedBefore);
     }
   };
 
@@ -208,7 +213,7 @@ export function FilmStep({
     const sent = newFilmPreset(filmPresetName, form, Date.now(), nowIso());
     info(`Creating new preset: ${sent.name}`);
     info(`Preset data: ${filmDataLine(form)}`);
-    let saved = sent;
+    let saved: FilmPreset;
     try {
       saved = await storeFilm(sent, { listing: "at-once" });
       console.log("✅ New preset saved to backend:", saved.name);
@@ -217,6 +222,8 @@ export function FilmStep({
       console.error("❌ Failed to save new preset to backend:", errorText(error));
       info(`New preset save failed: ${errorText(error)}`);
       showError(`Failed to save new preset: ${errorText(error)}`);
+      // Nothing was stored: the save box stays with its name, for another try.
+      return;
     }
     setSelectedFilmId(saved.id);
     setLoadedFilm(saved);

@@ -68,6 +68,18 @@ describe("name suggestions", () => {
     ["no format", { ...PORTRA, format: "" }, "", "Kodak Portra 400"],
     ["inner gaps stay, ends are trimmed", film({ manufacturer: "Kodak", iso: "400" }), "", "Kodak  400"],
     ["nothing to name by", film(), "", ""],
+    [
+      "a film name that tells the ISO is not told it twice",
+      { ...PORTRA, manufacturer: "Kodak", film_name: "Tri-X 400" },
+      "35mm",
+      "Kodak Tri-X 400 35mm",
+    ],
+    [
+      "an ISO only inside a longer number is told",
+      { ...PORTRA, film_name: "T-Max 4000" },
+      "35mm",
+      "Kodak T-Max 4000 400 35mm",
+    ],
   ])("%s", (_, form, label, name) => expect(suggestFilmName(form, label)).toBe(name));
 
   type Case = [string, FilmField, FilmData, boolean, { name: string; kind: string } | null];

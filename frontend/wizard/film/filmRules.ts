@@ -2,6 +2,7 @@
 // when the buttons are enabled, and the preset records the step sends. No React here.
 import type { FilmPreset } from "../../bridge/records";
 import type { FilmData } from "../../models/records";
+import { filmNameWithIso } from "../../lib/filmNames";
 import { findMatchingPreset, type MatchingPresetFinder } from "../shared/presetMatch";
 
 export type FilmField = keyof FilmData;
@@ -28,7 +29,7 @@ export function formatLabelOf(
 
 /** The name offered for a preset of the form; "" when the form has nothing to name it by. */
 export function suggestFilmName(form: FilmData, formatLabel: string): string {
-  const base = [form.manufacturer, form.film_name, form.iso].join(" ");
+  const base = filmNameWithIso(form.manufacturer, form.film_name, form.iso);
   return (form.format ? `${base} ${formatLabel}` : base).trim();
 }
 

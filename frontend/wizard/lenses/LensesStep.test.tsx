@@ -250,7 +250,7 @@ describe("LensesStep", () => {
     await press("Multiple Lenses");
     expect(document.getElementById("filmstrip-page-root")).toBeTruthy();
     expect(screen.getByText(/2\/2 assigned$/)).toBeTruthy();
-    expect(JSON.parse(window.localStorage.getItem("filmstrip-lens-assignments")!)["1"].name).toBe("Canon 50mm f/1.8");
+    expect(JSON.parse(window.localStorage.getItem("filmstrip-lens-assignments")!)["1"].name).toBe("Canon 50mm ƒ/1.8");
   });
 
   it("updates a loaded preset under its id and icon; a preset it saved is later updated in its own file", async () => {

@@ -151,6 +151,7 @@ export function LensesStep({
       created: stored?.created || now,
       modified: now,
     });
+    const before = { snapshot, formChanged };
     const saving = savePreset(record, { listing: "at-once" });
     setSnapshot(form);
     setFormChanged(false);
@@ -160,6 +161,9 @@ export function LensesStep({
       setSelectedId(answer.id);
     } catch (error) {
       setAlert(`Failed to update lens preset: ${errorText(error)}`);
+      // Nothing was stored: the form stays changed against the stored preset.
+      setSnapshot(before.snapshot);
+      setFormChanged(before.formChanged);
     }
   };
 
@@ -179,13 +183,14 @@ export function LensesStep({
       created: now,
       modified: now,
     });
+    const before = { selectedId, naming, lensName, form, formChanged };
     const saving = savePreset(record, { listing: "at-once" });
     setSelectedId(record.id);
     setNaming(false);
     setLensName("");
     // The form's lens is the saved preset now and goes on under the name it was saved with,
     // as it would had the preset been loaded.
-    setForm((before) => ({ ...before, name: record.name, lensName: record.name }));
+    setForm((typed) => ({ ...typed, name: record.name, lensName: record.name }));
     setFormChanged(false);
     try {
       const answer = await saving;
@@ -193,6 +198,12 @@ export function LensesStep({
       setSelectedId((id) => (id === record.id ? answer.id : id));
     } catch (error) {
       setAlert(`Failed to save lens preset: ${errorText(error)}`);
+      // Nothing was stored: the form and the save box are as before the press, for another try.
+      setSelectedId((id) => (id === record.id ? before.selectedId : id));
+      setNaming(before.naming);
+      setLensName(before.lensName);
+      setForm(before.form);
+      setFormChanged(before.formChanged);
     }
   };
 

@@ -13,6 +13,8 @@ export interface FilmStripProps {
   frames: readonly Frame[];
   previews: PreviewStore;
   hovered: number | null;
+  /** The ids of the two frames the last move swapped. */
+  moved: readonly number[];
   invert: boolean;
   scrollerRef: RefObject<HTMLDivElement | null>;
   onHover: (index: number | null) => void;
@@ -34,6 +36,7 @@ export function FilmStrip({
   frames,
   previews,
   hovered,
+  moved,
   invert,
   scrollerRef,
   onHover,
@@ -82,6 +85,7 @@ export function FilmStrip({
               previews={previews}
               nearView={nearView}
               hovered={hovered === index}
+              moved={moved.includes(frame.id)}
               invert={invert}
               last={index === frames.length - 1}
               onHover={onHover}

@@ -54,6 +54,7 @@ export function PhotoSelectionStep({
   const runningPass = useRef<Promise<void> | null>(null);
   const [waitingForDates, setWaitingForDates] = useState(false);
   const [hovered, setHovered] = useState<number | null>(null);
+  const [moved, setMoved] = useState<readonly number[]>([]);
   const [lightbox, setLightbox] = useState<string | null>(null);
   const [menuOpen, setMenuOpen] = useState(false);
   const [invert, setInvert] = useState(() => readInvertPreviews());
@@ -174,6 +175,7 @@ export function PhotoSelectionStep({
     const to = index + delta;
     if (!moved || to < 0 || to >= framesRef.current.length) return;
     dispatch({ type: "move", index, delta });
+    setMoved([moved.id, framesRef.current[to].id]);
     setHovered(to);
     setTimeout(() => {
       scroller.current
@@ -290,6 +292,7 @@ export function PhotoSelectionStep({
               frames={frames}
               previews={previews.store}
               hovered={hovered}
+              moved={moved}
               invert={invert}
               scrollerRef={scroller}
               onHover={setHovered}

@@ -1,5 +1,5 @@
 // "Arrange by:" and its drop-down of sort modes; "Custom Order" is listed only while the
-// user's own order is in force. A press anywhere outside closes the menu.
+// user's own order is in force. A press anywhere outside, or Escape, closes the menu.
 import { useEffect, useRef } from "react";
 import { SORT_MODES, sortModeLabel, type SortMode } from "./photoList";
 
@@ -20,8 +20,15 @@ export function SortMenu({ mode, customOrder, open, onToggle, onClose, onChoose 
     const onPress = (event: MouseEvent) => {
       if (box.current && !box.current.contains(event.target as Node)) onClose();
     };
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") onClose();
+    };
     document.addEventListener("mousedown", onPress);
-    return () => document.removeEventListener("mousedown", onPress);
+    document.addEventListener("keydown", onKey);
+    return () => {
+      document.removeEventListener("mousedown", onPress);
+      document.removeEventListener("keydown", onKey);
+    };
   }, [open, onClose]);
 
   const modes = SORT_MODES.filter((m) => m.key !== "custom" || customOrder);

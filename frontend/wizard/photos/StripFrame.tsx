@@ -15,6 +15,8 @@ export interface StripFrameProps {
   previews: PreviewStore;
   nearView: NearView;
   hovered: boolean;
+  /** One of the two frames the last move swapped. */
+  moved: boolean;
   invert: boolean;
   last: boolean;
   onHover: (index: number | null) => void;
@@ -34,6 +36,7 @@ export const StripFrame = memo(function StripFrame({
   previews,
   nearView,
   hovered,
+  moved,
   invert,
   last,
   onHover,
@@ -73,7 +76,7 @@ export const StripFrame = memo(function StripFrame({
   return (
     <div
       ref={frame}
-      className={`photo-selection-frame${hovered ? " photo-selection-frame--hovered" : ""}`}
+      className={`photo-selection-frame${hovered ? " photo-selection-frame--hovered" : ""}${moved ? " photo-selection-frame--moved" : ""}`}
       data-frame-index={index}
       data-frame-id={id}
       title={path}

@@ -7,7 +7,7 @@ import { ShellContext } from "../../ui/ShellContext";
 import { createFakeHost, type FakeHost } from "../../testing/fakeHost";
 import type { LensData } from "../../models/records";
 import { ReviewStep } from "./ReviewStep";
-import { roll, singleLens, stripLens, type RollChanges } from "../../lib/rollTags/testRoll";
+import { NIKON_F3, roll, singleLens, singleLensData, stripLens, type RollChanges } from "../../lib/rollTags/testRoll";
 
 let host: FakeHost;
 /** The files the fake disk holds: the mounted roll's photos. */
@@ -119,7 +119,8 @@ describe("the summary", () => {
     });
     expect(text("review-summary-film")).toBe("FilmKodak Portra 400ISO 400 • Medium Format");
     expect(text("review-summary-camera")).toBe("CameraMamiya RB67S/N: S1");
-    expect(text("review-summary-lenses")).toBe("LensesSekor90mm • f/3.8");
+    // The name as the photos will be tagged, over the lens's numbers.
+    expect(text("review-summary-lenses")).toBe("LensesSekor 90mm ƒ/3.890mm • f/3.8");
     expect(text("review-summary-destination")).toBe(
       "DestinationCopy to new location/outCustom filename pattern applied",
     );
@@ -176,7 +177,8 @@ describe("applying", () => {
     expect(text("review-success-container")).toContain("All Done!3 photos have been successfully processed");
     expect(byId("review-success-lens")).toBeNull();
     expect(text("review-success-destination")).toBe("DESTINATIONModified in place");
-    expect(text("review-success-camera")).toBe("CAMERANikon F3Serial: ");
+    // No serial, no empty "Serial:" line.
+    expect(text("review-success-camera")).toBe("CAMERANikon F3");
     expect(document.querySelectorAll(".review-stack-card")).toHaveLength(3);
     await waitFor(() => expect(host.calls()).toContain("record_preset_usage"));
     await act(async () => {
@@ -194,6 +196,38 @@ describe("applying", () => {
     expect(document.querySelectorAll(".review-stack-card")).toHaveLength(8);
     expect(screen.getByText("+2 more photos")).toBeTruthy();
     expect(text("review-success-container")).toContain("10 photos have been successfully processed");
+  });
+
+  const fifty = stripLens({ name: "A", focalMin: "50", apertureMax: "2" });
+  it.each<[string, RollChanges, string, string]>([
+    [
+      "a camera with its serial",
+      { cameraData: { ...NIKON_F3, serial: "123" } },
+      "review-success-camera",
+      "CAMERANikon F3Serial: 123",
+    ],
+    [
+      "the single lens under the name its photos carry",
+      { lensData: singleLensData({ name: "Sekor", focalLength: "90", maxAperture: "3.8" }) },
+      "review-success-lens",
+      "LENSSekor 90mm ƒ/3.8Single lens",
+    ],
+    [
+      "a typed name that tells its numbers, as typed",
+      { lensData: singleLensData({ name: "Nikkor 50mm f/1.8", focalLength: "50" }) },
+      "review-success-lens",
+      "LENSNikkor 50mm f/1.8Single lens",
+    ],
+    [
+      "one lens on the roll",
+      { lensData: { mode: "multiple", availableLenses: [fifty], lensAssignments: { "0": fifty, "1": fifty } } },
+      "review-success-lens",
+      "LENS1 lensMultiple lenses",
+    ],
+  ])("the result card of %s", async (_, changes, id, expected) => {
+    mount(changes);
+    await apply();
+    expect(text(id)).toBe(expected);
   });
 
   it("shows the back end's text when a write fails and can be pressed again", async () => {

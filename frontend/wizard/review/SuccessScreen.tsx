@@ -3,6 +3,7 @@
 import type { ReactNode } from "react";
 import type { CameraData, DestinationSettings, FilmData, LensData } from "../../models/records";
 import type { FailedWrite } from "./applyMetadataBatch";
+import { composeLensName } from "../../lib/rollTags/lens";
 import { patternInUse } from "../../lib/rollTags/patternNames";
 import { PhotoStack } from "./PhotoStack";
 import { reviewIcons } from "./reviewIcons";
@@ -106,7 +107,7 @@ export function SuccessScreen(props: SuccessScreenProps) {
             icon={reviewIcons.cameras}
             label="CAMERA"
             value={`${cameraData.manufacturer} ${cameraData.model}`}
-            detail={`Serial: ${cameraData.serial}`}
+            detail={cameraData.serial ? `Serial: ${cameraData.serial}` : undefined}
           />
         )}
         {lensData && lensData.mode !== "none" && (
@@ -116,8 +117,8 @@ export function SuccessScreen(props: SuccessScreenProps) {
             label="LENS"
             value={
               lensData.mode === "single"
-                ? (lensData.singleLens?.name ?? "")
-                : `${summarizeAssignedLenses(lensData.lensAssignments).length} lenses`
+                ? (composeLensName(lensData.singleLens) ?? "")
+                : plural(summarizeAssignedLenses(lensData.lensAssignments).length, "lens", "lenses")
             }
             detail={lensData.mode === "single" ? "Single lens" : "Multiple lenses"}
           />

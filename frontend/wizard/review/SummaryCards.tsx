@@ -1,6 +1,7 @@
 // What the wizard collected, one card per record, before the batch runs.
 import type { ReactNode } from "react";
 import type { CameraData, DestinationSettings, FilmData, LensData } from "../../models/records";
+import { composeLensName } from "../../lib/rollTags/lens";
 import { patternInUse } from "../../lib/rollTags/patternNames";
 import { reviewIcons } from "./reviewIcons";
 import { formatLabel, lensSubtitle, methodLine, plural, summarizeAssignedLenses } from "./summaryTexts";
@@ -75,7 +76,7 @@ export function SummaryCards({ photoCount, filmData, cameraData, lensData, desti
       {lensData && lensData.mode !== "none" && (
         <SummaryBox id="review-summary-lenses" icon={reviewIcons.lens} title="Lenses">
           {lensData.mode === "single" ? (
-            <NameLines name={single?.name} subtitle={subtitle} />
+            <NameLines name={composeLensName(single)} subtitle={subtitle} />
           ) : lines.length === 0 ? (
             <div className="review-summary-box__detail">No lenses assigned</div>
           ) : (

@@ -4,7 +4,7 @@ import { firstSet, formatFocalRange, type LooseLens } from "../../lib/rollTags/l
 import { patternInUse } from "../../lib/rollTags/patternNames";
 import { destinationCase } from "../../lib/rollTags/targets";
 
-export const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
+export { plural } from "../../lib/plural";
 
 /** "medium_format" → "Medium Format"; "35mm" stays. */
 export function formatLabel(format: string): string {

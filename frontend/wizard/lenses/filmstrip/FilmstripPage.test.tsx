@@ -223,7 +223,7 @@ describe("FilmstripPage", () => {
     expect(screen.getByText("Pentax Takumar", { selector: ".filmstrip-lens-card__name" })).toBeTruthy();
   });
 
-  it("shows a failed preset save as an error and still puts the typed lens on the roll", async () => {
+  it("shows a failed preset save as an error and keeps the typed lens in its form, for another try", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     setup([], {}, "No space left on device");
     await wait(0);
@@ -237,6 +237,9 @@ describe("FilmstripPage", () => {
     await wait(0);
     const alert = screen.getByRole("dialog", { name: "Error" });
     expect(alert.textContent).toContain("Failed to save lens preset: No space left on device");
-    expect(screen.getByText("Pentax 50mm f/1.4", { selector: ".filmstrip-lens-card__name" })).toBeTruthy();
+    // Nothing was stored, so nothing is added: the form and its save area stay as typed.
+    expect(screen.queryByText("Pentax 50mm f/1.4", { selector: ".filmstrip-lens-card__name" })).toBeNull();
+    expect((field("Manufacturer") as HTMLInputElement).value).toBe("Pentax");
+    expect(screen.getByRole("button", { name: "Save Lens" })).toBeTruthy();
   });
 });

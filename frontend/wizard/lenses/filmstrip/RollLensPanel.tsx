@@ -210,9 +210,11 @@ export const RollLensPanel = memo(function RollLensPanel({
       now: new Date(),
     });
     const stored = await save(preset, "Failed to save lens preset:");
+    // A failed save leaves the form and its save area up, for another try.
+    if (!stored) return;
     setSaveAsNew(false);
     setChanged(false);
-    submit(name, stored?.id);
+    submit(name, stored.id);
   };
 
   const removeSelected = (index = selectedIndex) => {
