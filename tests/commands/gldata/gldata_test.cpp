@@ -40,9 +40,11 @@ void write(const stdfs::path& path, const std::string& text) {
 
 // A photo whose name holds "fail" makes the fake ExifTool fail; one whose name holds "warn"
 // gets a value warning and a tag warning with exit status 0, as ExifTool gives them.
-constexpr const char* kFailsOnRequest =
+// Otherwise it writes the new copy of the photo where it is asked to.
+const std::string kFailsOnRequest =
     "case \"$last\" in *fail*) printf 'Error: File not found - %s\\n' \"$last\" >&2; exit 1;; "
-    "esac\n"
+    "esac\n" +
+    std::string(testing::kWritesOutputFile) +
     "case \"$last\" in *warn*) printf 'Warning: Value above int16u maximum for "
     "ExifIFD:FocalLengthIn35mmFormat\\nWarning: Sorry, SerialNumber is not writable\\n' >&2;; "
     "esac";
