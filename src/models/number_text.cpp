@@ -300,12 +300,17 @@ Result<PhotoMetadata> written_form(PhotoMetadata r) {
   using enum NumberKind;
   refused = rewrite({{"focal_length", &r.focal_length, kFocalLength},
                      {"focal_length_35mm", &r.focal_length_35mm, kFocalLength35mm},
-                     {"max_aperture", &r.max_aperture, kFNumber},
+                     {"max_aperture", &r.max_aperture, kPositive},
                      {"film_iso", &r.film_iso, kWhole16},
                      {"shutter_speed", &r.shutter_speed, kPositiveOrFraction},
                      {"aperture_value", &r.aperture_value, kFNumber},
                      {"exposure_compensation", &r.exposure_compensation, kSigned}});
   if (refused) return fail(*refused);
+  // The lens's largest aperture goes into an APEX tag alone, which holds no f-number below 1
+  // (an f/0.95 lens): that tag is emptied rather than the photo refused. Its name says it.
+  if (r.max_aperture && !r.max_aperture->empty()) {
+    if (auto d = read_decimal(*r.max_aperture, false); d && d->value < 1) r.max_aperture = "";
+  }
   return r;
 }
 

@@ -45,8 +45,10 @@ std::optional<std::string> number_refusal(std::string_view field, std::string_vi
                                           NumberKind kind);
 
 /// The record as it is written into a photo: each numeric field as number_to_write gives it
-/// (ISO and the 35 mm focal length whole, focal lengths and the shutter speed positive, the
-/// apertures f-numbers, the exposure compensation signed). Error: the first field, in field order,
+/// (ISO and the 35 mm focal length whole, focal lengths, the shutter speed and the largest
+/// aperture positive, the aperture value an f-number, the exposure compensation signed). A
+/// largest aperture below f/1, which its APEX tag cannot hold, is written as the empty text
+/// that empties the tag. Error: the first field, in field order,
 /// that holds a NUL ("Invalid camera_make: contains a NUL character", which the process boundary
 /// would cut the value at), else the first numeric field refused.
 Result<PhotoMetadata> written_form(PhotoMetadata record);

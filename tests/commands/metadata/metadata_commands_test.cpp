@@ -366,6 +366,7 @@ TEST_F(MetadataCommandsTest, NumbersThatAreNotPlainAreRefusedBeforeExiftoolRuns)
       " (expected a decimal number of millimetres from 1/4294967295 to 4294967295)";
   constexpr const char* kFocal35 = " (expected a whole number of millimetres from 1 to 65535)";
   constexpr const char* kFNumber = " (expected a decimal number from 1 to 4294967295)";
+  constexpr const char* kPositive = " (expected a decimal number from 1/4294967295 to 4294967295)";
   constexpr const char* kShutter =
       " (expected a decimal number or fraction from 1/4294967295 to 4294967295)";
   constexpr const char* kSigned =
@@ -394,13 +395,12 @@ TEST_F(MetadataCommandsTest, NumbersThatAreNotPlainAreRefusedBeforeExiftoolRuns)
       {"focal_length_35mm", "1.5", kFocal35, nullptr},
       {"focal_length_35mm", "0.001", kFocal35, nullptr},
       {"focal_length_35mm", "65536", kFocal35, nullptr},
-      {"max_aperture", "-5", kFNumber, nullptr},
-      {"max_aperture", "f/2.8", kFNumber, nullptr},
-      {"max_aperture", "1e20", kFNumber, nullptr},
-      {"max_aperture", "100000000000000000000", kFNumber, nullptr},
-      // The APEX tag holds no f-number below 1.
-      {"max_aperture", ".95", kFNumber, nullptr},
+      {"max_aperture", "-5", kPositive, nullptr},
+      {"max_aperture", "f/2.8", kPositive, nullptr},
+      {"max_aperture", "1e20", kPositive, nullptr},
+      {"max_aperture", "100000000000000000000", kPositive, nullptr},
       {"aperture_value", "1.4e1", kFNumber, nullptr},
+      {"aperture_value", "0.95", kFNumber, nullptr},
       {"shutter_speed", "1/0", kShutter, nullptr},
       {"shutter_speed", "-1/125", kShutter, nullptr},
       {"shutter_speed", "1/4294967296", kShutter, nullptr},
@@ -422,6 +422,8 @@ TEST_F(MetadataCommandsTest, NumbersThatAreNotPlainAreRefusedBeforeExiftoolRuns)
       {"focal_length_35mm", "75 mm", nullptr, "-FocalLengthIn35mmFormat=75"},
       {"max_aperture", "2.8", nullptr, "-MaxApertureValue=2.8"},
       {"max_aperture", "1.", nullptr, "-MaxApertureValue=1"},
+      // The APEX tag holds no f-number below 1: it is emptied.
+      {"max_aperture", ".95", nullptr, "-MaxApertureValue="},
       {"shutter_speed", "1/125", nullptr, "-ShutterSpeed=1/125"},
       {"shutter_speed", "0.5", nullptr, "-ShutterSpeed=0.5"},
       {"shutter_speed", ".5", nullptr, "-ShutterSpeed=0.5"},
@@ -895,6 +897,7 @@ TEST_P(RealExiftoolTest, EveryNumberIsRefusedOrWrittenAsTheNumberItIs) {
     const char* refusal;        // the whole answer after "error "; null: written
     const char* tag = nullptr;  // as `exiftool -j -G1 -n` names it
     double number = 0;
+    bool left_empty = false;  // written, the tag emptied
   };
   const Case cases[] = {
       {"focal_length", "4294967296",
@@ -920,9 +923,10 @@ TEST_P(RealExiftoolTest, EveryNumberIsRefusedOrWrittenAsTheNumberItIs) {
       {"film_iso", "65535", nullptr, "ExifIFD:ISO", 65535},
       {"film_iso", "0400", nullptr, "ExifIFD:ISO", 400},
       {"max_aperture", "1e20",
-       "Invalid max_aperture: 1e20 (expected a decimal number from 1 to 4294967295)"},
-      {"max_aperture", "0.95",
-       "Invalid max_aperture: 0.95 (expected a decimal number from 1 to 4294967295)"},
+       "Invalid max_aperture: 1e20 (expected a decimal number from 1/4294967295 to "
+       "4294967295)"},
+      // An f/0.95 lens: its APEX tag holds no f-number below 1 and is left empty.
+      {"max_aperture", "0.95", nullptr, "ExifIFD:MaxApertureValue", 0, true},
       {"max_aperture", "2.8", nullptr, "ExifIFD:MaxApertureValue", 2.8},
       {"max_aperture", "1.", nullptr, "ExifIFD:MaxApertureValue", 1},
       {"aperture_value", "5.6", nullptr, "ExifIFD:FNumber", 5.6},
@@ -956,6 +960,10 @@ TEST_P(RealExiftoolTest, EveryNumberIsRefusedOrWrittenAsTheNumberItIs) {
     }
     ASSERT_EQ(answer, "ok 1");
     const json::Value written = tags(photo);
+    if (c.left_empty) {
+      EXPECT_FALSE(written.contains(c.tag)) << written.dump();
+      continue;
+    }
     ASSERT_TRUE(written.contains(c.tag)) << written.dump();
     const double read_back = written.at(c.tag).get<double>();
     EXPECT_NEAR(read_back, c.number, std::fabs(c.number) * 1e-6) << written.dump();
