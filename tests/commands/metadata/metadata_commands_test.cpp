@@ -879,6 +879,10 @@ TEST_P(RealExiftoolTest, AWrittenPhotoKeepsItsPermissionsAndTimes) {
                                                  {"metadata", {{"camera_make", "Nikon"}}}})),
             "ok 1");
   EXPECT_EQ(tags(photo).value("IFD0:Make", json::Value()), "Nikon");
+  // The new copy was journalled while it was written, and its entry went with the rename.
+  const fs::path journal = backend_.home.app_data() / "pending_writes";
+  EXPECT_TRUE(fs::is_directory(journal));
+  EXPECT_TRUE(fs::is_empty(journal));
   EXPECT_EQ(fs::status(photo).permissions(), perms);
   EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(fs::last_write_time(photo) - modified)
                 .count(),
