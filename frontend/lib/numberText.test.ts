@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { numberRefusal, type NumberKind } from "./numberText";
+import { focalLengthValue, numberRefusal, type NumberKind } from "./numberText";
 
 const FOCAL = "Expected a decimal number of millimetres from 1/4294967295 to 4294967295";
 const FOCAL_35 = "Expected a whole number of millimetres from 1 to 65535";
@@ -40,4 +40,16 @@ describe("numberRefusal", () => {
   ])("%j as %s → %j", (text, kind, refusal) => {
     expect(numberRefusal(text, kind)).toBe(refusal);
   });
+});
+
+describe("focalLengthValue", () => {
+  it.each<[string, number]>([
+    ["50", 50],
+    ["50.", 50],
+    [".95", 0.95],
+    ["50mm", 50],
+    ["50 mm", 50],
+    ["1e3", NaN],
+    ["", NaN],
+  ])("%j → %d", (text, value) => expect(focalLengthValue(text)).toBe(value));
 });

@@ -40,6 +40,11 @@ function accepted(text: string, kind: NumberKind): boolean {
   return decimal.value * UNSIGNED_MAX >= 1 && decimal.value <= UNSIGNED_MAX;
 }
 
+/** The millimetres a focal length's text stands for ("50 mm" is 50); NaN for no number. */
+export function focalLengthValue(text: string): number {
+  return accepted(text, "focalLength") ? Number(withoutUnit(text)) : NaN;
+}
+
 /** Why the field's text is no number of its kind, shown at the field; null when it is one or
  * is empty (an empty optional field is unset, a required one is asked for on its own). */
 export function numberRefusal(text: string, kind: NumberKind): string | null {
