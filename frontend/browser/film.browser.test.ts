@@ -110,9 +110,15 @@ describe("the film step", () => {
     expect(await page.locator(".film-format-option--selected").innerText()).toBe("35mm");
     expect(await page.locator("#film-preset-actions").count()).toBe(0);
 
-    // ISO keeps only digits; the change shows the actions and unlights the card.
-    await field(page, "ISO").fill("8a00");
-    expect(await field(page, "ISO").inputValue()).toBe("800");
+    // An ISO that is no number stays as typed and the field says why; Continue waits for one.
+    await field(page, "ISO").fill("1e3");
+    expect(await field(page, "ISO").inputValue()).toBe("1e3");
+    expect(await page.locator("#film-iso-input-error").innerText()).toBe("Expected a whole number from 1 to 65535");
+    expect(await page.locator("[id$='-continue-button']").isDisabled()).toBe(true);
+    await screenshots(page, "film-step-iso-refused");
+    // A number shows the actions and unlights the card.
+    await field(page, "ISO").fill("800");
+    expect(await page.locator("#film-iso-input-error").count()).toBe(0);
     const actions = page.locator("#film-preset-actions");
     expect(await actions.getByRole("button").allInnerTexts()).toEqual(["Update Film Preset", "Save as New Film"]);
     expect(await card(page, "Portra 400").getAttribute("aria-pressed")).toBe("false");

@@ -202,12 +202,18 @@ describe("the lenses step", () => {
     await field(page, "Model (Optional)").fill("Art");
     await page.getByLabel("Zoom lens").check();
     await field(page, "Min Focal Length (mm) *").fill("24");
-    // A letter or a second point is refused: the field keeps its text.
+    // A letter or a second point makes no number: the text stays as typed and the field says
+    // why, and the lens cannot go on until it is one.
     await field(page, "Min Focal Length (mm) *").press("a");
     await field(page, "Min Focal Length (mm) *").press(".");
     await field(page, "Min Focal Length (mm) *").press(".");
-    expect(await field(page, "Min Focal Length (mm) *").inputValue()).toBe("24.");
+    expect(await field(page, "Min Focal Length (mm) *").inputValue()).toBe("24a..");
+    expect(await page.locator("#lens-form-focalMin-error").innerText()).toBe(
+      "Expected a decimal number of millimetres from 1/4294967295 to 4294967295",
+    );
+    await screenshots(page, "lenses-single-number-refused");
     await field(page, "Min Focal Length (mm) *").fill("24");
+    expect(await page.locator("#lens-form-focalMin-error").count()).toBe(0);
     await field(page, "Max Focal Length (mm)").fill("70");
     await field(page, "Max Aperture (f/) *").fill("2.8");
     await field(page, "Min Aperture (f/) at longest focal length").fill("4");

@@ -57,9 +57,14 @@ describe("Lens manager", () => {
     // A prime: the disabled maximum follows the minimum; the model loses the maker's name.
     await fill(page, { make: "Sigma", model: "Sigma 85mm Art", min: "85", widest: "1.4" });
     expect(await page.getByLabel("Max Focal Length (mm)").inputValue()).toBe("85");
-    // Keystrokes that make no number are ignored.
+    // A keystroke that makes no number stays, and the field says why it cannot be saved.
     await page.getByLabel("Max Aperture (f/) *").pressSequentially("x");
-    expect(await page.getByLabel("Max Aperture (f/) *").inputValue()).toBe("1.4");
+    expect(await page.getByLabel("Max Aperture (f/) *").inputValue()).toBe("1.4x");
+    expect(await page.locator("#lens-manager-aperture_max-error").innerText()).toBe(
+      "Expected a decimal number from 1/4294967295 to 4294967295",
+    );
+    await page.getByLabel("Max Aperture (f/) *").fill("1.4");
+    expect(await page.locator("#lens-manager-aperture_max-error").count()).toBe(0);
     expect(await page.locator(".lens-manager__summary").innerText()).toBe("85mm · ƒ/1.4");
     await page.getByRole("button", { name: "+ Add Sigma 85mm Art ƒ/1.4" }).click();
     await card(page, "Sigma 85mm Art ƒ/1.4").waitFor();
@@ -148,6 +153,35 @@ describe("Lens manager", () => {
     await page.locator(".modal-confirm").getByRole("button", { name: "Confirm" }).click();
     expect(await takeAlert(page, "Success")).toBe("Lens deleted successfully");
     expect(manager.fields(server)).toEqual([]);
+    await context.close();
+  });
+
+  it("says at the field why a number cannot be saved, and saves 50. and .95 as typed", async () => {
+    const { server, page, context } = await suite.open();
+    await manager.open(page);
+    await fill(page, { make: "Nikon", model: "Noct", min: "1e3", widest: "abc" });
+    // What was typed stays in the field, with the reason beside it.
+    expect(await page.getByLabel("Min Focal Length (mm) *").inputValue()).toBe("1e3");
+    expect(await page.getByLabel("Max Aperture (f/) *").inputValue()).toBe("abc");
+    const alerts = page.locator(".lens-manager__grid [role=alert]");
+    expect(await alerts.allInnerTexts()).toEqual([
+      "Expected a decimal number of millimetres from 1/4294967295 to 4294967295",
+      "Expected a decimal number of millimetres from 1/4294967295 to 4294967295",
+      "Expected a decimal number from 1/4294967295 to 4294967295",
+    ]);
+    expect(await page.getByLabel("Min Focal Length (mm) *").getAttribute("aria-invalid")).toBe("true");
+    await screenshots(page, "managers-lenses-number-refused");
+    await page.getByRole("button", { name: /^\+ Add / }).click();
+    expect(manager.fields(server)).toEqual([]);
+
+    await page.getByLabel("Min Focal Length (mm) *").fill("50.");
+    await page.getByLabel("Max Aperture (f/) *").fill(".95");
+    expect(await alerts.count()).toBe(0);
+    await page.getByRole("button", { name: /^\+ Add / }).click();
+    await card(page, "Nikon Noct 50.mm ƒ/.95").waitFor();
+    expect(manager.fields(server)).toEqual([
+      expect.objectContaining({ "Focal Length Min": "50.", "Aperture Max": ".95" }),
+    ]);
     await context.close();
   });
 

@@ -4,6 +4,7 @@
 import type { LensPreset } from "../bridge/records";
 import type { FilmstripLens, SingleLens } from "../models/records";
 import { withUntoldLensParts } from "./rollTags/lens";
+import { numberRefusal, type NumberKind } from "./numberText";
 
 export type LensType = "prime" | "zoom";
 
@@ -46,6 +47,29 @@ export function lensFieldsOf(record: Partial<Record<keyof LensFields, string | n
   const fields = { ...EMPTY_LENS_FIELDS };
   for (const key of LENS_FIELD_KEYS) fields[key] = record[key] ?? "";
   return fields;
+}
+
+/** The number fields of a lens form, each with what it holds. */
+export const LENS_NUMBER_KINDS = {
+  focalMin: "focalLength",
+  focalMax: "focalLength",
+  apertureMax: "aperture",
+  apertureMin: "aperture",
+} as const satisfies Partial<Record<keyof LensFields, NumberKind>>;
+
+export type LensNumberField = keyof typeof LENS_NUMBER_KINDS;
+
+/** Why each number field's text cannot be taken (numberRefusal), for the fields that have a
+ * reason; empty when every one is a number or empty. */
+export function lensNumberRefusals(
+  fields: Pick<LensFields, LensNumberField>,
+): Partial<Record<LensNumberField, string>> {
+  const refusals: Partial<Record<LensNumberField, string>> = {};
+  for (const [field, kind] of Object.entries(LENS_NUMBER_KINDS) as [LensNumberField, NumberKind][]) {
+    const refusal = numberRefusal(fields[field], kind);
+    if (refusal) refusals[field] = refusal;
+  }
+  return refusals;
 }
 
 /** Digits with at most one decimal point anywhere; "" and a lone "." pass too. */

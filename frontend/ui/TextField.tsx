@@ -21,6 +21,8 @@ export interface TextFieldProps {
   type?: "text";
   inputMode?: HTMLAttributes<HTMLInputElement>["inputMode"];
   disabled?: boolean;
+  /** Why the text cannot be taken, shown under the input (which is then marked invalid). */
+  error?: string | null;
 }
 
 export function TextField({
@@ -34,6 +36,7 @@ export function TextField({
   boxId,
   className,
   style,
+  error,
   ...input
 }: TextFieldProps) {
   const large = labelSize === "large";
@@ -55,8 +58,15 @@ export function TextField({
         {...input}
         placeholder={placeholder}
         value={value}
+        aria-invalid={error ? true : undefined}
+        aria-describedby={error ? `${id}-error` : undefined}
         onChange={(event) => onChange(event.target.value)}
       />
+      {error && (
+        <div id={`${id}-error`} className="form-field-error" role="alert">
+          {error}
+        </div>
+      )}
     </div>
   );
 }

@@ -93,8 +93,7 @@ TemporaryFile::~TemporaryFile() {
   if (!entry_.empty()) ::unlink(entry_.c_str());
 }
 
-Result<void> TemporaryFile::create(unsigned mode) {
-  remove_stale_temporaries_of(target_);
+void TemporaryFile::reserve() {
   if (!entry_.empty()) {
     std::error_code error;
     const stdfs::path absolute = stdfs::absolute(path_, error);
@@ -104,6 +103,13 @@ Result<void> TemporaryFile::create(unsigned mode) {
       entry_.clear();
     }
   }
+  created_ = true;
+}
+
+Result<void> TemporaryFile::create(unsigned mode) {
+  remove_stale_temporaries_of(target_);
+  reserve();
+  created_ = false;
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                static_cast<mode_t>(mode));
   if (fd_ < 0) return fail(last_os_error_text());
@@ -113,12 +119,14 @@ Result<void> TemporaryFile::create(unsigned mode) {
 
 Result<void> TemporaryFile::commit() {
   Result<void> done = ok();
-  struct stat info;
-  const bool replacing = ::stat(target_.c_str(), &info) == 0;
-  if (replacing && ::fsync(fd_) != 0) done = fail(write_error_text(errno, target_));
-  // close may carry a delayed write error (a full disk on a network file system).
-  if (::close(std::exchange(fd_, -1)) != 0 && done && errno != EINTR) {
-    done = fail(write_error_text(errno, target_));
+  if (fd_ >= 0) {
+    struct stat info;
+    const bool replacing = ::stat(target_.c_str(), &info) == 0;
+    if (replacing && ::fsync(fd_) != 0) done = fail(write_error_text(errno, target_));
+    // close may carry a delayed write error (a full disk on a network file system).
+    if (::close(std::exchange(fd_, -1)) != 0 && done && errno != EINTR) {
+      done = fail(write_error_text(errno, target_));
+    }
   }
   if (done && ::rename(path_.c_str(), target_.c_str()) != 0) done = fail(last_os_error_text());
   committed_ = static_cast<bool>(done);

@@ -26,13 +26,19 @@ class TemporaryFile {
   /// Error: the OS text of the create (a journal that cannot be written does not stop it).
   Result<void> create(unsigned mode);
 
+  /// create() without the file, for a child process to create (ExifTool's "-o" refuses a
+  /// file that exists): the name is journalled, and removed whichever way the write ends.
+  void reserve();
+
   int fd() const { return fd_; }
   const std::filesystem::path& path() const { return path_; }
 
   /// Closes the file and renames it over the target. It is synced first only when a file is
   /// at the target: a crash could otherwise replace a whole earlier file with an empty one,
-  /// while a new target loses nothing that existed before. Error: the OS text of the first
-  /// step that failed; a full disk's text names the target.
+  /// while a new target loses nothing that existed before. A reserved file is renamed as its
+  /// writer left it: the child that wrote it did not sync it, as it would not have synced a
+  /// rewrite in place either. Error: the OS text of the first step that failed; a full
+  /// disk's text names the target.
   Result<void> commit();
 
  private:

@@ -1,11 +1,13 @@
-// The numeric texts of the records that reach a photo's tags: which shapes a number may take,
-// and the one refusal text that names the field and the value.
+// The numeric texts of the records that reach a photo's tags: which forms a number may take,
+// the range its tag can hold, the text ExifTool is given for it, and the one refusal text that
+// names the field and the value.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "core/result.h"
 #include "models/camera.h"
 #include "models/film.h"
 #include "models/gldata.h"
@@ -14,36 +16,59 @@
 
 namespace gl::models {
 
-/// The plain forms a numeric text may have. ExifTool reads far more ("0x1F" as hex, "1e3",
-/// "4,000" up to the comma, "abc" as hex digits, "-5" for an f-number), and writes what it
-/// read without a word, so only these get through.
-enum class NumberShape {
-  kWholeNumber,                // "400"
-  kPositiveDecimal,            // "50", "2.8"; not zero
-  kPositiveDecimalOrFraction,  // also "1/125"
-  kSignedDecimalOrFraction,    // "0", "-0.7", "+1/3"
+/// What a numeric text stands for. ExifTool reads far more than these forms ("0x1F" as hex,
+/// "1e3", "4,000" up to the comma, "abc" as hex digits, "-5" for an f-number) and clamps or
+/// wraps what its tag cannot hold, writing the result without a word, so only plain decimals
+/// (digits with at most one point, "50.", ".95" included) within the tag's range get through.
+enum class NumberKind {
+  kPositive,            // a lens's aperture: from 1/4294967295 to 4294967295, as a rational
+  kFNumber,             // an aperture written also as an APEX value: from 1 to 4294967295
+  kFocalLength,         // the same, perhaps followed by "mm" or " mm"
+  kPositiveOrFraction,  // a shutter speed: also "1/125", both parts from 1 to 4294967295
+  kSigned,              // exposure compensation: signed, or a signed fraction, within ±2147483647
+  kWhole16,             // ISO: a whole number from 1 to 65535 ("50." too)
+  kFocalLength35mm,     // the same, perhaps followed by "mm" or " mm"
+  kLatitude,            // signed decimal degrees within ±90
+  kLongitude,           // signed decimal degrees within ±180
 };
 
-/// Whether `text` has the shape, in ASCII digits only, with no blank, sign (except where the
-/// shape takes one), exponent or grouping.
-bool has_number_shape(std::string_view text, NumberShape shape);
+/// The text ExifTool is given for `value`: a leading point gets its zero (".95" -> "0.95"), a
+/// trailing point and a focal length's "mm" go ("50 mm" -> "50"), a whole number loses its
+/// leading zeros and zero fraction ("0400" -> "400", "50." -> "50"); any other accepted text
+/// unchanged. The empty text passes unchanged: it empties a tag or leaves a field unset.
+/// Error: "Invalid {field}: {value} (expected {what the kind takes})".
+Result<std::string> number_to_write(std::string_view field, std::string_view value,
+                                    NumberKind kind);
 
-/// "Invalid {field}: {value} (expected {what the shape takes})", or none when the value has
-/// the shape. The empty text passes: it empties a tag or leaves a preset field unset.
+/// The refusal of number_to_write, or none when it takes the value.
 std::optional<std::string> number_refusal(std::string_view field, std::string_view value,
-                                          NumberShape shape);
+                                          NumberKind kind);
 
-/// The first numeric field of the record, in field order, that is present and refused, with
-/// its refusal text; none when every present one has its shape. ISO is a whole number; focal
-/// lengths and apertures are positive decimals; the shutter speed may be a fraction and the
-/// exposure compensation signed.
-std::optional<std::string> number_refusal(const PhotoMetadata& record);
+/// The record as it is written into a photo: each numeric field as number_to_write gives it
+/// (ISO and the 35 mm focal length whole, focal lengths, the shutter speed and the largest
+/// aperture positive, the aperture value an f-number, the exposure compensation signed). A
+/// largest aperture below f/1, which its APEX tag cannot hold, is written as the empty text
+/// that empties the tag. Error: the first field, in field order,
+/// that holds a NUL ("Invalid camera_make: contains a NUL character", which the process boundary
+/// would cut the value at), else the first numeric field refused.
+Result<PhotoMetadata> written_form(PhotoMetadata record);
+
+/// The same for a companion data record, fields named with their part ("lens.focal_length");
+/// its latitude and longitude are degrees agreeing with their reference letters (N or S, E or
+/// W, either case; a minus sign only with S or W); its f-number goes into the APEX tag too.
+/// The lens's max_aperture, never written, is not checked.
+Result<GlDataRecord> written_form(GlDataRecord record);
+
+/// The first numeric field of the preset, in field order, that written_form would refuse once
+/// the preset reaches a photo, with its refusal text; none when every one passes. A film's ISO
+/// is whole; a lens's focal lengths (with "mm" or not) and apertures positive, its 35 mm
+/// focal length whole. Cameras hold no numeric field: always none.
 std::optional<std::string> number_refusal(const FilmPreset& preset);
 std::optional<std::string> number_refusal(const LensPreset& preset);
-/// Cameras hold no numeric field: always none.
 std::optional<std::string> number_refusal(const CameraPreset& preset);
-/// Fields are named with their part, "lens.focal_length"; the lens's max_aperture, which is
-/// never written, and the GPS texts, which ExifTool reads in several notations, are not checked.
+
+/// The refusal of written_form, or none.
+std::optional<std::string> number_refusal(const PhotoMetadata& record);
 std::optional<std::string> number_refusal(const GlDataRecord& record);
 
 }  // namespace gl::models

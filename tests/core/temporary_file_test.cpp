@@ -55,6 +55,31 @@ TEST_F(TemporaryFileTest, ACommittedFileReplacesTheTargetAndLeavesNoEntry) {
   EXPECT_TRUE(stdfs::is_empty(journal()));
 }
 
+// A reserved name is journalled before the writer (a child process) creates the file, and a
+// write that ends without a commit leaves neither the file nor its entry.
+TEST_F(TemporaryFileTest, AReservedNameIsJournalledAndWhatAChildWroteThereGoesUnlessCommitted) {
+  testing::write_file(roll() / "frame.jpg", "earlier");
+  {
+    TemporaryFile dropped(roll() / "frame.jpg", journal());
+    dropped.reserve();
+    EXPECT_FALSE(stdfs::exists(dropped.path())) << "left for the child to create";
+    EXPECT_EQ(testing::read_file(journal() / dropped.path().filename()),
+              stdfs::absolute(dropped.path()).string());
+    testing::write_file(dropped.path(), "refused copy");
+  }
+  EXPECT_EQ(testing::names_in(roll()), std::vector<std::string>{"frame.jpg"});
+  EXPECT_TRUE(stdfs::is_empty(journal()));
+  EXPECT_EQ(testing::read_file(roll() / "frame.jpg"), "earlier");
+
+  TemporaryFile kept(roll() / "frame.jpg", journal());
+  kept.reserve();
+  testing::write_file(kept.path(), "whole copy");
+  ASSERT_OK(kept.commit());
+  EXPECT_EQ(testing::read_file(roll() / "frame.jpg"), "whole copy");
+  EXPECT_EQ(testing::names_in(roll()), std::vector<std::string>{"frame.jpg"});
+  EXPECT_TRUE(stdfs::is_empty(journal()));
+}
+
 TEST_F(TemporaryFileTest, AStartRemovesOnlyWhatTheJournalRecordsOfWritersThatAreGone) {
   struct Case {
     const char* what;

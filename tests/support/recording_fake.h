@@ -48,6 +48,12 @@ class RecordingFake {
   std::filesystem::path log_;
 };
 
+/// Shell text for a fake ExifTool: writes the file named after "-o", where ExifTool writes
+/// the photo's new copy, with the text "rewritten".
+inline constexpr const char* kWritesOutputFile =
+    "out=; prev=; for a in \"$@\"; do [ \"$prev\" = -o ] && out=$a; prev=$a; done\n"
+    "[ -z \"$out\" ] || printf 'rewritten' > \"$out\"\n";
+
 /// A recording fake ExifTool: `folder/exiftool`.
 class FakeExifTool : public RecordingFake {
  public:

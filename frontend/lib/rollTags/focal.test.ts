@@ -27,6 +27,8 @@ describe("focalLength35mm", () => {
   });
   it.each([
     ["a 35 mm camera", { focalLength: "50" }, camera("35mm"), "50"],
+    ["a focal length in mm", { focalLength: "80 mm" }, camera("medium_format", ["6x7"]), "44"],
+    ["a focal length with a trailing point", { focalLength: "80." }, camera("medium_format", ["6x7"]), "44"],
     ["a medium format camera with its one frame size", { focalLength: "80" }, camera("medium_format", ["6x7"]), "44"],
     [
       "medium format with several sizes writes no guess",

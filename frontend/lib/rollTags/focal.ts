@@ -1,4 +1,5 @@
 // 35 mm equivalent focal lengths: the crop factor of each film format and frame size.
+import { focalLengthValue } from "../numberText";
 import { CROP_FACTORS } from "../photoFormats";
 import type { CameraData } from "../../models/records";
 import { firstSet, isZoomLens, lensFocalLength, type LooseLens } from "./lens";
@@ -44,7 +45,7 @@ export function focalLength35mm(
 ): string | null {
   if (!lens || isZoomLens(lens)) return null;
   const focalText = lensFocalLength(lens);
-  const focal = focalText === null ? NaN : Number(focalText);
+  const focal = focalText === null ? NaN : focalLengthValue(focalText);
   const format = cameraFormat(camera);
   if (format && Number.isFinite(focal) && focal > 0 && hasFactor(cropKey(format.format, format.size))) {
     return String(equivalentFocalLength(focal, format.format, format.size));

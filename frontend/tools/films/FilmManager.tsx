@@ -16,6 +16,7 @@ import { chipGroups } from "../managers/chipGroups";
 import { ManagerDialogs } from "../managers/ManagerDialogs";
 import { ManagerForm } from "../managers/ManagerForm";
 import { ManageSection } from "../managers/ManageSection";
+import { numberRefusal } from "../../lib/numberText";
 import { TextField } from "../../ui/TextField";
 import { FILM_TRANSFER } from "../managers/transferTexts";
 import { usePresetManager, type ChosenChips } from "../managers/usePresetManager";
@@ -139,11 +140,15 @@ export function FilmManager({ onShowAlert, isActive = false }: FilmManagerProps)
   const composedName = composedFilmName(form);
   const shownName = customName ? customName : composedName;
 
+  // The ISO keeps what was typed; what the rule refuses is said at the field and keeps the
+  // preset from being saved.
+  const isoRefused = numberRefusal(form.iso, "iso");
   const save = async () => {
     if (!form.manufacturer || !form.film_name || !form.iso) {
       onShowAlert("Please fill in Make, Type, and ISO", "warning");
       return;
     }
+    if (isoRefused) return;
     const name = customName ? customName : `${form.manufacturer} ${form.film_name} ${form.iso}`;
     if (manager.repeatsStored(() => duplicateFilm(form, presets))) return;
     await manager.submit(filmPresetToSave(form, name, customIcon, manager.editing, filmFormats, new Date()));
@@ -214,6 +219,7 @@ export function FilmManager({ onShowAlert, isActive = false }: FilmManagerProps)
                   key={member}
                   {...shown}
                   value={form[member]}
+                  error={member === "iso" ? isoRefused : null}
                   onChange={(value) => setForm((f: FilmForm) => ({ ...f, [member]: value }))}
                 />
               ))}

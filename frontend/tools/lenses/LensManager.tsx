@@ -25,7 +25,6 @@ import {
   EMPTY_LENS_MANAGER_FORM,
   FOCAL_CLASS_LABELS,
   focalClassOf,
-  isNumberText,
   isZoomPreset,
   lensFilterLine,
   lensFormOf,
@@ -37,6 +36,7 @@ import {
   type LensManagerForm,
   type LensType,
 } from "./lensManagerRules";
+import { numberRefusal, type NumberKind } from "../../lib/numberText";
 import "../managers/managers.css";
 import "./LensManager.css";
 
@@ -66,7 +66,7 @@ interface Field {
   label: React.ReactNode;
   optional?: boolean;
   placeholder: string;
-  number?: boolean;
+  number?: NumberKind;
   primeDisabled?: boolean;
   area: string;
 }
@@ -95,16 +95,22 @@ const FIELDS: readonly Field[] = [
     placeholder: "e.g., 51620342",
     area: "serial",
   },
-  { member: "focal_min", label: "Min Focal Length (mm) *", placeholder: "e.g., 85", number: true, area: "fmin" },
+  {
+    member: "focal_min",
+    label: "Min Focal Length (mm) *",
+    placeholder: "e.g., 85",
+    number: "focalLength",
+    area: "fmin",
+  },
   {
     member: "focal_max",
     label: "Max Focal Length (mm)",
     placeholder: "e.g., 135",
-    number: true,
+    number: "focalLength",
     primeDisabled: true,
     area: "fmax",
   },
-  { member: "aperture_max", label: "Max Aperture (f/) *", placeholder: "e.g., 1.4", number: true, area: "amax" },
+  { member: "aperture_max", label: "Max Aperture (f/) *", placeholder: "e.g., 1.4", number: "aperture", area: "amax" },
   {
     member: "aperture_min",
     label: (
@@ -114,7 +120,7 @@ const FIELDS: readonly Field[] = [
     ),
     optional: true,
     placeholder: "e.g., 16",
-    number: true,
+    number: "aperture",
     primeDisabled: true,
     area: "amin",
   },
@@ -159,10 +165,13 @@ export function LensManager({ onShowAlert }: LensManagerProps) {
   const composedName = composedLensName(form);
   const displayedName = customName ? customName : composedName;
 
-  const setField = (member: keyof LensManagerForm, value: string, number?: boolean) => {
-    if (number && !isNumberText(value)) return;
+  // A number field keeps what was typed; what the rule refuses is said at the field and
+  // keeps the preset from being saved.
+  const setField = (member: keyof LensManagerForm, value: string) => {
     setForm((f) => withPrimeRule({ ...f, [member]: value }, lensType));
   };
+  const refusalOf = (field: Field) => (field.number ? numberRefusal(form[field.member], field.number) : null);
+  const refused = FIELDS.some((field) => refusalOf(field) !== null);
 
   const chooseType = (type: LensType) => {
     setLensType(type);
@@ -174,6 +183,7 @@ export function LensManager({ onShowAlert }: LensManagerProps) {
       onShowAlert("Please fill in Manufacturer, Min Focal Length, and Max Aperture", "warning");
       return;
     }
+    if (refused) return;
     const name = customName ? customName : (composedName ?? "");
     if (manager.repeatsStored(() => duplicateLens(name, form, presets))) return;
     await manager.submit(lensPresetToSave(form, name, formIcon, manager.editing, new Date()));
@@ -247,7 +257,8 @@ export function LensManager({ onShowAlert }: LensManagerProps) {
                 placeholder={field.placeholder}
                 value={form[field.member]}
                 disabled={disabled}
-                onChange={(value) => setField(field.member, value, field.number)}
+                error={refusalOf(field)}
+                onChange={(value) => setField(field.member, value)}
               />
             );
           })}

@@ -28,7 +28,7 @@ import {
   canContinueFilm,
   canSaveFilm,
   continueFilmPreset,
-  digitsOnly,
+  isoRefusal,
   filmChangeLine,
   filmDataLine,
   filmModificationLine,
@@ -312,11 +312,7 @@ export function FilmStep({
     >
       <div className="film-form-columns">
         <div className="film-form-left">
-          <StepTextFields
-            fields={TEXT_FIELDS}
-            values={form}
-            onEdit={(field, value) => editField(field, field === "iso" ? digitsOnly(value) : value)}
-          />
+          <StepTextFields fields={TEXT_FIELDS} values={form} onEdit={editField} errors={{ iso: isoRefusal(form) }} />
           <div className="form-field">
             <span className="form-label-optional">
               Film Type <span>(Optional)</span>

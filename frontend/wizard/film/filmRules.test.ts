@@ -154,6 +154,9 @@ describe("enable rules", () => {
     ["no format", { ...PORTRA, format: "" }, true, false],
     ["a blank manufacturer", { ...PORTRA, manufacturer: "  " }, false, true],
     ["no ISO", { ...PORTRA, iso: "" }, false, false],
+    ["an ISO that is no number", { ...PORTRA, iso: "1e3" }, false, false],
+    ["an ISO above what the tag holds", { ...PORTRA, iso: "99999" }, false, false],
+    ["an ISO with a trailing point", { ...PORTRA, iso: "400." }, true, true],
   ])("%s: Save Film %s, Continue %s", (_, form, save, go) => {
     expect(canSaveFilm(form)).toBe(save);
     expect(canContinueFilm(form)).toBe(go);

@@ -3,6 +3,7 @@
 import type { FilmPreset } from "../../bridge/records";
 import type { FilmData } from "../../models/records";
 import { filmNameWithIso } from "../../lib/filmNames";
+import { numberRefusal } from "../../lib/numberText";
 import { findMatchingPreset, type MatchingPresetFinder } from "../shared/presetMatch";
 
 export type FilmField = keyof FilmData;
@@ -108,14 +109,20 @@ export function filmModificationLine(field: FilmField, value: string, loaded: Fi
   return value.trim() !== "" ? FIELD_WORDS[field].fresh : null;
 }
 
-/** "Save Film" needs the three texts, blanks not counting. */
-export function canSaveFilm(form: FilmData): boolean {
-  return [form.manufacturer, form.film_name, form.iso].every((v) => v.trim() !== "");
+/** Why the ISO as typed is no film speed, shown at its field; null when it is one. */
+export function isoRefusal(form: FilmData): string | null {
+  return numberRefusal(form.iso, "iso");
 }
 
-/** Continue needs the three texts and a format; white space counts as content here. */
+/** "Save Film" needs the three texts, blanks not counting, and an ISO the rule takes. */
+export function canSaveFilm(form: FilmData): boolean {
+  return [form.manufacturer, form.film_name, form.iso].every((v) => v.trim() !== "") && !isoRefusal(form);
+}
+
+/** Continue needs the three texts and a format, white space counting as content here, and an
+ * ISO the rule takes. */
 export function canContinueFilm(form: FilmData): boolean {
-  return [form.manufacturer, form.film_name, form.iso, form.format].every((v) => v !== "");
+  return [form.manufacturer, form.film_name, form.iso, form.format].every((v) => v !== "") && !isoRefusal(form);
 }
 
 export function filmDataLine(form: FilmData): string {

@@ -186,14 +186,21 @@ describe("LensesStep", () => {
     expect(handedLens(again.onComplete)).toEqual(first.singleLens);
   });
 
-  it("refuses a letter in a number field and names a typed zoom by its ranges", async () => {
+  it("says at the field why a letter makes no number, and names a typed zoom by its ranges", async () => {
     const { onComplete, saved } = setup([]);
     await chooseSingle();
     fill({ "Manufacturer *": "Sigma", Model: "Art" });
     fireEvent.click(screen.getByLabelText("Zoom lens"));
     type("Min Focal Length (mm) *", "24");
     type("Min Focal Length (mm) *", "24a");
-    expect((screen.getByLabelText("Min Focal Length (mm) *") as HTMLInputElement).value).toBe("24");
+    const focal = screen.getByLabelText("Min Focal Length (mm) *") as HTMLInputElement;
+    expect(focal.value).toBe("24a");
+    expect(focal.getAttribute("aria-invalid")).toBe("true");
+    expect(screen.getByRole("alert").textContent).toBe(
+      "Expected a decimal number of millimetres from 1/4294967295 to 4294967295",
+    );
+    type("Min Focal Length (mm) *", "24");
+    expect(screen.queryByRole("alert")).toBeNull();
     fill({ "Max Focal Length (mm)": "70", "Max Aperture (f/) *": "2.8", "Min Aperture (f/)": "4" });
     expect(nameBox().value).toBe("Sigma Art 24-70mm ƒ/2.8-4");
     await press("Save Lens");

@@ -18,7 +18,7 @@ import {
   formFromPreset,
   formFromSingleLens,
   hasRequiredLensFields,
-  isLensNumberText,
+  lensNumberRefusals,
   isZoomRange,
   lensNameAfterChange,
   lensNameWhileNaming,
@@ -39,7 +39,6 @@ import multipleLenses from "../../assets/icons/multiple-lenses.svg";
 import singleLensIcon from "../../assets/icons/single-lens.svg";
 import "./LensesStep.css";
 
-const NUMBER_MEMBERS: readonly (keyof LensForm)[] = ["focalMin", "focalMax", "apertureMax", "apertureMin"];
 // The members whose change brings the suggested name back.
 const NAMED_MEMBERS: readonly (keyof LensForm)[] = [
   "manufacturer",
@@ -111,7 +110,6 @@ export function LensesStep({
   };
 
   const onField = (member: keyof LensForm, value: string) => {
-    if (NUMBER_MEMBERS.includes(member) && !isLensNumberText(value)) return;
     const next = { ...form, [member]: value };
     setForm(next);
     const differs = snapshot ? value !== (snapshot[member] ?? "") : value.trim() !== "";
@@ -348,7 +346,10 @@ export function LensesStep({
     );
   }
 
-  const canContinue = mode !== "single" || hasRequiredLensFields(form);
+  // A number field keeps what was typed; what the rule refuses is said at the field and keeps
+  // the lens from going on.
+  const refusals = lensNumberRefusals(form);
+  const canContinue = mode !== "single" || (hasRequiredLensFields(form) && Object.keys(refusals).length === 0);
   // The header's switch between the three modes; the current one (`onPick` null) does nothing.
   const modeButton = (label: string, icon: string, onPick: (() => void) | null) => (
     <button
@@ -420,6 +421,7 @@ export function LensesStep({
                   <SingleLensForm
                     form={form}
                     type={lensType}
+                    errors={refusals}
                     onField={onField}
                     onType={onType}
                     showPresetBox={formChanged}

@@ -7,6 +7,8 @@ export interface SingleLensFormProps {
   form: LensForm;
   type: LensType;
   onField: (field: keyof LensForm, value: string) => void;
+  /** Why a number field's text cannot be taken, shown at that field. */
+  errors: Partial<Record<keyof LensForm, string>>;
   onType: (type: LensType) => void;
   showPresetBox: boolean;
   /** A stored preset is loaded and naming mode is off. */
@@ -92,6 +94,7 @@ export function SingleLensForm(props: SingleLensFormProps) {
           {row.fields.map((field) => {
             const disabled = !!field.primeDisabled && !zoom;
             const inputId = `lens-form-${field.member}`;
+            const error = props.errors[field.member];
             return (
               <div key={field.member} className={`lens-form__field${disabled ? " is-disabled" : ""}`}>
                 <label htmlFor={inputId}>{field.label}</label>
@@ -102,8 +105,15 @@ export function SingleLensForm(props: SingleLensFormProps) {
                   placeholder={field.placeholder}
                   value={form[field.member]}
                   disabled={disabled}
+                  aria-invalid={error ? true : undefined}
+                  aria-describedby={error ? `${inputId}-error` : undefined}
                   onChange={(event) => props.onField(field.member, event.target.value)}
                 />
+                {error && (
+                  <div id={`${inputId}-error`} className="form-field-error" role="alert">
+                    {error}
+                  </div>
+                )}
               </div>
             );
           })}

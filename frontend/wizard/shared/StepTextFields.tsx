@@ -19,9 +19,11 @@ export interface StepTextFieldsProps<F extends string> {
   fields: readonly StepTextFieldSpec<F>[];
   values: Readonly<Record<F, string>>;
   onEdit: (field: F, value: string) => void;
+  /** Why a field's text cannot be taken, shown at that field. */
+  errors?: Readonly<Partial<Record<F, string | null>>>;
 }
 
-export function StepTextFields<F extends string>({ fields, values, onEdit }: StepTextFieldsProps<F>) {
+export function StepTextFields<F extends string>({ fields, values, onEdit, errors }: StepTextFieldsProps<F>) {
   return fields.map(({ field, ...shown }) => (
     <TextField
       key={field}
@@ -30,6 +32,7 @@ export function StepTextFields<F extends string>({ fields, values, onEdit }: Ste
       labelSize="large"
       type="text"
       value={values[field]}
+      error={errors?.[field]}
       onChange={(value) => onEdit(field, value)}
     />
   ));

@@ -15,6 +15,7 @@
 
 #include "commands/command_table.h"
 #include "core/result.h"
+#include "core/temporary_file.h"
 
 namespace gl::exiftool {
 
@@ -110,6 +111,32 @@ bool is_value_warning(std::string_view warning);
 /// The value warnings of a run that ended with status 0, each once, joined by "; "; none when
 /// it printed none. ExifTool leaves such a tag unwritten yet reports success.
 std::optional<std::string> value_warnings(const RunOutput& output);
+
+// ---- writing a photo whole or not at all ----------------------------------------------------
+
+/// One photo rewritten through a new file beside it: ExifTool writes the photo with its tags
+/// into a journalled temporary name ("-o"), and that file replaces the photo only after a run
+/// that ended with status 0 without a value warning. Any other way the write ends leaves the
+/// photo byte for byte as it was and the temporary removed. One ExifTool run, as a rewrite in
+/// place would be (ExifTool too writes a new file and renames it over the photo).
+class PhotoRewrite {
+ public:
+  explicit PhotoRewrite(const std::filesystem::path& photo);
+
+  /// `in_place` (an argument list whose first is "-overwrite_original" and whose last is the
+  /// photo) with that first argument replaced by "-o" and the temporary's path.
+  std::vector<std::string> args(std::vector<std::string> in_place) const;
+
+  /// After a run of args(): when `output` ended with status 0 and holds no value warning,
+  /// gives the new file the photo's permission bits and owner (as far as allowed), ExifTool
+  /// having kept its times ("-P"), and renames it over the photo: true. Otherwise false, and
+  /// the photo is not touched. Error: "Failed to replace {photo}: {OS text}".
+  Result<bool> commit_if_whole(const RunOutput& output);
+
+ private:
+  std::filesystem::path photo_;
+  fs::TemporaryFile temporary_;
+};
 
 // ---- the XMP-grainledger namespace ----------------------------------------------------------
 

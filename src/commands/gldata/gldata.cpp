@@ -66,11 +66,12 @@ Result<models::GlDataFile> load_gldata(const std::filesystem::path& path) {
   if (!text) return fail(std::string(kReadFailed) + text.error());
   auto file = models::read_gldata(*text);
   if (!file) return fail(std::string(kParseFailed) + file.error());
-  // Every value goes to ExifTool, which reads a number that is not plain as something else.
+  // Every value goes to ExifTool, which reads a number that is not plain as something else
+  // and clamps what its tag cannot hold: each record is kept in the form it is written in.
   for (std::size_t i = 0; i < file->records.size(); ++i) {
-    if (auto refused = models::number_refusal(file->records[i])) {
-      return fail("Record " + std::to_string(i + 1) + ": " + *refused);
-    }
+    auto written = models::written_form(std::move(file->records[i]));
+    if (!written) return fail("Record " + std::to_string(i + 1) + ": " + written.error());
+    file->records[i] = std::move(written).value();
   }
   return std::move(file).value();
 }
@@ -127,12 +128,15 @@ Result<void> apply_record_to_photo(const std::filesystem::path& exiftool,
   if (::stat(photo.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     return fail(std::string(kNotRegularFile) + photo);
   }
-  auto output = exiftool::run(exiftool, record_arguments(record, photo));
+  // The photo is written whole or not at all: a value ExifTool refused leaves it as it was.
+  exiftool::PhotoRewrite rewrite(photo);
+  auto output = exiftool::run(exiftool, rewrite.args(record_arguments(record, photo)));
   if (!output) return fail(std::string(kExecuteFailed) + output.error());
   if (!output->ok()) return fail(std::string(kExifToolError) + output->stderr_text());
   if (auto warned = exiftool::value_warnings(*output)) {
     return fail(std::string(kExifToolWarning) + *warned);
   }
+  if (auto replaced = rewrite.commit_if_whole(*output); !replaced) return replaced.failure();
   return ok();
 }
 

@@ -22,7 +22,8 @@ void register_gldata_commands(CommandTable& table);
 /// Reads and checks the file at `path` (used as given). Errors: "Failed to read .gldata file:
 /// {}" (the OS text, or text::kNotUtf8Text) and "Failed to parse .gldata
 /// file: {}" (the reader's message with its position), and "Record {n}: " with the refusal of
-/// the first numeric text of that record that is not a plain number (models::number_refusal).
+/// models::written_form (a NUL, a number not plain or out of range, a GPS position that does
+/// not agree with its reference). The records come back in their written form.
 Result<models::GlDataFile> load_gldata(const std::filesystem::path& path);
 
 /// The number of frame records in the file; the errors of load_gldata.
@@ -37,15 +38,17 @@ Result<std::string> import_gldata(const std::string& gldata_path,
                                   const std::vector<std::string>& photo_paths,
                                   const LocateExifTool& locate);
 
-/// The ExifTool arguments that write `record` into `photo`, the photo path last.
+/// The ExifTool arguments that write `record` into `photo` in place, the photo path last;
+/// apply_record_to_photo hands them to ExifTool as exiftool::PhotoRewrite::args makes them.
 std::vector<std::string> record_arguments(const models::GlDataRecord& record,
                                           const std::string& photo);
 
-/// Runs ExifTool once, in its own folder, to write `record` into `photo_path` in place. The
-/// path is made absolute first and must not name a folder or other non-file. Errors:
-/// "Not a regular file: {}", "Failed to execute exiftool: {}" (the OS text),
-/// "ExifTool error: {}" (its standard error as written), "ExifTool warning: {}" (the warnings
-/// of a run that succeeded while refusing a value, exiftool::value_warnings).
+/// Runs ExifTool once, in its own folder, to write `record` into `photo_path`, whole or not at
+/// all (exiftool::PhotoRewrite): on every error the photo is left as it was. The path is made
+/// absolute first and must not name a folder or other non-file. Errors: "Not a regular file:
+/// {}", "Failed to execute exiftool: {}" (the OS text), "ExifTool error: {}" (its standard
+/// error as written), "ExifTool warning: {}" (the warnings of a run that succeeded while
+/// refusing a value, exiftool::value_warnings), "Failed to replace {photo}: {OS text}".
 Result<void> apply_record_to_photo(const std::filesystem::path& exiftool,
                                    const models::GlDataRecord& record,
                                    const std::string& photo_path);

@@ -224,7 +224,9 @@ enum class OnFailure { kStop, kReport, kSkip };
 struct Pass {
   OnFailure on_failure;
   bool start_failure_names_photo;
-  bool refuses_value_warnings;
+  // The write goes into a new file beside the photo, which replaces it only when whole: a
+  // value ExifTool refused leaves the photo as it was (exiftool::PhotoRewrite).
+  bool rewrites_whole;
   // The run's arguments after the namespace configuration, the photo's path last.
   std::function<std::vector<std::string>(const std::filesystem::path& photo)> args;
   // Called before a photo is looked at, and after it was written; a pass may go without.
@@ -268,7 +270,9 @@ Result<std::uint64_t> each_photo(const App& app, const exiftool::Tool& tool,
       if (photo_failed(app, pass, regular.error(), nullptr)) return regular.failure();
       continue;
     }
-    auto output = tool.run(pass.args(photo));
+    std::optional<exiftool::PhotoRewrite> rewrite;
+    if (pass.rewrites_whole) rewrite.emplace(photo);
+    auto output = tool.run(rewrite ? rewrite->args(pass.args(photo)) : pass.args(photo));
     if (!output) {
       const std::string text =
           kStartFailed +
@@ -280,10 +284,12 @@ Result<std::uint64_t> each_photo(const App& app, const exiftool::Tool& tool,
     std::optional<std::string> refused;
     if (!output->ok()) {
       refused = kErrorFor + shown + ": " + output->stderr_text();
-    } else if (auto warned =
-                   pass.refuses_value_warnings ? exiftool::value_warnings(*output) : std::nullopt) {
-      // A value ExifTool could not take leaves its tag unwritten while the run succeeds.
+    } else if (auto warned = rewrite ? exiftool::value_warnings(*output) : std::nullopt) {
+      // A value ExifTool could not take would leave its tag unwritten while the run succeeds:
+      // the new file is dropped and the photo stays as it was.
       refused = kWarningFor + shown + ": " + *warned;
+    } else if (rewrite) {
+      if (auto replaced = rewrite->commit_if_whole(*output); !replaced) refused = replaced.error();
     }
     if (refused) {
       if (photo_failed(app, pass, *refused, &*output)) return fail(*refused);
@@ -333,11 +339,16 @@ Result<std::uint64_t> write_metadata(App& app, const std::vector<std::string>& p
   const std::string total = std::to_string(photo_paths.size());
   app.log_lines(
       {{kInfo, fill(kStartingWrite, total)}, {kDebug, kMetadataLine + models::debug_form(record)}});
-  // ExifTool reads "abc" as hex, "1e3" up to the "e" and "4,000" up to the comma, and writes
-  // what it read without a warning: a number that is not plain goes to no photo.
-  if (auto refused = dates_only ? std::nullopt : models::number_refusal(record)) {
-    app.log_lines({{kError, *refused}});
-    return fail(*refused);
+  // ExifTool reads "abc" as hex, "1e3" up to the "e" and "4,000" up to the comma, clamps what
+  // its tag cannot hold, and writes the result without a warning; a NUL would cut the value
+  // short at the process boundary. Such a record goes to no photo. A date-only write takes
+  // nothing but the date from the record.
+  PhotoMetadata dates;
+  dates.date_time_original = record.date_time_original;
+  auto written_record = models::written_form(dates_only ? dates : record);
+  if (!written_record) {
+    app.log_lines({{kError, written_record.error()}});
+    return written_record.failure();
   }
 
   const auto places = exiftool::places_of(app);
@@ -349,7 +360,7 @@ Result<std::uint64_t> write_metadata(App& app, const std::vector<std::string>& p
   }
   app.log_lines({{kInfo, kUsingAt + exiftool::path_text(*program)}});
   const std::vector<std::string> tags =
-      dates_only ? date_tag_args(record) : models::to_exiftool_args(record);
+      dates_only ? date_tag_args(*written_record) : models::to_exiftool_args(*written_record);
   auto tool = exiftool::tool_for(*program, places, tags);
   if (!tool) {
     app.log_lines({{kError, tool.error()}});

@@ -13,9 +13,10 @@
 
 namespace gl::metadata {
 
-/// The whole argument list (after the program and the namespace configuration) that
-/// write_metadata gives ExifTool for one resolved photo: leading arguments, the clearing list
-/// for a camera-raw or other photo, the date clears, the tag arguments, then the path.
+/// The whole argument list (after the program and the namespace configuration) that writes
+/// `record` into one resolved photo in place: leading arguments, the clearing list for a
+/// camera-raw or other photo, the date clears, the tag arguments, then the path.
+/// write_metadata gives ExifTool this list as exiftool::PhotoRewrite::args makes it.
 std::vector<std::string> write_args(const models::PhotoMetadata& record,
                                     const std::filesystem::path& photo);
 /// The same for write_metadata with `datesOnly`: "-overwrite_original", "-P", the record's date
@@ -36,10 +37,13 @@ std::int32_t calculate_35mm_equivalent(double focal_length, const std::string& f
                                        const std::optional<std::string>& format_size);
 
 /// Declares write_metadata, clear_all_metadata, clear_grainledger_metadata (asynchronous)
-/// and calculate_35mm_equivalent (synchronous). write_metadata refuses a record whose numeric
-/// field is not a plain number (models::number_refusal) before ExifTool is looked for, and
-/// answers "ExifTool warning for {photo}: {warnings}" when ExifTool refused a value of a photo
-/// (exiftool::value_warnings); the photos before it stay written, those after it are not touched.
+/// and calculate_35mm_equivalent (synchronous). write_metadata refuses a record that
+/// models::written_form refuses (a NUL in a value, a number not plain or out of its tag's
+/// range) before ExifTool is looked for, and writes the numbers as written_form gives them.
+/// Each photo is written whole or not at all (exiftool::PhotoRewrite): a photo whose value
+/// ExifTool refused is left as it was and answered "ExifTool warning for {photo}: {warnings}"
+/// (exiftool::value_warnings); the photos before it stay written, those after it are not
+/// touched.
 void register_metadata_commands(CommandTable& table);
 
 }  // namespace gl::metadata

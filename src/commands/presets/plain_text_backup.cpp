@@ -107,38 +107,53 @@ std::string slot_key(PresetKind kind, std::string_view key) {
   return std::string(key);
 }
 
-// The preset an item describes, or none when it lacks a required value.
-std::optional<CameraPreset> read_item(const Item& item, storage::KindTag<CameraPreset>) {
-  auto manufacturer = value_of(item, "Camera Manufacturer");
-  auto model = value_of(item, "Camera Model");
-  if (!manufacturer || !model) return std::nullopt;
-  return CameraPreset::create(*manufacturer, *model, value_of(item, "Camera Serial").value_or(""),
+// The preset an item describes, its missing values as empty texts.
+CameraPreset read_item(const Item& item, storage::KindTag<CameraPreset>) {
+  return CameraPreset::create(value_of(item, "Camera Manufacturer").value_or(""),
+                              value_of(item, "Camera Model").value_or(""),
+                              value_of(item, "Camera Serial").value_or(""),
                               value_of(item, "Format"));
 }
 
-std::optional<FilmPreset> read_item(const Item& item, storage::KindTag<FilmPreset>) {
-  auto manufacturer = value_of(item, "Manufacturer");
-  auto film_name = value_of(item, "Film Name");
-  if (!manufacturer || !film_name) return std::nullopt;
-  return FilmPreset::create(*manufacturer, *film_name, value_of(item, "Film Stock Type"),
-                            value_of(item, "ISO").value_or(""),
+FilmPreset read_item(const Item& item, storage::KindTag<FilmPreset>) {
+  return FilmPreset::create(value_of(item, "Manufacturer").value_or(""),
+                            value_of(item, "Film Name").value_or(""),
+                            value_of(item, "Film Stock Type"), value_of(item, "ISO").value_or(""),
                             value_of(item, "Format").value_or(""));
 }
 
-std::optional<LensPreset> read_item(const Item& item, storage::KindTag<LensPreset>) {
-  auto lens_name = value_of(item, "Lens Name");
-  auto focal_min = value_of(item, "Focal Length (min)");
-  auto aperture_max = value_of(item, "Max Aperture");
-  if (!lens_name || !focal_min || !aperture_max) return std::nullopt;
-  return LensPreset::create(*lens_name, value_of(item, "Manufacturer"), value_of(item, "Model"),
-                            *focal_min, value_of(item, "Focal Length (max)"), *aperture_max,
-                            value_of(item, "Min Aperture"), value_of(item, "Lens Serial"),
-                            std::nullopt);
+LensPreset read_item(const Item& item, storage::KindTag<LensPreset>) {
+  return LensPreset::create(
+      value_of(item, "Lens Name").value_or(""), value_of(item, "Manufacturer"),
+      value_of(item, "Model"), value_of(item, "Focal Length (min)").value_or(""),
+      value_of(item, "Focal Length (max)"), value_of(item, "Max Aperture").value_or(""),
+      value_of(item, "Min Aperture"), value_of(item, "Lens Serial"), std::nullopt);
 }
 
-// Items before any section are dropped.
+// The first required value the item lacks, with the backup import's text for it.
+std::optional<std::string> missing_value(const Item& item, storage::KindTag<CameraPreset>) {
+  if (!value_of(item, "Camera Manufacturer")) return "Missing manufacturer";
+  if (!value_of(item, "Camera Model")) return "Missing model";
+  return std::nullopt;
+}
+
+std::optional<std::string> missing_value(const Item& item, storage::KindTag<FilmPreset>) {
+  if (!value_of(item, "Manufacturer")) return "Missing manufacturer";
+  if (!value_of(item, "Film Name")) return "Missing film name";
+  return std::nullopt;
+}
+
+std::optional<std::string> missing_value(const Item& item, storage::KindTag<LensPreset>) {
+  if (!value_of(item, "Lens Name")) return "Missing lens name";
+  if (!value_of(item, "Focal Length (min)")) return "Missing min focal length";
+  if (!value_of(item, "Max Aperture")) return "Missing max aperture";
+  return std::nullopt;
+}
+
+// Items before any section are dropped; every other item becomes a preset of the section's
+// kind or an invalid entry with its reason, counted by its place among the kind's items.
 void close_item(std::optional<PresetKind> section, std::vector<std::string_view>& pending,
-                ImportedPresets& out) {
+                std::map<PresetKind, std::uint64_t>& items_seen, ImportedPresets& out) {
   if (pending.empty()) return;
   if (!section) {
     pending.clear();
@@ -151,12 +166,20 @@ void close_item(std::optional<PresetKind> section, std::vector<std::string_view>
     }
   }
   pending.clear();
+  const std::uint64_t index = items_seen[*section]++;
   storage::visit_kind(*section, [&](auto kind) {
     using T = typename decltype(kind)::type;
-    std::optional<T> preset = read_item(item, kind);
+    T preset = read_item(item, kind);
     // A number that is not one, or a name too long for a file, would stop the save of the
-    // whole kind half-way: such an item is dropped like an incomplete one.
-    if (preset && !backup::storable_refusal(*preset)) list_of<T>(out).push_back(*preset);
+    // whole kind half-way: such an item is left out like an incomplete one, and said so.
+    auto reason = missing_value(item, kind);
+    if (!reason) reason = backup::storable_refusal(preset);
+    if (reason) {
+      out.invalid.push_back(
+          {std::string(PresetTraits<T>::kText), index, json::to_value(preset), std::move(*reason)});
+      return;
+    }
+    list_of<T>(out).push_back(std::move(preset));
   });
 }
 
@@ -204,6 +227,7 @@ Result<ImportedPresets> read_plain_text_backup(std::string_view text) {
   std::optional<PresetKind> section;
   bool any_section = false;
   std::vector<std::string_view> pending;
+  std::map<PresetKind, std::uint64_t> items_seen;
   for (std::size_t number = 1; !text.empty(); ++number) {
     const size_t end = text.find('\n');
     std::string_view line = text.substr(0, end);
@@ -224,7 +248,7 @@ Result<ImportedPresets> read_plain_text_backup(std::string_view text) {
     } else if (line.starts_with(kEndLine)) {
       break;
     } else if (closes_item(line)) {
-      close_item(section, pending, out);
+      close_item(section, pending, items_seen, out);
     } else if (!line.starts_with("---")) {
       pending.push_back(line);
     }
@@ -248,25 +272,25 @@ void register_plain_text_commands(CommandTable& table) {
               }
               return ok();
             });
-  table.add(
-      "import_presets", Mode::kAsync, kStorage, std::make_tuple(path_arg("path")),
-      [](App& app, std::string path) -> Result<PresetImportSummary> {
-        auto bytes = read_backup_file(path);
-        if (!bytes) return bytes.failure();
-        auto imported = read_plain_text_backup(*bytes);
-        if (!imported) return imported.failure();
-        auto guard = app.storage().lock();
-        if (!guard) return guard.failure();
-        const storage::Storage& store = **guard;
-        const ImportedPresets& found = *imported;
-        Result<void> saved = ok();
-        storage::for_each_kind([&](auto kind) {
-          using T = typename decltype(kind)::type;
-          if (saved) saved = store_kind(store, list_of<T>(found));
-        });
-        if (!saved) return saved.failure();
-        return PresetImportSummary{found.cameras.size(), found.films.size(), found.lenses.size()};
-      });
+  table.add("import_presets", Mode::kAsync, kStorage, std::make_tuple(path_arg("path")),
+            [](App& app, std::string path) -> Result<PresetImportSummary> {
+              auto bytes = read_backup_file(path);
+              if (!bytes) return bytes.failure();
+              auto imported = read_plain_text_backup(*bytes);
+              if (!imported) return imported.failure();
+              auto guard = app.storage().lock();
+              if (!guard) return guard.failure();
+              const storage::Storage& store = **guard;
+              const ImportedPresets& found = *imported;
+              Result<void> saved = ok();
+              storage::for_each_kind([&](auto kind) {
+                using T = typename decltype(kind)::type;
+                if (saved) saved = store_kind(store, list_of<T>(found));
+              });
+              if (!saved) return saved.failure();
+              return PresetImportSummary{found.cameras.size(), found.films.size(),
+                                         found.lenses.size(), found.invalid};
+            });
 }
 
 }  // namespace gl::presets

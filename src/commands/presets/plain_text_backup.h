@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/backup/backup.h"
 #include "commands/command_table.h"
 #include "core/json_record.h"
 #include "models/camera.h"
@@ -15,18 +16,23 @@
 
 namespace gl::presets {
 
-/// The answer of import_presets: how many presets of each kind the file made.
+/// The answer of import_presets: how many presets of each kind the file made, and each item
+/// it could not take, as the backup import lists them (kind, place among the kind's items in
+/// the file, the preset it describes, reason).
 struct PresetImportSummary {
   std::uint64_t cameras_imported = 0;
   std::uint64_t films_imported = 0;
   std::uint64_t lenses_imported = 0;
+  std::vector<backup::BackupInvalid> invalid;
 };
 
-/// The presets read from one plain-text backup, each new (fresh id, composed name, now).
+/// The presets read from one plain-text backup, each new (fresh id, composed name, now), and
+/// the items left out.
 struct ImportedPresets {
   std::vector<models::CameraPreset> cameras;
   std::vector<models::FilmPreset> films;
   std::vector<models::LensPreset> lenses;
+  std::vector<backup::BackupInvalid> invalid;
 };
 
 /// The whole backup text, stamped with `created` (all times in UTC, no zone mark).
@@ -36,8 +42,10 @@ std::string plain_text_backup(const std::vector<models::CameraPreset>& cameras,
                               time::Timestamp created);
 
 /// Reads the backup's lines up to "=== END OF BACKUP ===". Complete items become presets;
-/// items lacking a required value, refused by backup::storable_refusal (a number that is not
-/// one, a name too long for a file), before any section or left open at the end are dropped.
+/// items lacking a required value ("Missing lens name", as the backup import says it) or
+/// refused by backup::storable_refusal (a number that is not one, a name too long for a file)
+/// are listed as invalid with that reason; lines before any section or left open at the end
+/// make no item.
 /// Errors: "Failed to read line: " and text::kNotUtf8Text with " (line {n})" at the first
 /// line that is not UTF-8; "Not a plain-text preset backup: …" when no section line is met.
 Result<ImportedPresets> read_plain_text_backup(std::string_view text);
@@ -55,6 +63,7 @@ struct gl::json::Record<gl::presets::PresetImportSummary> {
   static constexpr auto fields() {
     return std::make_tuple(field("cameras_imported", &T::cameras_imported),
                            field("films_imported", &T::films_imported),
-                           field("lenses_imported", &T::lenses_imported));
+                           field("lenses_imported", &T::lenses_imported),
+                           field("invalid", &T::invalid));
   }
 };

@@ -15,6 +15,7 @@
 #include "models/camera.h"
 #include "models/film.h"
 #include "models/lens.h"
+#include "models/number_text.h"
 #include "storage/preset_text.h"
 
 namespace gl::presets {
@@ -38,8 +39,11 @@ auto with_store(App& app, F body) -> decltype(body(std::declval<const Storage&>(
 // The stored `created` is kept (read from the one file the id names, when it names one as a
 // load does), `modified` is the moment of the save, and the id becomes the path the writer
 // answers. The answer holds the texts as the file does.
+// A number the photos' tags cannot take is refused here as a restore or a sync would refuse
+// it, so that nothing stored is turned away later.
 template <class T>
 Result<T> save_preset(const Storage& store, T sent) {
+  if (auto refused = models::number_refusal(sent)) return fail(*refused);
   const time::Timestamp now = time::now();
   const std::optional<T> stored = store.load_one<T>(sent.id);
   sent = storage::as_stored(std::move(sent));

@@ -14,6 +14,8 @@ namespace gl::presets {
 
 /// Declares the eleven preset and configuration commands, export_all_presets and
 /// import_presets; each holds the store's mutex while it touches the app data directory.
+/// save_{kind}_preset refuses a preset whose number models::number_refusal refuses, with its
+/// text ("Invalid focal_min: 1e3 (expected …)"), and stores nothing.
 void register_presets_commands(CommandTable& table);
 
 /// The custom configuration exactly as stored; the empty text when nothing is there.

@@ -393,11 +393,17 @@ TEST_F(BackupCommandsTest, PresetsThatCannotBeStoredAreListedInvalidAndTheRestIm
                 {"config/custom_config.json", "restored"}});
   const std::vector<std::pair<std::string, std::string>> expected = {
       {"camera", "Name too long"},
-      {"film", "Invalid iso: abc (expected a whole number)"},
-      {"film", "Invalid iso: 1e3 (expected a whole number)"},
-      {"lens", "Invalid focal_min: 4,000 (expected a positive decimal number)"},
-      {"lens", "Invalid aperture_max: -5 (expected a positive decimal number)"},
-      {"lens", "Invalid aperture_min: 0x1F (expected a positive decimal number)"},
+      {"film", "Invalid iso: abc (expected a whole number from 1 to 65535)"},
+      {"film", "Invalid iso: 1e3 (expected a whole number from 1 to 65535)"},
+      {"lens",
+       "Invalid focal_min: 4,000 (expected a decimal number of millimetres from 1/4294967295 to "
+       "4294967295)"},
+      {"lens",
+       "Invalid aperture_max: -5 (expected a decimal number from 1/4294967295 to "
+       "4294967295)"},
+      {"lens",
+       "Invalid aperture_min: 0x1F (expected a decimal number from 1/4294967295 to "
+       "4294967295)"},
   };
   auto reasons = [](const json::Value& invalid) {
     std::vector<std::pair<std::string, std::string>> out;
@@ -557,6 +563,26 @@ TEST_F(BackupCommandsTest, ExportThenImportRoundTripsAndRestoresTheConfiguration
   poison_store();
   EXPECT_EQ(with_path("import_backup", archive()), kPoisoned);
   EXPECT_EQ(with_path("preview_backup", archive()), kPoisoned);
+}
+
+// A lens the lens form saves ("50.", ".95") is restored from its backup, not turned away.
+TEST_F(BackupCommandsTest, ALensOfFiftyPointAndPointNinetyFiveRoundTrips) {
+  ASSERT_TRUE(run("save_lens_preset", R"({"preset":)" + lens_json("Noct", "50.", ".95") + "}")
+                  .starts_with("ok"));
+  ASSERT_TRUE(export_with(R"(["lenses",false,false,true,false])", archive()).starts_with("ok"));
+  std::filesystem::remove_all(presets_dir());
+  std::filesystem::create_directories(presets_dir());
+  const json::Value preview =
+      run_ok("preview_backup", R"({"path":)" + quoted(archive().string()) + "}");
+  EXPECT_TRUE(preview["invalid"].empty()) << preview.dump();
+  const json::Value summary =
+      run_ok("import_backup", R"({"path":)" + quoted(archive().string()) + "}");
+  EXPECT_EQ(summary["lenses_added"], 1);
+  EXPECT_TRUE(summary["invalid"].empty()) << summary.dump();
+  const json::Value lenses = run_ok("load_lens_presets");
+  ASSERT_EQ(lenses.size(), 1u);
+  EXPECT_EQ(lenses[0]["focal_min"], "50.");
+  EXPECT_EQ(lenses[0]["aperture_max"], ".95");
 }
 
 }  // namespace

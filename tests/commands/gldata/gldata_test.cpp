@@ -19,6 +19,7 @@
 #include "support/expect.h"
 #include "support/recording_fake.h"
 #include "support/temp_home.h"
+#include "support/test_files.h"
 
 namespace gl::gldata {
 namespace {
@@ -40,9 +41,11 @@ void write(const stdfs::path& path, const std::string& text) {
 
 // A photo whose name holds "fail" makes the fake ExifTool fail; one whose name holds "warn"
 // gets a value warning and a tag warning with exit status 0, as ExifTool gives them.
-constexpr const char* kFailsOnRequest =
+// Otherwise it writes the new copy of the photo where it is asked to.
+const std::string kFailsOnRequest =
     "case \"$last\" in *fail*) printf 'Error: File not found - %s\\n' \"$last\" >&2; exit 1;; "
-    "esac\n"
+    "esac\n" +
+    std::string(testing::kWritesOutputFile) +
     "case \"$last\" in *warn*) printf 'Warning: Value above int16u maximum for "
     "ExifIFD:FocalLengthIn35mmFormat\\nWarning: Sorry, SerialNumber is not writable\\n' >&2;; "
     "esac";
@@ -207,8 +210,16 @@ TEST_F(GlDataCommands, OneRunPerPhotoInToolFolderWithAbsolutePaths) {
   EXPECT_EQ(stdfs::path(runs[0].cwd), fake.folder());
   EXPECT_EQ(runs[0].args.back(), first);
   EXPECT_EQ(runs[1].args.back(), (dir / "scans/02.jpg").string());
-  EXPECT_EQ(runs[1].args[14], "-Flash#=1");
-  EXPECT_EQ(runs[0].args[14], "-Flash#=0");
+  // ExifTool writes each photo's new copy beside it, which then replaces it.
+  EXPECT_EQ(runs[0].args[0], "-o");
+  EXPECT_EQ(stdfs::path(runs[0].args[1]).parent_path(), dir / "scans");
+  auto in_place = record_arguments(models::read_gldata(roll_text(2)).value().records[0], first);
+  ASSERT_EQ(in_place.front(), "-overwrite_original");
+  EXPECT_EQ(std::vector<std::string>(runs[0].args.begin() + 2, runs[0].args.end()),
+            std::vector<std::string>(in_place.begin() + 1, in_place.end()));
+  EXPECT_EQ(runs[1].args[15], "-Flash#=1");
+  EXPECT_EQ(runs[0].args[15], "-Flash#=0");
+  EXPECT_EQ(testing::read_file(first), "rewritten");
 }
 
 TEST_F(GlDataCommands, SingleWrittenPhotoKeepsThePlural) {
@@ -243,19 +254,23 @@ TEST_F(GlDataCommands, NumbersThatAreNotPlainRefuseTheFile) {
   };
   const Case cases[] = {
       {R"("focal_length":"50")", R"("focal_length":"4,000")",
-       "Record 2: Invalid lens.focal_length: 4,000 (expected a positive decimal number)"},
+       "Record 2: Invalid lens.focal_length: 4,000 (expected a decimal number of millimetres "
+       "from 1/4294967295 to 4294967295)"},
       {R"("focal_length":"50")", R"("focal_length":"50","focal_length_35mm":"abc")",
-       "Record 2: Invalid lens.focal_length_35mm: abc (expected a positive decimal number)"},
+       "Record 2: Invalid lens.focal_length_35mm: abc (expected a whole number of millimetres "
+       "from 1 to 65535)"},
       {R"("iso":"400")", R"("iso":"0x1F")",
-       "Record 2: Invalid film.iso: 0x1F (expected a whole number)"},
+       "Record 2: Invalid film.iso: 0x1F (expected a whole number from 1 to 65535)"},
       {R"("exposure_time":"1/125")", R"("exposure_time":"1e3")",
-       "Record 2: Invalid exif.exposure_time: 1e3 (expected a positive decimal number or "
-       "fraction)"},
+       "Record 2: Invalid exif.exposure_time: 1e3 (expected a decimal number or fraction from "
+       "1/4294967295 to 4294967295)"},
       {R"("f_number":"8")", R"("f_number":"-5")",
-       "Record 2: Invalid exif.f_number: -5 (expected a positive decimal number)"},
+       "Record 2: Invalid exif.f_number: -5 (expected a decimal number from 1 to 4294967295)"},
       {R"("exposure_compensation":"0")", R"("exposure_compensation":"1 EV")",
        "Record 2: Invalid exif.exposure_compensation: 1 EV (expected a decimal number or "
-       "fraction)"},
+       "fraction from -2147483647 to 2147483647)"},
+      {R"("make":"Nikon")", R"("make":"Nik\u0000on")",
+       "Record 2: Invalid camera.make: contains a NUL character"},
   };
   const std::vector<std::string> photos = {photo("a.jpg"), photo("b.jpg"), photo("c.jpg")};
   for (const Case& c : cases) {
@@ -330,6 +345,7 @@ json::Value read_tags(const stdfs::path& photo) {
                   "-Flash",
                   "-GPSLatitude",
                   "-GPSLatitudeRef",
+                  "-GPSLongitude",
                   "-UserComment",
                   photo.string()};
   auto output = process::run(command);
@@ -375,6 +391,110 @@ TEST_F(GlDataCommands, RealExifToolTagsEachFrameOfARoll) {
   EXPECT_EQ(last.value("UserComment", ""), "Last one");
   EXPECT_DOUBLE_EQ(last.value("GPSLatitude", 0.0), 52.5);
   EXPECT_FALSE(stdfs::exists(photos[0] + "_original"));
+}
+
+// Positions and numbers of one frame, read back from the photo: refused with the record's
+// text (the photo untouched), or written as the number they are.
+TEST_F(GlDataCommands, RealExifToolRefusesOrWritesEachPositionAndNumber) {
+  if (!stdfs::exists(kRealExifTool)) GTEST_SKIP() << "ExifTool is not installed";
+  struct Case {
+    const char* gps;    // the gps member, or a lens member when it starts with "lens"
+    const char* error;  // the whole answer; null: written
+    double latitude = 0, longitude = 0, focal_length = 50;
+  };
+  const Case cases[] = {
+      {R"("latitude":"1e3","latitude_ref":"N","longitude":"4","longitude_ref":"E")",
+       "Record 1: Invalid gps.latitude: 1e3 (expected a decimal number of degrees from -90 to "
+       "90)"},
+      {R"("latitude":"0x1F","latitude_ref":"N","longitude":"4","longitude_ref":"E")",
+       "Record 1: Invalid gps.latitude: 0x1F (expected a decimal number of degrees from -90 "
+       "to 90)"},
+      {R"("latitude":"90.5","latitude_ref":"N","longitude":"4","longitude_ref":"E")",
+       "Record 1: Invalid gps.latitude: 90.5 (expected a decimal number of degrees from -90 "
+       "to 90)"},
+      {R"("latitude":"52","latitude_ref":"N","longitude":"4,5","longitude_ref":"W")",
+       "Record 1: Invalid gps.longitude: 4,5 (expected a decimal number of degrees from -180 "
+       "to 180)"},
+      {R"("latitude":"52","latitude_ref":"N","longitude":"-180.01","longitude_ref":"W")",
+       "Record 1: Invalid gps.longitude: -180.01 (expected a decimal number of degrees from "
+       "-180 to 180)"},
+      {R"("latitude":"-51.5","latitude_ref":"N","longitude":"4","longitude_ref":"E")",
+       "Record 1: Invalid gps.latitude: -51.5 (expected no minus sign with gps.latitude_ref "
+       "N)"},
+      {R"("latitude":"abc","latitude_ref":"X","longitude":"4","longitude_ref":"E")",
+       "Record 1: Invalid gps.latitude: abc (expected a decimal number of degrees from -90 to "
+       "90)"},
+      {R"("latitude":"52","latitude_ref":"X","longitude":"4","longitude_ref":"E")",
+       "Record 1: Invalid gps.latitude_ref: X (expected N or S)"},
+      {R"("latitude":"52","latitude_ref":"N","longitude":"4","longitude_ref":"North")",
+       "Record 1: Invalid gps.longitude_ref: North (expected E or W)"},
+      {R"("latitude":"-51.5","latitude_ref":"S","longitude":"-.12","longitude_ref":"W")", nullptr,
+       -51.5, -0.12},
+      {R"("latitude":"51.5","latitude_ref":"s","longitude":"180","longitude_ref":"e")", nullptr,
+       -51.5, 180},
+      {R"("latitude":"90","latitude_ref":"N","longitude":"0.","longitude_ref":"E")", nullptr, 90,
+       0},
+      {R"(lens"focal_length":"50 mm")", nullptr, 0, 0, 50},
+      {R"(lens"focal_length":"50mm")", nullptr, 0, 0, 50},
+      {R"(lens"focal_length":".95")", nullptr, 0, 0, 0.95},
+      {R"(lens"focal_length":"4294967296")",
+       "Record 1: Invalid lens.focal_length: 4294967296 (expected a decimal number of "
+       "millimetres from 1/4294967295 to 4294967295)"},
+  };
+  const stdfs::path photo = dir / "frame.jpg";
+  write_jpeg(photo);
+  LocateExifTool real = [] { return Result<stdfs::path>(stdfs::path(kRealExifTool)); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gps);
+    std::string text = roll_text(1);
+    const std::string_view gps = c.gps;
+    if (gps.starts_with("lens")) {
+      text.replace(text.find(R"("focal_length":"50")"), 19, gps.substr(4));
+    } else {
+      const std::string flash = R"("flash":"No Flash"}})";
+      text.replace(text.rfind(flash), flash.size(),
+                   R"("flash":"No Flash"},"gps":{)" + std::string(gps) + "}}");
+    }
+    write(dir / "roll.gldata", text);
+    const std::string before = testing::read_file(photo);
+    auto answer = import_gldata((dir / "roll.gldata").string(), {photo.string()}, real);
+    if (c.error != nullptr) {
+      EXPECT_ERROR_TEXT(answer, c.error);
+      EXPECT_EQ(testing::read_file(photo), before) << "the photo changed";
+      continue;
+    }
+    ASSERT_OK(answer);
+    const json::Value tags = read_tags(photo);
+    EXPECT_NEAR(tags.value("FocalLength", 0.0), c.focal_length, 1e-9) << tags.dump();
+    if (gps.starts_with("lens")) continue;
+    EXPECT_NEAR(tags.value("GPSLatitude", 0.0), c.latitude, 1e-6) << tags.dump();
+    EXPECT_NEAR(tags.value("GPSLongitude", 0.0), c.longitude, 1e-6) << tags.dump();
+  }
+}
+
+// A value ExifTool refuses (a date it cannot read) leaves that photo as it was, while the
+// other values of the record would have been written.
+TEST_F(GlDataCommands, RealExifToolWarningLeavesThePhotoAsItWas) {
+  if (!stdfs::exists(kRealExifTool)) GTEST_SKIP() << "ExifTool is not installed";
+  stdfs::create_directories(dir / "roll");
+  std::vector<std::string> photos;
+  for (const char* name : {"a.jpg", "b.jpg"}) {
+    write_jpeg(dir / "roll" / name);
+    photos.push_back((dir / "roll" / name).string());
+  }
+  const std::string before = testing::read_file(photos[1]);
+  std::string text = roll_text(2);
+  text.replace(text.find("2024:05:01 10:00:02"), 19, "2024:13:45 99:99:99");
+  write(dir / "roll.gldata", text);
+  LocateExifTool real = [] { return Result<stdfs::path>(stdfs::path(kRealExifTool)); };
+  auto answer = import_gldata((dir / "roll.gldata").string(), photos, real);
+  ASSERT_FALSE(answer);
+  EXPECT_TRUE(answer.error().starts_with("Completed with errors:\nPhoto 2: ExifTool warning: "))
+      << answer.error();
+  EXPECT_TRUE(answer.error().ends_with("\n\nSuccessful: 1/2")) << answer.error();
+  EXPECT_EQ(testing::read_file(photos[1]), before) << "the photo changed";
+  EXPECT_EQ(read_tags(photos[0]).value("Make", ""), "Nikon");
+  EXPECT_EQ(testing::names_in(dir / "roll"), (std::vector<std::string>{"a.jpg", "b.jpg"}));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <vips/vips.h>
 
+#include <chrono>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -29,9 +31,11 @@ void touch(const fs::path& path) { std::ofstream(path) << "x"; }
 // A photo whose name holds "fail" makes the fake ExifTool fail with a message on both streams.
 // A photo whose name holds "warn" gets a tag warning and a value warning with exit status 0,
 // as ExifTool gives them; one whose name holds "tagonly" gets the tag warning alone.
-constexpr const char* kFailsOnRequest =
+// Otherwise it writes the new copy of the photo where it is asked to.
+const std::string kFailsOnRequest =
     "case \"$last\" in *fail*) echo 'out text'; printf 'Error: cannot write\\n' >&2; exit 1;; "
-    "esac\n"
+    "esac\n" +
+    std::string(testing::kWritesOutputFile) +
     "case \"$last\" in *warn*|*tagonly*) printf 'Warning: Sorry, EXIF:LensManufacturer "
     "doesn'\"'\"'t "
     "exist or isn'\"'\"'t writable\\n' >&2;; esac\n"
@@ -54,9 +58,21 @@ class MetadataCommandsTest : public ::testing::Test {
   std::string run(const std::string& name, const json::Value& args) {
     return call(table_, backend_.app, name, json::write_compact(args));
   }
-  std::vector<std::vector<std::string>> runs() const {
+  // The runs as ExifTool was given them.
+  std::vector<std::vector<std::string>> raw_runs() const {
     std::vector<std::vector<std::string>> out;
     for (auto& run : fake_.runs()) out.push_back(std::move(run.args));
+    return out;
+  }
+  // The runs with a write into a new file beside the photo ("-o", the temporary, after the
+  // namespace configuration) shown as the rewrite in place it stands for.
+  std::vector<std::vector<std::string>> runs() const {
+    auto out = raw_runs();
+    for (auto& args : out) {
+      if (args.size() < 4 || args[2] != "-o") continue;
+      args[2] = "-overwrite_original";
+      args.erase(args.begin() + 3);
+    }
     return out;
   }
   // The argument list of golden/{name}.args, one argument a line, "$HOME" standing for the
@@ -123,6 +139,25 @@ TEST_F(MetadataCommandsTest, ArgumentListsOfEveryCommand) {
                 {{"photoPaths", {jpeg.string()}}, {"includeIso", true}, {"includeLens", true}}),
             "ok 1");
 
+  // The writes go into a hidden temporary beside their photo; the erasers write in place.
+  const auto given = raw_runs();
+  ASSERT_EQ(given.size(), 8u);
+  for (size_t i = 0; i < given.size(); ++i) {
+    ASSERT_GE(given[i].size(), 4u);
+    const fs::path photo = given[i].back();
+    if (i >= 2) {
+      EXPECT_EQ(given[i][2], "-overwrite_original") << i;
+      continue;
+    }
+    EXPECT_EQ(given[i][2], "-o");
+    const fs::path temporary = given[i][3];
+    EXPECT_EQ(temporary.parent_path(), photo.parent_path());
+    EXPECT_TRUE(temporary.filename().string().starts_with("." + photo.filename().string() + "."))
+        << temporary;
+    EXPECT_TRUE(temporary.string().ends_with(".tmp")) << temporary;
+    EXPECT_FALSE(fs::exists(temporary)) << "renamed over the photo";
+    EXPECT_EQ(read_file(photo), "rewritten") << "the new copy replaced the photo";
+  }
   const auto all = runs();
   ASSERT_EQ(all.size(), 8u);
   const char* goldens[] = {"write_jpg",
@@ -324,48 +359,82 @@ TEST_F(MetadataCommandsTest, WriteStopsAtTheFirstFailureAndLogsIt) {
                      "[DEBUG] ExifTool stderr: Error: cannot write\n"}));
 }
 
-// Texts ExifTool would read as another number (hex digits, an exponent, up to a comma) or
-// take without a sign; none of them reaches ExifTool.
+// Texts ExifTool would read as another number (hex digits, an exponent, up to a comma), take
+// without a sign, or clamp to its tag's range; none of them reaches ExifTool. The rest are
+// written as the number they are.
 TEST_F(MetadataCommandsTest, NumbersThatAreNotPlainAreRefusedBeforeExiftoolRuns) {
   const fs::path photo = photos_ / "a.jpg";
   touch(photo);
+  constexpr const char* kWhole = " (expected a whole number from 1 to 65535)";
+  constexpr const char* kFocal =
+      " (expected a decimal number of millimetres from 1/4294967295 to 4294967295)";
+  constexpr const char* kFocal35 = " (expected a whole number of millimetres from 1 to 65535)";
+  constexpr const char* kFNumber = " (expected a decimal number from 1 to 4294967295)";
+  constexpr const char* kPositive = " (expected a decimal number from 1/4294967295 to 4294967295)";
+  constexpr const char* kShutter =
+      " (expected a decimal number or fraction from 1/4294967295 to 4294967295)";
+  constexpr const char* kSigned =
+      " (expected a decimal number or fraction from -2147483647 to 2147483647)";
   struct Case {
     const char* field;
     const char* value;
-    const char* expected;  // the answer after "error "; empty: written
+    const char* refusal;  // after "Invalid {field}: {value}"; null: written
+    const char* written;  // the tag argument that carries it
   };
   const Case cases[] = {
-      {"film_iso", "abc", "Invalid film_iso: abc (expected a whole number)"},
-      {"film_iso", "1e3", "Invalid film_iso: 1e3 (expected a whole number)"},
-      {"film_iso", "0x1F", "Invalid film_iso: 0x1F (expected a whole number)"},
-      {"film_iso", "400.5", "Invalid film_iso: 400.5 (expected a whole number)"},
-      {"film_iso", " 400", "Invalid film_iso:  400 (expected a whole number)"},
-      {"focal_length", "4,000", "Invalid focal_length: 4,000 (expected a positive decimal number)"},
-      {"focal_length", "0", "Invalid focal_length: 0 (expected a positive decimal number)"},
-      {"focal_length", "50mm", "Invalid focal_length: 50mm (expected a positive decimal number)"},
-      {"focal_length_35mm", "+50",
-       "Invalid focal_length_35mm: +50 (expected a positive decimal number)"},
-      {"max_aperture", "-5", "Invalid max_aperture: -5 (expected a positive decimal number)"},
-      {"max_aperture", "f/2.8", "Invalid max_aperture: f/2.8 (expected a positive decimal number)"},
-      {"max_aperture", ".5", "Invalid max_aperture: .5 (expected a positive decimal number)"},
-      {"aperture_value", "1.4e1",
-       "Invalid aperture_value: 1.4e1 (expected a positive decimal number)"},
-      {"shutter_speed", "1/0",
-       "Invalid shutter_speed: 1/0 (expected a positive decimal number or fraction)"},
-      {"shutter_speed", "-1/125",
-       "Invalid shutter_speed: -1/125 (expected a positive decimal number or fraction)"},
-      {"exposure_compensation", "+-1",
-       "Invalid exposure_compensation: +-1 (expected a decimal number or fraction)"},
+      {"film_iso", "abc", kWhole, nullptr},
+      {"film_iso", "1e3", kWhole, nullptr},
+      {"film_iso", "0x1F", kWhole, nullptr},
+      {"film_iso", "400.5", kWhole, nullptr},
+      {"film_iso", " 400", kWhole, nullptr},
+      {"film_iso", "0", kWhole, nullptr},
+      {"film_iso", "99999", kWhole, nullptr},
+      {"focal_length", "4,000", kFocal, nullptr},
+      {"focal_length", "0", kFocal, nullptr},
+      {"focal_length", "4294967296", kFocal, nullptr},
+      {"focal_length", "0.0000000001", kFocal, nullptr},
+      {"focal_length", "50 mm ", kFocal, nullptr},
+      {"focal_length", "mm", kFocal, nullptr},
+      {"focal_length_35mm", "+50", kFocal35, nullptr},
+      {"focal_length_35mm", "1.5", kFocal35, nullptr},
+      {"focal_length_35mm", "0.001", kFocal35, nullptr},
+      {"focal_length_35mm", "65536", kFocal35, nullptr},
+      {"max_aperture", "-5", kPositive, nullptr},
+      {"max_aperture", "f/2.8", kPositive, nullptr},
+      {"max_aperture", "1e20", kPositive, nullptr},
+      {"max_aperture", "100000000000000000000", kPositive, nullptr},
+      {"aperture_value", "1.4e1", kFNumber, nullptr},
+      {"aperture_value", "0.95", kFNumber, nullptr},
+      {"shutter_speed", "1/0", kShutter, nullptr},
+      {"shutter_speed", "-1/125", kShutter, nullptr},
+      {"shutter_speed", "1/4294967296", kShutter, nullptr},
+      {"shutter_speed", "0/1", kShutter, nullptr},
+      {"exposure_compensation", "+-1", kSigned, nullptr},
+      {"exposure_compensation", "2147483648", kSigned, nullptr},
+      {"exposure_compensation", "-1/2147483648", kSigned, nullptr},
       // Plain numbers, and the empty text that empties a tag, are written.
-      {"film_iso", "400", ""},
-      {"film_iso", "", ""},
-      {"focal_length", "50", ""},
-      {"max_aperture", "2.8", ""},
-      {"shutter_speed", "1/125", ""},
-      {"shutter_speed", "0.5", ""},
-      {"exposure_compensation", "-1/3", ""},
-      {"exposure_compensation", "+0.7", ""},
-      {"exposure_compensation", "0", ""},
+      {"film_iso", "400", nullptr, "-ISO=400"},
+      {"film_iso", "0400", nullptr, "-ISO=400"},
+      {"film_iso", "", nullptr, "-ISO="},
+      {"focal_length", "50", nullptr, "-FocalLength=50"},
+      {"focal_length", "50.", nullptr, "-FocalLength=50"},
+      {"focal_length", ".95", nullptr, "-FocalLength=0.95"},
+      {"focal_length", "50mm", nullptr, "-FocalLength=50"},
+      {"focal_length", "50 mm", nullptr, "-FocalLength=50"},
+      {"focal_length", "4294967295", nullptr, "-FocalLength=4294967295"},
+      {"focal_length_35mm", "50.", nullptr, "-FocalLengthIn35mmFormat=50"},
+      {"focal_length_35mm", "75 mm", nullptr, "-FocalLengthIn35mmFormat=75"},
+      {"max_aperture", "2.8", nullptr, "-MaxApertureValue=2.8"},
+      {"max_aperture", "1.", nullptr, "-MaxApertureValue=1"},
+      // The APEX tag holds no f-number below 1: it is emptied.
+      {"max_aperture", ".95", nullptr, "-MaxApertureValue="},
+      {"shutter_speed", "1/125", nullptr, "-ShutterSpeed=1/125"},
+      {"shutter_speed", "0.5", nullptr, "-ShutterSpeed=0.5"},
+      {"shutter_speed", ".5", nullptr, "-ShutterSpeed=0.5"},
+      {"exposure_compensation", "-1/3", nullptr, "-ExposureCompensation=-1/3"},
+      {"exposure_compensation", "+0.7", nullptr, "-ExposureCompensation=0.7"},
+      {"exposure_compensation", "-.5", nullptr, "-ExposureCompensation=-0.5"},
+      {"exposure_compensation", "0", nullptr, "-ExposureCompensation=0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.field) + " = " + c.value);
@@ -373,18 +442,20 @@ TEST_F(MetadataCommandsTest, NumbersThatAreNotPlainAreRefusedBeforeExiftoolRuns)
     const json::Value record = {{"camera_make", "Nikon"}, {c.field, c.value}};
     const std::string answer =
         run("write_metadata", {{"photoPaths", {photo.string()}}, {"metadata", record}});
-    if (*c.expected == '\0') {
+    if (c.refusal == nullptr) {
       EXPECT_EQ(answer, "ok 1");
-      EXPECT_EQ(runs().size(), 1u);
+      ASSERT_EQ(runs().size(), 1u);
+      const auto args = runs()[0];
+      EXPECT_NE(std::find(args.begin(), args.end(), c.written), args.end());
     } else {
-      EXPECT_EQ(answer, std::string("error ") + c.expected);
+      EXPECT_EQ(answer, std::string("error Invalid ") + c.field + ": " + c.value + c.refusal);
       EXPECT_TRUE(runs().empty()) << "ExifTool ran for a refused record";
     }
   }
   // The first refused field in record order is the one named.
   EXPECT_EQ(run("write_metadata", {{"photoPaths", {photo.string()}},
                                    {"metadata", {{"film_iso", "abc"}, {"focal_length", "x"}}}}),
-            "error Invalid focal_length: x (expected a positive decimal number)");
+            std::string("error Invalid focal_length: x") + kFocal);
   // A date-only write takes no number from the record, so none is refused.
   fake_.clear();
   EXPECT_EQ(run("write_metadata", {{"photoPaths", {photo.string()}},
@@ -392,9 +463,9 @@ TEST_F(MetadataCommandsTest, NumbersThatAreNotPlainAreRefusedBeforeExiftoolRuns)
                                    {"datesOnly", true}}),
             "ok 1");
   const auto lines = log_lines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(),
-                      "[ERROR] Invalid film_iso: abc (expected a whole number)"),
-            lines.end());
+  EXPECT_NE(
+      std::find(lines.begin(), lines.end(), std::string("[ERROR] Invalid film_iso: abc") + kWhole),
+      lines.end());
 }
 
 // ExifTool leaves a tag whose value it cannot take unwritten and still ends with status 0.
@@ -410,10 +481,50 @@ TEST_F(MetadataCommandsTest, ValueWarningsAreErrorsAndTagWarningsAreNot) {
                              {"metadata", {{"camera_make", "Nikon"}}}}),
       "error " + expected);
   EXPECT_EQ(runs().size(), 2u) << "the photo after the warning is not touched";
+  // The photo whose value was refused keeps its bytes: the copy ExifTool wrote is dropped.
+  EXPECT_EQ(read_file(first), "rewritten");
+  EXPECT_EQ(read_file(second), "x");
+  EXPECT_EQ(read_file(third), "x");
+  EXPECT_EQ(testing::names_in(photos_),
+            (std::vector<std::string>{"a-tagonly.jpg", "b-warn.jpg", "c.jpg"}));
   const auto lines = log_lines();
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[lines.size() - 3], "[ERROR] " + expected);
   EXPECT_EQ(lines.back().rfind("[DEBUG] ExifTool stderr: Warning: Sorry, ", 0), 0u);
+}
+
+// A NUL would end the value at the process boundary ("Nik" written for "Nik\0on").
+TEST_F(MetadataCommandsTest, ANulInAValueIsRefusedNamingTheField) {
+  const fs::path photo = photos_ / "a.jpg";
+  touch(photo);
+  const std::string path = json::write_compact(json::Value(photo.string()));
+  struct Case {
+    const char* metadata;
+    const char* dates_only;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {R"({"camera_make":"Nik\u0000on"})", "false",
+       "error Invalid camera_make: contains a NUL character"},
+      {R"({"lens_serial":"L\u0000","film_iso":"abc"})", "false",
+       "error Invalid lens_serial: contains a NUL character"},
+      {R"({"flash_mode":"\u0000"})", "false", "error Invalid flash_mode: contains a NUL character"},
+      {R"({"date_time_original":"2024:05:01\u0000 10:00:00"})", "true",
+       "error Invalid date_time_original: contains a NUL character"},
+      // A date-only write looks at the date alone.
+      {R"({"camera_make":"Nik\u0000on","date_time_original":"2024:05:01 10:00:00"})", "true",
+       "ok 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.metadata);
+    fake_.clear();
+    EXPECT_EQ(call(table_, backend_.app, "write_metadata",
+                   std::string(R"({"photoPaths":[)") + path + R"(],"metadata":)" + c.metadata +
+                       R"(,"datesOnly":)" + c.dates_only + "}"),
+              c.answer);
+    EXPECT_EQ(runs().size(), std::string(c.answer) == "ok 1" ? 1u : 0u);
+  }
+  EXPECT_EQ(read_file(photo), "rewritten");
 }
 
 TEST_F(MetadataCommandsTest, WriteLogsRawNoteAndCompletion) {
@@ -718,15 +829,153 @@ TEST_P(RealExiftoolTest, WriteThenEraseRoundTrip) {
   EXPECT_FALSE(fs::exists(photo.string() + "_original"));
 }
 
-TEST_P(RealExiftoolTest, AValueExiftoolCannotTakeIsAnError) {
-  const fs::path photo = backend_.home.home() / ("metered." + std::string(GetParam()));
+// A photo's bytes, permission bits and modification time.
+struct FileState {
+  std::string bytes;
+  fs::perms perms;
+  fs::file_time_type modified;
+  bool operator==(const FileState&) const = default;
+};
+
+FileState state_of(const fs::path& path) {
+  return {read_file(path), fs::status(path).permissions(), fs::last_write_time(path)};
+}
+
+TEST_P(RealExiftoolTest, AValueExiftoolCannotTakeIsAnErrorAndLeavesThePhotoAsItWas) {
+  const fs::path folder = backend_.home.home() / "roll";
+  fs::create_directories(folder);
+  const fs::path photo = folder / ("metered." + std::string(GetParam()));
   make_image(photo);
-  const json::Value record = {{"camera_make", "Nikon"}, {"metering_mode", "Sideways"}};
+  fs::permissions(photo, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  fs::last_write_time(photo, fs::last_write_time(photo) - std::chrono::hours(24 * 400));
+  const FileState before = state_of(photo);
+  // Every other value of the record is one ExifTool takes: a rewrite in place would change them.
+  const json::Value record = {{"camera_make", "Nikon"},
+                              {"lens_name", "Nikkor 50mm f/1.4"},
+                              {"focal_length", "50"},
+                              {"metering_mode", "Sideways"}};
   EXPECT_EQ(call(table_, backend_.app, "write_metadata",
                  json::write_compact(
                      json::Value{{"photoPaths", {photo.string()}}, {"metadata", record}})),
             "error ExifTool warning for " + photo.string() +
                 ": Can't convert ExifIFD:MeteringMode (not in PrintConv)");
+  EXPECT_TRUE(state_of(photo) == before) << "the photo changed";
+  EXPECT_EQ(testing::names_in(folder), std::vector<std::string>{photo.filename().string()});
+  // The same for a number the record refuses before ExifTool runs.
+  EXPECT_EQ(call(table_, backend_.app, "write_metadata",
+                 json::write_compact(json::Value{{"photoPaths", {photo.string()}},
+                                                 {"metadata", {{"film_iso", "99999"}}}})),
+            "error Invalid film_iso: 99999 (expected a whole number from 1 to 65535)");
+  EXPECT_TRUE(state_of(photo) == before) << "the photo changed";
+}
+
+TEST_P(RealExiftoolTest, AWrittenPhotoKeepsItsPermissionsAndTimes) {
+  const fs::path folder = backend_.home.home() / "roll";
+  fs::create_directories(folder);
+  const fs::path photo = folder / ("kept." + std::string(GetParam()));
+  make_image(photo);
+  const auto perms = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(photo, perms);
+  const auto modified = fs::last_write_time(photo) - std::chrono::hours(24 * 400);
+  fs::last_write_time(photo, modified);
+  ASSERT_EQ(call(table_, backend_.app, "write_metadata",
+                 json::write_compact(json::Value{{"photoPaths", {photo.string()}},
+                                                 {"metadata", {{"camera_make", "Nikon"}}}})),
+            "ok 1");
+  EXPECT_EQ(tags(photo).value("IFD0:Make", json::Value()), "Nikon");
+  // The new copy was journalled while it was written, and its entry went with the rename.
+  const fs::path journal = backend_.home.app_data() / "pending_writes";
+  EXPECT_TRUE(fs::is_directory(journal));
+  EXPECT_TRUE(fs::is_empty(journal));
+  EXPECT_EQ(fs::status(photo).permissions(), perms);
+  EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(fs::last_write_time(photo) - modified)
+                .count(),
+            0);
+  EXPECT_EQ(testing::names_in(folder), std::vector<std::string>{photo.filename().string()});
+}
+
+// Each number of the record, read back from the photo: refused with its text (the photo
+// untouched), or written as the number it is.
+TEST_P(RealExiftoolTest, EveryNumberIsRefusedOrWrittenAsTheNumberItIs) {
+  const fs::path photo = backend_.home.home() / ("numbers." + std::string(GetParam()));
+  make_image(photo);
+  struct Case {
+    const char* field;
+    const char* value;
+    const char* refusal;        // the whole answer after "error "; null: written
+    const char* tag = nullptr;  // as `exiftool -j -G1 -n` names it
+    double number = 0;
+    bool left_empty = false;  // written, the tag emptied
+  };
+  const Case cases[] = {
+      {"focal_length", "4294967296",
+       "Invalid focal_length: 4294967296 (expected a decimal number of millimetres from "
+       "1/4294967295 to 4294967295)"},
+      {"focal_length", "1e3",
+       "Invalid focal_length: 1e3 (expected a decimal number of millimetres from 1/4294967295 "
+       "to 4294967295)"},
+      {"focal_length", "4294967295", nullptr, "ExifIFD:FocalLength", 4294967295},
+      {"focal_length", "50.", nullptr, "ExifIFD:FocalLength", 50},
+      {"focal_length", ".95", nullptr, "ExifIFD:FocalLength", 0.95},
+      {"focal_length", "50mm", nullptr, "ExifIFD:FocalLength", 50},
+      {"focal_length", "35 mm", nullptr, "ExifIFD:FocalLength", 35},
+      {"focal_length_35mm", "1.5",
+       "Invalid focal_length_35mm: 1.5 (expected a whole number of millimetres from 1 to 65535)"},
+      {"focal_length_35mm", "0.001",
+       "Invalid focal_length_35mm: 0.001 (expected a whole number of millimetres from 1 to "
+       "65535)"},
+      {"focal_length_35mm", "65535", nullptr, "ExifIFD:FocalLengthIn35mmFormat", 65535},
+      {"focal_length_35mm", "1", nullptr, "ExifIFD:FocalLengthIn35mmFormat", 1},
+      {"film_iso", "0", "Invalid film_iso: 0 (expected a whole number from 1 to 65535)"},
+      {"film_iso", "99999", "Invalid film_iso: 99999 (expected a whole number from 1 to 65535)"},
+      {"film_iso", "65535", nullptr, "ExifIFD:ISO", 65535},
+      {"film_iso", "0400", nullptr, "ExifIFD:ISO", 400},
+      {"max_aperture", "1e20",
+       "Invalid max_aperture: 1e20 (expected a decimal number from 1/4294967295 to "
+       "4294967295)"},
+      // An f/0.95 lens: its APEX tag holds no f-number below 1 and is left empty.
+      {"max_aperture", "0.95", nullptr, "ExifIFD:MaxApertureValue", 0, true},
+      {"max_aperture", "2.8", nullptr, "ExifIFD:MaxApertureValue", 2.8},
+      {"max_aperture", "1.", nullptr, "ExifIFD:MaxApertureValue", 1},
+      {"aperture_value", "5.6", nullptr, "ExifIFD:FNumber", 5.6},
+      {"shutter_speed", "1/4294967296",
+       "Invalid shutter_speed: 1/4294967296 (expected a decimal number or fraction from "
+       "1/4294967295 to 4294967295)"},
+      {"shutter_speed", "1/125", nullptr, "ExifIFD:ExposureTime", 0.008},
+      {"shutter_speed", "4294967295", nullptr, "ExifIFD:ExposureTime", 4294967295},
+      {"shutter_speed", ".5", nullptr, "ExifIFD:ExposureTime", 0.5},
+      {"exposure_compensation", "2147483648",
+       "Invalid exposure_compensation: 2147483648 (expected a decimal number or fraction from "
+       "-2147483647 to 2147483647)"},
+      {"exposure_compensation", "-2147483647", nullptr, "ExifIFD:ExposureCompensation",
+       -2147483647},
+      {"exposure_compensation", "2147483647", nullptr, "ExifIFD:ExposureCompensation", 2147483647},
+      {"exposure_compensation", "-1/3", nullptr, "ExifIFD:ExposureCompensation", -1.0 / 3},
+      {"exposure_compensation", "+.7", nullptr, "ExifIFD:ExposureCompensation", 0.7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " = " + c.value);
+    const std::string before = read_file(photo);
+    const std::string answer =
+        call(table_, backend_.app, "write_metadata",
+             json::write_compact(
+                 json::Value{{"photoPaths", {photo.string()}},
+                             {"metadata", {{"camera_make", "Nikon"}, {c.field, c.value}}}}));
+    if (c.refusal != nullptr) {
+      EXPECT_EQ(answer, std::string("error ") + c.refusal);
+      EXPECT_EQ(read_file(photo), before) << "the photo changed";
+      continue;
+    }
+    ASSERT_EQ(answer, "ok 1");
+    const json::Value written = tags(photo);
+    if (c.left_empty) {
+      EXPECT_FALSE(written.contains(c.tag)) << written.dump();
+      continue;
+    }
+    ASSERT_TRUE(written.contains(c.tag)) << written.dump();
+    const double read_back = written.at(c.tag).get<double>();
+    EXPECT_NEAR(read_back, c.number, std::fabs(c.number) * 1e-6) << written.dump();
+  }
 }
 
 TEST_P(RealExiftoolTest, AConfigurationThatCannotBeWrittenFailsOnlyTheRunsThatNeedIt) {

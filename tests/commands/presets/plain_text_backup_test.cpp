@@ -30,8 +30,19 @@ class PlainTextBackupTest : public testing::StoreCommandsTest {
   std::string export_to(const std::filesystem::path& path) {
     return run("export_all_presets", R"({"path":)" + quoted(path.string()) + "}");
   }
+  // The answer as "ok {cameras}/{films}/{lenses}", then " | {kind} {place}: {reason}" for
+  // each item left out; an error as it is.
   std::string import_from(const std::filesystem::path& path) {
-    return run("import_presets", R"({"path":)" + quoted(path.string()) + "}");
+    const std::string answer = run("import_presets", R"({"path":)" + quoted(path.string()) + "}");
+    if (!answer.starts_with("ok ")) return answer;
+    const json::Value summary = json::parse(answer.substr(3)).value();
+    std::string out = "ok " + summary["cameras_imported"].dump() + "/" +
+                      summary["films_imported"].dump() + "/" + summary["lenses_imported"].dump();
+    for (const json::Value& item : summary["invalid"]) {
+      out += " | " + item["kind"].get<std::string>() + " " + item["incoming_index"].dump() + ": " +
+             item["reason"].get<std::string>();
+    }
+    return out;
   }
   std::string import_text(const std::string& text) {
     write(home() / "in.txt", text);
@@ -142,6 +153,7 @@ struct ClassifyCase {
   const char* label;
   std::string text;
   unsigned cameras, films, lenses;
+  std::vector<std::string> invalid = {};  // " | {kind} {place}: {reason}" each
 };
 
 const ClassifyCase kClassifyCases[] = {
@@ -171,29 +183,57 @@ const ClassifyCase kClassifyCases[] = {
     {"header lines are ignored, not closing",
      "=== CAMERA PRESETS ===\nCamera Manufacturer: A\n--- Camera: x ---\nCamera Model: 1\n\n", 1, 0,
      0},
-    {"an empty required value drops the item",
-     "=== CAMERA PRESETS ===\nCamera Manufacturer: \nCamera Model: M6\n\n", 0, 0, 0},
-    {"a lens without Max Aperture is dropped",
+    {"an empty required value leaves the item out, saying so",
+     "=== CAMERA PRESETS ===\nCamera Manufacturer: \nCamera Model: M6\n\n",
+     0,
+     0,
+     0,
+     {"camera 0: Missing manufacturer"}},
+    {"a lens without Max Aperture is left out, saying so",
      "=== LENS PRESETS ===\nLens Name: S\nFocal Length (min): 35\n\n"
      "Lens Name: T\nFocal Length (min): 35\nMax Aperture: \n\n",
-     0, 0, 0},
+     0,
+     0,
+     0,
+     {"lens 0: Missing max aperture", "lens 1: Missing max aperture"}},
     {"keys are case-sensitive and lines without a colon are ignored",
-     "=== FILM PRESETS ===\nmanufacturer: Ilford\nFilm Name: HP5\njust words\n\n", 0, 0, 0},
+     "=== FILM PRESETS ===\nmanufacturer: Ilford\nFilm Name: HP5\njust words\n\n",
+     0,
+     0,
+     0,
+     {"film 0: Missing manufacturer"}},
     {"indented lines count and carriage returns are removed",
      "=== FILM PRESETS ===\r\n  Manufacturer :  Ilford \r\nFilm Name:HP5\r\n\r\n", 0, 1, 0},
     {"section lines are matched at the start, untrimmed",
-     "=== CAMERA PRESETS ===\n === FILM PRESETS ===\nManufacturer: Ilford\nFilm Name: HP5\n\n", 0,
-     0, 0},
-    {"numbers that are not plain, and names too long for a file, drop the item",
+     "=== CAMERA PRESETS ===\n === FILM PRESETS ===\nManufacturer: Ilford\nFilm Name: HP5\n\n",
+     0,
+     0,
+     0,
+     {"camera 0: Missing manufacturer"}},
+    {"numbers that are not plain or out of range, and names too long for a file, leave the item "
+     "out, saying so",
      "=== FILM PRESETS ===\nManufacturer: Kodak\nFilm Name: Gold\nISO: abc\n\n"
      "Manufacturer: Kodak\nFilm Name: Gold\nISO: 0x1F\n\n"
      "Manufacturer: Kodak\nFilm Name: Gold\nISO: 200\n\n"
+     "Manufacturer: Kodak\nFilm Name: Gold\nISO: 99999\n\n"
      "=== LENS PRESETS ===\nLens Name: S\nFocal Length: 4,000\nMax Aperture: 2\n\n"
      "Lens Name: T\nFocal Length: 35\nMax Aperture: -5\n\n"
      "Lens Name: U\nFocal Length: 35\nMax Aperture: 2\nMin Aperture: 1e3\n\n"
      "=== CAMERA PRESETS ===\nCamera Manufacturer: Leica\nCamera Model: " +
          std::string(300, 'M') + "\n\n",
-     0, 1, 0},
+     0,
+     1,
+     0,
+     {"film 0: Invalid iso: abc (expected a whole number from 1 to 65535)",
+      "film 1: Invalid iso: 0x1F (expected a whole number from 1 to 65535)",
+      "film 3: Invalid iso: 99999 (expected a whole number from 1 to 65535)",
+      "lens 0: Invalid focal_min: 4,000 (expected a decimal number of millimetres from "
+      "1/4294967295 to 4294967295)",
+      "lens 1: Invalid aperture_max: -5 (expected a decimal number from 1/4294967295 to "
+      "4294967295)",
+      "lens 2: Invalid aperture_min: 1e3 (expected a decimal number from 1/4294967295 to "
+      "4294967295)",
+      "camera 0: Name too long"}},
 };
 
 TEST_F(PlainTextBackupTest, ImportClassifiesEachLine) {
@@ -201,10 +241,9 @@ TEST_F(PlainTextBackupTest, ImportClassifiesEachLine) {
     SCOPED_TRACE(c.label);
     std::filesystem::remove_all(presets_dir());
     std::filesystem::create_directories(presets_dir());
-    char expected[128];
-    std::snprintf(expected, sizeof expected,
-                  R"(ok {"cameras_imported":%u,"films_imported":%u,"lenses_imported":%u})",
-                  c.cameras, c.films, c.lenses);
+    std::string expected = "ok " + std::to_string(c.cameras) + "/" + std::to_string(c.films) + "/" +
+                           std::to_string(c.lenses);
+    for (const std::string& item : c.invalid) expected += " | " + item;
     EXPECT_EQ(import_text(c.text), expected);
     EXPECT_EQ(run_ok("load_camera_presets").size(), c.cameras);
     EXPECT_EQ(run_ok("load_film_presets").size(), c.films);
@@ -222,7 +261,7 @@ TEST_F(PlainTextBackupTest, ImportedFieldsFollowTheirKeys) {
                         "=== LENS PRESETS ===\n"
                         "Lens Name: Sekor\nFocal Length (min): 90\nFocal Length: 127\n"
                         "Max Aperture: 3.8\nManufacturer: \nLens Serial: 77\n\n"),
-            R"(ok {"cameras_imported":1,"films_imported":1,"lenses_imported":1})");
+            "ok 1/1/1");
   const json::Value camera = run_ok("load_camera_presets")[0];
   EXPECT_EQ(camera["name"], "Mamiya RB67");
   EXPECT_EQ(camera["film_format"], "medium_format");  // the last of the two keys
@@ -243,8 +282,7 @@ TEST_F(PlainTextBackupTest, ExportThenImportDoublesTheLibrary) {
   save_one_of_each();
   ASSERT_EQ(export_to(out()), "ok null");
   advance(48h);
-  EXPECT_EQ(import_from(out()),
-            R"(ok {"cameras_imported":1,"films_imported":1,"lenses_imported":1})");
+  EXPECT_EQ(import_from(out()), "ok 1/1/1");
   EXPECT_EQ(names_in(presets_dir()),
             (std::vector<std::string>{"camera_Nikon_FM2.txt", "camera_Nikon_FM2_2.txt",
                                       "film_Kodak_Tri-X_400.txt", "film_Tri-X.txt",
@@ -266,13 +304,31 @@ TEST_F(PlainTextBackupTest, ExportThenImportDoublesTheLibrary) {
   }
 }
 
+// A lens whose numbers have a point at either end comes back as it was saved.
+TEST_F(PlainTextBackupTest, ALensOfFiftyPointAndPointNinetyFiveRoundTrips) {
+  ASSERT_TRUE(run("save_lens_preset",
+                  R"({"preset":{"id":"l","name":"Noct","lens_name":"Noct","manufacturer":"Nikon",)"
+                  R"("model":"Z","focal_min":"50.","focal_max":null,"focal_length_35mm":null,)"
+                  R"("aperture_max":".95","aperture_min":null,"lens_serial":null,"icon":null,)"
+                  R"("created":"2001-01-01T00:00:00Z","modified":"2001-01-01T00:00:00Z"}})")
+                  .starts_with("ok"));
+  ASSERT_EQ(export_to(out()), "ok null");
+  std::filesystem::remove_all(presets_dir());
+  std::filesystem::create_directories(presets_dir());
+  EXPECT_EQ(import_from(out()), "ok 0/0/1");
+  const json::Value lenses = run_ok("load_lens_presets");
+  ASSERT_EQ(lenses.size(), 1u);
+  EXPECT_EQ(lenses[0]["focal_min"], "50.");
+  EXPECT_EQ(lenses[0]["aperture_max"], ".95");
+  EXPECT_EQ(lenses[0]["lens_name"], "Noct");
+}
+
 // Presets of one name take the counters in order, each once.
 TEST_F(PlainTextBackupTest, ManyPresetsOfOneNameGetUniqueFiles) {
   constexpr int kCount = 3000;
   std::string text = "=== FILM PRESETS ===\n";
   for (int i = 0; i < kCount; ++i) text += "Manufacturer: Kodak\nFilm Name: Gold\nISO: 200\n\n";
-  EXPECT_EQ(import_text(text),
-            R"(ok {"cameras_imported":0,"films_imported":3000,"lenses_imported":0})");
+  EXPECT_EQ(import_text(text), "ok 0/3000/0");
   std::vector<std::string> expected = {"film_Kodak_Gold_200.txt"};
   for (int n = 2; n <= kCount; ++n)
     expected.push_back("film_Kodak_Gold_200_" + std::to_string(n) + ".txt");
@@ -285,7 +341,7 @@ TEST_F(PlainTextBackupTest, ImportingCamerasOnlyLeavesOtherKindsUntouched) {
   const std::string film_before = read(presets_dir() / "film_Tri-X.txt");
   const auto film_time = std::filesystem::last_write_time(presets_dir() / "film_Tri-X.txt");
   EXPECT_EQ(import_text("=== CAMERA PRESETS ===\nCamera Manufacturer: Leica\nCamera Model: M6\n\n"),
-            R"(ok {"cameras_imported":1,"films_imported":0,"lenses_imported":0})");
+            "ok 1/0/0");
   EXPECT_EQ(read(presets_dir() / "film_Tri-X.txt"), film_before);
   EXPECT_EQ(std::filesystem::last_write_time(presets_dir() / "film_Tri-X.txt"), film_time);
   EXPECT_EQ(run_ok("load_camera_presets").size(), 2u);
@@ -311,7 +367,7 @@ TEST_F(PlainTextBackupTest, ImportFailuresStoreNothing) {
   // Bytes after the end line are never read.
   EXPECT_EQ(import_text("=== FILM PRESETS ===\nManufacturer: Ilford\nFilm Name: HP5\n\n"
                         "=== END OF BACKUP ===\n\xff\xfe"),
-            R"(ok {"cameras_imported":0,"films_imported":1,"lenses_imported":0})");
+            "ok 0/1/0");
 }
 
 TEST_F(PlainTextBackupTest, APoisonedLockIsReportedAfterTheFileIsReadAndBeforeAnyWrite) {

@@ -162,21 +162,83 @@ TEST_F(PresetCommandsTest, ASaveAmongManyPresetsOpensOnlyTheFileItRewrites) {
   EXPECT_EQ(run_ok("load_film_presets").size(), 302u);
 }
 
+// What a restore, a sync or a photo would refuse is refused at the save, and nothing is
+// stored; numbers with a point at either end, and focal lengths in mm, are kept as typed.
+TEST_F(PresetCommandsTest, SavesRefuseTheNumbersTheTagsCannotTake) {
+  const std::string stamps =
+      R"("created":"2001-01-01T00:00:00Z","modified":"2001-01-01T00:00:00Z"})";
+  auto lens = [&](const char* focal_min, const char* aperture_max, const char* focal_35) {
+    return std::string(R"({"preset":{"id":"l","name":"N","lens_name":"N","manufacturer":null,)") +
+           R"("model":null,"focal_min":")" + focal_min +
+           R"(","focal_max":null,"focal_length_35mm":)" + focal_35 + R"(,"aperture_max":")" +
+           aperture_max + R"(","aperture_min":null,"lens_serial":null,"icon":null,)" + stamps + "}";
+  };
+  auto film = [&](const char* iso) {
+    return std::string(R"({"preset":{"id":"f","name":"F","manufacturer":"Kodak",)") +
+           R"("film_name":"Gold","film_stock_type":null,"iso":")" + iso +
+           R"(","format":"35mm","icon":null,)" + stamps + "}";
+  };
+  struct Case {
+    std::string command, args;
+    const char* answer;  // the error text, or null when stored
+    const char* kept_field = nullptr;
+    const char* kept = nullptr;
+  };
+  const Case cases[] = {
+      {"save_lens_preset", lens("1e3", "2", "null"),
+       "error Invalid focal_min: 1e3 (expected a decimal number of millimetres from "
+       "1/4294967295 to 4294967295)"},
+      {"save_lens_preset", lens("50", "abc", "null"),
+       "error Invalid aperture_max: abc (expected a decimal number from 1/4294967295 to "
+       "4294967295)"},
+      {"save_lens_preset", lens("50", "2", R"("1.5")"),
+       "error Invalid focal_length_35mm: 1.5 (expected a whole number of millimetres from 1 to "
+       "65535)"},
+      {"save_lens_preset", lens("4294967296", "2", "null"),
+       "error Invalid focal_min: 4294967296 (expected a decimal number of millimetres from "
+       "1/4294967295 to 4294967295)"},
+      {"save_film_preset", film("99999"),
+       "error Invalid iso: 99999 (expected a whole number from 1 to 65535)"},
+      {"save_film_preset", film("0"),
+       "error Invalid iso: 0 (expected a whole number from 1 to 65535)"},
+      {"save_lens_preset", lens("50.", ".95", "null"), nullptr, "aperture_max", ".95"},
+      {"save_lens_preset", lens("50 mm", "1.4", R"("75mm")"), nullptr, "focal_min", "50 mm"},
+      {"save_film_preset", film("400"), nullptr, "iso", "400"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::filesystem::remove_all(presets_dir());
+    std::filesystem::create_directories(presets_dir());
+    const std::string answer = run(c.command, c.args);
+    const std::string load =
+        c.command == "save_film_preset" ? "load_film_presets" : "load_lens_presets";
+    if (c.answer != nullptr) {
+      EXPECT_EQ(answer, c.answer);
+      EXPECT_TRUE(names_in(presets_dir()).empty());
+      continue;
+    }
+    EXPECT_TRUE(answer.starts_with("ok ")) << answer;
+    const json::Value loaded = run_ok(load);
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0][c.kept_field], c.kept);
+  }
+}
+
 TEST_F(PresetCommandsTest, TheSaveAnswerHoldsTheTextsAsTheFileDoes) {
   struct Case {
     const char* kind;
     std::string preset;
   };
-  // A line break inside a value is stored as a blank; the answer says so too.
+  // A line break inside a value is stored as a blank; the answer says so too. (Numbers hold
+  // none: one with a line break is no number and refused.)
   const Case kCases[] = {
       {"film",
        R"({"id":"f","name":"Kodak\nPortra","manufacturer":"Ko\r\ndak","film_name":"Por\rtra",)"
-       R"("film_stock_type":"Colour\nNegative","iso":"4\n00","format":"35\nmm",)"
+       R"("film_stock_type":"Colour\nNegative","iso":"400","format":"35\nmm",)"
        R"("icon":"films/\n35mm.svg",)"},
-      {"lens",
-       R"({"id":"l","name":"Planar\n80","lens_name":"Pla\nnar","manufacturer":"Ze\niss",)"
-       R"("model":"C\nF","focal_min":"8\n0","focal_max":"9\n0","focal_length_35mm":null,)"
-       R"("aperture_max":"2.\n8","aperture_min":"2\n2","lens_serial":"1\n2","icon":"a\nb",)"},
+      {"lens", R"({"id":"l","name":"Planar\n80","lens_name":"Pla\nnar","manufacturer":"Ze\niss",)"
+               R"("model":"C\nF","focal_min":"80","focal_max":"90","focal_length_35mm":null,)"
+               R"("aperture_max":"2.8","aperture_min":"22","lens_serial":"1\n2","icon":"a\nb",)"},
       {"camera", R"({"id":"c","name":"Hassel\nblad","manufacturer":"Has\r\nsel","model":"500\nC",)"
                  R"("serial":"1\n2","film_format":"medium\nformat",)"
                  R"("supported_frame_sizes":["6x\n6","6x\r4.5"],"interchangeable_backs":true,)"},

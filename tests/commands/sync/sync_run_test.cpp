@@ -300,12 +300,27 @@ TEST_F(SyncRunTest, PulledPresetsThatCannotBeStoredAreSkipped) {
   ASSERT_OK(logs);
   for (const char* line :
        {"Failed to apply films/kodak|gold|abc|35mm: bad film doc: Invalid iso: abc (expected a "
-        "whole number)",
+        "whole number from 1 to 65535)",
         "Failed to apply lenses/wide|4,000||2: bad lens doc: Invalid focal_min: 4,000 (expected a "
-        "positive decimal number)",
+        "decimal number of millimetres from 1/4294967295 to 4294967295)",
         "Failed to apply cameras/nikon|f3: bad camera doc: Name too long"}) {
     EXPECT_NE(logs->find(line), std::string::npos) << line << "\n" << *logs;
   }
+}
+
+// A lens the lens form saves ("50.", ".95") reaches the other installation as it was typed.
+TEST_F(SyncRunTest, ALensOfFiftyPointAndPointNinetyFiveRoundTrips) {
+  Installation a;
+  Installation b;
+  ASSERT_OK(a.store().save_all<models::LensPreset>(
+      {LensPreset::create("Noct", std::string("Nikon"), std::string("Z"), "50.", std::nullopt,
+                          ".95", std::nullopt, std::nullopt, std::nullopt)}));
+  EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, 1));
+  EXPECT_EQ(b.call("sync_now"), done(1, 0, 0, 0, 1));
+  ASSERT_EQ(b.lenses().size(), 1u);
+  EXPECT_EQ(b.lenses()[0].focal_min, "50.");
+  EXPECT_EQ(b.lenses()[0].aperture_max, ".95");
+  EXPECT_EQ(b.lenses()[0].manufacturer, "Nikon");
 }
 
 TEST_F(SyncRunTest, AnUnlistablePresetsFolderSendsNoDeletions) {

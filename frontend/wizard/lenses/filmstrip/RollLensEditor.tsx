@@ -1,6 +1,6 @@
 // The lens form of the roll lens panel: type switch, maker, model, focal range, apertures and
 // serial, the save-to-library area and the submit button.
-import type { LensType } from "../../../lib/lensForm";
+import { lensNumberRefusals, type LensNumberField, type LensType } from "../../../lib/lensForm";
 import { canSubmitRollForm, type RollLensForm } from "./rollLensForm";
 import { LensTypeSwitch } from "../LensTypeSwitch";
 
@@ -45,6 +45,18 @@ function Help({ text }: { text: string }) {
 export function RollLensEditor(props: RollLensEditorProps) {
   const { form, type, editing, saveArea, lensNameText, saving, onField } = props;
   const zoom = type === "zoom";
+  // A number field keeps what was typed; what the rule refuses is said under its pair.
+  const refusals = lensNumberRefusals(form);
+  const errorId = (field: keyof RollLensForm) => `filmstrip-${field}-error`;
+  const refused = (field: keyof RollLensForm) => refusals[field as LensNumberField];
+  const pairError = (first: LensNumberField, second: LensNumberField) =>
+    [first, second]
+      .filter((field) => refusals[field])
+      .map((field) => (
+        <div key={field} id={errorId(field)} className="form-field-error" role="alert">
+          {refusals[field]}
+        </div>
+      ));
   const text = (
     field: keyof RollLensForm,
     placeholder: string,
@@ -58,6 +70,8 @@ export function RollLensEditor(props: RollLensEditorProps) {
       aria-label={options.label ?? placeholder}
       value={form[field]}
       disabled={options.disabled}
+      aria-invalid={refused(field) ? true : undefined}
+      aria-describedby={refused(field) ? errorId(field) : undefined}
       onChange={(event) => onField(field, event.target.value)}
     />
   );
@@ -79,6 +93,7 @@ export function RollLensEditor(props: RollLensEditorProps) {
           {text("focalMin", zoom ? "Min *" : "Focal *", { number: true, label: "Focal length" })}
           {text("focalMax", "Max", { number: true, disabled: !zoom, label: "Longest focal length" })}
         </div>
+        {pairError("focalMin", "focalMax")}
         <label className="filmstrip-form__label">
           Aperture (f/) <Help text={HELP.aperture[type]} />
         </label>
@@ -86,6 +101,7 @@ export function RollLensEditor(props: RollLensEditorProps) {
           {text("apertureMax", "Max *", { number: true, label: "Widest aperture" })}
           {text("apertureMin", "Min", { number: true, disabled: !zoom, label: "Aperture at the long end" })}
         </div>
+        {pairError("apertureMax", "apertureMin")}
         <label className="filmstrip-form__label">Serial (optional)</label>
         {text("lensSerial", "e.g. 51620342", { label: "Serial" })}
         {saveArea !== "hidden" && (

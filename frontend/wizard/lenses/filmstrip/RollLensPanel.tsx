@@ -92,7 +92,6 @@ export const RollLensPanel = memo(function RollLensPanel({
 
   const onField = (field: keyof RollLensForm, value: string) => {
     const next = editRollForm(form, type, field, value);
-    if (!next) return;
     applyForm(next, field);
     const differs = snapshot ? value !== (snapshot.form[field] ?? "") : value.trim() !== "";
     if (differs) setChanged(true);

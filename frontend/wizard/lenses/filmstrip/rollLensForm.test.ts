@@ -74,8 +74,18 @@ describe("editRollForm", () => {
     ["a letter", "focalMin", "5a"],
     ["a second point", "apertureMax", "1.4."],
     ["a comma", "apertureMin", "4,5"],
-  ] as const)("refuses %s in a number field", (_, field, value) => {
-    expect(editRollForm(form({ focalMin: "50" }), "zoom", field, value)).toBeNull();
+  ] as const)("keeps %s in a number field as typed and submits nothing", (_, field, value) => {
+    const next = editRollForm(form({ name: "N", focalMin: "50", apertureMax: "2" }), "zoom", field, value);
+    expect(next[field]).toBe(value);
+    expect(canSubmitRollForm(next)).toBe(false);
+  });
+  it.each([
+    ["50.", ".95"],
+    ["50 mm", "1.4"],
+  ])("submits %j and %j as typed", (focalMin, apertureMax) => {
+    const next = editRollForm(form({ manufacturer: "Nikon", apertureMax }), "prime", "focalMin", focalMin);
+    expect(next.focalMin).toBe(focalMin);
+    expect(canSubmitRollForm(next)).toBe(true);
   });
 
   it("takes any text in the maker, model and serial", () => {

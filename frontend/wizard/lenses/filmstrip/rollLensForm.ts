@@ -5,7 +5,7 @@ import type { LensPreset } from "../../../bridge/records";
 import {
   composedLensName,
   EMPTY_LENS_FIELDS,
-  isLensNumberText,
+  lensNumberRefusals,
   isZoomRange,
   lensFieldsOf,
   rollLensWithoutRange,
@@ -33,16 +33,16 @@ export function buildLensDisplayName(form: RollLensForm, type: LensType): string
 const NAMING_FIELDS: readonly (keyof RollLensForm)[] = ["manufacturer", "model", ...NUMBER_FIELDS];
 
 /**
- * The form after one field edit, or null when a number field refuses the keystroke. A prime
- * keeps its long end equal to its short end, and the name follows the fields it is made of.
+ * The form after one field edit, the text kept as typed (a number the rule refuses is said at
+ * its field and keeps the form from being submitted). A prime keeps its long end equal to its
+ * short end, and the name follows the fields it is made of.
  */
 export function editRollForm(
   form: RollLensForm,
   type: LensType,
   field: keyof RollLensForm,
   value: string,
-): RollLensForm | null {
-  if ((NUMBER_FIELDS as readonly string[]).includes(field) && !isLensNumberText(value)) return null;
+): RollLensForm {
   const next = { ...form, [field]: value };
   return NAMING_FIELDS.includes(field) ? withRules(next, type) : next;
 }
@@ -63,7 +63,12 @@ export function withRules(form: RollLensForm, type: LensType): RollLensForm {
 }
 
 export function canSubmitRollForm(form: RollLensForm): boolean {
-  return !!form.name.trim() && !!form.focalMin.trim() && !!form.apertureMax.trim();
+  return (
+    !!form.name.trim() &&
+    !!form.focalMin.trim() &&
+    !!form.apertureMax.trim() &&
+    Object.keys(lensNumberRefusals(form)).length === 0
+  );
 }
 
 /** The form of a roll lens being edited; missing values as empty text. */
