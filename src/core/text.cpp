@@ -309,21 +309,6 @@ std::string lower_case(std::string_view text) {
   return utf16_to_utf8(map_case(to_utf16(text), Direction::kLower));
 }
 
-std::string simple_lower_case(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const Decoded d = decode_utf8(text, at);
-    if (d.valid) {
-      append_utf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(d.code))));
-    } else {
-      out.push_back(text[at]);
-    }
-    at += d.length;
-  }
-  return out;
-}
-
 std::string lower_case_letters(std::string_view text) {
   std::string out;
   out.reserve(text.size());

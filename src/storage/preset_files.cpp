@@ -2,7 +2,6 @@
 // and reading a folder of files back into records.
 #include <unistd.h>
 
-#include <cerrno>
 #include <map>
 #include <optional>
 
@@ -19,9 +18,6 @@ namespace gl::storage {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-// NAME_MAX of the file systems the presets folder lives on.
-constexpr std::size_t kMaxFileNameBytes = 255;
 
 // The components of a path with repeated separators, inner "." and a trailing separator
 // dropped; ".." is kept, so a path that climbs out and back in is a different path.
@@ -102,8 +98,7 @@ std::optional<stdfs::path> stored_preset_in(const Storage& store, PresetKind kin
 
 Target target_path(const Storage& store, PresetKind kind, std::string_view id,
                    std::string_view name, const Entries& entries) {
-  const std::string slug = preset_slug(name);
-  const std::string stem = std::string(kind_prefix(kind)) + slug;
+  const std::string stem = preset_file_stem(kind, name);
   const std::string base_name = stem + std::string(kPresetSuffix);
   Target target;
   if (auto current = stored_preset_in(store, kind, id, entries)) {
@@ -164,15 +159,11 @@ Result<void> Storage::save_all(const std::vector<T>& presets) const {
     Target target;
     stdfs::path temporary;
   };
-  // Every file name is known before any file is written: a name the file system cannot
-  // hold stops the list before it has changed anything.
+  // Every file name is known before any file is written.
   Entries entries;
   std::vector<Target> targets;
   for (const T& preset : presets) {
     Target target = target_path(store, kind, preset.id, preset.name, entries);
-    if (target.file.filename().native().size() > kMaxFileNameBytes) {
-      return fail(os_error_text(ENAMETOOLONG));
-    }
     entries.plan(target.file, true);
     if (moves(target)) entries.plan(*target.old, false);
     targets.push_back(std::move(target));

@@ -30,11 +30,10 @@ using storage::Storage;
 
 // ---- keys and validation -------------------------------------------------------------------
 
-// Keys compare by the simple lower-case mapping (one character for one, as the C library's
-// towlower has always done here); a byte that is not UTF-8 is kept.
-std::string part(std::string_view text) {
-  return text::simple_lower_case(text::trim_white_space(text));
-}
+// Keys compare by the full Unicode lower-case mapping, so that a word written in capitals
+// meets its lower-case spelling: "ΟΔΟΣ" ends in a final sigma as "οδος" does, and "İ" becomes
+// "i" with its combining dot.
+std::string part(std::string_view text) { return text::lower_case(text::trim_white_space(text)); }
 
 bool blank(std::string_view text) { return text::trim_white_space(text).empty(); }
 

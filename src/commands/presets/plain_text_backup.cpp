@@ -154,8 +154,8 @@ void close_item(std::optional<PresetKind> section, std::vector<std::string_view>
   storage::visit_kind(*section, [&](auto kind) {
     using T = typename decltype(kind)::type;
     std::optional<T> preset = read_item(item, kind);
-    // A number that is not one, or a name too long for a file, would stop the save of the
-    // whole kind half-way: such an item is dropped like an incomplete one.
+    // A number that is not one would stop the save of the whole kind half-way: such an item
+    // is dropped like an incomplete one.
     if (preset && !backup::storable_refusal(*preset)) list_of<T>(out).push_back(*preset);
   });
 }

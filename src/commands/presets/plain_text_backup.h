@@ -37,7 +37,7 @@ std::string plain_text_backup(const std::vector<models::CameraPreset>& cameras,
 
 /// Reads the backup's lines up to "=== END OF BACKUP ===". Complete items become presets;
 /// items lacking a required value, refused by backup::storable_refusal (a number that is not
-/// one, a name too long for a file), before any section or left open at the end are dropped.
+/// one), before any section or left open at the end are dropped.
 /// Errors: "Failed to read line: " and text::kNotUtf8Text with " (line {n})" at the first
 /// line that is not UTF-8; "Not a plain-text preset backup: …" when no section line is met.
 Result<ImportedPresets> read_plain_text_backup(std::string_view text);

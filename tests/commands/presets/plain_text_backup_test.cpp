@@ -184,7 +184,7 @@ const ClassifyCase kClassifyCases[] = {
     {"section lines are matched at the start, untrimmed",
      "=== CAMERA PRESETS ===\n === FILM PRESETS ===\nManufacturer: Ilford\nFilm Name: HP5\n\n", 0,
      0, 0},
-    {"numbers that are not plain, and names too long for a file, drop the item",
+    {"numbers that are not plain drop the item; a name too long for a file name is kept",
      "=== FILM PRESETS ===\nManufacturer: Kodak\nFilm Name: Gold\nISO: abc\n\n"
      "Manufacturer: Kodak\nFilm Name: Gold\nISO: 0x1F\n\n"
      "Manufacturer: Kodak\nFilm Name: Gold\nISO: 200\n\n"
@@ -193,7 +193,7 @@ const ClassifyCase kClassifyCases[] = {
      "Lens Name: U\nFocal Length: 35\nMax Aperture: 2\nMin Aperture: 1e3\n\n"
      "=== CAMERA PRESETS ===\nCamera Manufacturer: Leica\nCamera Model: " +
          std::string(300, 'M') + "\n\n",
-     0, 1, 0},
+     1, 1, 0},
 };
 
 TEST_F(PlainTextBackupTest, ImportClassifiesEachLine) {
