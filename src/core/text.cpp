@@ -6,6 +6,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace gl::text {
@@ -305,7 +306,10 @@ constexpr char32_t kCombiningIota = 0x0345;  // the "ypogegrammeni", upper case 
 }  // namespace
 
 std::string lower_case(std::string_view text) {
-  if (text.empty()) return {};
+  // ASCII text, what most keys are, maps to ASCII alone: no need for UTF-16 and ICU.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+    return ascii_lower(text);
+  }
   return utf16_to_utf8(map_case(to_utf16(text), Direction::kLower));
 }
 

@@ -146,49 +146,51 @@ Result<std::string> Storage::save(const T& preset) const {
   return text::to_utf8_lossy(written->native());
 }
 
-// Saves a list as if preset by preset, in order, stopping at the first failure with the
-// presets before it saved, but with one flush to the disk for the whole list instead of one
-// per file: every file is written beside its target first, then the file system is synced
-// once, then the files are renamed into place. A crash at any point leaves each preset file
-// either as it was or whole.
+namespace {
+
+// A preset file written beside its target, not yet in place.
+struct Pending {
+  Target target;
+  stdfs::path temporary;
+};
+
+// The first step of a list save: every file name is planned, then each file is written beside
+// its target, in list order, up to the first failure, which is answered.
 template <class T>
-Result<void> Storage::save_all(const std::vector<T>& presets) const {
-  const Storage& store = *this;
+std::optional<Failure> write_beside(const Storage& store, const std::vector<T>& presets,
+                                    std::vector<Pending>& pending) {
   constexpr PresetKind kind = PresetTraits<T>::kKind;
-  struct Pending {
-    Target target;
-    stdfs::path temporary;
-  };
-  // Every file name is known before any file is written.
   Entries entries;
   std::vector<Target> targets;
+  targets.reserve(presets.size());
   for (const T& preset : presets) {
     Target target = target_path(store, kind, preset.id, preset.name, entries);
     entries.plan(target.file, true);
     if (moves(target)) entries.plan(*target.old, false);
     targets.push_back(std::move(target));
   }
-  std::vector<Pending> pending;
-  std::optional<Failure> stopped;
+  pending.reserve(pending.size() + presets.size());
   for (std::size_t i = 0; i < presets.size(); ++i) {
-    const T& preset = presets[i];
-    Target target = std::move(targets[i]);
-    stdfs::path temporary = fs::temporary_beside(target.file);
-    if (auto written = fs::write_unsynced(target.file, temporary, preset_file_text(preset));
+    stdfs::path temporary = fs::temporary_beside(targets[i].file);
+    if (auto written = fs::write_unsynced(targets[i].file, temporary, preset_file_text(presets[i]));
         !written) {
-      stopped = written.failure();
-      break;
+      return written.failure();
     }
-    pending.push_back({std::move(target), std::move(temporary)});
+    pending.push_back({std::move(targets[i]), std::move(temporary)});
   }
+  return std::nullopt;
+}
+
+// The last step: the file system is synced once for all the files written beside their
+// targets, then each is put in place in order; the first failure discards the rest.
+Result<void> place_all(const Storage& store, std::vector<Pending>& pending) {
   auto discard_from = [&](std::size_t first) {
     for (std::size_t i = first; i < pending.size(); ++i) ::unlink(pending[i].temporary.c_str());
   };
-  if (!pending.empty()) {
-    if (auto synced = fs::sync_file_system(store.presets_dir()); !synced) {
-      discard_from(0);
-      return synced.failure();
-    }
+  if (pending.empty()) return ok();
+  if (auto synced = fs::sync_file_system(store.presets_dir()); !synced) {
+    discard_from(0);
+    return synced.failure();
   }
   for (std::size_t i = 0; i < pending.size(); ++i) {
     Pending& file = pending[i];
@@ -206,6 +208,35 @@ Result<void> Storage::save_all(const std::vector<T>& presets) const {
     }
     if (moves(file.target)) ::unlink(file.target.old->c_str());
   }
+  return ok();
+}
+
+}  // namespace
+
+// Saves a list as if preset by preset, in order, stopping at the first failure with the
+// presets before it saved, but with one flush to the disk for the whole list instead of one
+// per file: every file is written beside its target first, then the file system is synced
+// once, then the files are renamed into place. A crash at any point leaves each preset file
+// either as it was or whole.
+template <class T>
+Result<void> Storage::save_all(const std::vector<T>& presets) const {
+  std::vector<Pending> pending;
+  const std::optional<Failure> stopped = write_beside(*this, presets, pending);
+  if (auto placed = place_all(*this, pending); !placed) return placed;
+  if (stopped) return *stopped;
+  return ok();
+}
+
+// The same for three lists, with one flush for all of them: a sync of the file system costs
+// about as much for one file as for a thousand.
+Result<void> Storage::save_all(const std::vector<models::CameraPreset>& cameras,
+                               const std::vector<models::FilmPreset>& films,
+                               const std::vector<models::LensPreset>& lenses) const {
+  std::vector<Pending> pending;
+  std::optional<Failure> stopped = write_beside(*this, cameras, pending);
+  if (!stopped) stopped = write_beside(*this, films, pending);
+  if (!stopped) stopped = write_beside(*this, lenses, pending);
+  if (auto placed = place_all(*this, pending); !placed) return placed;
   if (stopped) return *stopped;
   return ok();
 }

@@ -146,9 +146,11 @@ std::string decision_key(std::string_view kind, std::uint64_t index) {
   return std::string(kind) + ":" + std::to_string(index);
 }
 
+// The stored presets of kind T with the incoming ones applied: replaced in place or added
+// after them, in the order they are to be saved.
 template <class T>
-Result<void> import_kind(const Storage& store, const std::vector<T>& incoming,
-                         const DecisionTable& decisions, BackupImportSummary& summary) {
+std::vector<T> import_kind(const Storage& store, const std::vector<T>& incoming,
+                           const DecisionTable& decisions, BackupImportSummary& summary) {
   std::vector<T> working = store.load<T>();
   auto table = key_table(working);
   auto add = [&](T preset) {
@@ -182,7 +184,7 @@ Result<void> import_kind(const Storage& store, const std::vector<T>& incoming,
       ++(summary.*Tally<T>::kSkipped);
     }
   }
-  return store.save_all(working);
+  return working;
 }
 
 Result<BackupImportSummary> import_archive(App& app, const std::string& path,
@@ -197,10 +199,11 @@ Result<BackupImportSummary> import_archive(App& app, const std::string& path,
     table.insert_or_assign(decision_key(d.kind, d.incoming_index), d.action);
   }
   BackupImportSummary summary;
-  auto imported = storage::try_each_kind([&](auto kind) {
-    return import_kind(store, presets_of<typename decltype(kind)::type>(*parsed), table, summary);
-  });
-  if (!imported) return imported.failure();
+  // Every preset file of the three kinds is written again, with one flush to the disk.
+  const auto cameras = import_kind(store, parsed->cameras, table, summary);
+  const auto films = import_kind(store, parsed->films, table, summary);
+  const auto lenses = import_kind(store, parsed->lenses, table, summary);
+  if (auto saved = store.save_all(cameras, films, lenses); !saved) return saved.failure();
   if (parsed->config) {
     const auto config_path = store.custom_config_path();
     if (auto made = fs::create_dir_all(config_path.parent_path()); !made) {

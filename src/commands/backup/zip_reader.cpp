@@ -42,6 +42,7 @@ constexpr std::uint16_t kStrongEncryptionFlag = 1 << 6;
 constexpr std::uint16_t kUnixHost = 3;
 constexpr std::uint32_t kDosDirectoryAttribute = 0x10;
 constexpr std::size_t kChunkBytes = 64 * 1024;
+constexpr std::uint64_t kMaxReserveBytes = 16ull << 20;
 
 enum Method : std::uint16_t { kStored = 0, kDeflate = 8, kBzip2 = 12, kZstd = 93, kAes = 99 };
 
@@ -223,6 +224,7 @@ class Sink {
     out_.append(data, length);
     return true;
   }
+  void reserve(std::uint64_t bytes) { out_.reserve(static_cast<std::size_t>(bytes)); }
   std::string take() && { return std::move(out_); }
 
  private:
@@ -410,6 +412,8 @@ Result<std::string> ZipReader::read(const ZipEntry& entry, std::uint64_t limit) 
   }
 
   Sink sink(limit);
+  // The size the directory gives, within reason: it may lie.
+  sink.reserve(std::min<std::uint64_t>(entry.size, kMaxReserveBytes));
   for (std::uint64_t done = 0; done < entry.compressed_size;) {
     const auto length = static_cast<std::size_t>(
         std::min<std::uint64_t>(kChunkBytes, entry.compressed_size - done));
