@@ -2,8 +2,10 @@
 // and reading a folder of files back into records.
 #include <unistd.h>
 
+#include <iterator>
 #include <map>
 #include <optional>
+#include <unordered_set>
 
 #include "core/fs.h"
 #include "core/os_error.h"
@@ -48,9 +50,23 @@ std::string path_key(const stdfs::path& path) {
 // file it would have picked had the ones before it been written one by one.
 class Entries {
  public:
+  Entries() = default;
+  // Answers for the entries of `folder` from one listing of it, taken now, instead of a look
+  // at each path: a list save asks about a name or two per preset. A name another process
+  // takes meanwhile is still never replaced (place_new).
+  explicit Entries(const stdfs::path& folder) {
+    auto names = list_folder(folder);
+    if (!names) return;  // each path is looked at then
+    listed_folder_ = path_key(folder);
+    listed_.emplace(std::make_move_iterator(names->begin()), std::make_move_iterator(names->end()));
+  }
   bool exists(const stdfs::path& path) const {
     auto planned = planned_.find(path_key(path));
-    return planned != planned_.end() ? planned->second : entry_exists(path);
+    if (planned != planned_.end()) return planned->second;
+    if (listed_ && path_key(path.parent_path()) == listed_folder_) {
+      return listed_->count(path.filename().native()) > 0;
+    }
+    return entry_exists(path);
   }
   void plan(const stdfs::path& path, bool present) {
     planned_[path_key(path)] = present;
@@ -69,6 +85,8 @@ class Entries {
  private:
   std::map<std::string, bool> planned_;
   mutable std::map<std::string, unsigned> first_counters_;
+  std::string listed_folder_;
+  std::optional<std::unordered_set<std::string>> listed_;
 };
 
 // The file a save writes and the one it replaces. A new file (`names` set) is the first free
@@ -160,7 +178,7 @@ template <class T>
 std::optional<Failure> write_beside(const Storage& store, const std::vector<T>& presets,
                                     std::vector<Pending>& pending) {
   constexpr PresetKind kind = PresetTraits<T>::kKind;
-  Entries entries;
+  Entries entries(store.presets_dir());
   std::vector<Target> targets;
   targets.reserve(presets.size());
   for (const T& preset : presets) {
