@@ -1,7 +1,7 @@
 // Exporting a library of 1,000 presets to a backup archive against `zip -r` of the same preset
 // files, and importing that backup into an empty library against `unzip -t` of zip's archive
-// (and, for context, unzip writing those files out). All run in one process on the same files;
-// the ratios are printed after the table.
+// and against unzip writing those files out. All run in one process on the same files; the
+// ratios are printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -108,8 +108,8 @@ void BM_UnzipTest(benchmark::State& state) {
   for (auto _ : state) run_tool("unzip", {"-t", "-qq", archive.string()}, g_root);
 }
 
-// Context for the import, not its goal: unzip writing the same 1,000 files out, without the
-// import's reading, checking and flush to the disk.
+// unzip writing the same 1,000 files out, without the import's checks, its locks, its
+// placement of new files that never replaces one, and its flush to the disk.
 void BM_UnzipExtract(benchmark::State& state) {
   const stdfs::path archive = g_root / "reference.zip";
   const stdfs::path folder = g_root / "extracted";
@@ -147,6 +147,6 @@ int main(int argc, char** argv) {
       {
           {"export/zip -r", "BM_ExportBackup", "BM_ZipRecursive", "<= 2"},
           {"import/unzip -t", "BM_ImportBackup", "BM_UnzipTest", "<= 2"},
-          {"import/unzip extracting", "BM_ImportBackup", "BM_UnzipExtract", "none, context"},
+          {"import/unzip extracting", "BM_ImportBackup", "BM_UnzipExtract", "<= 1.5"},
       });
 }

@@ -6,6 +6,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace gl::text {
@@ -310,23 +311,11 @@ constexpr char32_t kCombiningIota = 0x0345;  // the "ypogegrammeni", upper case 
 }  // namespace
 
 std::string lower_case(std::string_view text) {
-  if (text.empty()) return {};
-  return utf16_to_utf8(map_case(to_utf16(text), Direction::kLower));
-}
-
-std::string simple_lower_case(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const Decoded d = decode_utf8(text, at);
-    if (d.valid) {
-      append_utf8(out, static_cast<char32_t>(u_tolower(static_cast<UChar32>(d.code))));
-    } else {
-      out.push_back(text[at]);
-    }
-    at += d.length;
+  // ASCII text, what most keys are, maps to ASCII alone: no need for UTF-16 and ICU.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+    return ascii_lower(text);
   }
-  return out;
+  return utf16_to_utf8(map_case(to_utf16(text), Direction::kLower));
 }
 
 std::string lower_case_letters(std::string_view text) {

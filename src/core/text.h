@@ -108,10 +108,6 @@ bool ascii_iequals(std::string_view a, std::string_view b);
 /// sigma becomes ς). Text that is not UTF-8 has its bad bytes replaced by U+FFFD.
 std::string lower_case(std::string_view text);
 
-/// The simple (one to one) Unicode lower-case mapping of each character; a byte that is not
-/// UTF-8 is kept as it is. Keys compared this way keep their length in characters.
-std::string simple_lower_case(std::string_view text);
-
 /// Lower case by letter category: only capital and title-case letters change (full
 /// mapping), so Roman numerals and circled letters keep their case; a capital sigma is σ
 /// before a letter and ς anywhere else; the text ends at its first NUL. This is the rule the

@@ -2,9 +2,10 @@
 // and reading a folder of files back into records.
 #include <unistd.h>
 
-#include <cerrno>
+#include <iterator>
 #include <map>
 #include <optional>
+#include <unordered_set>
 
 #include "core/fs.h"
 #include "core/os_error.h"
@@ -19,9 +20,6 @@ namespace gl::storage {
 namespace {
 
 namespace stdfs = std::filesystem;
-
-// NAME_MAX of the file systems the presets folder lives on.
-constexpr std::size_t kMaxFileNameBytes = 255;
 
 // The components of a path with repeated separators, inner "." and a trailing separator
 // dropped; ".." is kept, so a path that climbs out and back in is a different path.
@@ -52,9 +50,23 @@ std::string path_key(const stdfs::path& path) {
 // file it would have picked had the ones before it been written one by one.
 class Entries {
  public:
+  Entries() = default;
+  // Answers for the entries of `folder` from one listing of it, taken now, instead of a look
+  // at each path: a list save asks about a name or two per preset. A name another process
+  // takes meanwhile is still never replaced (place_new).
+  explicit Entries(const stdfs::path& folder) {
+    auto names = list_folder(folder);
+    if (!names) return;  // each path is looked at then
+    listed_folder_ = path_key(folder);
+    listed_.emplace(std::make_move_iterator(names->begin()), std::make_move_iterator(names->end()));
+  }
   bool exists(const stdfs::path& path) const {
     auto planned = planned_.find(path_key(path));
-    return planned != planned_.end() ? planned->second : entry_exists(path);
+    if (planned != planned_.end()) return planned->second;
+    if (listed_ && path_key(path.parent_path()) == listed_folder_) {
+      return listed_->count(path.filename().native()) > 0;
+    }
+    return entry_exists(path);
   }
   void plan(const stdfs::path& path, bool present) {
     planned_[path_key(path)] = present;
@@ -73,6 +85,8 @@ class Entries {
  private:
   std::map<std::string, bool> planned_;
   mutable std::map<std::string, unsigned> first_counters_;
+  std::string listed_folder_;
+  std::optional<std::unordered_set<std::string>> listed_;
 };
 
 // The file a save writes and the one it replaces. A new file (`names` set) is the first free
@@ -102,8 +116,7 @@ std::optional<stdfs::path> stored_preset_in(const Storage& store, PresetKind kin
 
 Target target_path(const Storage& store, PresetKind kind, std::string_view id,
                    std::string_view name, const Entries& entries) {
-  const std::string slug = preset_slug(name);
-  const std::string stem = std::string(kind_prefix(kind)) + slug;
+  const std::string stem = preset_file_stem(kind, name);
   const std::string base_name = stem + std::string(kPresetSuffix);
   Target target;
   if (auto current = stored_preset_in(store, kind, id, entries)) {
@@ -151,53 +164,51 @@ Result<std::string> Storage::save(const T& preset) const {
   return text::to_utf8_lossy(written->native());
 }
 
-// Saves a list as if preset by preset, in order, stopping at the first failure with the
-// presets before it saved, but with one flush to the disk for the whole list instead of one
-// per file: every file is written beside its target first, then the file system is synced
-// once, then the files are renamed into place. A crash at any point leaves each preset file
-// either as it was or whole.
+namespace {
+
+// A preset file written beside its target, not yet in place.
+struct Pending {
+  Target target;
+  stdfs::path temporary;
+};
+
+// The first step of a list save: every file name is planned, then each file is written beside
+// its target, in list order, up to the first failure, which is answered.
 template <class T>
-Result<void> Storage::save_all(const std::vector<T>& presets) const {
-  const Storage& store = *this;
+std::optional<Failure> write_beside(const Storage& store, const std::vector<T>& presets,
+                                    std::vector<Pending>& pending) {
   constexpr PresetKind kind = PresetTraits<T>::kKind;
-  struct Pending {
-    Target target;
-    stdfs::path temporary;
-  };
-  // Every file name is known before any file is written: a name the file system cannot
-  // hold stops the list before it has changed anything.
-  Entries entries;
+  Entries entries(store.presets_dir());
   std::vector<Target> targets;
+  targets.reserve(presets.size());
   for (const T& preset : presets) {
     Target target = target_path(store, kind, preset.id, preset.name, entries);
-    if (target.file.filename().native().size() > kMaxFileNameBytes) {
-      return fail(os_error_text(ENAMETOOLONG));
-    }
     entries.plan(target.file, true);
     if (moves(target)) entries.plan(*target.old, false);
     targets.push_back(std::move(target));
   }
-  std::vector<Pending> pending;
-  std::optional<Failure> stopped;
+  pending.reserve(pending.size() + presets.size());
   for (std::size_t i = 0; i < presets.size(); ++i) {
-    const T& preset = presets[i];
-    Target target = std::move(targets[i]);
-    stdfs::path temporary = fs::temporary_beside(target.file);
-    if (auto written = fs::write_unsynced(target.file, temporary, preset_file_text(preset));
+    stdfs::path temporary = fs::temporary_beside(targets[i].file);
+    if (auto written = fs::write_unsynced(targets[i].file, temporary, preset_file_text(presets[i]));
         !written) {
-      stopped = written.failure();
-      break;
+      return written.failure();
     }
-    pending.push_back({std::move(target), std::move(temporary)});
+    pending.push_back({std::move(targets[i]), std::move(temporary)});
   }
+  return std::nullopt;
+}
+
+// The last step: the file system is synced once for all the files written beside their
+// targets, then each is put in place in order; the first failure discards the rest.
+Result<void> place_all(const Storage& store, std::vector<Pending>& pending) {
   auto discard_from = [&](std::size_t first) {
     for (std::size_t i = first; i < pending.size(); ++i) ::unlink(pending[i].temporary.c_str());
   };
-  if (!pending.empty()) {
-    if (auto synced = fs::sync_file_system(store.presets_dir()); !synced) {
-      discard_from(0);
-      return synced.failure();
-    }
+  if (pending.empty()) return ok();
+  if (auto synced = fs::sync_file_system(store.presets_dir()); !synced) {
+    discard_from(0);
+    return synced.failure();
   }
   for (std::size_t i = 0; i < pending.size(); ++i) {
     Pending& file = pending[i];
@@ -215,6 +226,35 @@ Result<void> Storage::save_all(const std::vector<T>& presets) const {
     }
     if (moves(file.target)) ::unlink(file.target.old->c_str());
   }
+  return ok();
+}
+
+}  // namespace
+
+// Saves a list as if preset by preset, in order, stopping at the first failure with the
+// presets before it saved, but with one flush to the disk for the whole list instead of one
+// per file: every file is written beside its target first, then the file system is synced
+// once, then the files are renamed into place. A crash at any point leaves each preset file
+// either as it was or whole.
+template <class T>
+Result<void> Storage::save_all(const std::vector<T>& presets) const {
+  std::vector<Pending> pending;
+  const std::optional<Failure> stopped = write_beside(*this, presets, pending);
+  if (auto placed = place_all(*this, pending); !placed) return placed;
+  if (stopped) return *stopped;
+  return ok();
+}
+
+// The same for three lists, with one flush for all of them: a sync of the file system costs
+// about as much for one file as for a thousand.
+Result<void> Storage::save_all(const std::vector<models::CameraPreset>& cameras,
+                               const std::vector<models::FilmPreset>& films,
+                               const std::vector<models::LensPreset>& lenses) const {
+  std::vector<Pending> pending;
+  std::optional<Failure> stopped = write_beside(*this, cameras, pending);
+  if (!stopped) stopped = write_beside(*this, films, pending);
+  if (!stopped) stopped = write_beside(*this, lenses, pending);
+  if (auto placed = place_all(*this, pending); !placed) return placed;
   if (stopped) return *stopped;
   return ok();
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
 #include "core/fs.h"
@@ -73,9 +74,24 @@ stdfs::path NameSeries::at(unsigned number) const {
 }
 
 Result<stdfs::path> place_new(const stdfs::path& temporary, const NameSeries& names) {
+  bool use_exclusive_rename = true;
   bool use_links = true;
   for (unsigned number = names.first;; ++number) {
     const stdfs::path candidate = names.at(number);
+    // One call where the file system has it: a rename that refuses to replace an entry.
+    if (use_exclusive_rename) {
+      if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) ==
+          0) {
+        return candidate;
+      }
+      const int error = errno;
+      if (error == EEXIST) continue;
+      if (error != EINVAL && error != ENOSYS && !links_unsupported(error)) {
+        ::unlink(temporary.c_str());
+        return fail(os_error_text(error));
+      }
+      use_exclusive_rename = false;
+    }
     if (use_links) {
       if (::link(temporary.c_str(), candidate.c_str()) == 0) {
         ::unlink(temporary.c_str());

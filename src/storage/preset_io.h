@@ -29,9 +29,10 @@ struct NameSeries {
 };
 
 /// Puts the written file `temporary` into place as a new preset file under the first name of
-/// `names` that no entry holds, without ever replacing one: the name is taken with link(2), or,
-/// on a file system without links, reserved with O_EXCL before the rename, so that two
-/// processes saving the same name at once get a file each. `temporary` is gone afterwards.
+/// `names` that no entry holds, without ever replacing one: the name is taken with a rename
+/// that refuses to replace (renameat2's RENAME_NOREPLACE), with link(2) on a file system
+/// without it, or, on one without links either, reserved with O_EXCL before the rename, so
+/// that two processes saving the same name at once get a file each. `temporary` is gone afterwards.
 /// Answers the path taken. Error: the OS text (a name too long for the file system, say).
 Result<std::filesystem::path> place_new(const std::filesystem::path& temporary,
                                         const NameSeries& names);

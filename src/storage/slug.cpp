@@ -122,4 +122,17 @@ std::string preset_slug(std::string_view name) {
   return mapped.substr(first, last - first + 1);
 }
 
+std::string preset_file_stem(PresetKind kind, std::string_view name) {
+  const std::string_view prefix = kind_prefix(kind);
+  const std::size_t room = kMaxFileNameBytes - prefix.size() - kCounterRoom - kPresetSuffix.size();
+  std::string slug = preset_slug(name);
+  if (slug.size() > room) {
+    slug.resize(text::utf8_cut_before(slug, room));
+    // The slug's own rule: no "_" at its ends (one is left at its start only if the whole
+    // room were "_", which the rule above rules out).
+    slug.resize(slug.find_last_not_of('_') + 1);
+  }
+  return std::string(prefix) + slug;
+}
+
 }  // namespace gl::storage

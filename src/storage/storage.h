@@ -61,6 +61,13 @@ class Storage {
   template <class T>
   Result<void> save_all(const std::vector<T>& presets) const;
 
+  /// save_all of a list of each kind, the cameras first, then the films, then the lenses, with
+  /// one flush to the disk for the three: the first failure ends it and is returned (the
+  /// presets before it stay written).
+  Result<void> save_all(const std::vector<models::CameraPreset>& cameras,
+                        const std::vector<models::FilmPreset>& films,
+                        const std::vector<models::LensPreset>& lenses) const;
+
   /// The stored file of `kind` that `id` names: `id` ends in ".txt", names an existing entry
   /// whose parent folder is the presets folder (compared component by component) and whose
   /// name starts with the kind's prefix. None for any other id.

@@ -236,14 +236,13 @@ struct CaseMapping {
   const char* label;
   std::string in;
   std::string full;           // lower_case
-  std::string simple;         // simple_lower_case
   std::string letters;        // lower_case_letters
   std::string upper_letters;  // upper_case_letters
 };
 
 TEST(TextTest, CaseMappings) {
   const CaseMapping cases[] = {
-      {"ascii", "Nikon F3", "nikon f3", "nikon f3", "nikon f3", "NIKON F3"},
+      {"ascii", "Nikon F3", "nikon f3", "nikon f3", "NIKON F3"},
       {"accented",
        "\xC3\x89"
        "clair",
@@ -251,26 +250,22 @@ TEST(TextTest, CaseMappings) {
        "clair",
        "\xC3\xA9"
        "clair",
-       "\xC3\xA9"
-       "clair",
        "\xC3\x89"
        "CLAIR"},
-      // Dotted capital I: the full mapping adds a combining dot, the simple one does not.
-      {"dotted capital I", "\xC4\xB0", "i\xCC\x87", "i", "i\xCC\x87", "\xC4\xB0"},
-      {"sharp s", "\xC3\x9F", "\xC3\x9F", "\xC3\x9F", "\xC3\x9F", "SS"},
-      {"capital sharp s", "\xE1\xBA\x9E", "\xC3\x9F", "\xC3\x9F", "\xC3\x9F", "\xE1\xBA\x9E"},
-      {"Kelvin sign", "\xE2\x84\xAA", "k", "k", "k", "\xE2\x84\xAA"},
-      {"title-case dz", "\xC7\x85", "\xC7\x86", "\xC7\x86", "\xC7\x86", "\xC7\x84"},
+      // Dotted capital I: the full mapping adds a combining dot.
+      {"dotted capital I", "\xC4\xB0", "i\xCC\x87", "i\xCC\x87", "\xC4\xB0"},
+      {"sharp s", "\xC3\x9F", "\xC3\x9F", "\xC3\x9F", "SS"},
+      {"capital sharp s", "\xE1\xBA\x9E", "\xC3\x9F", "\xC3\x9F", "\xE1\xBA\x9E"},
+      {"Kelvin sign", "\xE2\x84\xAA", "k", "k", "\xE2\x84\xAA"},
+      {"title-case dz", "\xC7\x85", "\xC7\x86", "\xC7\x86", "\xC7\x84"},
       // Sigma: Unicode's rule looks at the letter before, the letters rule at the one after.
-      {"sigma alone", "\xCE\xA3", "\xCF\x83", "\xCF\x83", "\xCF\x82", "\xCE\xA3"},
-      {"sigma at a word's end", "\xCE\x91\xCE\xA3", "\xCE\xB1\xCF\x82", "\xCE\xB1\xCF\x83",
-       "\xCE\xB1\xCF\x82", "\xCE\x91\xCE\xA3"},
+      {"sigma alone", "\xCE\xA3", "\xCF\x83", "\xCF\x82", "\xCE\xA3"},
+      {"sigma at a word's end", "\xCE\x91\xCE\xA3", "\xCE\xB1\xCF\x82", "\xCE\xB1\xCF\x82",
+       "\xCE\x91\xCE\xA3"},
       {"sigma before a letter", "\xCE\xA3\xCE\x91", "\xCF\x83\xCE\xB1", "\xCF\x83\xCE\xB1",
-       "\xCF\x83\xCE\xB1", "\xCE\xA3\xCE\x91"},
+       "\xCE\xA3\xCE\x91"},
       {"sigma before a digit",
        "\xCE\xA3"
-       "1",
-       "\xCF\x83"
        "1",
        "\xCF\x83"
        "1",
@@ -279,37 +274,30 @@ TEST(TextTest, CaseMappings) {
        "\xCE\xA3"
        "1"},
       {"sigma before an apostrophe", "\xCE\x91\xCE\xA3'\xCE\x91", "\xCE\xB1\xCF\x83'\xCE\xB1",
-       "\xCE\xB1\xCF\x83'\xCE\xB1", "\xCE\xB1\xCF\x82'\xCE\xB1", "\xCE\x91\xCE\xA3'\xCE\x91"},
-      // Roman numerals and circled letters are not letters: only the Unicode mappings move them.
-      {"roman numeral twelve", "\xE2\x85\xAB", "\xE2\x85\xBB", "\xE2\x85\xBB", "\xE2\x85\xAB",
-       "\xE2\x85\xAB"},
-      {"small roman numeral one", "\xE2\x85\xB0", "\xE2\x85\xB0", "\xE2\x85\xB0", "\xE2\x85\xB0",
-       "\xE2\x85\xB0"},
-      {"circled A", "\xE2\x92\xB6", "\xE2\x93\x90", "\xE2\x93\x90", "\xE2\x92\xB6", "\xE2\x92\xB6"},
-      {"combining iota below", "\xCD\x85", "\xCD\x85", "\xCD\x85", "\xCD\x85", "\xCE\x99"},
+       "\xCE\xB1\xCF\x82'\xCE\xB1", "\xCE\x91\xCE\xA3'\xCE\x91"},
+      // Roman numerals and circled letters are not letters: only the Unicode mapping moves them.
+      {"roman numeral twelve", "\xE2\x85\xAB", "\xE2\x85\xBB", "\xE2\x85\xAB", "\xE2\x85\xAB"},
+      {"small roman numeral one", "\xE2\x85\xB0", "\xE2\x85\xB0", "\xE2\x85\xB0", "\xE2\x85\xB0"},
+      {"circled A", "\xE2\x92\xB6", "\xE2\x93\x90", "\xE2\x92\xB6", "\xE2\x92\xB6"},
+      {"combining iota below", "\xCD\x85", "\xCD\x85", "\xCD\x85", "\xCE\x99"},
       // NUL: the letters rules end the text there.
-      {"nul", "Ab\0CD"s, "ab\0cd"s, "ab\0cd"s, "ab", "AB"},
-      {"empty", "", "", "", "", ""},
+      {"nul", "Ab\0CD"s, "ab\0cd"s, "ab", "AB"},
+      {"empty", "", "", "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(lower_case(c.in), c.full);
-    EXPECT_EQ(simple_lower_case(c.in), c.simple);
     EXPECT_EQ(lower_case_letters(c.in), c.letters);
     EXPECT_EQ(upper_case_letters(c.in), c.upper_letters);
   }
 }
 
 TEST(TextTest, BadBytesInCaseMappings) {
-  // The full mapping replaces them; the simple mapping keeps them as they are.
+  // The full mapping replaces them.
   EXPECT_EQ(lower_case("A\xFF"
                        "B"),
             "a\xEF\xBF\xBD"
             "b");
-  EXPECT_EQ(simple_lower_case("A\xFF\xC3"
-                              "B\xC3\x89"),
-            "a\xFF\xC3"
-            "b\xC3\xA9");
 }
 
 struct QuoteCase {

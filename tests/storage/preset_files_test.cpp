@@ -328,40 +328,39 @@ TEST_F(PresetFiles, CreationTimeStandsInForMissingStamps) {
   EXPECT_EQ(lenses[0].name, "Plain");
 }
 
-TEST_F(PresetFiles, EveryNameThatFitsSavesAndAListChecksAllNamesFirst) {
-  // "film_" + slug + ".txt" with a slug of 246 bytes is 255 bytes, the longest file name.
+TEST_F(PresetFiles, EveryNameSavesAndALongOneGetsAFileNameCutToFitItsCounter) {
+  // "film_" + slug + "_4294967295" + ".txt" with a slug of 235 bytes is 255 bytes: a longer
+  // slug is cut there, in a single save and in a list alike, and the name stays whole.
   Storage s = store();
   struct Case {
     std::string name;
-    bool fits;
+    std::string file;
   };
   const Case cases[] = {
-      {std::string(230, 'a'), true},
-      {std::string(246, 'b'), true},
-      {std::string(123, 'c') + std::string(123, 'd'), true},
-      {std::string(247, 'e'), false},
+      {std::string(230, 'a'), "film_" + std::string(230, 'a') + ".txt"},
+      {std::string(235, 'b'), "film_" + std::string(235, 'b') + ".txt"},
+      // Short enough for a file of its own, not for a numbered one: cut as well.
+      {std::string(246, 'c'), "film_" + std::string(235, 'c') + ".txt"},
+      {std::string(123, 'd') + std::string(123, 'e'),
+       "film_" + std::string(123, 'd') + std::string(112, 'e') + ".txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.size());
     auto saved = s.save(film(c.name));
-    if (c.fits) {
-      ASSERT_TRUE(saved.ok()) << saved.error();
-      EXPECT_EQ(*saved, in_presets("film_" + c.name + ".txt"));
-    } else {
-      EXPECT_ERROR_TEXT(saved, "File name too long (os error 36)");
-    }
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(*saved, in_presets(c.file));
+    auto loaded = s.load_one<models::FilmPreset>(*saved);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->name, c.name);
   }
-  EXPECT_EQ(preset_names().size(), 3u);
+  EXPECT_EQ(preset_names().size(), 4u);
 
-  // One name that cannot be a file name stops the whole list before anything is written.
   for (const auto& name : preset_names()) stdfs::remove(presets() / name);
-  EXPECT_ERROR_TEXT(s.save_all<models::FilmPreset>({film("First"), film(std::string(246, 'f')),
-                                                    film(std::string(300, 'g')), film("Last")}),
-                    "File name too long (os error 36)");
-  EXPECT_TRUE(preset_names().empty());
-  ASSERT_TRUE(s.save_all<models::FilmPreset>({film("First"), film(std::string(246, 'f'))}).ok());
-  EXPECT_EQ(preset_names(),
-            (std::vector<std::string>{"film_First.txt", "film_" + std::string(246, 'f') + ".txt"}));
+  const std::string g = std::string(300, 'g');
+  ASSERT_TRUE(s.save_all<models::FilmPreset>({film("First"), film(g), film("Last"), film(g)}).ok());
+  EXPECT_EQ(preset_names(), (std::vector<std::string>{"film_First.txt", "film_Last.txt",
+                                                      "film_" + std::string(235, 'g') + ".txt",
+                                                      "film_" + std::string(235, 'g') + "_2.txt"}));
 }
 
 }  // namespace

@@ -30,11 +30,10 @@ using storage::Storage;
 
 // ---- keys and validation -------------------------------------------------------------------
 
-// Keys compare by the simple lower-case mapping (one character for one, as the C library's
-// towlower has always done here); a byte that is not UTF-8 is kept.
-std::string part(std::string_view text) {
-  return text::simple_lower_case(text::trim_white_space(text));
-}
+// Keys compare by the full Unicode lower-case mapping, so that a word written in capitals
+// meets its lower-case spelling: "ΟΔΟΣ" ends in a final sigma as "οδος" does, and "İ" becomes
+// "i" with its combining dot.
+std::string part(std::string_view text) { return text::lower_case(text::trim_white_space(text)); }
 
 bool blank(std::string_view text) { return text::trim_white_space(text).empty(); }
 
@@ -147,9 +146,11 @@ std::string decision_key(std::string_view kind, std::uint64_t index) {
   return std::string(kind) + ":" + std::to_string(index);
 }
 
+// The stored presets of kind T with the incoming ones applied: replaced in place or added
+// after them, in the order they are to be saved.
 template <class T>
-Result<void> import_kind(const Storage& store, const std::vector<T>& incoming,
-                         const DecisionTable& decisions, BackupImportSummary& summary) {
+std::vector<T> import_kind(const Storage& store, const std::vector<T>& incoming,
+                           const DecisionTable& decisions, BackupImportSummary& summary) {
   std::vector<T> working = store.load<T>();
   auto table = key_table(working);
   auto add = [&](T preset) {
@@ -183,7 +184,7 @@ Result<void> import_kind(const Storage& store, const std::vector<T>& incoming,
       ++(summary.*Tally<T>::kSkipped);
     }
   }
-  return store.save_all(working);
+  return working;
 }
 
 Result<BackupImportSummary> import_archive(App& app, const std::string& path,
@@ -198,10 +199,11 @@ Result<BackupImportSummary> import_archive(App& app, const std::string& path,
     table.insert_or_assign(decision_key(d.kind, d.incoming_index), d.action);
   }
   BackupImportSummary summary;
-  auto imported = storage::try_each_kind([&](auto kind) {
-    return import_kind(store, presets_of<typename decltype(kind)::type>(*parsed), table, summary);
-  });
-  if (!imported) return imported.failure();
+  // Every preset file of the three kinds is written again, with one flush to the disk.
+  const auto cameras = import_kind(store, parsed->cameras, table, summary);
+  const auto films = import_kind(store, parsed->films, table, summary);
+  const auto lenses = import_kind(store, parsed->lenses, table, summary);
+  if (auto saved = store.save_all(cameras, films, lenses); !saved) return saved.failure();
   if (parsed->config) {
     const auto config_path = store.custom_config_path();
     if (auto made = fs::create_dir_all(config_path.parent_path()); !made) {

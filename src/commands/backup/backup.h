@@ -80,8 +80,8 @@ std::optional<std::string> conflict_key(const models::CameraPreset& preset);
 std::optional<std::string> conflict_key(const models::FilmPreset& preset);
 std::optional<std::string> conflict_key(const models::LensPreset& preset);
 
-/// Why an incoming preset cannot be imported ("Missing manufacturer", …, then the numeric and
-/// name-length checks of storable_refusal), or none.
+/// Why an incoming preset cannot be imported ("Missing manufacturer", …, then the numeric
+/// checks of storable_refusal), or none.
 std::optional<std::string> invalid_reason(const models::CameraPreset& preset);
 std::optional<std::string> invalid_reason(const models::FilmPreset& preset);
 std::optional<std::string> invalid_reason(const models::LensPreset& preset);

@@ -1,17 +1,13 @@
 // The backup ZIP writer (our own, on zlib, so that every entry has exactly the properties we
-// promise) and the reader (libarchive: stored, Deflate, bzip2 and zstd entries).
+// promise) and the reader, which checks an archive and takes its known entries out of it.
 #include "commands/backup/backup_archive.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
-#include <map>
-#include <memory>
 
+#include "commands/backup/zip_reader.h"
 #include "core/fs.h"
 #include "core/os_error.h"
 #include "core/text.h"
@@ -26,8 +22,6 @@ constexpr const char* kReadManifestText = "Failed to read manifest: ";
 constexpr const char* kParseManifestText = "Failed to parse manifest: ";
 constexpr const char* kFormatText = "Unsupported backup format";
 constexpr const char* kVersionText = "Unsupported backup version";
-constexpr const char* kEncryptedText = "entry is encrypted";
-constexpr const char* kTooLargeText = "entry is larger than 64 MiB uncompressed";
 constexpr std::uint32_t kUnixFileAttributes = 0100644u << 16;
 constexpr std::uint16_t kVersionMadeBy = (3 << 8) | 20;  // Unix, ZIP 2.0
 constexpr std::uint16_t kVersionNeeded = 20;
@@ -63,107 +57,60 @@ Result<std::string> raw_deflate(std::string_view input) {
 
 // ---- reading ------------------------------------------------------------------------------
 
-struct ArchiveCloser {
-  void operator()(archive* a) const { archive_read_free(a); }
-};
-
-// A known entry: its bytes, or why they could not be had.
-using EntryRead = Result<std::string>;
-
-std::string archive_text(archive* a) {
-  const char* text = archive_error_string(a);
-  return text ? text : "unknown error";
-}
-
-EntryRead read_entry(archive* a, archive_entry* entry) {
-  if (archive_entry_is_encrypted(entry)) return fail(kEncryptedText);
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const la_ssize_t got = archive_read_data(a, buffer, sizeof buffer);
-    if (got == 0) break;
-    if (got < 0) return fail(archive_text(a));
-    if (bytes.size() + static_cast<std::uint64_t>(got) > kMaxEntryBytes) return fail(kTooLargeText);
-    bytes.append(buffer, static_cast<std::size_t>(got));
+// A known entry of the archive: absent (no regular file of that name), or its bytes, or why
+// they could not be had. Each entry is read on its own, so a damaged one leaves the others
+// readable and is named in the answer when it is one the backup needs.
+std::optional<Result<std::string>> read_known(const ZipReader& zip, std::string_view name) {
+  // The first regular file of the name counts; others are never opened. An entry that is not
+  // a regular file (a link named like the configuration, say) counts as absent: its
+  // "contents" are a link's target text.
+  for (const ZipEntry& entry : zip.entries()) {
+    if (entry.name == name && entry.regular_file) return zip.read(entry, kMaxEntryBytes);
   }
-  return bytes;
-}
-
-bool is_known(std::string_view name) {
-  bool preset_entry_name = false;
-  storage::for_each_kind([&](auto kind) {
-    preset_entry_name = preset_entry_name || name == preset_entry<typename decltype(kind)::type>();
-  });
-  return preset_entry_name || name == kConfigEntry || name == kManifestEntry;
+  return std::nullopt;
 }
 
 template <class T>
-Result<std::vector<T>> read_list(const std::map<std::string, EntryRead>& entries) {
+Result<std::vector<T>> read_list(const ZipReader& zip) {
   const std::string name = preset_entry<T>();
-  auto found = entries.find(name);
-  if (found == entries.end()) return std::vector<T>{};
-  if (!found->second) return fail("Failed to read " + name + ": " + found->second.error());
-  auto list = json::from_text<std::vector<T>>(*found->second);
+  auto bytes = read_known(zip, name);
+  if (!bytes) return std::vector<T>{};
+  if (!*bytes) return fail("Failed to read " + name + ": " + bytes->error());
+  auto list = json::from_text<std::vector<T>>(**bytes);
   if (!list) return fail("Failed to parse " + name + ": " + list.error());
   return std::move(list).value();
 }
 
-Result<ParsedBackup> parse_opened(archive* a, int open_status) {
-  if (open_status != ARCHIVE_OK) return fail(kArchiveFailedText + archive_text(a));
-  std::map<std::string, EntryRead> entries;
-  for (;;) {
-    archive_entry* entry = nullptr;
-    const int status = archive_read_next_header(a, &entry);
-    if (status == ARCHIVE_EOF) break;
-    if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-      if (entries.empty()) return fail(kArchiveFailedText + archive_text(a));
-      break;  // a damaged tail: what was read so far still counts
-    }
-    const char* raw_name = archive_entry_pathname(entry);
-    const std::string name = raw_name ? raw_name : "";
-    // The first entry of a name counts; others are never opened. An entry that is not a
-    // regular file (a link named like the configuration, say) counts as absent, as if the
-    // archive held nothing of that name: its "contents" are a link's target text.
-    if (!is_known(name) || entries.count(name)) continue;
-    if (archive_entry_filetype(entry) != AE_IFREG) continue;
-    entries.emplace(name, read_entry(a, entry));
-  }
+Result<ParsedBackup> parse_source(const ByteSource& source) {
+  auto zip = ZipReader::open(source);
+  if (!zip) return fail(kArchiveFailedText + zip.error());
 
-  ParsedBackup parsed;
-  auto manifest_entry = entries.find(kManifestEntry);
-  if (manifest_entry == entries.end()) return fail(kNoManifestText);
-  if (!manifest_entry->second) return fail(kReadManifestText + manifest_entry->second.error());
-  const std::string& manifest_text = *manifest_entry->second;
+  auto manifest_bytes = read_known(*zip, kManifestEntry);
+  if (!manifest_bytes) return fail(kNoManifestText);
+  if (!*manifest_bytes) return fail(kReadManifestText + manifest_bytes->error());
+  const std::string& manifest_text = **manifest_bytes;
   if (!text::is_valid_utf8(manifest_text))
     return fail(kReadManifestText + std::string(text::kNotUtf8Text));
   auto manifest = json::from_text<BackupManifest>(manifest_text);
   if (!manifest) return fail(kParseManifestText + manifest.error());
   if (manifest->format != kFormatMarker) return fail(kFormatText);
   if (manifest->version != kFormatVersion) return fail(kVersionText);
+  ParsedBackup parsed;
   parsed.manifest = std::move(manifest).value();
 
   auto lists = storage::try_each_kind([&](auto kind) -> Result<void> {
     using T = typename decltype(kind)::type;
-    auto list = read_list<T>(entries);
+    auto list = read_list<T>(*zip);
     if (!list) return list.failure();
     presets_of<T>(parsed) = std::move(list).value();
     return ok();
   });
   if (!lists) return lists.failure();
-  if (auto config = entries.find(kConfigEntry); config != entries.end()) {
-    if (!config->second) {
-      return fail("Failed to read " + std::string(kConfigEntry) + ": " + config->second.error());
-    }
-    parsed.config = std::move(config->second).value();
+  if (auto config = read_known(*zip, kConfigEntry)) {
+    if (!*config) return fail("Failed to read " + kConfigEntry + ": " + config->error());
+    parsed.config = std::move(*config).value();
   }
   return parsed;
-}
-
-std::unique_ptr<archive, ArchiveCloser> new_reader() {
-  std::unique_ptr<archive, ArchiveCloser> a(archive_read_new());
-  archive_read_support_format_zip_seekable(a.get());
-  archive_read_support_filter_none(a.get());
-  return a;
 }
 
 }  // namespace
@@ -246,17 +193,13 @@ Result<ParsedBackup> parse_backup(const std::string& path) {
   auto opened = fs::open_regular(path);
   if (!opened) return fail(kOpenFailedText + opened.error());
   const int fd = *opened;
-  auto a = new_reader();
-  const int status = archive_read_open_fd(a.get(), fd, 65536);
-  auto parsed = parse_opened(a.get(), status);
-  a.reset();
+  auto parsed = parse_source(*file_source(fd));
   ::close(fd);
   return parsed;
 }
 
 Result<ParsedBackup> parse_backup_bytes(std::string_view bytes) {
-  auto a = new_reader();
-  return parse_opened(a.get(), archive_read_open_memory(a.get(), bytes.data(), bytes.size()));
+  return parse_source(*memory_source(bytes));
 }
 
 }  // namespace gl::backup

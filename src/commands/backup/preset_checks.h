@@ -11,13 +11,9 @@
 
 namespace gl::backup {
 
-/// The reason given for a preset whose name makes a file name the file system cannot hold.
-inline constexpr std::string_view kNameTooLongText = "Name too long";
-
 /// Why the preset cannot be stored as it is, or none: the refusal of its first numeric field
 /// that is not a number (models::number_refusal, "Invalid iso: abc (expected a whole
-/// number)"), then kNameTooLongText when the file its name gives, with room for the counter
-/// that tells presets of one name apart, would be longer than a file name may be.
+/// number)"). Its name is never a reason: the store fits any name into a file name.
 std::optional<std::string> storable_refusal(const models::CameraPreset& preset);
 std::optional<std::string> storable_refusal(const models::FilmPreset& preset);
 std::optional<std::string> storable_refusal(const models::LensPreset& preset);

@@ -170,7 +170,7 @@ void close_item(std::optional<PresetKind> section, std::vector<std::string_view>
   storage::visit_kind(*section, [&](auto kind) {
     using T = typename decltype(kind)::type;
     T preset = read_item(item, kind);
-    // A number that is not one, or a name too long for a file, would stop the save of the
+    // A number that is not one would stop the save of the
     // whole kind half-way: such an item is left out like an incomplete one, and said so.
     auto reason = missing_value(item, kind);
     if (!reason) reason = backup::storable_refusal(preset);

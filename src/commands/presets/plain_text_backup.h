@@ -43,7 +43,7 @@ std::string plain_text_backup(const std::vector<models::CameraPreset>& cameras,
 
 /// Reads the backup's lines up to "=== END OF BACKUP ===". Complete items become presets;
 /// items lacking a required value ("Missing lens name", as the backup import says it) or
-/// refused by backup::storable_refusal (a number that is not one, a name too long for a file)
+/// refused by backup::storable_refusal (a number that is not one)
 /// are listed as invalid with that reason; lines before any section or left open at the end
 /// make no item.
 /// Errors: "Failed to read line: " and text::kNotUtf8Text with " (line {n})" at the first

@@ -98,6 +98,11 @@ std::string film_json(const std::string& name, const std::string& iso = "400",
          R"("modified":"2020-01-02T00:00:00Z"})";
 }
 
+std::string camera_json(const std::string& name) {
+  return R"({"id":"x","name":")" + name + R"(","manufacturer":"Nikon","model":")" + name +
+         R"(","serial":"","created":"2020-01-01T00:00:00Z","modified":"2020-01-01T00:00:00Z"})";
+}
+
 class BackupCommandsTest : public testing::StoreCommandsTest {
  protected:
   BackupCommandsTest() { register_backup_commands(table_); }
@@ -305,6 +310,63 @@ TEST_F(BackupCommandsTest, Bzip2AndZstdEntriesAreRead) {
   EXPECT_EQ(run_ok("load_film_presets").size(), 1u);
 }
 
+// `zip` with the local header of the entry `name` (its first mention) made unreadable, or, with
+// `in_data`, the first byte of its stored data changed.
+std::string damaged(std::string zip, const std::string& name, bool in_data = false) {
+  const std::size_t at = zip.find(name);
+  if (in_data) {
+    zip[at + name.size()] ^= 0x20;
+  } else {
+    zip.replace(at - 30, 4, "XXXX");
+  }
+  return zip;
+}
+
+// Every entry is found through the central directory and read on its own: a damaged entry
+// spoils no other, and one the backup needs is named in the answer.
+TEST_F(BackupCommandsTest, ADamagedEntryIsNamedAndTheOthersAreStillRead) {
+  const std::string films = "[" + film_json("Portra") + "]";
+  const std::string cameras = "[" + camera_json("F3") + "]";
+  const std::vector<RawEntry> entries = {{"manifest.json", kManifest},
+                                         {"notes/readme.txt", "not part of a backup"},
+                                         {"presets/films.json", films},
+                                         {"presets/cameras.json", cameras}};
+  const std::string intact = build_zip(entries);
+  struct Case {
+    const char* label;
+    std::string archive;
+    const char* answer;  // of the import; null: imported whole
+  };
+  const Case cases[] = {
+      {"an unknown entry's header", damaged(intact, "notes/readme.txt"), nullptr},
+      {"a known entry's header after the manifest", damaged(intact, "presets/films.json"),
+       "error Failed to read presets/films.json: damaged local header"},
+      {"the last entry's data", damaged(intact, "presets/cameras.json", true),
+       "error Failed to read presets/cameras.json: CRC-32 mismatch"},
+      {"the manifest's header", damaged(intact, "manifest.json"),
+       "error Failed to read manifest: damaged local header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const auto& file : names_in(presets_dir())) std::filesystem::remove(presets_dir() / file);
+    const auto path = home() / "damaged.glbackup";
+    write(path, c.archive);
+    const std::string answer = with_path("import_backup", path);
+    if (c.answer) {
+      EXPECT_EQ(answer, c.answer);
+      EXPECT_EQ(with_path("preview_backup", path), c.answer);
+      EXPECT_TRUE(names_in(presets_dir()).empty());
+    } else {
+      EXPECT_EQ(answer,
+                R"(ok {"cameras_added":1,"cameras_replaced":0,"cameras_skipped":0,"films_added":1,)"
+                R"("films_replaced":0,"films_skipped":0,"lenses_added":0,"lenses_replaced":0,)"
+                R"("lenses_skipped":0,"config_restored":false,"invalid":[]})");
+      EXPECT_EQ(names_in(presets_dir()),
+                (std::vector<std::string>{"camera_F3.txt", "film_Portra.txt"}));
+    }
+  }
+}
+
 TEST_F(BackupCommandsTest, EntriesThatAreNotRegularFilesCountAsAbsent) {
   ASSERT_EQ(run("save_custom_config", R"({"config":"{\"mine\":true}"})"), "ok null");
   const std::string films = "[" + film_json("Portra") + "]";
@@ -361,11 +423,6 @@ TEST_F(BackupCommandsTest, PreviewReportsConflictsByTrimmedLowerCaseKeysAndInval
   EXPECT_EQ(preview["totals"], (json::Value{{"cameras", 2}, {"films", 1}, {"lenses", 0}}));
 }
 
-std::string camera_json(const std::string& name) {
-  return R"({"id":"x","name":")" + name + R"(","manufacturer":"Nikon","model":")" + name +
-         R"(","serial":"","created":"2020-01-01T00:00:00Z","modified":"2020-01-01T00:00:00Z"})";
-}
-
 std::string lens_json(const std::string& name, const std::string& focal_min,
                       const std::string& aperture_max, const std::string& aperture_min = "null") {
   return R"({"id":"x","name":")" + name + R"(","lens_name":")" + name +
@@ -376,8 +433,9 @@ std::string lens_json(const std::string& name, const std::string& focal_min,
          R"("modified":"2020-01-02T00:00:00Z"})";
 }
 
-// Numbers ExifTool would misread, and a name whose file the file system cannot hold (which
-// used to stop the import after the cameras, before the films and the configuration).
+// Numbers ExifTool would misread are listed invalid; a name longer than a file name may be
+// (which used to stop the import after the cameras, before the films and the configuration)
+// is imported, in a file whose name is cut to fit.
 TEST_F(BackupCommandsTest, PresetsThatCannotBeStoredAreListedInvalidAndTheRestImported) {
   const std::string long_name(250, 'F');
   const auto path =
@@ -392,7 +450,6 @@ TEST_F(BackupCommandsTest, PresetsThatCannotBeStoredAreListedInvalidAndTheRestIm
                                             lens_json("Normal", "50", "1.8", R"("")") + "]"},
                 {"config/custom_config.json", "restored"}});
   const std::vector<std::pair<std::string, std::string>> expected = {
-      {"camera", "Name too long"},
       {"film", "Invalid iso: abc (expected a whole number from 1 to 65535)"},
       {"film", "Invalid iso: 1e3 (expected a whole number from 1 to 65535)"},
       {"lens",
@@ -412,39 +469,20 @@ TEST_F(BackupCommandsTest, PresetsThatCannotBeStoredAreListedInvalidAndTheRestIm
   };
   const json::Value preview = run_ok("preview_backup", R"({"path":)" + quoted(path.string()) + "}");
   ASSERT_EQ(reasons(preview["invalid"]), expected);
-  EXPECT_EQ(preview["invalid"][0]["incoming_index"], 1);
-  EXPECT_EQ(preview["invalid"][0]["incoming"]["name"], long_name);
+  EXPECT_EQ(preview["invalid"][1]["incoming_index"], 2);
+  EXPECT_EQ(preview["invalid"][1]["incoming"]["name"], "Ektar");
 
   const json::Value summary = run_ok("import_backup", R"({"path":)" + quoted(path.string()) + "}");
   EXPECT_EQ(reasons(summary["invalid"]), expected);
-  EXPECT_EQ(summary["cameras_added"], 2);
+  EXPECT_EQ(summary["cameras_added"], 3);
   EXPECT_EQ(summary["films_added"], 1);
   EXPECT_EQ(summary["lenses_added"], 1);
   EXPECT_EQ(summary["config_restored"], true);
+  // "camera_" + 233 letters + "_4294967295" + ".txt" is 255 bytes.
   EXPECT_EQ(names_in(presets_dir()),
-            (std::vector<std::string>{"camera_F3.txt", "camera_FM2.txt", "film_Portra.txt",
-                                      "lens_Normal.txt"}));
+            (std::vector<std::string>{"camera_F3.txt", "camera_" + std::string(233, 'F') + ".txt",
+                                      "camera_FM2.txt", "film_Portra.txt", "lens_Normal.txt"}));
   EXPECT_EQ(read(app_data_dir() / "custom_config.json"), "restored");
-}
-
-// The longest name kept leaves room in its file name for the counter of a second preset
-// of that name.
-TEST(BackupChecksTest, NamesAreTooLongWhenTheirNumberedFileWouldBe) {
-  models::CameraPreset camera;
-  camera.manufacturer = "Nikon";
-  camera.model = "F3";
-  // "camera_" + slug + "_4294967295" + ".txt" within 255 bytes.
-  for (const auto& [length, too_long] : {std::pair{233u, false}, std::pair{234u, true}}) {
-    camera.name = std::string(length, 'a');
-    EXPECT_EQ(invalid_reason(camera),
-              too_long ? std::optional<std::string>("Name too long") : std::nullopt)
-        << length;
-  }
-  // The file name is made of the slug, in which each character outside ASCII is one byte:
-  // 260 bytes of name, 220 of slug.
-  camera.name = std::string(200, 'a');
-  for (int i = 0; i < 20; ++i) camera.name += "\u6f22";
-  EXPECT_EQ(invalid_reason(camera), std::nullopt);
 }
 
 struct KeyCase {
@@ -477,6 +515,58 @@ TEST(BackupKeysTest, LensKeysUseTheMakerFormWhenBothPartsArePresent) {
   }
   EXPECT_EQ(conflict_key(lens("", "Zeiss", "Planar", "80", std::nullopt, "2.8")), std::nullopt);
   EXPECT_EQ(conflict_key(lens("N", std::nullopt, std::nullopt, "", std::nullopt, "")), "n|||");
+}
+
+models::CameraPreset camera(const std::string& manufacturer, const std::string& model) {
+  models::CameraPreset preset;
+  preset.manufacturer = manufacturer;
+  preset.model = model;
+  return preset;
+}
+
+// Capitals meet their lower-case spelling by the full mapping, which can change a letter by
+// its place (a final sigma) or into two characters (a dotted capital I).
+TEST(BackupKeysTest, PartsCompareByTheUnicodeLowerCaseMapping) {
+  struct Case {
+    const char* label;
+    const char* a;
+    const char* b;
+    bool collide;
+  };
+  const Case kCases[] = {
+      {"final sigma", "\u039F\u0394\u039F\u03A3", "\u03BF\u03B4\u03BF\u03C2", true},
+      {"sigma inside a word", "\u039F\u03A3\u039F", "\u03BF\u03C3\u03BF", true},
+      {"dotted capital I", "\u0130zmir", "i\u0307zmir", true},
+      {"the dot is kept", "\u0130zmir", "izmir", false},
+      {"sharp s", "Stra\u1E9Ee", "stra\u00DFe", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(conflict_key(camera(c.a, "M6")) == conflict_key(camera(c.b, " m6")), c.collide);
+    models::FilmPreset a, b;
+    a.manufacturer = b.manufacturer = "Kodak";
+    a.format = b.format = "35mm";
+    a.iso = b.iso = "400";
+    a.film_name = c.a;
+    b.film_name = c.b;
+    EXPECT_EQ(conflict_key(a) == conflict_key(b), c.collide);
+  }
+}
+
+// Once seen as a conflict, the capitalised camera is skipped instead of added a second time.
+TEST_F(BackupCommandsTest, ACapitalisedGreekOrTurkishNameConflictsOnRestore) {
+  save_camera("\u03BF\u03B4\u03BF\u03C2", "i\u0307zmir", "Mine");
+  const std::string incoming =
+      R"([{"id":"a","name":"In","manufacturer":"\u039F\u0394\u039F\u03A3","model":"\u0130ZMIR",)"
+      R"("serial":"","created":"2020-01-01T00:00:00Z","modified":"2020-01-01T00:00:00Z"}])";
+  const auto path = zip_file({{"manifest.json", kManifest}, {"presets/cameras.json", incoming}});
+  const json::Value preview = run_ok("preview_backup", R"({"path":)" + quoted(path.string()) + "}");
+  ASSERT_EQ(preview["conflicts"].size(), 1u);
+  EXPECT_EQ(preview["conflicts"][0]["existing"]["name"], "Mine");
+  const json::Value summary = run_ok("import_backup", R"({"path":)" + quoted(path.string()) + "}");
+  EXPECT_EQ(summary["cameras_added"], 0);
+  EXPECT_EQ(summary["cameras_skipped"], 1);
+  EXPECT_EQ(run_ok("load_camera_presets").size(), 1u);
 }
 
 TEST_F(BackupCommandsTest, ImportAppliesDecisionsAndKeepsOrWritesFiles) {
@@ -583,6 +673,57 @@ TEST_F(BackupCommandsTest, ALensOfFiftyPointAndPointNinetyFiveRoundTrips) {
   ASSERT_EQ(lenses.size(), 1u);
   EXPECT_EQ(lenses[0]["focal_min"], "50.");
   EXPECT_EQ(lenses[0]["aperture_max"], ".95");
+}
+
+// A name longer than a file name may be is stored whole, in a file whose name is cut to fit
+// with room for a counter, and comes back whole from a backup and (inside the composed name)
+// from the plain-text backup. Two films of each name make the numbered files.
+TEST_F(BackupCommandsTest, LongNamesAreSavedExportedRestoredAndImported) {
+  std::string umlauts;  // 250 characters, 500 bytes
+  for (int i = 0; i < 250; ++i) umlauts += "\u00C4";
+  const std::vector<std::string> names = {std::string(250, 'L'), umlauts};
+  for (const std::string& name : names) {
+    save_film(name, "400");
+    save_film(name, "100");
+  }
+  const std::string cut_l = "film_" + std::string(235, 'L');
+  const std::string cut_a = "film_" + std::string(235, 'a');
+  const std::vector<std::string> files = {cut_l + ".txt", cut_l + "_2.txt", cut_a + ".txt",
+                                          cut_a + "_2.txt"};
+  ASSERT_EQ(names_in(presets_dir()), files);
+  EXPECT_NE(read(presets_dir() / (cut_a + ".txt")).find("Preset Name: " + umlauts + "\n"),
+            std::string::npos);
+  auto stored_names = [&] {
+    std::vector<std::string> out;
+    for (const json::Value& film : run_ok("load_film_presets")) out.push_back(film["name"]);
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const std::vector<std::string> saved = stored_names();
+  EXPECT_EQ(saved, (std::vector<std::string>{names[0], names[0], names[1], names[1]}));
+
+  ASSERT_TRUE(export_with(R"(["films",false,true,false,false])", archive()).starts_with("ok"));
+  for (const std::string& file : files) std::filesystem::remove(presets_dir() / file);
+  const json::Value restored =
+      run_ok("import_backup", R"({"path":)" + quoted(archive().string()) + "}");
+  EXPECT_EQ(restored["films_added"], 4);
+  EXPECT_EQ(restored["invalid"], json::Value::array());
+  EXPECT_EQ(names_in(presets_dir()), files);
+  EXPECT_EQ(stored_names(), saved);
+
+  const auto text_backup = home() / "presets.txt";
+  ASSERT_EQ(run("export_all_presets", R"({"path":)" + quoted(text_backup.string()) + "}"),
+            "ok null");
+  EXPECT_EQ(run_ok("import_presets",
+                   R"({"path":)" + quoted(text_backup.string()) + "}")["films_imported"],
+            4);
+  std::vector<std::string> expected = saved;
+  for (const std::string& name : names) {
+    for (const char* iso : {"400", "100"}) expected.push_back("Kodak " + name + " " + iso);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(stored_names(), expected);
+  for (const std::string& file : names_in(presets_dir())) EXPECT_LE(file.size(), 255u) << file;
 }
 
 }  // namespace

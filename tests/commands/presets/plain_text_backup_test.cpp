@@ -210,8 +210,8 @@ const ClassifyCase kClassifyCases[] = {
      0,
      0,
      {"camera 0: Missing manufacturer"}},
-    {"numbers that are not plain or out of range, and names too long for a file, leave the item "
-     "out, saying so",
+    {"numbers that are not plain or out of range leave the item out, saying so; a name too long "
+     "for a file name is kept",
      "=== FILM PRESETS ===\nManufacturer: Kodak\nFilm Name: Gold\nISO: abc\n\n"
      "Manufacturer: Kodak\nFilm Name: Gold\nISO: 0x1F\n\n"
      "Manufacturer: Kodak\nFilm Name: Gold\nISO: 200\n\n"
@@ -221,7 +221,7 @@ const ClassifyCase kClassifyCases[] = {
      "Lens Name: U\nFocal Length: 35\nMax Aperture: 2\nMin Aperture: 1e3\n\n"
      "=== CAMERA PRESETS ===\nCamera Manufacturer: Leica\nCamera Model: " +
          std::string(300, 'M') + "\n\n",
-     0,
+     1,
      1,
      0,
      {"film 0: Invalid iso: abc (expected a whole number from 1 to 65535)",
@@ -232,8 +232,7 @@ const ClassifyCase kClassifyCases[] = {
       "lens 1: Invalid aperture_max: -5 (expected a decimal number from 1/4294967295 to "
       "4294967295)",
       "lens 2: Invalid aperture_min: 1e3 (expected a decimal number from 1/4294967295 to "
-      "4294967295)",
-      "camera 0: Name too long"}},
+      "4294967295)"}},
 };
 
 TEST_F(PlainTextBackupTest, ImportClassifiesEachLine) {

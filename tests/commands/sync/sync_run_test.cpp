@@ -270,8 +270,9 @@ TEST_F(SyncRunTest, APulledPresetKeepsTheMatchingFileAndItsCreatedTime) {
   EXPECT_EQ(gold.modified, time::parse_rfc3339("2024-05-01T10:00:00Z").value());
 }
 
-// A number ExifTool would misread, or a name no file can hold, is kept out of the store and
-// out of the records, so the service's mended copy is taken on a later run.
+// A number ExifTool would misread is kept out of the store and out of the records, so the
+// service's mended copy is taken on a later run. A name longer than a file name may be is
+// stored whole, in a file whose name is cut to fit.
 TEST_F(SyncRunTest, PulledPresetsThatCannotBeStoredAreSkipped) {
   Installation a;
   sync_.put(
@@ -287,25 +288,27 @@ TEST_F(SyncRunTest, PulledPresetsThatCannotBeStoredAreSkipped) {
             R"({"name":")" + std::string(300, 'N') +
                 R"(","manufacturer":"Nikon","model":"F3","serial":"","film_format":null})");
   a.backend.logger.lock().value()->set_enabled(true).ok();
-  ASSERT_TRUE(a.call("sync_now").starts_with(R"(ok {"ok":true,"pulled":1,)"));
+  ASSERT_TRUE(a.call("sync_now").starts_with(R"(ok {"ok":true,"pulled":2,)"));
   ASSERT_EQ(a.films().size(), 1u);
   EXPECT_EQ(a.films()[0].film_name, "Ektar");
   EXPECT_TRUE(a.lenses().empty());
-  EXPECT_TRUE(a.store().load<models::CameraPreset>().empty());
+  const auto cameras = a.store().load<models::CameraPreset>();
+  ASSERT_EQ(cameras.size(), 1u);
+  EXPECT_EQ(cameras[0].name, std::string(300, 'N'));
+  EXPECT_LE(stdfs::path(cameras[0].id).filename().native().size(), 255u);
   const SyncState after = read_state(a.dir());
   EXPECT_EQ(after.docs.count("films/kodak|gold|abc|35mm"), 0u);
   EXPECT_EQ(after.docs.count("lenses/wide|4,000||2"), 0u);
-  EXPECT_EQ(after.docs.count("cameras/nikon|f3"), 0u);
   auto logs = a.backend.logger.lock().value()->get_logs();
   ASSERT_OK(logs);
   for (const char* line :
        {"Failed to apply films/kodak|gold|abc|35mm: bad film doc: Invalid iso: abc (expected a "
         "whole number from 1 to 65535)",
         "Failed to apply lenses/wide|4,000||2: bad lens doc: Invalid focal_min: 4,000 (expected a "
-        "decimal number of millimetres from 1/4294967295 to 4294967295)",
-        "Failed to apply cameras/nikon|f3: bad camera doc: Name too long"}) {
+        "decimal number of millimetres from 1/4294967295 to 4294967295)"}) {
     EXPECT_NE(logs->find(line), std::string::npos) << line << "\n" << *logs;
   }
+  EXPECT_EQ(logs->find("Failed to apply cameras/"), std::string::npos) << *logs;
 }
 
 // A lens the lens form saves ("50.", ".95") reaches the other installation as it was typed.
