@@ -229,6 +229,11 @@ export interface AccountStatus {
   message?: string | null;
 }
 
+export interface SyncSkipped {
+  path: string;
+  reason: string;
+}
+
 export interface SyncSummary {
   ok: boolean;
   pulled: number;
@@ -238,6 +243,7 @@ export interface SyncSummary {
   server_version: number;
   last_sync?: string | null;
   message?: string | null;
+  skipped: SyncSkipped[];
 }
 
 export interface UpdatePrefs {
@@ -424,6 +430,7 @@ export const RECORD_KEYS = {
     "server_version",
     "last_sync",
     "message",
+    "skipped",
   ),
   UpdatePrefs: keysOf<UpdatePrefs>()("channel", "skipped_version", "last_checked", "last_available_version"),
   ReleaseInfo: keysOf<ReleaseInfo>()(

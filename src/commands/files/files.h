@@ -22,8 +22,9 @@ struct FileStats {
 };
 
 /// Copies `source` to `destination` with its permission bits, creating the destination's
-/// missing folders and replacing an existing destination file. A destination that is the
-/// source itself (any path to the same file) is refused before anything is written.
+/// missing folders and replacing an existing destination file; a destination that is a link
+/// replaces the file the link names. A destination that is the source itself (any path to the
+/// same file), or that ends in "/", is refused before anything is written or made.
 /// Errors: "Source file does not exist: {}", "Failed to create destination directory: {}",
 /// "Failed to copy file: {}".
 Result<void> copy_file(const std::string& source, const std::string& destination);
