@@ -421,6 +421,7 @@ export const RECORD_KEYS = {
   ),
   SignInResult: keysOf<SignInResult>()("status", "message", "error_code", "session", "registered"),
   AccountStatus: keysOf<AccountStatus>()("signed_in", "offline", "session", "signed_out_reason", "message"),
+  SyncSkipped: keysOf<SyncSkipped>()("path", "reason"),
   SyncSummary: keysOf<SyncSummary>()(
     "ok",
     "pulled",
