@@ -67,6 +67,7 @@ void BM_FirstPull(benchmark::State& state) {
     state.ResumeTiming();
     Answer answer = library->call("sync_now", "{}");
     state.PauseTiming();
+    if (answer) state.counters["pushed"] = answer.value()["pushed"].get<double>();
     if (!answer || answer.value()["pulled"] != count) {
       state.SkipWithError(answer ? json::write_compact(answer.value()).c_str()
                                  : answer.error().c_str());
