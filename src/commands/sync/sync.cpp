@@ -303,11 +303,6 @@ Result<SyncSummary> finish(Run& run) {
 
 }  // namespace
 
-Result<bool> apply_remote(const storage::Storage& store, const stdfs::path& app_data_dir,
-                          const RemoteDoc& doc) {
-  return std::move(apply_documents(store, app_data_dir, {&doc}).front());
-}
-
 Result<SyncSummary> run_sync(App& app, const account::Service& service) {
   auto dir = locked_app_data_dir(app);
   if (!dir) return dir.failure();

@@ -30,16 +30,11 @@ struct SyncSummary {
   std::uint64_t server_version = 0;
   std::optional<std::string> last_sync;
   std::optional<std::string> message;
-  /// The documents skipped: received ones that could not be applied (left unrecorded, to be
-  /// tried again) and sent ones the service rejected.
+  /// The documents skipped, each with its reason: pulled ones that could not be applied (left
+  /// unrecorded, to be tried again), a conflict's service copy that could not be applied, and
+  /// sent ones the service rejected.
   std::vector<SyncSkipped> skipped;
 };
-
-/// Applies one document of the service to the local files (apply_documents with one
-/// document); true when a file was written or removed. The caller holds the store's mutex and
-/// the lock of a usage or configuration file the document overwrites.
-Result<bool> apply_remote(const storage::Storage& store, const std::filesystem::path& app_data_dir,
-                          const RemoteDoc& doc);
 
 /// One whole run against `service`. A run that starts while another is under way waits for
 /// it; a run of another process, for a few seconds, then fails with fs::lock_for's text. Stops

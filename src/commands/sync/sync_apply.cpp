@@ -58,6 +58,10 @@ class KindBatch {
       at = *found;
       preset.id = locals_[at].preset.id;
       preset.created = locals_[at].preset.created;
+      if (locals_[at].payload != payload) {
+        locals_[at].payload = payload;
+        by_payload_[payload].push_back(at);
+      }
     } else if (auto same = unclaimed_with_payload(payload)) {
       // Already here, under another key: a run cut short after writing it, say.
       locals_[*same].claimed = true;
@@ -70,8 +74,6 @@ class KindBatch {
     preset.modified = now;
     Local& local = locals_[at];
     local.claimed = true;
-    local.payload = payload;
-    by_payload_[std::move(payload)].push_back(at);
     if (!local.save) {
       local.save = saves_.size();
       saves_.emplace_back();
