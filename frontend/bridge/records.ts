@@ -231,6 +231,11 @@ export interface AccountStatus {
   message?: string | null;
 }
 
+export interface SyncSkipped {
+  path: string;
+  reason: string;
+}
+
 export interface SyncSummary {
   ok: boolean;
   pulled: number;
@@ -240,6 +245,7 @@ export interface SyncSummary {
   server_version: number;
   last_sync?: string | null;
   message?: string | null;
+  skipped: SyncSkipped[];
 }
 
 export interface UpdatePrefs {
@@ -417,6 +423,7 @@ export const RECORD_KEYS = {
   ),
   SignInResult: keysOf<SignInResult>()("status", "message", "error_code", "session", "registered"),
   AccountStatus: keysOf<AccountStatus>()("signed_in", "offline", "session", "signed_out_reason", "message"),
+  SyncSkipped: keysOf<SyncSkipped>()("path", "reason"),
   SyncSummary: keysOf<SyncSummary>()(
     "ok",
     "pulled",
@@ -426,6 +433,7 @@ export const RECORD_KEYS = {
     "server_version",
     "last_sync",
     "message",
+    "skipped",
   ),
   UpdatePrefs: keysOf<UpdatePrefs>()("channel", "skipped_version", "last_checked", "last_available_version"),
   ReleaseInfo: keysOf<ReleaseInfo>()(

@@ -9,6 +9,7 @@
 
 #include "platform/debug_logger.h"
 #include "platform/folders.h"
+#include "storage/storage.h"
 
 namespace gl {
 
@@ -90,6 +91,12 @@ std::filesystem::path App::resource_dir() const {
   std::error_code error;
   auto executable = std::filesystem::read_symlink(kOwnExecutable, error);
   return error ? std::filesystem::path() : executable.parent_path();
+}
+
+Result<std::filesystem::path> locked_app_data_dir(const App& app) {
+  auto store = app.storage().lock();
+  if (!store) return store.failure();
+  return (*store.value()).app_data_dir();
 }
 
 }  // namespace gl

@@ -11,6 +11,7 @@
 
 #include "core/events.h"
 #include "core/json.h"
+#include "core/result.h"
 #include "core/shared.h"
 #include "core/version.h"  // kAppVersion and the User-Agent texts, for every command group
 
@@ -97,5 +98,10 @@ class App {
   struct Grants;
   std::shared_ptr<Grants> grants_;
 };
+
+/// The store's app data directory, copied under the store's mutex, which is released at once
+/// (for work on its files that must not hold the mutex, such as waiting for a file's lock).
+/// Error: the poisoned-lock text.
+Result<std::filesystem::path> locked_app_data_dir(const App& app);
 
 }  // namespace gl

@@ -3,13 +3,16 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "core/os_error.h"
 #include "core/text.h"
@@ -241,12 +244,60 @@ Result<void> sync_file_system(const std::filesystem::path& folder) {
   return ok();
 }
 
+namespace {
+
+constexpr std::string_view kTemporaryTag = "grainledger-";
+constexpr std::string_view kTemporarySuffix = ".tmp";
+constexpr std::size_t kRandomDigits = 16;
+
+// 64 bits from the kernel's generator; a clock and a counter stand in should it fail, so a
+// name is still unique within the process.
+std::string random_digits() {
+  static std::atomic<std::uint64_t> counter{0};
+  std::uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
+    bits = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  }
+  bits ^= counter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
+  static const char* const kDigits = "0123456789abcdef";
+  std::string out(kRandomDigits, '0');
+  for (std::size_t i = 0; i < kRandomDigits; ++i) out[i] = kDigits[(bits >> (4 * i)) & 0xF];
+  return out;
+}
+
+bool all_of(std::string_view text, bool (*accept)(char)) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!accept(c)) return false;
+  }
+  return true;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f'); }
+
+// The tag between the target's name and ".tmp" of a hidden name, or none.
+std::optional<std::string_view> temporary_tag(std::string_view name) {
+  if (!name.starts_with('.') || !name.ends_with(kTemporarySuffix)) return std::nullopt;
+  name.remove_suffix(kTemporarySuffix.size());
+  const std::size_t dot = name.rfind('.');
+  if (dot == 0 || dot == std::string_view::npos) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+std::optional<long> parse_pid(std::string_view digits) {
+  if (!all_of(digits, is_digit) || digits.size() > 9) return std::nullopt;
+  long pid = 0;
+  for (char c : digits) pid = pid * 10 + (c - '0');
+  return pid;
+}
+
+}  // namespace
+
 std::filesystem::path temporary_beside(const std::filesystem::path& target) {
-  static std::atomic<unsigned> counter{0};
   constexpr std::size_t kNameMax = 255;
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  const std::string tag = "." + std::to_string(::getpid()) + "-" + std::to_string(stamp) + "-" +
-                          std::to_string(counter.fetch_add(1)) + ".tmp";
+  const std::string tag = "." + std::string(kTemporaryTag) + std::to_string(::getpid()) + "-" +
+                          random_digits() + std::string(kTemporarySuffix);
   std::string name = target.filename().string();
   const std::size_t room = kNameMax - 1 - tag.size();
   if (name.size() > room) {
@@ -256,30 +307,51 @@ std::filesystem::path temporary_beside(const std::filesystem::path& target) {
 }
 
 std::optional<long> temporary_owner(std::string_view name) {
-  constexpr std::string_view kSuffix = ".tmp";
-  if (!name.starts_with('.') || !name.ends_with(kSuffix)) return std::nullopt;
-  name.remove_suffix(kSuffix.size());
-  const std::size_t dot = name.rfind('.');
-  if (dot == 0 || dot == std::string_view::npos) return std::nullopt;
-  const std::string_view tag = name.substr(dot + 1);
-  // {pid}-{stamp}-{serial}; earlier versions wrote {pid} and {pid}-{serial} alone.
-  long pid = 0;
-  int runs = 0;
-  bool in_run = false;
-  for (char c : tag) {
-    if (c >= '0' && c <= '9') {
-      if (runs == 0 && pid < 100000000) pid = pid * 10 + (c - '0');
-      in_run = true;
-    } else if (c == '-' && in_run) {
-      ++runs;
-      in_run = false;
-    } else {
-      return std::nullopt;
-    }
-  }
-  if (!in_run || runs > 2) return std::nullopt;
-  return pid;
+  auto tag = temporary_tag(name);
+  if (!tag || !tag->starts_with(kTemporaryTag)) return std::nullopt;
+  tag->remove_prefix(kTemporaryTag.size());
+  const std::size_t dash = tag->find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const std::string_view random = tag->substr(dash + 1);
+  if (random.size() != kRandomDigits || !all_of(random, is_hex_digit)) return std::nullopt;
+  return parse_pid(tag->substr(0, dash));
 }
+
+std::optional<long> app_folder_temporary_owner(std::string_view name) {
+  if (auto owner = temporary_owner(name)) return owner;
+  auto tag = temporary_tag(name);
+  if (!tag) return std::nullopt;
+  // {pid}, {pid}-{serial} and {pid}-{stamp}-{serial}, as earlier versions wrote them.
+  std::size_t runs = 0;
+  std::string_view first;
+  for (std::string_view rest = *tag;; ++runs) {
+    const std::size_t dash = rest.find('-');
+    const std::string_view run = rest.substr(0, dash);
+    if (!all_of(run, is_digit) || runs > 2) return std::nullopt;
+    if (runs == 0) first = run;
+    if (dash == std::string_view::npos) break;
+    rest.remove_prefix(dash + 1);
+  }
+  return parse_pid(first.substr(0, std::min<std::size_t>(first.size(), 9)));
+}
+
+std::filesystem::path resolve_links(const std::filesystem::path& path) {
+  constexpr int kMaxLinks = 40;  // what the kernel follows before ELOOP
+  std::filesystem::path at = path;
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat info;
+    if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
+    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
+    const ssize_t length = ::readlink(at.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) break;
+    target.resize(static_cast<std::size_t>(length));
+    const std::filesystem::path next(target);
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  return at;
+}
+
+bool names_folder(std::string_view path) { return path.ends_with('/'); }
 
 FileResult<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
                               unsigned mode) {
@@ -298,16 +370,33 @@ FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);  // closing the last descriptor of the open file releases it
 }
 
-Result<FileLock> lock_for(const std::filesystem::path& target) {
+std::string in_use_text(const std::filesystem::path& target) {
+  return target.string() + " is in use by another GrainLedger; try again";
+}
+
+Result<FileLock> lock_for(const std::filesystem::path& target, std::chrono::milliseconds wait) {
   std::filesystem::path path = target;
   path += ".lock";
   // O_NONBLOCK: a FIFO at that path must not hold the caller up before it is refused.
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(last_os_error_text());
+  if (fd < 0) return fail(last_os_error_text() + ": " + path.string());
   FileLock lock(fd);
-  if (auto regular = require_regular(fd, path); !regular) return regular.failure();
-  while (::flock(fd, LOCK_EX) != 0) {
-    if (errno != EINTR) return fail(last_os_error_text());
+  if (auto regular = require_regular(fd, path); !regular) {
+    const std::string& text = regular.error();
+    return fail(text == not_regular_text(path) ? text : text + ": " + path.string());
+  }
+  // Polled rather than waited for: a process that holds the lock and is stuck must not hold
+  // this one up for longer than a person would wait.
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  auto pause = std::chrono::milliseconds(2);
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK) return fail(last_os_error_text() + ": " + path.string());
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return fail(in_use_text(target));
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
   }
   return lock;
 }

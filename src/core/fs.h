@@ -1,6 +1,7 @@
 // File-system helpers with the OS error texts of os_error.h; never a library exception text.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -84,18 +85,32 @@ Result<void> write_unsynced(const std::filesystem::path& target,
 Result<void> sync_file_system(const std::filesystem::path& folder);
 
 /// A name no other write uses, beside `target`, for a temporary file of this process:
-/// ".{name}.{pid}-{stamp}-{serial}.tmp", where {name} is the target's name shortened at a
-/// character boundary so that the whole stays within 255 bytes: any target name that fits
-/// gets a temporary name that fits too.
+/// ".{name}.grainledger-{pid}-{16 random hex digits}.tmp", where {name} is the target's name
+/// shortened at a character boundary so that the whole stays within 255 bytes: any target
+/// name that fits gets a temporary name that fits too. No one else names files this way, so
+/// a user's own hidden files are never taken for ours.
 std::filesystem::path temporary_beside(const std::filesystem::path& target);
 
-/// The process id a name of temporary_beside's form carries (or of the earlier forms
-/// ".{name}.{pid}.tmp" and ".{name}.{pid}-{serial}.tmp"); none for any other name.
+/// The process id a name of temporary_beside's form carries; none for any other name.
 std::optional<long> temporary_owner(std::string_view name);
+
+/// temporary_owner, and also the forms of earlier versions (".{name}.{pid}.tmp",
+/// ".{name}.{pid}-{serial}.tmp", ".{name}.{pid}-{stamp}-{serial}.tmp"): only for the
+/// program's own folders, where no one else puts files.
+std::optional<long> app_folder_temporary_owner(std::string_view name);
 
 /// write_atomic with a unique hidden temporary name beside `target` (temporary_beside).
 FileResult<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
                               unsigned mode = 0644);
+
+/// The path a chain of symbolic links at `path` ends in (a link's relative target taken from
+/// the link's own folder), so that a file written "onto a link" replaces the file the link
+/// names, in that file's folder, and the link stays. `path` itself when it is no link; after
+/// 40 links, the last one reached (writing there then fails as the system says).
+std::filesystem::path resolve_links(const std::filesystem::path& path);
+
+/// Whether the path's text ends in "/": it names a folder, never a file to write.
+bool names_folder(std::string_view path);
 
 /// An exclusive advisory lock (flock(2)) that other processes taking the same lock wait for;
 /// held until destroyed. Threads of one process are kept apart by their own mutexes.
@@ -112,11 +127,20 @@ class FileLock {
   int fd_ = -1;
 };
 
-/// Waits for the lock of `target`, a file that is read, changed and written back whole by
-/// more than one process: the lock file "{name}.lock" beside it, created empty when missing
-/// (never through a link) and left in place, since removing it would let two writers hold
-/// locks on different files. The folder must exist. Error: the OS text, or not_regular_text
-/// for something other than a file at the lock's path.
-Result<FileLock> lock_for(const std::filesystem::path& target);
+/// How long lock_for waits for another process to release a lock.
+inline constexpr std::chrono::milliseconds kLockWait{3000};
+
+/// "{target} is in use by another GrainLedger; try again"
+std::string in_use_text(const std::filesystem::path& target);
+
+/// Takes the lock of `target`, a file that is read, changed and written back whole by more
+/// than one process: the lock file "{name}.lock" beside it, created empty when missing (never
+/// through a link) and left in place, since removing it would let two writers hold locks on
+/// different files. Waits at most `wait` for another holder, then fails with in_use_text.
+/// Never call it holding the store's mutex: take the lock first. The folder must exist.
+/// Errors: in_use_text, not_regular_text for something other than a file at the lock's path,
+/// or the OS text followed by ": {lock file}".
+Result<FileLock> lock_for(const std::filesystem::path& target,
+                          std::chrono::milliseconds wait = kLockWait);
 
 }  // namespace gl::fs

@@ -19,9 +19,6 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
-// A temporary name that fills the name limit may carry a shortened target name.
-constexpr std::size_t kShortenedNameLength = 252;
-
 // True when the process a temporary name carries is gone, so nothing writes the file any
 // more; a running process (or one we may not signal) keeps it.
 bool writer_gone(std::string_view name) {
@@ -32,27 +29,23 @@ bool writer_gone(std::string_view name) {
   return true;
 }
 
-// The target name a temporary name was made for (perhaps shortened), or none.
-std::optional<std::string_view> target_name_of(std::string_view name) {
-  if (!temporary_owner(name)) return std::nullopt;
-  name.remove_suffix(4);  // ".tmp"
-  const std::size_t dot = name.rfind('.');
-  return name.substr(1, dot - 1);
-}
-
-bool made_for(std::string_view name, std::string_view target) {
-  const auto base = target_name_of(name);
-  if (!base) return false;
-  if (*base == target) return true;
-  return name.size() >= kShortenedNameLength && target.size() > base->size() &&
-         target.starts_with(*base);
-}
-
 // Removes `path` when it is a regular file (a link or a folder of the same name stays).
 void remove_regular(const stdfs::path& path) {
   struct stat info;
   if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ::unlink(path.c_str());
 }
+
+// Removes the folder `path` with everything in it, when it is a folder (never through a link).
+void remove_folder(const stdfs::path& path) {
+  struct stat info;
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return;
+  std::error_code ignored;
+  stdfs::remove_all(path, ignored);
+}
+
+// The first line of an entry: what the path below it is.
+constexpr const char* kFileTag = "file";
+constexpr const char* kFolderTag = "folder";
 
 template <class Visit>
 void for_each_name(const stdfs::path& folder, Visit visit) {
@@ -67,12 +60,16 @@ void for_each_name(const stdfs::path& folder, Visit visit) {
 }
 
 // Writes the journal entry `entry` holding `recorded`; a failure leaves no entry.
-void record(const stdfs::path& entry, const std::string& recorded) {
+bool record(const stdfs::path& entry, const std::string& recorded) {
   const int fd = ::open(entry.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   const bool whole =
       ::write(fd, recorded.data(), recorded.size()) == static_cast<ssize_t>(recorded.size());
-  if (::close(fd) != 0 || !whole) ::unlink(entry.c_str());
+  if (::close(fd) != 0 || !whole) {
+    ::unlink(entry.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -82,34 +79,47 @@ std::string write_error_text(int error, const stdfs::path& target) {
   return os_error_text(error);
 }
 
-TemporaryFile::TemporaryFile(stdfs::path target, stdfs::path journal)
-    : target_(std::move(target)), path_(temporary_beside(target_)) {
-  if (!journal.empty()) entry_ = journal / path_.filename();
+PendingEntry::PendingEntry(const stdfs::path& journal, const stdfs::path& path, Kind kind) {
+  if (journal.empty()) return;
+  std::error_code error;
+  const stdfs::path absolute = stdfs::absolute(path, error);
+  if (error || !create_dir_all(journal)) return;
+  // A temporary file of ours gives the entry its own name; anything else a fresh one of that
+  // form, so that the entry carries the process id either way.
+  const std::string name = path.filename().string();
+  const bool ours = temporary_owner(name) == static_cast<long>(::getpid());
+  entry_ = journal / (ours ? stdfs::path(name) : temporary_beside(path).filename());
+  const char* tag = kind == Kind::kFolder ? kFolderTag : kFileTag;
+  if (!record(entry_, std::string(tag) + "\n" + absolute.string())) entry_.clear();
 }
+
+PendingEntry& PendingEntry::operator=(PendingEntry&& other) noexcept {
+  if (this != &other) {
+    done();
+    entry_ = std::exchange(other.entry_, {});
+  }
+  return *this;
+}
+
+void PendingEntry::done() {
+  if (!entry_.empty()) ::unlink(std::exchange(entry_, {}).c_str());
+}
+
+TemporaryFile::TemporaryFile(stdfs::path target, stdfs::path journal)
+    : target_(std::move(target)), path_(temporary_beside(target_)), journal_(std::move(journal)) {}
 
 TemporaryFile::~TemporaryFile() {
   if (fd_ >= 0) ::close(fd_);
   if (created_ && !committed_) ::unlink(path_.c_str());
-  if (!entry_.empty()) ::unlink(entry_.c_str());
 }
 
 void TemporaryFile::reserve() {
-  if (!entry_.empty()) {
-    std::error_code error;
-    const stdfs::path absolute = stdfs::absolute(path_, error);
-    if (!error && create_dir_all(entry_.parent_path())) {
-      record(entry_, absolute.string());
-    } else {
-      entry_.clear();
-    }
-  }
+  entry_ = PendingEntry(journal_, path_, PendingEntry::Kind::kFile);
   created_ = true;
 }
 
 Result<void> TemporaryFile::create(unsigned mode) {
-  remove_stale_temporaries_of(target_);
-  reserve();
-  created_ = false;
+  entry_ = PendingEntry(journal_, path_, PendingEntry::Kind::kFile);
   fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                static_cast<mode_t>(mode));
   if (fd_ < 0) return fail(last_os_error_text());
@@ -130,27 +140,29 @@ Result<void> TemporaryFile::commit() {
   }
   if (done && ::rename(path_.c_str(), target_.c_str()) != 0) done = fail(last_os_error_text());
   committed_ = static_cast<bool>(done);
-  if (committed_ && !entry_.empty()) ::unlink(std::exchange(entry_, {}).c_str());
+  if (committed_) entry_.done();
   return done;
-}
-
-void remove_stale_temporaries_of(const stdfs::path& target) {
-  const std::string target_name = target.filename().string();
-  if (target_name.empty()) return;
-  const stdfs::path folder = target.parent_path();
-  for_each_name(folder, [&](std::string_view name) {
-    if (made_for(name, target_name) && writer_gone(name)) remove_regular(folder / name);
-  });
 }
 
 void remove_journaled_temporaries(const stdfs::path& journal) {
   for_each_name(journal, [&](std::string_view name) {
     if (!writer_gone(name)) return;
     const stdfs::path entry = journal / name;
-    if (auto recorded = read_file(entry, 4096)) {
-      const stdfs::path temporary(*recorded);
-      // Only the file the entry was made for: the same name, of the temporary form.
-      if (temporary.is_absolute() && temporary.filename() == name) remove_regular(temporary);
+    if (auto recorded = read_file(entry, 8192)) {
+      const std::string_view text = *recorded;
+      const std::size_t line = text.find('\n');
+      const std::string_view tag = line == std::string_view::npos ? "" : text.substr(0, line);
+      const stdfs::path path(
+          std::string(line == std::string_view::npos ? text : text.substr(line + 1)));
+      if (!path.is_absolute()) {
+        // nothing: only a whole path names what to remove
+      } else if (tag == kFileTag) {
+        remove_regular(path);
+      } else if (tag == kFolderTag) {
+        remove_folder(path);
+      } else if (tag.empty() && path.filename() == name) {
+        remove_regular(path);  // an entry of earlier versions: the file of the entry's name
+      }
     }
     remove_regular(entry);
   });

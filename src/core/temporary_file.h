@@ -5,15 +5,39 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/result.h"
 
 namespace gl::fs {
 
+/// An entry in the journal of pending writes (`journal`, a folder) naming `path`, a file or
+/// folder this process is filling and will move into place or remove again, so that a start
+/// after a kill removes what is left (remove_journaled_temporaries). The entry goes with the
+/// object or with done(); the path itself is its owner's to remove. An empty journal, or one
+/// that cannot be written, records nothing (the work goes on without it).
+class PendingEntry {
+ public:
+  enum class Kind { kFile, kFolder };
+  PendingEntry() = default;
+  PendingEntry(const std::filesystem::path& journal, const std::filesystem::path& path, Kind kind);
+  PendingEntry(PendingEntry&& other) noexcept : entry_(std::exchange(other.entry_, {})) {}
+  PendingEntry& operator=(PendingEntry&& other) noexcept;
+  PendingEntry(const PendingEntry&) = delete;
+  PendingEntry& operator=(const PendingEntry&) = delete;
+  ~PendingEntry() { done(); }
+
+  /// Removes the entry: the path is in place, or gone.
+  void done();
+
+ private:
+  std::filesystem::path entry_;
+};
+
 /// A temporary file beside `target` (fs::temporary_beside's name), renamed over the target by
-/// commit(). While it exists, an entry in `journal` (a folder) records its absolute path, so
-/// that a start after a kill can remove it (remove_journaled_temporaries); an empty `journal`
-/// records nothing. Removed with its entry whichever other way the write ends.
+/// commit(). While it exists, a PendingEntry in `journal` records it, so that a start after a
+/// kill can remove it; an empty `journal` records nothing. Removed with its entry whichever
+/// other way the write ends. Nothing else in the target's folder is looked at or removed.
 class TemporaryFile {
  public:
   TemporaryFile(std::filesystem::path target, std::filesystem::path journal);
@@ -21,9 +45,8 @@ class TemporaryFile {
   TemporaryFile& operator=(const TemporaryFile&) = delete;
   ~TemporaryFile();
 
-  /// Removes stale temporary files of the same target (remove_stale_temporaries_of), records
-  /// the file in the journal and creates it exclusively with `mode`, never through a link.
-  /// Error: the OS text of the create (a journal that cannot be written does not stop it).
+  /// Records the file in the journal and creates it exclusively with `mode`, never through a
+  /// link. Error: the OS text of the create (a journal that cannot be written does not stop it).
   Result<void> create(unsigned mode);
 
   /// create() without the file, for a child process to create (ExifTool's "-o" refuses a
@@ -44,7 +67,8 @@ class TemporaryFile {
  private:
   std::filesystem::path target_;
   std::filesystem::path path_;
-  std::filesystem::path entry_;
+  std::filesystem::path journal_;
+  PendingEntry entry_;
   int fd_ = -1;
   bool created_ = false;
   bool committed_ = false;
@@ -54,13 +78,9 @@ class TemporaryFile {
 /// not say which of the files a command writes it stopped.
 std::string write_error_text(int error, const std::filesystem::path& target);
 
-/// Removes the temporary files beside `target` that writes of it by a process no longer
-/// running left there (only names of fs::temporary_beside's form for that target's name).
-void remove_stale_temporaries_of(const std::filesystem::path& target);
-
-/// Removes every temporary file `journal` records whose writing process is gone, and its
-/// entry; entries of running processes stay. Only a regular file whose name is the entry's
-/// own (fs::temporary_beside's form) is removed. A missing journal is nothing to do.
+/// Removes what each entry of `journal` names (a regular file, or a folder with its contents;
+/// never through a link) when the process that made the entry is gone, and the entry; entries
+/// of running processes stay. A missing journal is nothing to do.
 void remove_journaled_temporaries(const std::filesystem::path& journal);
 
 }  // namespace gl::fs

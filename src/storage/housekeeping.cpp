@@ -185,7 +185,7 @@ void remove_stale_temporaries(const stdfs::path& folder) {
   if (!names) return;
   const long self = static_cast<long>(::getpid());
   for (const std::string& name : *names) {
-    const auto owner = fs::temporary_owner(name);
+    const auto owner = fs::app_folder_temporary_owner(name);
     if (!owner || *owner == self) continue;
     if (*owner > 0 && (::kill(static_cast<pid_t>(*owner), 0) == 0 || errno == EPERM)) continue;
     const stdfs::path path = folder / name;

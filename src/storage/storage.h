@@ -79,7 +79,7 @@ class Storage {
 
   /// The start-up tidying pass over the app data directory: silently removes the temporary
   /// files that writes of a process no longer running left in it or in "presets" (only names
-  /// of the form fs::temporary_beside gives), removes the legacy camera list,
+  /// of fs::app_folder_temporary_owner's forms), removes the legacy camera list,
   /// copies the legacy custom configuration, renames preset files with spaces in their names
   /// and rewrites old icon lines. Answers one note per change in the order made (none on a
   /// tidy directory), or the OS text of the first failed change (earlier changes stay).

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <thread>
 
 #include "core/fs.h"
 #include "support/expect.h"
@@ -54,9 +55,32 @@ TEST(FileLock, RefusesWhatIsNotAFileWithoutWaiting) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   EXPECT_ERROR_TEXT(lock_for(home.root() / "state.json"), not_regular_text(fifo));
   stdfs::create_directories(home.root() / "folder.lock");
-  EXPECT_ERROR_TEXT(lock_for(home.root() / "folder"), "Is a directory (os error 21)");
-  EXPECT_ERROR_TEXT(lock_for(home.root() / "missing" / "x"),
-                    "No such file or directory (os error 2)");
+  // Each failure names the lock file.
+  EXPECT_ERROR_TEXT(lock_for(home.root() / "folder"),
+                    "Is a directory (os error 21): " + (home.root() / "folder.lock").string());
+  EXPECT_ERROR_TEXT(
+      lock_for(home.root() / "missing" / "x"),
+      "No such file or directory (os error 2): " + (home.root() / "missing" / "x.lock").string());
+}
+
+// A lock another process holds is waited for only so long; then the text names the file.
+TEST(FileLock, AHeldLockIsWaitedForABoundedTimeThenNamed) {
+  testing::TempHome home;
+  const stdfs::path target = home.root() / "sync_state.json";
+  auto first = lock_for(target);
+  ASSERT_TRUE(first) << first.error();
+  // Another open file of the lock file, as another process has: flock keeps the two apart.
+  EXPECT_ERROR_TEXT(lock_for(target, std::chrono::milliseconds(200)),
+                    target.string() + " is in use by another GrainLedger; try again");
+  std::optional<FileLock> held(std::move(first).value());
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    held.reset();
+  });
+  auto second = lock_for(target, std::chrono::seconds(5));  // taken once it is let go
+  release.join();
+  ASSERT_TRUE(second) << second.error();
+  EXPECT_FALSE(lock_is_free(home.root() / "sync_state.json.lock"));
 }
 
 }  // namespace

@@ -308,24 +308,49 @@ TEST_F(FsRegularTest, TemporaryNamesFitBesideAnyNameThatFits) {
 }
 
 TEST_F(FsRegularTest, TheOwnerOfATemporaryName) {
+  // Only the program's own form counts as a temporary file anywhere; the forms of earlier
+  // versions, which a user's hidden files can take as well, only in the program's own folders.
   struct Case {
     const char* name;
     std::optional<long> owner;
+    std::optional<long> app_folder_owner;
   };
   const Case cases[] = {
-      {".film_x.txt.4242-17-3.tmp", 4242},
-      {".film_x.txt.4242-3.tmp", 4242},  // the batch form of earlier versions
-      {".film_x.txt.4242.tmp", 4242},    // the single-file form of earlier versions
-      {".custom_config.json.7-1-0.tmp", 7},
-      {"film_x.txt.4242.tmp", std::nullopt},  // not hidden
-      {".film_x.txt.tmp", std::nullopt},
-      {".film_x.txt.42a.tmp", std::nullopt},
-      {".film_x.txt.1-2-3-4.tmp", std::nullopt},
-      {".film_x.txt.-1.tmp", std::nullopt},
-      {".4242.tmp", std::nullopt},
-      {".film_x.txt.4242.part", std::nullopt},
+      {".film_x.txt.grainledger-4242-0123456789abcdef.tmp", 4242, 4242},
+      {".IMG_0001.jpg.grainledger-7-ffffffffffffffff.tmp", 7, 7},
+      {".film_x.txt.4242-17-3.tmp", std::nullopt, 4242},
+      {".film_x.txt.4242-3.tmp", std::nullopt, 4242},  // the batch form of earlier versions
+      {".film_x.txt.4242.tmp", std::nullopt, 4242},    // the single-file form of earlier versions
+      {".IMG_0001.jpg.20240101.tmp", std::nullopt, 20240101},
+      {".IMG_0001.jpg.grainledger-4242-0123456789ABCDEF.tmp", std::nullopt, std::nullopt},
+      {".IMG_0001.jpg.grainledger-4242-0123.tmp", std::nullopt, std::nullopt},
+      {".IMG_0001.jpg.grainledger--0123456789abcdef.tmp", std::nullopt, std::nullopt},
+      {".IMG_0001.jpg.grainledger-4242.tmp", std::nullopt, std::nullopt},
+      {"film_x.txt.4242.tmp", std::nullopt, std::nullopt},  // not hidden
+      {".film_x.txt.tmp", std::nullopt, std::nullopt},
+      {".film_x.txt.42a.tmp", std::nullopt, std::nullopt},
+      {".film_x.txt.1-2-3-4.tmp", std::nullopt, std::nullopt},
+      {".film_x.txt.-1.tmp", std::nullopt, std::nullopt},
+      {".4242.tmp", std::nullopt, std::nullopt},
+      {".film_x.txt.4242.part", std::nullopt, std::nullopt},
   };
-  for (const Case& c : cases) EXPECT_EQ(temporary_owner(c.name), c.owner) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(temporary_owner(c.name), c.owner) << c.name;
+    EXPECT_EQ(app_folder_temporary_owner(c.name), c.app_folder_owner) << c.name;
+  }
+}
+
+TEST_F(FsRegularTest, ALinkResolvesToTheFileItNames) {
+  testing::write_file(at("photos/frame.jpg"), "x");
+  stdfs::create_directories(at("roll"));
+  stdfs::create_symlink("../photos/frame.jpg", at("roll/relative.jpg"));
+  stdfs::create_symlink(at("roll/relative.jpg"), at("chained.jpg"));
+  stdfs::create_symlink(at("nowhere/new.jpg"), at("dangling.jpg"));
+  stdfs::create_symlink("loop.jpg", at("loop.jpg"));
+  EXPECT_EQ(resolve_links(at("chained.jpg")), at("roll/../photos/frame.jpg"));
+  EXPECT_EQ(resolve_links(at("dangling.jpg")), at("nowhere/new.jpg"));
+  EXPECT_EQ(resolve_links(at("photos/frame.jpg")), at("photos/frame.jpg"));
+  EXPECT_EQ(resolve_links(at("loop.jpg")), at("loop.jpg"));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
-// Temporary files beside their targets: the journal that outlives a kill, and the removal of
-// stale temporaries, which touches only our own name form of writers that are gone.
+// Temporary files beside their targets and the journal that outlives a kill: a start removes
+// only what the journal names, of writers that are gone, and nothing else is ever removed.
 #include "core/temporary_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +31,7 @@ long ended_process() {
 }
 
 std::string temporary_name(const std::string& target, long pid) {
-  return "." + target + "." + std::to_string(pid) + "-123-0.tmp";
+  return "." + target + ".grainledger-" + std::to_string(pid) + "-0123456789abcdef.tmp";
 }
 
 class TemporaryFileTest : public ::testing::Test {
@@ -111,24 +112,67 @@ TEST_F(TemporaryFileTest, AStartRemovesOnlyWhatTheJournalRecordsOfWritersThatAre
   EXPECT_EQ(testing::names_in(journal()), std::vector<std::string>{alive});
 }
 
-TEST_F(TemporaryFileTest, WritingATargetRemovesItsOwnStaleTemporariesOnly) {
+TEST_F(TemporaryFileTest, WritingATargetLeavesEveryOtherFileOfItsFolder) {
   const std::vector<std::string> kept = {
-      temporary_name("frame.jpg", running_),  // a copy in progress
-      temporary_name("other.jpg", gone_),     // another target's
-      ".frame.jpg.backup",                    // not our name form
+      temporary_name("frame.jpg", running_),           // a copy in progress
+      temporary_name("frame.jpg", gone_),              // ours in form, but in no journal of ours
+      ".frame.jpg." + std::to_string(gone_) + ".tmp",  // a form of earlier versions
+      ".frame.jpg.20240101.tmp",                       // the user's own
+      ".frame.jpg.backup",
       "frame.jpg",
   };
-  for (const auto& name : kept) testing::write_file(roll() / name, "x");
-  testing::write_file(roll() / temporary_name("frame.jpg", gone_), "stale");
-  stdfs::create_directory(roll() / temporary_name("frame.jpg", gone_ + 1));  // not a file
+  for (const auto& name : kept) testing::write_file(roll() / name, "kept: " + name);
 
-  TemporaryFile file(roll() / "frame.jpg", {});
+  TemporaryFile file(roll() / "frame.jpg", journal());
   ASSERT_OK(file.create(0644));
   ASSERT_OK(file.commit());
-  std::vector<std::string> expected = kept;
-  expected.push_back(temporary_name("frame.jpg", gone_ + 1));
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(testing::names_in(roll()), expected);
+  EXPECT_EQ(testing::names_in(roll()).size(), kept.size());
+  for (const auto& name : kept) {
+    if (name != "frame.jpg") {
+      EXPECT_EQ(testing::read_file(roll() / name), "kept: " + name);
+    }
+  }
+}
+
+TEST_F(TemporaryFileTest, PendingFilesAndFoldersOfAWriterThatIsGoneAreRemovedAtStart) {
+  const stdfs::path part = home_.home() / "Downloads" / "GrainLedger-0.2.0.tar.gz.part";
+  const stdfs::path folder = home_.home() / "tmp" / "grainledger-plugin-Ab12Cd";
+  const stdfs::path kept = home_.home() / "tmp" / "grainledger-plugin-Ef34Gh";
+  testing::write_file(part, "half a download");
+  testing::write_file(folder / "GrainLedger.lrdevplugin" / "Info.lua", "x");
+  testing::write_file(kept / "Info.lua", "x");
+  // Entries made by a child that is then killed, as a kill in the middle of a download leaves.
+  const pid_t child = ::fork();
+  if (child == 0) {
+    PendingEntry file(journal(), part, PendingEntry::Kind::kFile);
+    PendingEntry tree(journal(), folder, PendingEntry::Kind::kFolder);
+    ::kill(::getpid(), SIGKILL);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_EQ(testing::names_in(journal()).size(), 2u);
+  {
+    PendingEntry running(journal(), kept, PendingEntry::Kind::kFolder);
+    remove_journaled_temporaries(journal());
+    EXPECT_TRUE(stdfs::exists(kept / "Info.lua"));  // this process's entry: still in use
+    EXPECT_EQ(testing::names_in(journal()).size(), 1u);
+  }
+  EXPECT_FALSE(stdfs::exists(part));
+  EXPECT_FALSE(stdfs::exists(folder));
+  EXPECT_TRUE(stdfs::is_empty(journal()));
+}
+
+TEST_F(TemporaryFileTest, AnEntryEndsWithItsOwnerOrWhenDone) {
+  const stdfs::path part = home_.home() / "Downloads" / "x.part";
+  {
+    PendingEntry entry(journal(), part, PendingEntry::Kind::kFile);
+    EXPECT_EQ(testing::names_in(journal()).size(), 1u);
+    entry.done();
+    EXPECT_TRUE(stdfs::is_empty(journal()));
+  }
+  { PendingEntry entry(journal(), part, PendingEntry::Kind::kFile); }
+  EXPECT_TRUE(stdfs::is_empty(journal()));
+  PendingEntry unrecorded({}, part, PendingEntry::Kind::kFile);  // no journal: nothing to do
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <utility>
 #include <vector>
 
 namespace gl::testing {
@@ -68,6 +69,11 @@ std::size_t FakeSyncService::pulls() const {
   return pulls_;
 }
 
+void FakeSyncService::fail_next_push(Reply reply) {
+  std::lock_guard lock(mutex_);
+  next_push_failure_ = std::move(reply);
+}
+
 std::size_t FakeSyncService::pushes() const {
   std::lock_guard lock(mutex_);
   return pushes_;
@@ -103,6 +109,7 @@ Reply FakeSyncService::push(const RecordedRequest& request) {
   const auto body = nlohmann::json::parse(request.body);
   std::lock_guard lock(mutex_);
   ++pushes_;
+  if (next_push_failure_) return *std::exchange(next_push_failure_, std::nullopt);
   nlohmann::json results = nlohmann::json::array();
   for (const auto& entry : body.at("documents")) {
     const std::string collection = entry.at("collection");

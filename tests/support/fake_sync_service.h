@@ -44,6 +44,9 @@ class FakeSyncService {
   /// Runs once, after the next pull has been answered and before its reply goes out.
   void after_next_pull(std::function<void(FakeSyncService&)> hook);
 
+  /// Answers the next push with `reply` instead of taking it in (a push that fails).
+  void fail_next_push(Reply reply);
+
   std::size_t pulls() const;
   std::size_t pushes() const;
 
@@ -55,6 +58,7 @@ class FakeSyncService {
   std::uint64_t version_ = 0;
   std::map<std::string, Doc> docs_;
   std::function<void(FakeSyncService&)> after_pull_;
+  std::optional<Reply> next_push_failure_;
   std::size_t pulls_ = 0;
   std::size_t pushes_ = 0;
   FakeService service_;

@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <unordered_map>
 
 #include "commands/backup/preset_checks.h"
@@ -191,6 +192,19 @@ Result<BackupImportSummary> import_archive(App& app, const std::string& path,
                                            const std::vector<BackupDecision>& decisions) {
   auto parsed = parse_backup(path);
   if (!parsed) return parsed.failure();
+  // The configuration's lock, which its other writers take as well; taken before the store's
+  // mutex, so that a wait for another process never holds it.
+  std::optional<fs::FileLock> config_lock;
+  if (parsed->config) {
+    auto dir = locked_app_data_dir(app);
+    if (!dir) return dir.failure();
+    if (auto made = fs::create_dir_all(*dir); !made) {
+      return fail(kCreateConfigDirText + made.error());
+    }
+    auto lock = fs::lock_for(*dir / storage::kCustomConfigFileName);
+    if (!lock) return fail(kRestoreConfigText + lock.error());
+    config_lock = std::move(lock).value();
+  }
   auto guard = app.storage().lock();
   if (!guard) return guard.failure();
   const Storage& store = **guard;

@@ -69,6 +69,7 @@ Result<void> check_input(const std::string& input) {
 
 Result<std::string> convert_to_dng_impl(const std::string& input, const std::string& output,
                                         SharedLogger& logger) {
+  if (fs::names_folder(output)) return fail(kCreateFileFailed + os_error_text(EISDIR));
   const stdfs::path parent = stdfs::path(output).parent_path();
   if (!parent.empty()) {
     if (auto made = fs::create_dir_all(parent); !made) {
@@ -93,8 +94,9 @@ Result<std::string> convert_to_dng_impl(const std::string& input, const std::str
   Result<void> converted = ok();
   {
     // Written beside the output and renamed over it when whole, so that a failed conversion
-    // leaves an earlier file at the output as it was and no partial one.
-    fs::TemporaryFile temporary(output, platform::pending_journal_dir());
+    // leaves an earlier file at the output as it was and no partial one; an output that is a
+    // link is written through, in the folder of the file it names.
+    fs::TemporaryFile temporary(fs::resolve_links(output), platform::pending_journal_dir());
     if (auto created = temporary.create(0666); !created) {
       return fail(kCreateFileFailed + created.error());
     }

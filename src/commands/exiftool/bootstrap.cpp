@@ -21,7 +21,9 @@
 #include "core/json.h"
 #include "core/os_error.h"
 #include "core/settings.h"
+#include "core/temporary_file.h"
 #include "core/text.h"
+#include "platform/pending_journal.h"
 
 namespace gl::exiftool {
 namespace {
@@ -208,6 +210,9 @@ Result<std::filesystem::path> download_and_install(const Places& places) {
   if (!release) return release.failure();
 
   const auto download = dir / kDownloadFile;
+  // Until it is unpacked and removed: a start after a kill removes it.
+  const fs::PendingEntry pending(platform::pending_journal_dir(), download,
+                                 fs::PendingEntry::Kind::kFile);
   auto digest = fetch_to_file(release->download_url, download);
   std::error_code ignored;
   if (!digest) return digest.failure();

@@ -99,7 +99,9 @@ Result<void> copy_contents(int in, int out, const std::string& shown) {
 
 // Answers the whole failure text: the same-file refusal, or "Failed to copy file: …". The copy
 // is written beside the destination and renamed over it once whole, so a failure (a full
-// disk, a source that cannot be read to its end) leaves an earlier file there as it was.
+// disk, a source that cannot be read to its end) leaves an earlier file there as it was. A
+// destination that is a link is written through: the file it names is replaced, in its own
+// folder, and the link stays.
 Result<void> copy_onto(const std::string& source, const std::string& destination) {
   auto copy_failed = [] { return fail(kCopyFailed + last_os_error_text()); };
   auto opened = fs::open_for_reading(source);
@@ -117,7 +119,7 @@ Result<void> copy_onto(const std::string& source, const std::string& destination
     if (S_ISDIR(to.st_mode)) return fail(kCopyFailed + os_error_text(EISDIR));
     if (!S_ISREG(to.st_mode)) return fail(kCopyFailed + fs::not_regular_text(destination));
   }
-  fs::TemporaryFile out(destination, platform::pending_journal_dir());
+  fs::TemporaryFile out(fs::resolve_links(destination), platform::pending_journal_dir());
   if (auto created = out.create(0600); !created) return fail(kCopyFailed + created.error());
   if (auto copied = copy_contents(in.get(), out.fd(), destination); !copied) {
     return fail(kCopyFailed + copied.error());
@@ -148,6 +150,8 @@ std::string local_text(const struct statx_timestamp& stamp) {
 
 Result<void> copy_file(const std::string& source, const std::string& destination) {
   if (!exists(source)) return fail(kSourceMissing + source);
+  // A trailing "/" names a folder: refused before any folder is made for it.
+  if (fs::names_folder(destination)) return fail(kCopyFailed + os_error_text(EISDIR));
   if (blank_name(destination)) return fail(kBlankName + destination);
   const stdfs::path parent = stdfs::path(destination).parent_path();
   if (!parent.empty()) {

@@ -22,9 +22,11 @@
 #include "core/runtime.h"
 #include "core/settings.h"
 #include "core/sha256.h"
+#include "core/temporary_file.h"
 #include "core/text.h"
 #include "platform/folders.h"
 #include "platform/http.h"
+#include "platform/pending_journal.h"
 
 namespace gl::plugin_installer {
 
@@ -71,15 +73,16 @@ bool exists_no_follow(const std::filesystem::path& path) {
 }
 
 // A folder only this user can reach, removed with everything in it when the
-// install ends.
+// install ends; journalled meanwhile, so that a start after a kill removes it.
 class PrivateFolder {
  public:
   static Result<PrivateFolder> create() {
     std::string pattern = (platform::temp_dir() / "grainledger-plugin-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) return fail(os_error_text(errno));
-    return PrivateFolder(pattern);
+    return adopt(pattern);
   }
-  PrivateFolder(PrivateFolder&& other) noexcept : path_(std::move(other.path_)) {
+  PrivateFolder(PrivateFolder&& other) noexcept
+      : path_(std::move(other.path_)), entry_(std::move(other.entry_)) {
     other.path_.clear();
   }
   ~PrivateFolder() {
@@ -87,12 +90,18 @@ class PrivateFolder {
     if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
   }
   /// Takes charge of an existing folder.
-  static PrivateFolder adopt(std::filesystem::path path) { return PrivateFolder(std::move(path)); }
+  static PrivateFolder adopt(std::filesystem::path path) {
+    PrivateFolder folder(std::move(path));
+    folder.entry_ = fs::PendingEntry(platform::pending_journal_dir(), folder.path_,
+                                     fs::PendingEntry::Kind::kFolder);
+    return folder;
+  }
   const std::filesystem::path& path() const { return path_; }
 
  private:
   explicit PrivateFolder(std::filesystem::path path) : path_(std::move(path)) {}
   std::filesystem::path path_;
+  fs::PendingEntry entry_;
 };
 
 // A fresh hidden folder beside the plug-in folder, so the swap is a rename on

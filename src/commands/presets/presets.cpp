@@ -103,21 +103,26 @@ Result<std::string> read_custom_config(const Storage& store) {
   return std::move(text).value();
 }
 
-Result<void> write_custom_config(const Storage& store, std::string_view text) {
+Result<void> write_custom_config(App& app, std::string_view text) {
+  auto dir = locked_app_data_dir(app);
+  if (!dir) return dir.failure();
   struct stat info;
-  if (::stat(store.app_data_dir().c_str(), &info) != 0) {
-    if (auto made = fs::create_dir_all(store.app_data_dir()); !made) {
+  if (::stat(dir->c_str(), &info) != 0) {
+    if (auto made = fs::create_dir_all(*dir); !made) {
       return fail(kCreateConfigDirText + made.error());
     }
   }
   // The file's lock keeps this write and one of another process (a sync applying the
-  // account's copy, say) from crossing.
-  auto lock = fs::lock_for(store.custom_config_path());
+  // account's copy, say) from crossing; taken before the store's mutex, so that a wait for
+  // another process never holds it.
+  auto lock = fs::lock_for(*dir / storage::kCustomConfigFileName);
   if (!lock) return fail(kWriteConfigText + lock.error());
-  if (auto written = fs::replace_file(store.custom_config_path(), text); !written) {
-    return fail(kWriteConfigText + written.error());
-  }
-  return ok();
+  return with_store(app, [&](const Storage& store) -> Result<void> {
+    if (auto written = fs::replace_file(store.custom_config_path(), text); !written) {
+      return fail(kWriteConfigText + written.error());
+    }
+    return ok();
+  });
 }
 
 void register_presets_commands(CommandTable& table) {
@@ -127,8 +132,7 @@ void register_presets_commands(CommandTable& table) {
   table.add("save_custom_config", Mode::kSync, kStorage,
             std::make_tuple(arg<std::string>("config")),
             [](App& app, std::string config) -> Result<void> {
-              return with_store(
-                  app, [&](const Storage& store) { return write_custom_config(store, config); });
+              return write_custom_config(app, config);
             });
   register_plain_text_commands(table);
 }

@@ -23,9 +23,10 @@ void register_presets_commands(CommandTable& table);
 Result<std::string> read_custom_config(const storage::Storage& store);
 
 /// Stores `text` byte for byte through a temporary file renamed over the old one, holding the
-/// file's lock (fs::lock_for), creating the app data directory when it is missing. Errors: "Failed
-/// to create config directory: {}", "Failed to write config file: {}" (the old file then stays
-/// whole). The caller holds the store's mutex.
-Result<void> write_custom_config(const storage::Storage& store, std::string_view text);
+/// file's lock (fs::lock_for) and then the store's mutex, creating the app data directory when
+/// it is missing. Errors: the poisoned-lock text, "Failed to create config directory: {}",
+/// "Failed to write config file: {}" (also for a lock that cannot be had; the old file then
+/// stays whole). The caller holds neither lock.
+Result<void> write_custom_config(App& app, std::string_view text);
 
 }  // namespace gl::presets

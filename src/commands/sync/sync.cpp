@@ -8,7 +8,7 @@
 #include <set>
 
 #include "commands/account/account.h"
-#include "commands/backup/backup.h"
+#include "commands/sync/sync_apply.h"
 #include "commands/sync/sync_docs.h"
 #include "commands/sync/sync_state.h"
 #include "core/fs.h"
@@ -26,6 +26,7 @@ constexpr const char* kStatusOk = "ok";
 constexpr const char* kStatusConflict = "conflict";
 constexpr const char* kConfigPrefix = "config/";
 constexpr const char* kUsagePrefix = "usage/";
+constexpr const char* kRejectedText = "Rejected by the sync service: ";
 
 // Runs over one app data directory never overlap: a second one waits for the first to end.
 std::mutex& run_mutex(const stdfs::path& app_data_dir) {
@@ -48,63 +49,11 @@ DocState record_of(const RemoteDoc& doc) {
   return DocState{doc.version, doc.payload ? hash_of(*doc.payload) : std::string()};
 }
 
-template <class T>
-Result<bool> apply_preset(const storage::Storage& store, const RemoteDoc& doc) {
-  const std::vector<T> presets = store.load<T>();
-  auto found = std::find_if(presets.begin(), presets.end(),
-                            [&](const T& preset) { return preset_key(preset) == doc.doc_key; });
-  if (doc.deleted) {
-    if (found == presets.end()) return false;
-    delete_file(found->id);
-    return true;
-  }
-  if (!doc.payload) return false;
-  auto completed = hydrate(*doc.payload);
-  if (!completed) return completed.failure();
-  const std::string bad_doc = "bad " + std::string(storage::PresetTraits<T>::kText) + " doc: ";
-  auto preset = json::from_value<T>(*completed);
-  if (!preset) return fail(bad_doc + preset.error());
-  // Left unrecorded like any document that fails, so the service's copy is tried again once
-  // it has been mended; nothing local is written or removed meanwhile.
-  if (auto refused = backup::storable_refusal(*preset)) return fail(bad_doc + *refused);
-  const time::Timestamp now = time::now();
-  if (found != presets.end()) {
-    preset->id = found->id;
-    preset->created = found->created;
-  } else {
-    preset->id.clear();
-    preset->created = now;
-  }
-  preset->modified = now;
-  auto saved = store.save_all(std::vector<T>{*preset});
-  if (!saved) return saved.failure();
-  return true;
-}
-
-Result<bool> apply_file(const stdfs::path& path, const RemoteDoc& doc) {
-  if (doc.deleted || !doc.payload) return false;  // sync never deletes these files
-  auto content = unwrap_file(*doc.payload);
-  if (!content) return false;
-  // The lock the usage and configuration commands hold, also those of another process.
-  auto lock = fs::lock_for(path);
-  if (!lock) return lock.failure();
-  auto written = fs::replace_file(path, *content);
-  if (!written) return written.failure();
-  return true;
-}
-
 std::string done_text(const SyncSummary& summary) {
   return "Sync done: pulled " + std::to_string(summary.pulled) + ", deleted " +
          std::to_string(summary.deleted_locally) + ", pushed " + std::to_string(summary.pushed) +
          ", conflicts " + std::to_string(summary.conflicts) + ", version " +
          std::to_string(summary.server_version);
-}
-
-// The app data directory, read under the store's lock.
-Result<stdfs::path> locked_app_data_dir(App& app) {
-  auto store = app.storage().lock();
-  if (!store) return store.failure();
-  return (*store.value()).app_data_dir();
 }
 
 // What one run carries from step to step.
@@ -118,27 +67,95 @@ struct Run {
   bool changed = false;
 };
 
+// The reason a document was skipped, in the answer's list and counted there.
+void skip(Run& run, std::string path, std::string reason) {
+  run.summary.skipped.push_back(SyncSkipped{std::move(path), std::move(reason)});
+}
+
+// The locks of "usage.json" and "custom_config.json", taken before the store's mutex for the
+// documents that overwrite them, so that no lock file is waited for while the mutex is held.
+struct FileLocks {
+  std::set<std::string> tried;  // collections
+  std::vector<fs::FileLock> held;
+  std::map<std::string, Failure> failed;  // by collection
+
+  // The failure to lock the file a document of `collection` writes, if any.
+  const Failure* failure_for(const std::string& collection) const {
+    auto found = failed.find(collection);
+    return found == failed.end() ? nullptr : &found->second;
+  }
+};
+
+FileLocks lock_files(const Run& run, const std::vector<const RemoteDoc*>& docs) {
+  FileLocks locks;
+  for (const RemoteDoc* doc : docs) {
+    if (doc->deleted || !doc->payload) continue;  // writes nothing
+    stdfs::path file;
+    if (doc->collection == kUsage) file = run.dir / kUsageFileName;
+    if (doc->collection == kConfig) file = run.dir / storage::kCustomConfigFileName;
+    if (file.empty() || !locks.tried.insert(doc->collection).second) continue;
+    auto lock = run.app.runtime().block_in_place([&] { return fs::lock_for(file); });
+    if (lock) {
+      locks.held.push_back(std::move(lock).value());
+    } else {
+      locks.failed.emplace(doc->collection, lock.failure());
+    }
+  }
+  return locks;
+}
+
+// Applies the documents whose file could be locked, in one batch; the others fail with the
+// lock's text.
+std::vector<Result<bool>> apply_locked(const storage::Storage& store, const Run& run,
+                                       const FileLocks& locks,
+                                       const std::vector<const RemoteDoc*>& docs) {
+  std::vector<const RemoteDoc*> batch;
+  for (const RemoteDoc* doc : docs) {
+    if (!locks.failure_for(doc->collection)) batch.push_back(doc);
+  }
+  std::vector<Result<bool>> applied = apply_documents(store, run.dir, batch);
+  std::vector<Result<bool>> results;
+  results.reserve(docs.size());
+  std::size_t next = 0;
+  for (const RemoteDoc* doc : docs) {
+    if (const Failure* failure = locks.failure_for(doc->collection)) {
+      results.push_back(*failure);
+    } else {
+      results.push_back(std::move(applied[next++]));
+    }
+  }
+  return results;
+}
+
 // A step's outcome: go on (none), or end the run with this summary.
 using Step = Result<std::optional<SyncSummary>>;
 Step go_on() { return std::optional<SyncSummary>(); }
 Step end_with(SyncSummary summary) { return std::optional<SyncSummary>(std::move(summary)); }
 
-// Applies the pulled documents whose version differs from the one recorded, each on its own:
-// one that fails is logged and left unrecorded, so that the next run tries it again.
+// Applies the pulled documents whose version differs from the one recorded, all in one batch:
+// one that fails is logged, listed as skipped and left unrecorded, so that the next run tries
+// it again.
 Result<void> apply_pulled(Run& run, const std::vector<RemoteDoc>& documents) {
+  std::vector<const RemoteDoc*> changed;
+  for (const RemoteDoc& doc : documents) {
+    auto recorded = run.state.docs.find(doc_path(doc.collection, doc.doc_key));
+    const std::uint64_t known = recorded == run.state.docs.end() ? 0 : recorded->second.version;
+    if (doc.version != known) changed.push_back(&doc);
+  }
+  if (changed.empty()) return ok();
+  const FileLocks locks = lock_files(run, changed);
   auto store = run.app.storage().lock();
   if (!store) return store.failure();
-  for (const RemoteDoc& doc : documents) {
+  const std::vector<Result<bool>> applied = apply_locked(*store.value(), run, locks, changed);
+  for (std::size_t i = 0; i < changed.size(); ++i) {
+    const RemoteDoc& doc = *changed[i];
     const std::string path = doc_path(doc.collection, doc.doc_key);
-    auto recorded = run.state.docs.find(path);
-    const std::uint64_t known = recorded == run.state.docs.end() ? 0 : recorded->second.version;
-    if (doc.version == known) continue;
-    auto applied = apply_remote(*store.value(), run.dir, doc);
-    if (!applied) {
-      log(run.app, "Failed to apply " + path + ": " + applied.error());
+    if (!applied[i]) {
+      log(run.app, "Failed to apply " + path + ": " + applied[i].error());
+      skip(run, path, applied[i].error());
       continue;
     }
-    if (*applied) {
+    if (*applied[i]) {
       run.changed = true;
       ++(doc.deleted ? run.summary.deleted_locally : run.summary.pulled);
     }
@@ -207,10 +224,20 @@ Push plan_push(const std::vector<LocalDoc>& local, const SyncState& state) {
 }
 
 // Records each verdict: an accepted change with its new version (a deletion forgotten), a
-// conflict by applying the service's document.
+// conflict by applying the service's document (all of them in one batch).
 Result<void> apply_verdicts(Run& run, const Push& push, const std::vector<PushResult>& results) {
+  std::vector<const RemoteDoc*> server_documents;
+  for (const PushResult& result : results) {
+    if (result.status == kStatusConflict && result.server_document) {
+      server_documents.push_back(&*result.server_document);
+    }
+  }
+  const FileLocks locks = lock_files(run, server_documents);
   auto store = run.app.storage().lock();
   if (!store) return store.failure();
+  const std::vector<Result<bool>> applied =
+      apply_locked(*store.value(), run, locks, server_documents);
+  std::size_t next = 0;
   for (const PushResult& result : results) {
     const std::string path = doc_path(result.collection, result.doc_key);
     if (result.status == kStatusOk) {
@@ -225,11 +252,14 @@ Result<void> apply_verdicts(Run& run, const Push& push, const std::vector<PushRe
     } else if (result.status == kStatusConflict) {
       ++run.summary.conflicts;
       if (!result.server_document) continue;
-      auto applied = apply_remote(*store.value(), run.dir, *result.server_document);
-      if (applied && *applied) run.changed = true;
+      const Result<bool>& outcome = applied[next++];
+      if (outcome && *outcome) run.changed = true;
+      // Recorded all the same: the local document, now differing, goes again next run.
+      if (!outcome) skip(run, path, outcome.error());
       run.state.docs[path] = record_of(*result.server_document);
     } else {
       log(run.app, "Sync rejected " + path);
+      skip(run, path, kRejectedText + result.status);
     }
   }
   return ok();
@@ -244,6 +274,7 @@ Step push_changes(Run& run, const Push& push) {
     (void)write_state(run.dir, run.state);  // keeps what the pull applied; last_sync as it was
     SyncSummary refused = stopped(pushed->message);
     refused.pulled = run.summary.pulled;
+    refused.skipped = run.summary.skipped;
     return end_with(std::move(refused));
   }
   auto settled =
@@ -271,22 +302,6 @@ Result<SyncSummary> finish(Run& run) {
 }
 
 }  // namespace
-
-Result<bool> apply_remote(const storage::Storage& store, const stdfs::path& app_data_dir,
-                          const RemoteDoc& doc) {
-  std::optional<Result<bool>> applied;
-  storage::for_each_kind([&](auto kind) {
-    using T = typename decltype(kind)::type;
-    if (!applied && doc.collection == storage::PresetTraits<T>::kPlural) {
-      applied = apply_preset<T>(store, doc);
-    }
-  });
-  if (applied) return *std::move(applied);
-  if (doc.collection == kUsage) return apply_file(app_data_dir / kUsageFileName, doc);
-  if (doc.collection == kConfig)
-    return apply_file(app_data_dir / storage::kCustomConfigFileName, doc);
-  return false;
-}
 
 Result<SyncSummary> run_sync(App& app, const account::Service& service) {
   auto dir = locked_app_data_dir(app);

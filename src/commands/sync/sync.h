@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "commands/account/account.h"
 #include "commands/command_table.h"
@@ -13,6 +14,12 @@
 #include "storage/storage.h"
 
 namespace gl::sync {
+
+/// A document a run could not take in, and why.
+struct SyncSkipped {
+  std::string path;
+  std::string reason;
+};
 
 struct SyncSummary {
   bool ok = true;
@@ -23,27 +30,33 @@ struct SyncSummary {
   std::uint64_t server_version = 0;
   std::optional<std::string> last_sync;
   std::optional<std::string> message;
+  /// The documents skipped, each with its reason: pulled ones that could not be applied (left
+  /// unrecorded, to be tried again), a conflict's service copy that could not be applied, and
+  /// sent ones the service rejected.
+  std::vector<SyncSkipped> skipped;
 };
 
-/// Applies one document of the service to the local files; true when a file was written or
-/// removed. Presets are matched by document key and keep their file and created time. The
-/// caller holds the store's mutex. Errors: the store's texts, "bad document: {}",
-/// "bad film doc: {}", "bad lens doc: {}", "bad camera doc: {}" (also for a preset that
-/// backup::storable_refusal refuses, with its reason), a file write's system text.
-Result<bool> apply_remote(const storage::Storage& store, const std::filesystem::path& app_data_dir,
-                          const RemoteDoc& doc);
-
 /// One whole run against `service`. A run that starts while another is under way waits for
-/// it. Stops answered as a summary with ok false: "Not signed in", "Signed out on the
-/// server", a refused pull or push. Errors: the poisoned-lock text, the transfer and
-/// unreadable-reply texts, a failure to gather the local documents, a failed state write.
-/// Emits events::kSyncApplied when local files changed.
+/// it; a run of another process, for a few seconds, then fails with fs::lock_for's text. Stops
+/// answered as a summary with ok false: "Not signed in", "Signed out on the server", a refused pull
+/// or push. Errors: the poisoned-lock text, the transfer and unreadable-reply texts, a failure to
+/// gather the local documents, a failed state write. Emits events::kSyncApplied when local files
+/// changed.
 Result<SyncSummary> run_sync(App& app, const account::Service& service);
 
 /// Declares sync_now, get_sync_status and reset_sync_state.
 void register_sync_commands(CommandTable& table);
 
 }  // namespace gl::sync
+
+template <>
+struct gl::json::Record<gl::sync::SyncSkipped> {
+  static constexpr std::string_view kName = "SyncSkipped";
+  static constexpr auto fields() {
+    using T = gl::sync::SyncSkipped;
+    return std::make_tuple(field("path", &T::path), field("reason", &T::reason));
+  }
+};
 
 template <>
 struct gl::json::Record<gl::sync::SyncSummary> {
@@ -54,6 +67,6 @@ struct gl::json::Record<gl::sync::SyncSummary> {
         field("ok", &T::ok), field("pulled", &T::pulled), field("pushed", &T::pushed),
         field("deleted_locally", &T::deleted_locally), field("conflicts", &T::conflicts),
         field("server_version", &T::server_version), field("last_sync", &T::last_sync),
-        field("message", &T::message));
+        field("message", &T::message), field("skipped", &T::skipped));
   }
 };

@@ -12,6 +12,7 @@
 #include "platform/debug_logger.h"
 #include "storage/preset_io.h"
 #include "storage/preset_kind.h"
+#include "storage/preset_text.h"
 
 namespace gl::sync {
 namespace {
@@ -22,22 +23,38 @@ constexpr const char* kLocalMembers[] = {"id", "created", "modified", "focal_len
 constexpr const char* kContent = "content";
 constexpr const char* kLogPrefix = "[Sync] ";
 
-// Every preset file must be readable before any document is taken as gone: a listing or a
-// read that fails is an error here, where the store would quietly leave the file out.
-Result<void> check_presets_readable(const storage::Storage& store) {
+// The stored presets of every kind, each file read once, in the folder's listing order. Every
+// preset file must be readable before any document is taken as gone: a listing or a read that
+// fails is an error here, where the store would quietly leave the file out.
+struct Stored {
+  std::vector<models::CameraPreset> cameras;
+  std::vector<models::FilmPreset> films;
+  std::vector<models::LensPreset> lenses;
+};
+
+Result<Stored> read_stored(const storage::Storage& store) {
   const stdfs::path folder = store.presets_dir();
   auto names = storage::list_folder(folder);
   if (!names) return fail("Failed to list the presets folder: " + names.error());
-  for (const std::string& name : *names) {
-    if (!name.ends_with(storage::kPresetSuffix)) continue;
-    if (!storage::kind_of_file_name(name)) continue;
-    const stdfs::path path = folder / name;
+  Stored stored;
+  for (const std::string& raw_name : *names) {
+    if (!raw_name.ends_with(storage::kPresetSuffix)) continue;
+    const std::optional<storage::PresetKind> kind = storage::kind_of_file_name(raw_name);
+    if (!kind) continue;
+    const stdfs::path path = folder / raw_name;
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
     auto text = text::read_text_file(path);
-    if (!text) return fail("Failed to read " + name + ": " + text.error());
+    if (!text) return fail("Failed to read " + raw_name + ": " + text.error());
+    const std::string name = text::to_utf8_lossy(raw_name);
+    storage::for_each_kind([&](auto tag) {
+      using T = typename decltype(tag)::type;
+      if (*kind != storage::PresetTraits<T>::kKind) return;
+      auto* list = storage::pick<T>(&stored.cameras, &stored.films, &stored.lenses);
+      list->push_back(storage::read_preset_file<T>(path, name, *text));
+    });
   }
-  return ok();
+  return stored;
 }
 
 std::optional<std::string> file_document(const stdfs::path& path) {
@@ -117,13 +134,13 @@ std::string hash_of(std::string_view payload) { return sha256::hex_of(payload); 
 
 Result<std::vector<LocalDoc>> collect_local(const storage::Storage& store,
                                             const stdfs::path& app_data_dir) {
-  auto readable = check_presets_readable(store);
-  if (!readable) return readable.failure();
+  auto stored = read_stored(store);
+  if (!stored) return stored.failure();
   std::vector<LocalDoc> docs;
   storage::for_each_kind([&](auto kind) {
     using T = typename decltype(kind)::type;
     const std::string collection(storage::PresetTraits<T>::kPlural);
-    for (const T& preset : store.load<T>()) {
+    for (const T& preset : *storage::pick<T>(&stored->cameras, &stored->films, &stored->lenses)) {
       std::string key = preset_key(preset);
       if (!key.empty()) docs.push_back({collection, std::move(key), preset_payload(preset)});
     }

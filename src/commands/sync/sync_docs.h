@@ -68,11 +68,11 @@ std::optional<std::string> unwrap_file(std::string_view payload);
 /// SHA-256 of the payload's bytes as 64 lower-case hexadecimal digits.
 std::string hash_of(std::string_view payload);
 
-/// Cameras, films and lenses (in the store's listing order, keyless presets left out), then
-/// "custom_config.json" and "usage.json" when readable and not blank. The caller holds the
-/// store's mutex. Errors: a presets folder that cannot be listed ("Failed to list the presets
-/// folder: {}") or a preset file that cannot be read as UTF-8 ("Failed to read {}: {}"), so
-/// that a failure to see the presets is never taken for their deletion.
+/// Cameras, films and lenses (in the store's listing order, each file read once, keyless
+/// presets left out), then "custom_config.json" and "usage.json" when readable and not blank.
+/// The caller holds the store's mutex. Errors: a presets folder that cannot be listed ("Failed to
+/// list the presets folder: {}") or a preset file that cannot be read as UTF-8 ("Failed to read {}:
+/// {}"), so that a failure to see the presets is never taken for their deletion.
 Result<std::vector<LocalDoc>> collect_local(const storage::Storage& store,
                                             const std::filesystem::path& app_data_dir);
 

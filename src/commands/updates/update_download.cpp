@@ -20,9 +20,11 @@
 #include "core/runtime.h"
 #include "core/settings.h"
 #include "core/sha256.h"
+#include "core/temporary_file.h"
 #include "core/text.h"
 #include "core/version.h"
 #include "platform/http.h"
+#include "platform/pending_journal.h"
 
 namespace gl::updates {
 
@@ -99,7 +101,7 @@ class Progress {
 };
 
 // The ".part" file: closed and removed on every way out except the rename
-// into place.
+// into place, and journalled meanwhile, so that a start after a kill removes it.
 class PartFile {
  public:
   explicit PartFile(std::filesystem::path path) : path_(std::move(path)) {}
@@ -112,6 +114,8 @@ class PartFile {
 
   /// Creates the file, emptying one left over. Error: the OS text.
   Result<void> create() {
+    entry_ =
+        fs::PendingEntry(platform::pending_journal_dir(), path_, fs::PendingEntry::Kind::kFile);
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd_ < 0) return fail(os_error_text(errno));
     created_ = true;
@@ -138,11 +142,13 @@ class PartFile {
   Result<void> move_to(const std::filesystem::path& target) {
     if (::rename(path_.c_str(), target.c_str()) != 0) return fail(os_error_text(errno));
     created_ = false;
+    entry_.done();
     return ok();
   }
 
  private:
   std::filesystem::path path_;
+  fs::PendingEntry entry_;
   int fd_ = -1;
   bool created_ = false;
 };

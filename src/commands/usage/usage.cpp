@@ -76,17 +76,20 @@ bool known_kind(const std::string& kind) {
   return kind == kCamera || kind == kFilm || kind == kLens;
 }
 
-// Writes the store that `produce` makes from the locked store, holding the store's mutex and
-// the file's lock from before anything is read until the new file is in place, so that a change
-// another process makes meanwhile (a second window, grainledger-cli) is never lost.
+// Writes the store that `produce` makes from the locked store, holding the file's lock and the
+// store's mutex from before anything is read until the new file is in place, so that a change
+// another process makes meanwhile (a second window, grainledger-cli) is never lost. The file's
+// lock is taken first, so that a wait for another process never holds the store's mutex.
 template <class F>
 Result<UsageStore> write_locked(App& app, F produce) {
-  auto guard = app.storage().lock();
-  if (!guard) return guard.failure();
-  const std::filesystem::path path = usage_store_path(**guard);
+  auto dir = locked_app_data_dir(app);
+  if (!dir) return dir.failure();
+  const std::filesystem::path path = *dir / kFileName;
   if (auto made = fs::create_dir_all(path.parent_path()); !made) return made.failure();
   auto lock = fs::lock_for(path);
   if (!lock) return lock.failure();
+  auto guard = app.storage().lock();
+  if (!guard) return guard.failure();
   UsageStore usage = produce(**guard);
   if (auto written = write_usage_store(**guard, usage); !written) return written.failure();
   return usage;

@@ -51,7 +51,7 @@ UsageStore read_usage_store(const storage::Storage& store);
 /// Writes the store as pretty JSON to a temporary file of a name no other write uses
 /// (fs::temporary_beside) and renames it over "usage.json", creating the folder first. Error:
 /// the OS text of the failed step ("usage.json" untouched). The caller holds the store's mutex
-/// and, when it wrote what it read, the file's lock (fs::lock_for).
+/// and, when it wrote what it read, the file's lock (fs::lock_for, taken before the mutex).
 Result<void> write_usage_store(const storage::Storage& store, const UsageStore& usage);
 
 /// Declares get_usage_store, set_preset_pinned, record_preset_usage and clear_preset_usage.

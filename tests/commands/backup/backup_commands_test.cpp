@@ -1,7 +1,10 @@
 // The backup commands through the dispatcher: the archive's entries checked by outside tools,
 // the reader's precedence, bzip2 and zstd entries, preview and import decisions, the
 // configuration restore and the export's atomic replacement.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "../presets/store_commands_fixture.h"
@@ -630,6 +633,34 @@ TEST_F(BackupCommandsTest, ImportAppliesDecisionsAndKeepsOrWritesFiles) {
                   R"({"path":)" + quoted(path.string()) +
                       R"(,"decisions":[{"kind":"film","incoming_index":-1,"action":"add"}]})")
                   .starts_with("error invalid args `decisions`"));
+}
+
+// The configuration is restored under the lock its other writers take (a sync of another
+// process, say), waited for only a few seconds and never while the store is held: a restore
+// that cannot have it changes nothing and says which file is in use.
+TEST_F(BackupCommandsTest, ARestoreWaitsForTheConfigurationsLockAndNamesItsFile) {
+  save_film("Portra");
+  ASSERT_EQ(run("save_custom_config", R"({"config":"original"})"), "ok null");
+  ASSERT_TRUE(export_with(R"(["global",true,true,true,true])", archive()).starts_with("ok"));
+  ASSERT_EQ(
+      run("delete_film_preset",
+          R"({"id":)" + quoted(run_ok("load_film_presets")[0]["id"].get<std::string>()) + "}"),
+      "ok null");
+  ASSERT_EQ(run("save_custom_config", R"({"config":"changed"})"), "ok null");
+  const std::filesystem::path config = app_data_dir() / "custom_config.json";
+  std::filesystem::path lock_file = config;
+  lock_file += ".lock";
+  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(with_path("import_backup", archive()),
+            "error Failed to restore custom config: " + config.string() +
+                " is in use by another GrainLedger; try again");
+  ::close(fd);
+  EXPECT_EQ(read(config), "changed");
+  EXPECT_EQ(run_ok("load_film_presets").size(), 0u);
+  EXPECT_TRUE(with_path("import_backup", archive()).starts_with("ok"));
+  EXPECT_EQ(read(config), "original");
 }
 
 TEST_F(BackupCommandsTest, ExportThenImportRoundTripsAndRestoresTheConfiguration) {

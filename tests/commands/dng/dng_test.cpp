@@ -359,6 +359,8 @@ TEST_F(DngTest, FailureTexts) {
       {d + "/zero.nef", d + "/old.dng",
        "DNG conversion failed: Not a regular file: " + d + "/zero.nef"},
       {input.string(), "/dev/null", "Failed to create output file: Not a regular file: /dev/null"},
+      {input.string(), d + "/new folder/",
+       "Failed to create output file: Is a directory (os error 21)"},
   };
   for (const auto& c : cases) {
     const std::size_t logged = log_lines().size();
@@ -378,6 +380,7 @@ TEST_F(DngTest, FailureTexts) {
   // A failed conversion leaves an earlier output whole and no temporary file beside it.
   EXPECT_EQ(read(dir_ / "old.dng"), "an older conversion");
   EXPECT_FALSE(stdfs::exists(dir_ / "m.dng"));
+  EXPECT_FALSE(stdfs::exists(dir_ / "new folder"));  // refused before any folder is made
   for (const auto& entry : stdfs::directory_iterator(dir_)) {
     EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << entry.path();
   }
@@ -400,6 +403,34 @@ TEST_F(DngTest, AWriteFailureSaysSoAndClosesWhatItOpened) {
                     "Failed to write DNG: No space left on device (os error 28): " + output);
   EXPECT_EQ(open_descriptors(), before);
   ::close(full);
+}
+
+// An output that is a link is written through: the file it names is replaced in its own
+// folder and the link stays. Hidden files of the user's beside either, in forms earlier
+// versions gave their temporaries and with numbers of processes that have ended, stay too.
+TEST_F(DngTest, AnOutputOnALinkWritesTheFileItNamesAndLeavesTheUsersFiles) {
+  const stdfs::path input = dir_ / "in.dng";
+  testing::SyntheticRaw{}.write(input);
+  const stdfs::path library = backend_.home.home() / "library";
+  ASSERT_OK(fs::create_dir_all(library));
+  ASSERT_OK(fs::write_file(library / "frame.dng", "an older conversion"));
+  stdfs::create_symlink("../library/frame.dng", dir_ / "frame.dng");
+  const std::vector<std::string> hidden = {".frame.dng.20240101.tmp", ".frame.dng.0.tmp",
+                                           ".frame.dng.424242-7-0.tmp", ".frame.dng.1-2.tmp"};
+  for (const std::string& name : hidden) {
+    ASSERT_OK(fs::write_file(dir_ / name, "the user's " + name));
+    ASSERT_OK(fs::write_file(library / name, "the user's " + name));
+  }
+  ASSERT_OK(convert_to_dng_impl(input.string(), (dir_ / "frame.dng").string(), backend_.logger));
+  EXPECT_TRUE(stdfs::is_symlink(dir_ / "frame.dng"));
+  const std::string written = read(library / "frame.dng");
+  EXPECT_GT(written.size(), 1000u) << written;  // the conversion, no longer the older file
+  for (const std::string& name : hidden) {
+    EXPECT_EQ(read(dir_ / name), "the user's " + name);
+    EXPECT_EQ(read(library / name), "the user's " + name);
+  }
+  EXPECT_EQ(std::distance(stdfs::directory_iterator(library), {}), 5);
+  EXPECT_EQ(std::distance(stdfs::directory_iterator(dir_), {}), 6);
 }
 
 TEST_F(DngTest, AnOutputThatIsTheInputIsRefusedAndTheInputKept) {

@@ -137,6 +137,9 @@ TEST_F(FilesTest, CopyFileCases) {
        "out/.jpg", "File name is only dots or blanks: {dir}/out/.jpg", nullptr},
       {"dots and blanks inside a name", [](const stdfs::path& d) { write_file(d / "a.jpg", "x"); },
        "a.jpg", "out/. 1 ..jpg", "ok", "x"},
+      {"a destination ending in a slash",
+       [](const stdfs::path& d) { write_file(d / "a.jpg", "x"); }, "a.jpg", "new folder/",
+       "Failed to copy file: Is a directory (os error 21)", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,13 +155,66 @@ TEST_F(FilesTest, CopyFileCases) {
       EXPECT_EQ(read(destination), c.destination_text);
     }
   }
-  // A missing source or a refused name creates no folder on the way.
+  // A missing source, a refused name or a destination that names a folder creates no folder
+  // on the way.
   for (const char* name :
        {"missing source", "a name of dots", "a name of blanks", "an extension alone"}) {
     EXPECT_FALSE(stdfs::exists(dir() / name / "out")) << name;
   }
+  EXPECT_FALSE(stdfs::exists(dir() / "a destination ending in a slash" / "new folder"));
   // The source of the same-file cases is intact.
   EXPECT_EQ(read(dir() / "a link to the source" / "a.jpg"), "keep me");
+}
+
+TEST_F(FilesTest, ACopyOntoALinkWritesTheFileTheLinkNames) {
+  write_file(dir() / "scan.tif", "new pixels");
+  write_file(dir() / "library" / "frame.tif", "old pixels");
+  stdfs::create_directories(dir() / "roll");
+  stdfs::create_symlink("../library/frame.tif", dir() / "roll" / "frame.tif");
+  stdfs::create_symlink(dir() / "roll" / "frame.tif", dir() / "chained.tif");
+  stdfs::create_symlink(dir() / "library" / "later.tif", dir() / "roll" / "later.tif");
+  struct Case {
+    const char* destination;
+    stdfs::path written;  // the file the link names
+  };
+  const Case cases[] = {
+      {"roll/frame.tif", dir() / "library" / "frame.tif"},  // relative to the link's folder
+      {"chained.tif", dir() / "library" / "frame.tif"},     // a link to a link
+      {"roll/later.tif", dir() / "library" / "later.tif"},  // names a file not there yet
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    write_file(dir() / "library" / "frame.tif", "old pixels");
+    ASSERT_OK(copy_file((dir() / "scan.tif").string(), (dir() / c.destination).string()));
+    EXPECT_TRUE(stdfs::is_symlink(dir() / c.destination));
+    EXPECT_EQ(read(c.written), "new pixels");
+  }
+  // Written beside the file it replaced: nothing left in the links' folder or the library.
+  EXPECT_EQ(testing::names_in(dir() / "roll"),
+            (std::vector<std::string>{"frame.tif", "later.tif"}));
+  EXPECT_EQ(testing::names_in(dir() / "library"),
+            (std::vector<std::string>{"frame.tif", "later.tif"}));
+}
+
+// Hidden files of the user's own beside the destination, some in forms that earlier versions
+// gave their temporaries, with numbers of processes that have ended: none is ours to remove.
+TEST_F(FilesTest, ACopyLeavesTheUsersHiddenFilesAsTheyWere) {
+  const std::vector<std::string> hidden = {
+      ".IMG_0001.jpg.20240101.tmp",
+      ".IMG_0001.jpg.0.tmp",
+      ".IMG_0001.jpg.424242-7-0.tmp",
+      ".IMG_0001.jpg.99999-1.tmp",
+      ".IMG_0001.jpg.1.tmp",
+      // our own form, but of no entry in this home's journal: another machine's write
+      ".IMG_0001.jpg.grainledger-424242-0123456789abcdef.tmp",
+  };
+  const stdfs::path roll = dir() / "roll";
+  for (const std::string& name : hidden) write_file(roll / name, "the user's " + name);
+  write_file(dir() / "scan.jpg", "pixels");
+  ASSERT_OK(copy_file((dir() / "scan.jpg").string(), (roll / "IMG_0001.jpg").string()));
+  ASSERT_OK(copy_file((dir() / "scan.jpg").string(), (roll / "IMG_0001.jpg").string()));
+  for (const std::string& name : hidden) EXPECT_EQ(read(roll / name), "the user's " + name);
+  EXPECT_EQ(testing::names_in(roll).size(), hidden.size() + 1);
 }
 
 TEST_F(FilesTest, CopyFileKeepsPermissionBitsAndLargeContents) {

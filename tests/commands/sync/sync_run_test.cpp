@@ -1,8 +1,12 @@
 // Sync runs against the stateful fake sync service: two installations converging, what each
 // stop leaves behind, the push entries, the records kept, the event and the status commands.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <future>
+#include <map>
 
 #include "commands/account/session.h"
 #include "commands/sync/sync.h"
@@ -14,6 +18,7 @@
 #include "support/fake_sync_service.h"
 #include "support/file_size_limit.h"
 #include "support/temp_home.h"
+#include "support/test_files.h"
 
 namespace gl::sync {
 namespace {
@@ -79,15 +84,15 @@ class SyncRunTest : public ::testing::Test {
 };
 
 constexpr const char* kDone =
-    R"(ok {"ok":true,"pulled":%P,"pushed":%S,"deleted_locally":%D,"conflicts":%C,"server_version":%V,"last_sync":"2024-05-01T10:00:00+00:00","message":null})";
+    R"(ok {"ok":true,"pulled":%P,"pushed":%S,"deleted_locally":%D,"conflicts":%C,"server_version":%V,"last_sync":"2024-05-01T10:00:00+00:00","message":null,"skipped":%K})";
 
-std::string done(int pulled, int pushed, int deleted, int conflicts, std::uint64_t version) {
+std::string done(int pulled, int pushed, int deleted, int conflicts, std::uint64_t version,
+                 const std::string& skipped = "[]") {
   std::string text = kDone;
-  const std::pair<const char*, std::string> parts[] = {{"%P", std::to_string(pulled)},
-                                                       {"%S", std::to_string(pushed)},
-                                                       {"%D", std::to_string(deleted)},
-                                                       {"%C", std::to_string(conflicts)},
-                                                       {"%V", std::to_string(version)}};
+  const std::pair<const char*, std::string> parts[] = {
+      {"%P", std::to_string(pulled)},  {"%S", std::to_string(pushed)},
+      {"%D", std::to_string(deleted)}, {"%C", std::to_string(conflicts)},
+      {"%V", std::to_string(version)}, {"%K", skipped}};
   for (const auto& [mark, value] : parts) text.replace(text.find(mark), 2, value);
   return text;
 }
@@ -185,7 +190,9 @@ TEST_F(SyncRunTest, PushEntriesAreChangesThenDeletions) {
            R"({"collection":"films","doc_key":"kodak|gold|200|35mm","status":"ok","version":8},)"
            R"({"collection":"cameras","doc_key":"never|sent|","status":"ok","version":2},)"
            R"({"collection":"films","doc_key":"other","status":"Rejected"}],"server_version":9})"});
-  EXPECT_EQ(a.call("sync_now"), done(0, 3, 0, 0, 9));
+  EXPECT_EQ(a.call("sync_now"),
+            done(0, 3, 0, 0, 9,
+                 R"([{"path":"films/other","reason":"Rejected by the sync service: Rejected"}])"));
   const auto requests = sync_.http().requests();
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[1].path, "/api/account/sync/push");
@@ -225,7 +232,10 @@ TEST_F(SyncRunTest, PulledDocumentsAreAppliedOrSkippedByTheirRecordedVersion) {
   a.backend.logger.lock().value()->set_enabled(true).ok();
   // The two records without a local document go back as deletions; the service, which has
   // neither, answers both with a conflict.
-  EXPECT_EQ(a.call("sync_now"), done(1, 0, 0, 2, 7));
+  EXPECT_EQ(
+      a.call("sync_now"),
+      done(1, 0, 0, 2, 7,
+           R"([{"path":"lenses/x|1||2","reason":"bad lens doc: missing field `lens_name`"}])"));
   EXPECT_TRUE(a.films().empty());  // same version as recorded: skipped though it differs
   EXPECT_EQ(fs::read_file(a.dir() / "usage.json").value(), " {\"version\":1} ");
   EXPECT_FALSE(stdfs::exists(a.dir() / "custom_config.json"));
@@ -288,7 +298,21 @@ TEST_F(SyncRunTest, PulledPresetsThatCannotBeStoredAreSkipped) {
             R"({"name":")" + std::string(300, 'N') +
                 R"(","manufacturer":"Nikon","model":"F3","serial":"","film_format":null})");
   a.backend.logger.lock().value()->set_enabled(true).ok();
-  ASSERT_TRUE(a.call("sync_now").starts_with(R"(ok {"ok":true,"pulled":2,)"));
+  const std::string answer = a.call("sync_now");
+  ASSERT_TRUE(answer.starts_with(R"(ok {"ok":true,"pulled":2,)")) << answer;
+  // Each one listed in the answer with its reason, as in the log.
+  std::map<std::string, std::string> skipped;
+  const json::Value summary = json::parse(answer.substr(3)).value();
+  for (const auto& item : summary["skipped"]) {
+    skipped[item["path"].get<std::string>()] = item["reason"].get<std::string>();
+  }
+  EXPECT_EQ(skipped,
+            (std::map<std::string, std::string>{
+                {"films/kodak|gold|abc|35mm",
+                 "bad film doc: Invalid iso: abc (expected a whole number from 1 to 65535)"},
+                {"lenses/wide|4,000||2",
+                 "bad lens doc: Invalid focal_min: 4,000 (expected a decimal number of "
+                 "millimetres from 1/4294967295 to 4294967295)"}}));
   ASSERT_EQ(a.films().size(), 1u);
   EXPECT_EQ(a.films()[0].film_name, "Ektar");
   EXPECT_TRUE(a.lenses().empty());
@@ -364,7 +388,7 @@ TEST_F(SyncRunTest, StopsAndWhatTheyLeave) {
       {"pull signed out",
        {.status = 401, .body = R"({"success":true})"},
        std::nullopt,
-       R"(ok {"ok":false,"pulled":0,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":0,"last_sync":null,"message":"Signed out on the server"})",
+       R"(ok {"ok":false,"pulled":0,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":0,"last_sync":null,"message":"Signed out on the server","skipped":[]})",
        false},
       {"pull unreadable",
        {.status = 502, .body = "<html>"},
@@ -374,18 +398,18 @@ TEST_F(SyncRunTest, StopsAndWhatTheyLeave) {
       {"pull refused",
        {.body = R"({"success":false,"message":"Maintenance"})"},
        std::nullopt,
-       R"(ok {"ok":false,"pulled":0,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":0,"last_sync":null,"message":"Maintenance"})",
+       R"(ok {"ok":false,"pulled":0,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":0,"last_sync":null,"message":"Maintenance","skipped":[]})",
        false},
       {"pull refused without text",
        {.body = R"({"success":false})"},
        std::nullopt,
-       R"(ok {"ok":false,"pulled":0,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":0,"last_sync":null,"message":"Sync pull failed"})",
+       R"(ok {"ok":false,"pulled":0,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":0,"last_sync":null,"message":"Sync pull failed","skipped":[]})",
        false},
       {"push refused",
        {.body =
             R"({"success":true,"server_version":4,"documents":[{"collection":"usage","doc_key":"usage","payload":"{\"content\":\"u\"}","version":4}]})"},
        Reply{.status = 401, .body = R"({"success":false})"},
-       R"(ok {"ok":false,"pulled":1,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":0,"last_sync":null,"message":"Sync push failed"})",
+       R"(ok {"ok":false,"pulled":1,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":0,"last_sync":null,"message":"Sync push failed","skipped":[]})",
        true},
       {"push unreadable",
        {.body = R"({"success":true})"},
@@ -413,7 +437,7 @@ TEST_F(SyncRunTest, NoSessionNoNetworkAndAFailedStateWrite) {
   Installation signed_out("");
   EXPECT_EQ(
       signed_out.call("sync_now"),
-      R"(ok {"ok":false,"pulled":0,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":0,"last_sync":null,"message":"Not signed in"})");
+      R"(ok {"ok":false,"pulled":0,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":0,"last_sync":null,"message":"Not signed in","skipped":[]})");
   EXPECT_EQ(sync_.http().request_count(), 0u);
 
   Installation a;
@@ -430,13 +454,13 @@ TEST_F(SyncRunTest, NoSessionNoNetworkAndAFailedStateWrite) {
 TEST_F(SyncRunTest, StatusAndReset) {
   Installation a;
   const std::string zero =
-      R"(ok {"ok":true,"pulled":0,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":0,"last_sync":null,"message":null})";
+      R"(ok {"ok":true,"pulled":0,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":0,"last_sync":null,"message":null,"skipped":[]})";
   EXPECT_EQ(a.call("get_sync_status"), zero);
   sync_.put("films", "x|y|1|2", std::nullopt, true);
   a.call("sync_now");
   EXPECT_EQ(
       a.call("get_sync_status"),
-      R"(ok {"ok":true,"pulled":0,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":1,"last_sync":"2024-05-01T10:00:00+00:00","message":null})");
+      R"(ok {"ok":true,"pulled":0,"pushed":0,"deleted_locally":0,"conflicts":0,"server_version":1,"last_sync":"2024-05-01T10:00:00+00:00","message":null,"skipped":[]})");
   EXPECT_EQ(a.call("reset_sync_state"), "ok null");
   EXPECT_EQ(a.call("reset_sync_state"), "ok null");
   EXPECT_EQ(a.call("get_sync_status"), zero);
@@ -543,7 +567,11 @@ TEST_F(SyncRunTest, TwoPresetsWithOneKeyAreBothSentAndTheLaterHashIsKept) {
            R"({"success":true,"server_version":3,"results":[)"
            R"({"collection":"films","doc_key":"kodak|portra|400|35mm","status":"ok","version":3},)"
            R"({"collection":"films","doc_key":"kodak|portra|400|35mm","status":"refused"}]})"});
-  EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, 3));
+  EXPECT_EQ(
+      a.call("sync_now"),
+      done(
+          0, 1, 0, 0, 3,
+          R"([{"path":"films/kodak|portra|400|35mm","reason":"Rejected by the sync service: refused"}])"));
   const auto push = sync_.http().requests().at(1);
   const auto documents = json::parse(push.body).value()["documents"];
   ASSERT_EQ(documents.size(), 2u);
@@ -556,6 +584,77 @@ TEST_F(SyncRunTest, TwoPresetsWithOneKeyAreBothSentAndTheLaterHashIsKept) {
   ASSERT_OK(logs);
   EXPECT_NE(logs->find("[INFO] [Sync] Sync rejected films/kodak|portra|400|35mm"),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace gl::sync
+
+namespace gl::sync {
+namespace {
+
+// A first run cut short after it wrote the pulled presets (its push failed, so the state was
+// not written), from a service whose document keys are not the ones this program derives: the
+// next run takes the files already there for those documents instead of writing each one again
+// as "_2", and sends each preset once.
+TEST_F(SyncRunTest, ARunAfterAnInterruptedOneWritesNoPresetTwice) {
+  Installation a;
+  const char* names[] = {"Portra", "Ektar", "Gold"};
+  for (const char* name : names) {
+    sync_.put("films", std::string("film-") + name,
+              R"({"film_name":")" + std::string(name) +
+                  R"(","format":"35mm","iso":"400","manufacturer":"Kodak","name":"Kodak )" + name +
+                  R"(","film_stock_type":null,"icon":null})");
+  }
+  sync_.put(
+      "lenses", "lens-1",
+      R"({"name":"Summicron","lens_name":"Summicron","manufacturer":null,"model":null,"focal_min":"50","focal_max":null,"focal_length_35mm":null,"aperture_max":"2","aperture_min":null,"lens_serial":null,"icon":null})");
+  sync_.fail_next_push({.status = 502, .body = "<html>"});
+  EXPECT_EQ(a.call("sync_now"), "error Unexpected reply from sync server (HTTP 502)");
+  ASSERT_EQ(a.films().size(), 3u);
+  ASSERT_FALSE(stdfs::exists(a.dir() / "sync_state.json"));
+
+  sync_.http().clear_requests();
+  const std::string answer = a.call("sync_now");
+  EXPECT_TRUE(answer.starts_with(R"(ok {"ok":true,"pulled":0,)")) << answer;
+  EXPECT_EQ(a.films().size(), 3u);
+  EXPECT_EQ(a.lenses().size(), 1u);
+  for (const auto& name : gl::testing::names_in(a.dir() / "presets")) {
+    EXPECT_EQ(name.find("_2."), std::string::npos) << name;
+  }
+  const auto push = sync_.http().requests().back();
+  std::map<std::string, int> sent;
+  const json::Value body = json::parse(push.body).value();
+  for (const auto& entry : body["documents"]) {
+    if (!entry["deleted"].get<bool>()) {
+      ++sent[entry["collection"].get<std::string>() + "/" + entry["doc_key"].get<std::string>()];
+    }
+  }
+  EXPECT_EQ(sent, (std::map<std::string, int>{{"films/kodak|ektar|400|35mm", 1},
+                                              {"films/kodak|gold|400|35mm", 1},
+                                              {"films/kodak|portra|400|35mm", 1},
+                                              {"lenses/summicron|50||2", 1}}));
+}
+
+// A usage or configuration file whose lock another process holds is left as it is: its
+// document is skipped, with the file named, and tried again by a later run.
+TEST_F(SyncRunTest, ADocumentWhoseFileIsLockedElsewhereIsSkipped) {
+  Installation a;
+  sync_.put("usage", "usage", R"({"content":"from the service"})");
+  sync_.put("config", "custom_config", R"({"content":"{}"})");
+  const stdfs::path lock_file = a.dir() / "usage.json.lock";
+  const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  const std::string answer = a.call("sync_now");
+  ::close(fd);
+  const std::string reason =
+      (a.dir() / "usage.json").string() + " is in use by another GrainLedger; try again";
+  EXPECT_NE(answer.find(R"("skipped":[{"path":"usage/usage","reason":")" + reason + R"("}])"),
+            std::string::npos)
+      << answer;
+  EXPECT_FALSE(stdfs::exists(a.dir() / "usage.json"));
+  EXPECT_EQ(fs::read_file(a.dir() / "custom_config.json").value(), "{}");
+  EXPECT_EQ(read_state(a.dir()).docs.count("usage/usage"), 0u);
 }
 
 }  // namespace

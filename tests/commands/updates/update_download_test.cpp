@@ -171,11 +171,17 @@ TEST_F(UpdateDownloadTest, ADroppedBodyIsAnInterruptionAndLeavesNoPartialFile) {
   ASSERT_TRUE(table_.dispatch(backend_.app, "download_update", args,
                               [&](Answer a) { answered.set_value(testing::outcome(a)); }));
   for (int i = 0; i < 1000 && events().empty(); ++i) std::this_thread::sleep_for(5ms);
+  // While it lasts, the journal names the partial file, for a start after a kill to remove.
+  const auto journal = backend_.home.app_data() / "pending_writes";
+  ASSERT_EQ(testing::names_in(journal).size(), 1u);
+  EXPECT_EQ(testing::read_file(journal / testing::names_in(journal)[0]),
+            "file\n" + (downloads() / "big.dmg.part").string());
   service_.stop();  // the connection goes away mid-body
   auto future = answered.get_future();
   ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
   std::string got = future.get();
   EXPECT_EQ(got.rfind("error Download interrupted: ", 0), 0u) << got;
+  EXPECT_TRUE(testing::names_in(journal).empty());
   EXPECT_FALSE(std::filesystem::exists(downloads() / "big.dmg"));
   EXPECT_FALSE(std::filesystem::exists(downloads() / "big.dmg.part"));
   EXPECT_FALSE(events().empty());

@@ -1,0 +1,214 @@
+// A run's received documents applied in one pass over the local presets.
+#include "commands/sync/sync_apply.h"
+
+#include <optional>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
+
+#include "commands/backup/backup.h"
+#include "commands/sync/sync_docs.h"
+#include "core/fs.h"
+#include "core/json_record.h"
+#include "core/time.h"
+
+namespace gl::sync {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// One document's outcome: known at once, or a preset file still to be written.
+struct Outcome {
+  std::optional<Result<bool>> known;
+  int kind = -1;  // index of the kind whose batch holds the file
+};
+
+// The presets of one kind as the batch goes: those listed at its start and those it adds, each
+// with its document key and payload, and the files still to be written.
+template <class T>
+class KindBatch {
+ public:
+  static constexpr int kIndex = static_cast<int>(storage::PresetTraits<T>::kKind);
+
+  Outcome apply(const storage::Storage& store, const RemoteDoc& doc, const time::Timestamp now) {
+    load(store);
+    const std::optional<std::size_t> found = first_with_key(doc.doc_key);
+    if (doc.deleted) {
+      if (!found) return done(false);
+      Local& local = locals_[*found];
+      local.removed = true;
+      if (local.save) saves_[*local.save].reset();
+      if (!local.preset.id.empty()) delete_file(local.preset.id);
+      return done(true);
+    }
+    if (!doc.payload) return done(false);
+    auto completed = hydrate(*doc.payload);
+    if (!completed) return done(completed.failure());
+    const std::string bad_doc = "bad " + std::string(storage::PresetTraits<T>::kText) + " doc: ";
+    auto read = json::from_value<T>(*completed);
+    if (!read) return done(fail(bad_doc + read.error()));
+    T preset = std::move(read).value();
+    // Left unrecorded like any document that fails, so the service's copy is tried again once
+    // it has been mended; nothing local is written or removed meanwhile.
+    if (auto refused = backup::storable_refusal(preset)) return done(fail(bad_doc + *refused));
+    std::string payload = preset_payload(preset);
+    std::size_t at;
+    if (found) {
+      at = *found;
+      preset.id = locals_[at].preset.id;
+      preset.created = locals_[at].preset.created;
+      if (locals_[at].payload != payload) {
+        locals_[at].payload = payload;
+        by_payload_[payload].push_back(at);
+      }
+    } else if (auto same = unclaimed_with_payload(payload)) {
+      // Already here, under another key: a run cut short after writing it, say.
+      locals_[*same].claimed = true;
+      return done(false);
+    } else {
+      preset.id.clear();
+      preset.created = now;
+      at = add(preset_key(preset), payload, preset);
+    }
+    preset.modified = now;
+    Local& local = locals_[at];
+    local.claimed = true;
+    if (!local.save) {
+      local.save = saves_.size();
+      saves_.emplace_back();
+    }
+    local.preset = preset;
+    saves_[*local.save] = std::move(preset);
+    return Outcome{std::nullopt, kIndex};
+  }
+
+  // Writes the files; the failure when they could not all be written.
+  Result<void> write(const storage::Storage& store) {
+    std::vector<T> pending;
+    for (auto& save : saves_) {
+      if (save) pending.push_back(std::move(*save));
+    }
+    saves_.clear();
+    if (pending.empty()) return ok();
+    return store.save_all(pending);
+  }
+
+ private:
+  struct Local {
+    T preset;
+    std::string payload;
+    bool claimed = false;  // taken by a document of this batch
+    bool removed = false;
+    std::optional<std::size_t> save;  // its file in saves_, once changed
+  };
+
+  static Outcome done(Result<bool> result) { return Outcome{std::move(result)}; }
+
+  void load(const storage::Storage& store) {
+    if (loaded_) return;
+    loaded_ = true;
+    for (T& preset : store.load<T>()) {
+      std::string key = preset_key(preset);
+      std::string payload = preset_payload(preset);
+      add(std::move(key), std::move(payload), std::move(preset));
+    }
+  }
+
+  std::size_t add(std::string key, std::string payload, T preset) {
+    const std::size_t at = locals_.size();
+    by_key_[std::move(key)].push_back(at);
+    by_payload_[payload].push_back(at);
+    Local local;
+    local.preset = std::move(preset);
+    local.payload = std::move(payload);
+    locals_.push_back(std::move(local));
+    return at;
+  }
+
+  std::optional<std::size_t> first_with_key(const std::string& key) const {
+    auto found = by_key_.find(key);
+    if (found == by_key_.end()) return std::nullopt;
+    for (std::size_t at : found->second) {
+      if (!locals_[at].removed) return at;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<std::size_t> unclaimed_with_payload(const std::string& payload) const {
+    auto found = by_payload_.find(payload);
+    if (found == by_payload_.end()) return std::nullopt;
+    for (std::size_t at : found->second) {
+      const Local& local = locals_[at];
+      if (!local.removed && !local.claimed && local.payload == payload) return at;
+    }
+    return std::nullopt;
+  }
+
+  bool loaded_ = false;
+  std::vector<Local> locals_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_key_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_payload_;
+  std::vector<std::optional<T>> saves_;
+};
+
+Result<bool> apply_file(const stdfs::path& path, const RemoteDoc& doc) {
+  if (doc.deleted || !doc.payload) return false;  // sync never deletes these files
+  auto content = unwrap_file(*doc.payload);
+  if (!content) return false;
+  auto written = fs::replace_file(path, *content);
+  if (!written) return written.failure();
+  return true;
+}
+
+}  // namespace
+
+std::vector<Result<bool>> apply_documents(const storage::Storage& store,
+                                          const stdfs::path& app_data_dir,
+                                          const std::vector<const RemoteDoc*>& docs) {
+  std::tuple<KindBatch<models::CameraPreset>, KindBatch<models::FilmPreset>,
+             KindBatch<models::LensPreset>>
+      batches;
+  const time::Timestamp now = time::now();
+  std::vector<Outcome> outcomes;
+  outcomes.reserve(docs.size());
+  for (const RemoteDoc* doc : docs) {
+    std::optional<Outcome> outcome;
+    storage::for_each_kind([&](auto kind) {
+      using T = typename decltype(kind)::type;
+      if (!outcome && doc->collection == storage::PresetTraits<T>::kPlural) {
+        outcome = std::get<KindBatch<T>>(batches).apply(store, *doc, now);
+      }
+    });
+    if (!outcome) {
+      if (doc->collection == kUsage) {
+        outcome = Outcome{apply_file(app_data_dir / kUsageFileName, *doc)};
+      } else if (doc->collection == kConfig) {
+        outcome = Outcome{apply_file(app_data_dir / storage::kCustomConfigFileName, *doc)};
+      } else {
+        outcome = Outcome{Result<bool>(false)};
+      }
+    }
+    outcomes.push_back(std::move(*outcome));
+  }
+  std::optional<Failure> written[3];
+  storage::for_each_kind([&](auto kind) {
+    using T = typename decltype(kind)::type;
+    auto& batch = std::get<KindBatch<T>>(batches);
+    if (auto saved = batch.write(store); !saved) written[KindBatch<T>::kIndex] = saved.failure();
+  });
+  std::vector<Result<bool>> results;
+  results.reserve(outcomes.size());
+  for (Outcome& outcome : outcomes) {
+    if (outcome.known) {
+      results.push_back(std::move(*outcome.known));
+    } else if (const auto& failure = written[outcome.kind]) {
+      results.push_back(*failure);
+    } else {
+      results.push_back(true);
+    }
+  }
+  return results;
+}
+
+}  // namespace gl::sync
