@@ -25,6 +25,13 @@ beforeEach(() => {
   host = createFakeHost();
   host.handle("is_debug_enabled", () => false);
   host.handle("get_debug_logs", () => "");
+  // The photo step takes in only files that are there.
+  host.handle("get_file_stats", (args) => ({
+    created: "2025-10-17T12:00:00+00:00",
+    modified: "2025-10-17T12:00:00+00:00",
+    is_file: true,
+    resolved_path: String(args.path),
+  }));
   host.handleShell("dialog_open", () => ["/roll/01.jpg", "/roll/02.jpg"]);
   window.localStorage.setItem("filmstrip-data", "x");
 });

@@ -263,7 +263,10 @@ describe("what a selection brings in", () => {
     mkdirSync(folder);
     const missing = join(dir, "missing.jpg");
     const { page, context } = await suite.page(server);
-    await choosePhotos(page, server, [a, a, folder, missing, b], "2 frames loaded");
+    // Answered as chosen: choosePhotos would make the missing path a photo.
+    await server.hook("dialog-answers", [[a, a, folder, missing, b]]);
+    await page.click("#photo-selection-dropzone");
+    await page.locator("#photo-selection-count").getByText("2 frames loaded").waitFor();
     expect(await framePaths(page)).toEqual([a, b]);
     const line = page.locator("#photo-selection-left-out");
     expect(await line.innerText()).toBe(

@@ -85,7 +85,7 @@ TEST(EndlessReplyMemoryTest, EachServiceReplyStopsAtItsCapWithLittleMemory) {
       {{"account_login", R"({"email":"a@b.c","password":"x"})"},
        1,
        "Network error: Reply too large"},
-      {{"check_for_updates"}, 0, R"("error":"Network error: Reply too large")"},
+      {{"check_for_updates"}, 0, R"("error":"Bad response: Reply too large")"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front());

@@ -65,7 +65,7 @@ TEST_F(TemporaryFileTest, AReservedNameIsJournalledAndWhatAChildWroteThereGoesUn
     dropped.reserve();
     EXPECT_FALSE(stdfs::exists(dropped.path())) << "left for the child to create";
     EXPECT_EQ(testing::read_file(journal() / dropped.path().filename()),
-              stdfs::absolute(dropped.path()).string());
+              "file\n" + stdfs::absolute(dropped.path()).string());
     testing::write_file(dropped.path(), "refused copy");
   }
   EXPECT_EQ(testing::names_in(roll()), std::vector<std::string>{"frame.jpg"});

@@ -187,7 +187,8 @@ const Refusal kRefusals[] = {
      "error Failed to copy file: {why}"},
     {"copy_file", R"({"source":"{dir}/a.jpg","destination":"{p}"})",
      "error Failed to copy file: {why}"},
-    {"get_preview", R"({"path":"{p}","targetPx":800})", "error {why}"},
+    {"get_preview", R"({"path":"{p}","targetPx":800})",
+     "error image: Failed to open image: {named}"},
     {"convert_to_dng", R"({"inputPath":"{p}","outputPath":"{dir}/out.dng"})",
      "error DNG conversion failed: {why}"},
     {"validate_gldata", R"({"gldataPath":"{p}"})", "error Failed to read .gldata file: {why}"},
@@ -205,19 +206,26 @@ TEST_F(PathArguments, WhatIsNotARegularFileIsRefusedWithinASecond) {
     std::string path;
     std::string why;
     std::string resolved;
+    std::string named;  // the reason with the photo's path, as the preview's step says it
   };
   const std::string d = dir_.string();
   const Kind kinds[] = {
-      {"FIFO", d + "/fifo.jpg", "Not a regular file: " + d + "/fifo.jpg", d + "/fifo.jpg"},
-      {"link to /dev/zero", d + "/zero.jpg", "Not a regular file: " + d + "/zero.jpg", "/dev/zero"},
-      {"folder", d + "/folder.jpg", "Is a directory (os error 21)", d + "/folder.jpg"},
+      {"FIFO", d + "/fifo.jpg", "Not a regular file: " + d + "/fifo.jpg", d + "/fifo.jpg",
+       "Not a regular file: " + d + "/fifo.jpg"},
+      {"link to /dev/zero", d + "/zero.jpg", "Not a regular file: " + d + "/zero.jpg", "/dev/zero",
+       "Not a regular file: " + d + "/zero.jpg"},
+      {"folder", d + "/folder.jpg", "Is a directory (os error 21)", d + "/folder.jpg",
+       d + "/folder.jpg: Is a directory (os error 21)"},
   };
   const auto before = snapshot(backend_.home.home());
   for (const Kind& kind : kinds) {
     for (const Refusal& c : kRefusals) {
       SCOPED_TRACE(std::string(kind.name) + ": " + c.command + " " + c.args);
-      const std::map<std::string, std::string> values = {
-          {"p", kind.path}, {"dir", d}, {"why", kind.why}, {"resolved", kind.resolved}};
+      const std::map<std::string, std::string> values = {{"p", kind.path},
+                                                         {"dir", d},
+                                                         {"why", kind.why},
+                                                         {"resolved", kind.resolved},
+                                                         {"named", kind.named}};
       EXPECT_EQ(call_briefly(c.command, fill(c.args, values)), fill(c.expected, values));
     }
   }

@@ -241,10 +241,13 @@ void downscale_in_place(const App& app, const stdfs::path& file, std::uint32_t t
 Result<stdfs::path> generate_preview_impl(const App& app, const std::string& photo,
                                           std::uint32_t target_px) {
   if (!present(photo)) return fail(kMissing + photo);
-  auto folder = cache_dir(app);
-  if (!folder) return folder.failure();
   struct stat info;
   if (::stat(photo.c_str(), &info) != 0) return fail(kNotFound + last_os_error_text());
+  // A folder, FIFO or device is told by its kind alone, before the cache is looked at.
+  if (S_ISDIR(info.st_mode)) return fail(unopened_text(photo, os_error_text(EISDIR)));
+  if (!S_ISREG(info.st_mode)) return fail(unopened_text(photo, fs::not_regular_text(photo)));
+  auto folder = cache_dir(app);
+  if (!folder) return folder.failure();
   const std::uint64_t seconds =
       info.st_mtim.tv_sec > 0 ? static_cast<std::uint64_t>(info.st_mtim.tv_sec) : 0;
   const std::uint64_t key =

@@ -64,14 +64,15 @@ class MetadataCommandsTest : public ::testing::Test {
     for (auto& run : fake_.runs()) out.push_back(std::move(run.args));
     return out;
   }
-  // The runs with a write into a new file beside the photo ("-o", the temporary, after the
-  // namespace configuration) shown as the rewrite in place it stands for.
+  // The runs with a write into a new file beside the photo ("-o", the temporary, first or
+  // after the namespace configuration) shown as the rewrite in place it stands for.
   std::vector<std::vector<std::string>> runs() const {
     auto out = raw_runs();
     for (auto& args : out) {
-      if (args.size() < 4 || args[2] != "-o") continue;
-      args[2] = "-overwrite_original";
-      args.erase(args.begin() + 3);
+      const std::size_t at = !args.empty() && args[0] == "-config" ? 2 : 0;
+      if (args.size() < at + 3 || args[at] != "-o") continue;
+      args[at] = "-overwrite_original";
+      args.erase(args.begin() + static_cast<std::ptrdiff_t>(at) + 1);
     }
     return out;
   }
@@ -143,14 +144,16 @@ TEST_F(MetadataCommandsTest, ArgumentListsOfEveryCommand) {
   const auto given = raw_runs();
   ASSERT_EQ(given.size(), 8u);
   for (size_t i = 0; i < given.size(); ++i) {
-    ASSERT_GE(given[i].size(), 4u);
+    ASSERT_FALSE(given[i].empty());
+    const std::size_t at = given[i][0] == "-config" ? 2 : 0;  // after the configuration, if any
+    ASSERT_GE(given[i].size(), at + 2);
     const fs::path photo = given[i].back();
     if (i >= 2) {
-      EXPECT_EQ(given[i][2], "-overwrite_original") << i;
+      EXPECT_EQ(given[i][at], "-overwrite_original") << i;
       continue;
     }
-    EXPECT_EQ(given[i][2], "-o");
-    const fs::path temporary = given[i][3];
+    EXPECT_EQ(given[i][at], "-o");
+    const fs::path temporary = given[i][at + 1];
     EXPECT_EQ(temporary.parent_path(), photo.parent_path());
     EXPECT_TRUE(temporary.filename().string().starts_with("." + photo.filename().string() + "."))
         << temporary;
