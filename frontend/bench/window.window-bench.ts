@@ -32,7 +32,9 @@ import {
 import { buildBenchPage } from "./buildBenchPage";
 import { reportFigure, reportPairedRatio, reportRatio } from "./ratioReporter";
 
-const PROGRAM = resolve(process.env.GL_PROGRAM ?? join(__dirname, "../../build/grainledger"));
+// The program as the window tests start it: the same start-up, and the page of
+// GRAINLEDGER_PAGE_DIR, which the program a user starts takes in debug builds only.
+const PROGRAM = resolve(process.env.GL_PROGRAM ?? join(__dirname, "../../build/tests/window/grainledger_window_probe"));
 const RUNS = Number(process.env.GL_WINDOW_RUNS ?? 3);
 const COUNT = 36;
 const FRAMES = 300;

@@ -8,7 +8,11 @@ import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
-const PROGRAM = resolve(process.env.GL_PROGRAM ?? join(import.meta.dirname, "../../build/grainledger"));
+// The program as the window tests start it: the same start-up, and the page of
+// GRAINLEDGER_PAGE_DIR, which the program a user starts takes in debug builds only.
+const PROGRAM = resolve(
+  process.env.GL_PROGRAM ?? join(import.meta.dirname, "../../build/tests/window/grainledger_window_probe"),
+);
 const RUNS = Number(process.argv[2] ?? 5);
 const VIOLET = [0x7d, 0x7a, 0xc9];
 const ENOUGH = 2000; // pixels of the colour: more than any cursor or stray border
