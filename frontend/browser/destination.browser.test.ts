@@ -120,7 +120,10 @@ describe("the destination step", () => {
     execFileSync("convert", ["-size", "60x40", "xc:gray", tiff]);
     const opened = await openStep(server, { photos: [jpeg, tiff], ...ROLL_RECORDS });
     // A TIFF's copy keeps ".tif"; the third example stands for no photo.
-    expect(await opened.page.locator(".rodivudivu-example").allInnerTexts()).toEqual(["001.jpg", "002.tif", "003.jpg"]);
+    // The examples are the back end's names, which arrive after the step is drawn.
+    await expect
+      .poll(() => opened.page.locator(".rodivudivu-example").allInnerTexts())
+      .toEqual(["001.jpg", "002.tif", "003.jpg"]);
     expect(await opened.page.locator("#destination-name-problem").count()).toBe(0);
     await opened.context.close();
 
@@ -143,13 +146,15 @@ describe("the destination step", () => {
       await page.getByRole("button", { name: "Choose Folder" }).click();
       await page.locator("#destination-folder").getByText(out).waitFor();
       const proceed = page.getByRole("button", { name: "Continue to Review →" });
-      expect(await proceed.isEnabled()).toBe(true);
+      await expect.poll(() => proceed.isEnabled()).toBe(true);
       await page.locator("#rodivudivu-use-existing input").check();
+      // The names are checked once the back end has given them.
+      await page.locator("#destination-name-problem").getByText(problem).waitFor();
       expect(await page.locator("#destination-name-problem").innerText()).toBe(problem);
       expect(await proceed.isDisabled()).toBe(true);
       if (photos[1] === twin) await screenshots(page, "destination-name-problem");
       await page.locator("#rodivudivu-use-existing input").uncheck();
-      expect(await proceed.isEnabled()).toBe(true);
+      await expect.poll(() => proceed.isEnabled()).toBe(true);
       await context.close();
     }
   });
