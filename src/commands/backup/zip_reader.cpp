@@ -242,8 +242,16 @@ class Decoder {
  public:
   virtual ~Decoder() = default;
   virtual bool feed(std::string_view chunk, Sink& sink) = 0;
-  virtual bool finished() const = 0;
+  // True once the compressed stream has ended.
+  virtual bool finished() const { return ended_; }
   std::string error;
+
+ protected:
+  bool failed(const char* why) {
+    error = why;
+    return false;
+  }
+  bool ended_ = false;
 };
 
 class StoredDecoder final : public Decoder {
@@ -280,16 +288,10 @@ class InflateDecoder final : public Decoder {
     }
     return true;
   }
-  bool finished() const override { return ended_; }
 
  private:
-  bool failed(const char* why) {
-    error = why;
-    return false;
-  }
   z_stream stream_{};
   bool ready_ = false;
-  bool ended_ = false;
 };
 
 class Bzip2Decoder final : public Decoder {
@@ -314,16 +316,10 @@ class Bzip2Decoder final : public Decoder {
     }
     return true;
   }
-  bool finished() const override { return ended_; }
 
  private:
-  bool failed(const char* why) {
-    error = why;
-    return false;
-  }
   bz_stream stream_{};
   bool ready_ = false;
-  bool ended_ = false;
 };
 
 class ZstdDecoder final : public Decoder {
@@ -350,11 +346,9 @@ class ZstdDecoder final : public Decoder {
     }
     return true;
   }
-  bool finished() const override { return ended_; }
 
  private:
   ZSTD_DStream* stream_;
-  bool ended_ = false;
 };
 
 std::unique_ptr<Decoder> decoder_for(std::uint16_t method) {
