@@ -70,7 +70,8 @@ function makePhotos(folder: string, names: string[]): string[] {
     const path = join(folder, name);
     if (/\.(jpe?g|tiff?)$/i.test(name))
       execFileSync("convert", ["-size", "60x40", `xc:rgb(${30 + i * 40},90,${200 - i * 30})`, path]);
-    else writeFileSync(path, "II*\0 and no raw data after it");
+    // As large as a raw must be to pass the check before writing (64 KiB), and no raw inside.
+    else writeFileSync(path, "II*\0 and no raw data after it".padEnd(64 * 1024, "."));
     return path;
   });
 }
@@ -423,6 +424,23 @@ describe("the review step", () => {
     expect(listing(folder)).toEqual(["fake.jpg", "scan 1.jpg", "scan 2.jpg"]);
     expect(readTags([photos[0], photos[2]]).map((t) => t["IFD0:Make"])).toEqual([undefined, undefined]);
     await screenshots(page, "review-not-an-image");
+  });
+
+  it("refuses a JPEG named .tif and a JPEG cut after its first bytes, saying what each should be", async () => {
+    const server = await start();
+    const folder = join(server.home.root, "roll");
+    const photos = makePhotos(folder, ["scan 1.jpg", "scan 2.tif", "scan 3.jpg"]);
+    writeFileSync(photos[1], readFileSync(photos[0]));
+    writeFileSync(photos[2], Buffer.from([0xff, 0xd8, 0xff]));
+    const page = await openStep(server, rollOf(photos, {}, { useExistingFilenames: false }));
+    await applyAndWait(page, "#review-error-box");
+    expect(await page.locator(".review-error-box__text").innerText()).toBe(
+      "Error: Nothing was written: 2 photos cannot be tagged.\n" +
+        `${photos[1]}: not an image that can be tagged (it looks like a JPEG: name it .jpg)\n` +
+        `${photos[2]}: not an image that can be tagged (only 3 bytes, too few for a JPEG)`,
+    );
+    expect(listing(folder)).toEqual(["scan 1.jpg", "scan 2.tif", "scan 3.jpg"]);
+    expect(readTags([photos[0]]).map((t) => t["IFD0:Make"])).toEqual([undefined]);
   });
 
   it("takes back the untagged copies of a roll stopped part-way and says what was written", async () => {

@@ -16,6 +16,9 @@ export interface PathFacts {
   resolved: string | null;
   /** Its first bytes are those of a photo format the tags can be written into. */
   image: boolean;
+  /** Why it is not, in the back end's words, when more can be said ("it looks like a JPEG:
+   * name it .jpg"). */
+  imageProblem?: string | null;
 }
 
 const MISSING: PathFacts = { exists: false, isFile: false, writable: false, resolved: null, image: false };
@@ -29,22 +32,24 @@ export async function factsOf(invoke: Invoke, path: string): Promise<PathFacts> 
       writable: stats.writable ?? true,
       resolved: stats.resolved_path || null,
       image: stats.is_image ?? true,
+      imageProblem: stats.image_problem ?? null,
     };
   } catch {
-    // A file system without birth times fails the stats of a file that is there: whether it
-    // is there is still known, and the rest is left to the commands themselves.
+    // Stats can fail for a file that is there (replaced while they were read): whether it is
+    // there is still known, and the rest is left to the commands themselves.
     const exists = await invoke("file_exists", { path }).catch(() => false);
     return exists ? { exists, isFile: true, writable: true, resolved: null, image: true } : MISSING;
   }
 }
 
-export const NOT_AN_IMAGE = "not an image that can be tagged (JPEG, TIFF, PNG, HEIC or camera raw)";
+const NOT_TAGGABLE = "not an image that can be tagged";
+export const NOT_AN_IMAGE = `${NOT_TAGGABLE} (JPEG, TIFF, PNG, HEIC or camera raw)`;
 
 /** Why a photo cannot be tagged, or null when it can. `inPlace`: the photo itself is written. */
 export function photoProblem(facts: PathFacts, inPlace: boolean): string | null {
   if (!facts.exists) return "not found (moved or deleted after it was chosen)";
   if (!facts.isFile) return "not a file";
-  if (!facts.image) return NOT_AN_IMAGE;
+  if (!facts.image) return facts.imageProblem ? `${NOT_TAGGABLE} (${facts.imageProblem})` : NOT_AN_IMAGE;
   if (inPlace && !facts.writable) return "read-only, so it cannot be tagged where it is";
   return null;
 }

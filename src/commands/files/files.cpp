@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <utility>
 
 #include "commands/files/image_signature.h"
 #include "core/fs.h"
@@ -35,7 +36,6 @@ constexpr const char* kNotFolder = "Path is not a directory: ";
 constexpr const char* kOpenFailed = "Failed to open folder: ";
 constexpr const char* kNotFound = "File not found: ";
 constexpr const char* kMetadataFailed = "Failed to get file metadata: ";
-constexpr const char* kNoCreationTime = "Failed to get creation time: ";
 constexpr const char* kNoModificationTime = "Failed to get modification time: ";
 
 bool stat_following(const std::string& path, struct stat& info) {
@@ -191,10 +191,11 @@ Result<FileStats> get_file_stats(const std::string& path) {
   if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME | STATX_TYPE, &info) != 0) {
     return fail(kMetadataFailed + last_os_error_text());
   }
-  if (!(info.stx_mask & STATX_BTIME)) return fail(kNoCreationTime + os_error_text(EOPNOTSUPP));
   if (!(info.stx_mask & STATX_MTIME)) return fail(kNoModificationTime + os_error_text(EOPNOTSUPP));
   FileStats stats;
-  stats.created = local_text(info.stx_btime);
+  // Network and FUSE mounts (and /proc) keep no birth time; everything else about the file is
+  // still known, and the page's checks need it.
+  if (info.stx_mask & STATX_BTIME) stats.created = local_text(info.stx_btime);
   stats.modified = local_text(info.stx_mtime);
   stats.is_file = S_ISREG(info.stx_mode);
   std::error_code error;
@@ -206,7 +207,11 @@ Result<FileStats> get_file_stats(const std::string& path) {
   const stdfs::path folder = stdfs::path(stats.resolved_path).parent_path();
   stats.writable = ::access(path.c_str(), W_OK) == 0 &&
                    ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
-  stats.is_image = stats.is_file && looks_like_image(path);
+  if (stats.is_file) {
+    auto image = looks_like_image(path, stats.resolved_path);
+    stats.is_image = image.image;
+    if (!image.problem.empty()) stats.image_problem = std::move(image.problem);
+  }
   return stats;
 }
 
