@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/copy_in_place.h"
+#include "core/file_sync.h"
 #include "core/fs.h"
 #include "core/os_error.h"
 
@@ -72,6 +75,35 @@ bool record(const stdfs::path& entry, const std::string& recorded) {
   return true;
 }
 
+// Closes a file this process wrote (`fd`, open) or a child wrote (`fd` < 0, at `path`),
+// synced first when `sync`. close may carry a delayed write error (a full disk on a network
+// file system). Error: the OS text, a full disk's naming `target`.
+Result<void> close_file(int& fd, const stdfs::path& path, const stdfs::path& target, bool sync) {
+  Result<void> done = ok();
+  if (fd < 0 && sync) {
+    fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return fail(last_os_error_text());
+  }
+  if (fd < 0) return done;
+  if (sync && sync_file(fd) != 0) done = fail(write_error_text(errno, target));
+  if (::close(std::exchange(fd, -1)) != 0 && done && errno != EINTR) {
+    done = fail(write_error_text(errno, target));
+  }
+  return done;
+}
+
+// Gives `from` the name `to` only where nothing is: the system's no-replace rename, or a
+// link and an unlink on a file system that lacks it.
+Result<void> move_without_replacing(const stdfs::path& from, const stdfs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return ok();
+  }
+  if (errno != EINVAL && errno != ENOSYS) return fail(last_os_error_text());
+  if (::link(from.c_str(), to.c_str()) != 0) return fail(last_os_error_text());
+  ::unlink(from.c_str());
+  return ok();
+}
+
 }  // namespace
 
 std::string write_error_text(int error, const stdfs::path& target) {
@@ -128,19 +160,47 @@ Result<void> TemporaryFile::create(unsigned mode) {
 }
 
 Result<void> TemporaryFile::commit() {
-  Result<void> done = ok();
-  if (fd_ >= 0) {
-    struct stat info;
-    const bool replacing = ::stat(target_.c_str(), &info) == 0;
-    if (replacing && ::fsync(fd_) != 0) done = fail(write_error_text(errno, target_));
-    // close may carry a delayed write error (a full disk on a network file system).
-    if (::close(std::exchange(fd_, -1)) != 0 && done && errno != EINTR) {
-      done = fail(write_error_text(errno, target_));
-    }
-  }
+  struct stat info;
+  const bool replacing = ::stat(target_.c_str(), &info) == 0;
+  Result<void> done = close_file(fd_, path_, target_, replacing);
   if (done && ::rename(path_.c_str(), target_.c_str()) != 0) done = fail(last_os_error_text());
   committed_ = static_cast<bool>(done);
   if (committed_) entry_.done();
+  return done;
+}
+
+Result<void> TemporaryFile::commit_as_new() {
+  Result<void> done = close_file(fd_, path_, target_, false);
+  if (done) done = move_without_replacing(path_, target_);
+  committed_ = static_cast<bool>(done);
+  if (committed_) entry_.done();
+  return done;
+}
+
+Result<void> TemporaryFile::commit_into_target() {
+  if (auto closed = close_file(fd_, path_, target_, false); !closed) return closed;
+  const int from = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (from < 0) return fail(last_os_error_text());
+  if (sync_file(from) != 0) {
+    const std::string text = write_error_text(errno, target_);
+    ::close(from);
+    return fail(text);
+  }
+  // Non-blocking: a FIFO put at the target's name is refused, never waited on.
+  const int to = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (to < 0) {
+    const std::string text = last_os_error_text();
+    ::close(from);
+    return fail(text);
+  }
+  // Until the target is whole again this file is the one whole copy of the new bytes: out of
+  // the journal, a start after a kill in between keeps it.
+  entry_.done();
+  Result<void> done = copy_in_place(from, to, target_);
+  ::close(from);
+  if (::close(to) != 0 && done && errno != EINTR) done = fail(write_error_text(errno, target_));
+  if (done) ::unlink(path_.c_str());
+  committed_ = static_cast<bool>(done);
   return done;
 }
 

@@ -56,13 +56,28 @@ class TemporaryFile {
   int fd() const { return fd_; }
   const std::filesystem::path& path() const { return path_; }
 
-  /// Closes the file and renames it over the target. It is synced first only when a file is
-  /// at the target: a crash could otherwise replace a whole earlier file with an empty one,
-  /// while a new target loses nothing that existed before. A reserved file is renamed as its
-  /// writer left it: the child that wrote it did not sync it, as it would not have synced a
-  /// rewrite in place either. Error: the OS text of the first step that failed; a full
-  /// disk's text names the target.
+  /// Closes the file and renames it over the target. It is synced first whenever a file is
+  /// at the target, a reserved one that a child wrote too: a crash could otherwise replace a
+  /// whole earlier file with an empty one, while a new target loses nothing that existed
+  /// before. Error: the OS text of the first step that failed; a full disk's text names the
+  /// target.
   Result<void> commit();
+
+  /// commit() for a target that must never be replaced: the file takes the target's name only
+  /// where nothing is (renameat2's RENAME_NOREPLACE; a link and an unlink where the file
+  /// system lacks it). Not synced, since nothing is replaced. Error: "File exists (os error
+  /// 17)" when anything is at the target (a link included), else the OS text of the step that
+  /// failed; the file is then removed.
+  Result<void> commit_as_new();
+
+  /// commit() for a target with other names (hard links): the file's bytes are written into
+  /// the target's own inode (copy_in_place) and the file is removed, so that every name of the
+  /// target shows them and it keeps its owner, mode and extended attributes. The file is
+  /// synced and leaves the journal before the target's first byte is overwritten: a kill in
+  /// the middle leaves it whole beside the target, where no later start removes it. Error:
+  /// the OS text of the first step that failed (a target that is a link: "Too many levels
+  /// of symbolic links (os error 40)"); a full disk's text names the target.
+  Result<void> commit_into_target();
 
  private:
   std::filesystem::path target_;

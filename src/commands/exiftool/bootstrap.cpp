@@ -209,27 +209,23 @@ Result<std::filesystem::path> download_and_install(const Places& places) {
   auto release = look_up_release();
   if (!release) return release.failure();
 
-  const auto download = dir / kDownloadFile;
-  // Until it is unpacked and removed: a start after a kill removes it.
-  const fs::PendingEntry pending(platform::pending_journal_dir(), download,
-                                 fs::PendingEntry::Kind::kFile);
-  auto digest = fetch_to_file(release->download_url, download);
+  // A fresh file of the program's own beside the archive's name, never one that is there
+  // (nor a link of that name), journalled until it goes with `archive`, unpacked or not.
+  fs::TemporaryFile archive(dir / kDownloadFile, platform::pending_journal_dir());
+  const auto& download = archive.path();
+  auto digest = fetch_to_file(release->download_url, archive);
   std::error_code ignored;
   if (!digest) return digest.failure();
-  if (*digest != release->sha256) {
-    std::filesystem::remove(download, ignored);
-    return fail(kChecksumMismatch);
-  }
+  if (*digest != release->sha256) return fail(kChecksumMismatch);
 
   // The top-level names the archive holds, so that an older unpacked release left beside it
   // is never taken for the new one.
   std::set<std::string> unpacked;
   auto done = unpack_tar_gz(download, dir, &unpacked);
   if (!done) {
-    std::filesystem::remove(download, ignored);
     // What this archive began to unpack goes with it: a refused archive leaves no half tree.
     for (const std::string& name : unpacked) {
-      if (name != kLibFolder && name != kDownloadFile && name != kScriptName) {
+      if (name != kLibFolder && name != download.filename().string() && name != kScriptName) {
         std::filesystem::remove_all(dir / name, ignored);
       }
     }
@@ -246,7 +242,6 @@ Result<std::filesystem::path> download_and_install(const Places& places) {
       return copied.failure();
     }
   }
-  std::filesystem::remove(download, ignored);
   if (!*found) return fail(kScriptNotFound);
 
   const auto script = installed_script(places);
