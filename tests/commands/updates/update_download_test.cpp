@@ -174,8 +174,10 @@ TEST_F(UpdateDownloadTest, ADroppedBodyIsAnInterruptionAndLeavesNoPartialFile) {
   // While it lasts, the journal names the partial file, for a start after a kill to remove.
   const auto journal = backend_.home.app_data() / "pending_writes";
   ASSERT_EQ(testing::names_in(journal).size(), 1u);
-  EXPECT_EQ(testing::read_file(journal / testing::names_in(journal)[0]),
-            "file\n" + (downloads() / "big.dmg.part").string());
+  const std::string entry = testing::read_file(journal / testing::names_in(journal)[0]);
+  EXPECT_TRUE(entry.starts_with("file\n")) << entry;
+  EXPECT_NE(entry.find("\n" + (downloads() / "big.dmg.part").string() + '\0'), std::string::npos)
+      << entry;
   service_.stop();  // the connection goes away mid-body
   auto future = answered.get_future();
   ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
