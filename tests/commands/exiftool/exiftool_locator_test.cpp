@@ -12,6 +12,7 @@
 #include "commands/exiftool/exiftool.h"
 #include "commands/exiftool/tar_fixture.h"
 #include "commands/exiftool/tar_unpack.h"
+#include "core/fs.h"
 #include "core/json.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
@@ -216,6 +217,17 @@ TEST_F(LocatorTest, TheArchiveNeverGoesIntoWhatIsAtItsName) {
     }
     EXPECT_TRUE(temporaries_in(install()).empty());
   }
+}
+
+// An installation that another process holds (stuck, say) is waited for only so long; then
+// the text names the install folder.
+TEST_F(LocatorTest, AnInstallationHeldElsewhereIsWaitedForABoundedTime) {
+  serve_release(good_release());
+  ASSERT_OK(gl::fs::create_dir_all(install()));
+  auto held = gl::fs::lock_for(install());  // another open file of the lock, as a process has
+  ASSERT_OK(held);
+  EXPECT_ERROR_TEXT(find(places_), gl::fs::in_use_text(install()));
+  EXPECT_EQ(server_.hits(kLookupPath), 0);
 }
 
 TEST_F(LocatorTest, ChecksumMismatchRemovesDownloadAndUnpacksNothing) {

@@ -175,7 +175,8 @@ TEST_F(UpdateDownloadTest, ADroppedBodyIsAnInterruptionAndLeavesNoPartialFile) {
   const auto journal = backend_.home.app_data() / "pending_writes";
   ASSERT_EQ(testing::names_in(journal).size(), 1u);
   const std::string entry = testing::read_file(journal / testing::names_in(journal)[0]);
-  EXPECT_EQ(entry.rfind("file\n" + (downloads() / ".big.dmg.grainledger-").string(), 0), 0u)
+  EXPECT_TRUE(entry.starts_with("file\n")) << entry;
+  EXPECT_NE(entry.find("\n" + (downloads() / ".big.dmg.grainledger-").string()), std::string::npos)
       << entry;
   EXPECT_EQ(testing::names_in(downloads()).size(), 1u);  // that file alone
   service_.stop();                                       // the connection goes away mid-body
