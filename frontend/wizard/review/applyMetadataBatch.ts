@@ -75,13 +75,15 @@ function namesText(paths: readonly string[]): string {
   return paths.slice(0, NAMES_SHOWN).map(fileNameOf).join(", ") + more;
 }
 
-/** What a batch that stopped part-way leaves: the photos written, in which folders, and the
- * untagged files it made that were removed or could not be. */
+/** What a batch that stopped part-way leaves: the photos written, in which folders, the
+ * untagged files it made that were removed or could not be, and the files that were there
+ * before and were to be replaced, which are as they were. */
 export function stoppedText(
   total: number,
   written: readonly string[],
   removed: readonly string[],
   kept: readonly string[],
+  spared: readonly string[] = [],
 ): string {
   const k = written.length;
   const folders = [...new Set(written.map((path) => splitPath(path).directory || (path.startsWith("/") ? "/" : ".")))];
@@ -100,6 +102,13 @@ export function stoppedText(
   }
   if (kept.length > 0) {
     lines.push(`${kept.length} untagged ${files(kept.length)} could not be removed: ${namesText(kept)}.`);
+  }
+  if (spared.length > 0) {
+    const one = spared.length === 1;
+    lines.push(
+      `The ${spared.length} existing ${files(spared.length)} that ${one ? "was" : "were"} to be replaced ` +
+        `${one ? "was" : "were"} kept as ${one ? "it was" : "they were"}: ${namesText(spared)}.`,
+    );
   }
   return lines.join("\n");
 }
@@ -128,10 +137,16 @@ export async function applyMetadataBatch(
   };
 
   update({ isProcessing: true, batchError: null, progress: 0, failedWrites: [] });
-  // The targets this batch made (DNG files and copies) and the targets it tagged, so that a
+  // The new files this batch made (DNG files and copies) and the targets it tagged, so that a
   // stop part-way takes back the untagged files instead of leaving copies that look done.
   const made: string[] = [];
   const tagged: string[] = [];
+  // A file already at a target stays until its tagged replacement is whole: no copy or DNG
+  // is put there beforehand. Its tags are written into a new file made from the photo, or
+  // from a DNG the back end converted into a staged file of its own, removed at the end.
+  let existing = new Set<string>();
+  const sources = new Map<number, string>();
+  const staged: string[] = [];
   let started = false;
   let total = 0;
   try {
@@ -159,6 +174,7 @@ export async function applyMetadataBatch(
       return;
     }
     started = true;
+    existing = new Set(checked.existing);
     total = targets.length;
     const where = destinationCase(roll.destinationSettings);
     const multiple = roll.lensData?.mode === "multiple";
@@ -171,8 +187,15 @@ export async function applyMetadataBatch(
       info(`Converting ${n} RAW files to DNG directly to final locations`);
       for (const i of raw) {
         try {
-          await deps.invoke("convert_to_dng", { inputPath: photos[i], outputPath: targets[i] });
-          made.push(targets[i]);
+          const keep = existing.has(targets[i]);
+          const args = { inputPath: photos[i], outputPath: targets[i] };
+          const dng = await deps.invoke("convert_to_dng", keep ? { ...args, keepExisting: true } : args);
+          if (dng === targets[i]) {
+            made.push(targets[i]);
+          } else {
+            staged.push(dng);
+            sources.set(i, dng);
+          }
         } catch (failure) {
           error(`Failed to convert ${photos[i]}: ${errorText(failure)}`);
           throw new BatchFailure(`Error: Failed to convert ${fileNameOf(photos[i])} to DNG: ${errorText(failure)}`);
@@ -192,6 +215,11 @@ export async function applyMetadataBatch(
       for (let i = 0; i < photos.length; i++) {
         // A photo that is its own target is tagged where it is.
         if (isProprietaryRaw(photos[i]) || checked.keys.photos[i] === checked.keys.targets[i]) continue;
+        if (existing.has(targets[i])) {
+          sources.set(i, photos[i]);
+          info(`Kept ${fileNameOf(targets[i])} until the tagged copy of ${fileNameOf(photos[i])} is whole`);
+          continue;
+        }
         try {
           await deps.invoke("copy_file", { source: photos[i], destination: targets[i] });
           made.push(targets[i]);
@@ -214,8 +242,14 @@ export async function applyMetadataBatch(
       const { date, lines } = exifDateForPhoto(roll, i, now());
       for (const line of lines) void (line.level === "info" ? info(line.text) : error(line.text));
       const metadata = buildPhotoMetadata(roll, i, date, stockTypeLabel);
+      const source = sources.get(i);
       try {
-        await deps.invoke("write_metadata", { photoPaths: [target], metadata });
+        await deps.invoke(
+          "write_metadata",
+          source === undefined
+            ? { photoPaths: [target], metadata }
+            : { photoPaths: [target], metadata, sourcePaths: [source] },
+        );
         tagged.push(target);
       } catch (failure) {
         const text = errorText(failure);
@@ -257,11 +291,20 @@ export async function applyMetadataBatch(
           error(`Failed to remove untagged ${file}: ${errorText(cause)}`);
         }
       }
-      text = withNoteAfterCause(text, stoppedText(total, tagged, removed, kept));
+      const spared = [...existing].filter((path) => !done.has(path));
+      text = withNoteAfterCause(text, stoppedText(total, tagged, removed, kept, spared));
     }
     out.error("Failed to apply metadata:", text);
     update({ batchError: text });
   } finally {
+    // The staged conversions lie in the program's own folder, which a later start tidies.
+    for (const file of staged) {
+      try {
+        await deps.invoke("delete_file", { path: file });
+      } catch (cause) {
+        error(`Failed to remove staged ${file}: ${errorText(cause)}`);
+      }
+    }
     update({ isProcessing: false });
   }
 }
