@@ -352,7 +352,7 @@ describe("checked on disk before anything is written", () => {
     expect(replaced.final.isComplete).toBe(true);
   });
 
-  it("converts over an existing DNG into a staged file, tags the DNG from it and removes it", async () => {
+  it("converts over an existing DNG in its turn into a staged file, tags the DNG from it and removes it", async () => {
     const stagedDng = "/data/GrainLedger/.IMG_1.dng.grainledger-7-0123456789abcdef.tmp";
     const convert: FakeHandler = (args) => (args.keepExisting ? stagedDng : args.outputPath);
     const changes = { photos: ["/r/IMG_1.CR2", "/r/IMG_2.NEF"] };
@@ -363,12 +363,13 @@ describe("checked on disk before anything is written", () => {
     });
     expect(result.asked).toEqual([["/r/IMG_1.dng"]]);
     expect(result.calls).toEqual([
-      ["convert_to_dng", { inputPath: "/r/IMG_1.CR2", outputPath: "/r/IMG_1.dng", keepExisting: true }],
       ["convert_to_dng", { inputPath: "/r/IMG_2.NEF", outputPath: "/r/IMG_2.dng" }],
+      ["convert_to_dng", { inputPath: "/r/IMG_1.CR2", outputPath: "/r/IMG_1.dng", keepExisting: true }],
       ["write_metadata", expect.objectContaining({ photoPaths: ["/r/IMG_1.dng"], sourcePaths: [stagedDng] })],
-      ["write_metadata", { photoPaths: ["/r/IMG_2.dng"], metadata: expect.anything() }],
       ["delete_file", { path: stagedDng }],
+      ["write_metadata", { photoPaths: ["/r/IMG_2.dng"], metadata: expect.anything() }],
     ]);
+    expect(result.progress).toEqual([0, 20, 50, 80, 100]);
     expect(result.final.isComplete).toBe(true);
   });
 
@@ -530,15 +531,15 @@ describe("failures", () => {
       { "/r/IMG_1.dng": {} },
       (args) => (args.keepExisting ? "/data/staged.tmp" : args.outputPath),
       [
-        ["convert_to_dng", { inputPath: "/r/IMG_1.CR2", outputPath: "/r/IMG_1.dng", keepExisting: true }],
         ["convert_to_dng", { inputPath: "/r/IMG_2.NEF", outputPath: "/r/IMG_2.dng" }],
+        ["convert_to_dng", { inputPath: "/r/IMG_1.CR2", outputPath: "/r/IMG_1.dng", keepExisting: true }],
         [
           "write_metadata",
           expect.objectContaining({ photoPaths: ["/r/IMG_1.dng"], sourcePaths: ["/data/staged.tmp"] }),
         ],
+        ["delete_file", { path: "/data/staged.tmp" }],
         ["write_metadata", { photoPaths: ["/r/IMG_2.dng"], metadata: expect.anything() }],
         ["delete_file", { path: "/r/IMG_2.dng" }],
-        ["delete_file", { path: "/data/staged.tmp" }],
       ],
       "ExifTool error for /r/IMG_2.dng: Error: not a valid JPEG\n" +
         "1 of 2 photos was written, in /r: IMG_1.dng.\nThe 1 untagged file made before the stop was removed.",
@@ -550,8 +551,8 @@ describe("failures", () => {
       (args) => (args.keepExisting ? "/data/staged.tmp" : args.outputPath),
       [
         ["convert_to_dng", { inputPath: "/r/IMG_1.CR2", outputPath: "/r/IMG_1.dng" }],
-        ["convert_to_dng", { inputPath: "/r/IMG_2.NEF", outputPath: "/r/IMG_2.dng", keepExisting: true }],
         ["write_metadata", { photoPaths: ["/r/IMG_1.dng"], metadata: expect.anything() }],
+        ["convert_to_dng", { inputPath: "/r/IMG_2.NEF", outputPath: "/r/IMG_2.dng", keepExisting: true }],
         [
           "write_metadata",
           expect.objectContaining({ photoPaths: ["/r/IMG_2.dng"], sourcePaths: ["/data/staged.tmp"] }),
@@ -559,6 +560,23 @@ describe("failures", () => {
         ["delete_file", { path: "/data/staged.tmp" }],
       ],
       "ExifTool error for /r/IMG_2.dng: Error: not a valid JPEG\n" +
+        "1 of 2 photos was written, in /r: IMG_1.dng.\n" +
+        "The 1 existing file that was to be replaced was kept as it was: IMG_2.dng.",
+    ],
+    [
+      "DNG files, IMG_2.dng there before, its conversion failing",
+      { photos: ["/r/IMG_1.CR2", "/r/IMG_2.NEF"] },
+      { "/r/IMG_2.dng": {} },
+      (args) => {
+        if (args.keepExisting) throw "DNG conversion failed: bad data";
+        return args.outputPath;
+      },
+      [
+        ["convert_to_dng", { inputPath: "/r/IMG_1.CR2", outputPath: "/r/IMG_1.dng" }],
+        ["write_metadata", { photoPaths: ["/r/IMG_1.dng"], metadata: expect.anything() }],
+        ["convert_to_dng", { inputPath: "/r/IMG_2.NEF", outputPath: "/r/IMG_2.dng", keepExisting: true }],
+      ],
+      "Error: Failed to convert IMG_2.NEF to DNG: DNG conversion failed: bad data\n" +
         "1 of 2 photos was written, in /r: IMG_1.dng.\n" +
         "The 1 existing file that was to be replaced was kept as it was: IMG_2.dng.",
     ],

@@ -143,10 +143,10 @@ export async function applyMetadataBatch(
   const tagged: string[] = [];
   // A file already at a target stays until its tagged replacement is whole: no copy or DNG
   // is put there beforehand. Its tags are written into a new file made from the photo, or
-  // from a DNG the back end converted into a staged file of its own, removed at the end.
+  // from a DNG that the back end converts, in the photo's turn, into a staged file of its own
+  // (one at a time: a roll tagged again would otherwise stage every DNG at once).
   let existing = new Set<string>();
   const sources = new Map<number, string>();
-  const staged: string[] = [];
   let started = false;
   let total = 0;
   try {
@@ -179,29 +179,34 @@ export async function applyMetadataBatch(
     const where = destinationCase(roll.destinationSettings);
     const multiple = roll.lensData?.mode === "multiple";
 
+    // Converts photo i to its target, or with `keep` to a staged DNG whose path it answers
+    // (the target itself when no file was there after all, a new file then).
+    const convert = async (i: number, keep: boolean): Promise<string> => {
+      let dng: string;
+      try {
+        const args = { inputPath: photos[i], outputPath: targets[i] };
+        dng = await deps.invoke("convert_to_dng", keep ? { ...args, keepExisting: true } : args);
+      } catch (failure) {
+        error(`Failed to convert ${photos[i]}: ${errorText(failure)}`);
+        throw new BatchFailure(`Error: Failed to convert ${fileNameOf(photos[i])} to DNG: ${errorText(failure)}`);
+      }
+      if (dng === targets[i]) made.push(targets[i]);
+      const to = dng === targets[i] ? "" : "a staged file for ";
+      info(`Converted ${fileNameOf(photos[i])} → ${to}${fileNameOf(targets[i])}`);
+      return dng;
+    };
     const raw = photos.flatMap((photo, i) => (isProprietaryRaw(photo) ? [i] : []));
-    const converted = raw.length > 0;
+    const convertedLater = new Set(raw.filter((i) => existing.has(targets[i])));
+    const convertedNow = raw.filter((i) => !convertedLater.has(i));
+    for (const i of convertedLater) {
+      info(`Kept ${fileNameOf(targets[i])} until the tagged DNG of ${fileNameOf(photos[i])} is whole`);
+    }
+    const converted = convertedNow.length > 0;
     if (converted) {
-      const n = raw.length;
+      const n = convertedNow.length;
       update({ progressMessage: `Converting ${n} RAW ${n === 1 ? "file" : "files"} to DNG...` });
       info(`Converting ${n} RAW files to DNG directly to final locations`);
-      for (const i of raw) {
-        try {
-          const keep = existing.has(targets[i]);
-          const args = { inputPath: photos[i], outputPath: targets[i] };
-          const dng = await deps.invoke("convert_to_dng", keep ? { ...args, keepExisting: true } : args);
-          if (dng === targets[i]) {
-            made.push(targets[i]);
-          } else {
-            staged.push(dng);
-            sources.set(i, dng);
-          }
-        } catch (failure) {
-          error(`Failed to convert ${photos[i]}: ${errorText(failure)}`);
-          throw new BatchFailure(`Error: Failed to convert ${fileNameOf(photos[i])} to DNG: ${errorText(failure)}`);
-        }
-        info(`Converted ${fileNameOf(photos[i])} → ${fileNameOf(targets[i])}`);
-      }
+      for (const i of convertedNow) await convert(i, false);
       info(`DNG conversion complete. ${n} files converted to final locations.`);
       update({ progress: 20 });
     }
@@ -242,7 +247,12 @@ export async function applyMetadataBatch(
       const { date, lines } = exifDateForPhoto(roll, i, now());
       for (const line of lines) void (line.level === "info" ? info(line.text) : error(line.text));
       const metadata = buildPhotoMetadata(roll, i, date, stockTypeLabel);
-      const source = sources.get(i);
+      let source = sources.get(i);
+      let staged: string | null = null;
+      if (convertedLater.has(i)) {
+        const dng = await convert(i, true);
+        if (dng !== target) source = staged = dng;
+      }
       try {
         await deps.invoke(
           "write_metadata",
@@ -259,6 +269,13 @@ export async function applyMetadataBatch(
         }
         error(`Failed to write metadata for ${target}: ${text}`);
         failedWrites.push({ target, error: text });
+      } finally {
+        // The staged DNG lies in the program's own folder, which a later start tidies.
+        if (staged !== null) {
+          await deps.invoke("delete_file", { path: staged }).catch((cause: unknown) => {
+            error(`Failed to remove staged ${staged}: ${errorText(cause)}`);
+          });
+        }
       }
     }
     if (!multiple) info(`Successfully wrote metadata to ${n} photos`);
@@ -297,14 +314,6 @@ export async function applyMetadataBatch(
     out.error("Failed to apply metadata:", text);
     update({ batchError: text });
   } finally {
-    // The staged conversions lie in the program's own folder, which a later start tidies.
-    for (const file of staged) {
-      try {
-        await deps.invoke("delete_file", { path: file });
-      } catch (cause) {
-        error(`Failed to remove staged ${file}: ${errorText(cause)}`);
-      }
-    }
     update({ isProcessing: false });
   }
 }
