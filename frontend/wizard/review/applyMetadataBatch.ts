@@ -6,6 +6,7 @@ import { errorText } from "../../bridge/platform";
 import type { DebugLogClient } from "../../lib/debugLogClient";
 import { namesAndMore } from "../../lib/nameList";
 import { fileNameOf, splitPath } from "../../lib/paths";
+import { plural, pluralWord } from "../../lib/plural";
 import { isProprietaryRaw } from "../../lib/rawFormats";
 import { exifDateForPhoto } from "../../lib/rollTags/photoDate";
 import { buildPhotoMetadata, type StockTypeLabel } from "../../lib/rollTags/photoMetadata";
@@ -85,24 +86,24 @@ export function stoppedText(
   const lines = [
     k === 0
       ? "No photo was written."
-      : `${k} of ${total} ${total === 1 ? "photo" : "photos"} ${k === 1 ? "was" : "were"} written, in ` +
+      : `${k} of ${plural(total, "photo", "photos")} ${pluralWord(k, "was", "were")} written, in ` +
         `${folders.join(", ")}: ${namesText(written)}.`,
   ];
-  const files = (n: number) => (n === 1 ? "file" : "files");
+  const files = (n: number) => pluralWord(n, "file", "files");
   if (removed.length > 0) {
     lines.push(
       `The ${removed.length} untagged ${files(removed.length)} made before the stop ` +
-        `${removed.length === 1 ? "was" : "were"} removed.`,
+        `${pluralWord(removed.length, "was", "were")} removed.`,
     );
   }
   if (kept.length > 0) {
     lines.push(`${kept.length} untagged ${files(kept.length)} could not be removed: ${namesText(kept)}.`);
   }
   if (spared.length > 0) {
-    const one = spared.length === 1;
+    const was = pluralWord(spared.length, "was", "were");
     lines.push(
-      `The ${spared.length} existing ${files(spared.length)} that ${one ? "was" : "were"} to be replaced ` +
-        `${one ? "was" : "were"} kept as ${one ? "it was" : "they were"}: ${namesText(spared)}.`,
+      `The ${spared.length} existing ${files(spared.length)} that ${was} to be replaced ` +
+        `${was} kept as ${pluralWord(spared.length, "it was", "they were")}: ${namesText(spared)}.`,
     );
   }
   return lines.join("\n");
@@ -199,7 +200,7 @@ export async function applyMetadataBatch(
     const converted = convertedNow.length > 0;
     if (converted) {
       const n = convertedNow.length;
-      update({ progressMessage: `Converting ${n} RAW ${n === 1 ? "file" : "files"} to DNG...` });
+      update({ progressMessage: `Converting ${plural(n, "RAW file", "RAW files")} to DNG...` });
       info(`Converting ${n} RAW files to DNG directly to final locations`);
       for (const i of convertedNow) await convert(i, false);
       info(`DNG conversion complete. ${n} files converted to final locations.`);
