@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,16 +16,22 @@ namespace gl::metadata {
 
 /// The whole argument list (after the program and the namespace configuration) that writes
 /// `record` into one resolved photo in place: leading arguments, the clearing list for a
-/// camera-raw or other photo, the date clears, the tag arguments, then the path.
-/// write_metadata gives ExifTool this list as exiftool::PhotoRewrite::args makes it.
+/// camera-raw or other photo, the date clears, the tag arguments (models::to_exiftool_args
+/// with `stock_keywords`), then the path. write_metadata gives ExifTool this list as
+/// exiftool::PhotoRewrite::args makes it, with the stock keywords of models::stock_keywords
+/// over the stored custom configuration.
 std::vector<std::string> write_args(const models::PhotoMetadata& record,
+                                    std::span<const std::string> stock_keywords,
                                     const std::filesystem::path& photo);
 /// The same for write_metadata with `datesOnly`: "-overwrite_original", "-P", the record's date
 /// tags (none when it has no date), then the path; no clears, so every other tag stays.
 std::vector<std::string> write_dates_args(const models::PhotoMetadata& record,
                                           const std::filesystem::path& photo);
-/// The same for clear_all_metadata: the clears, then the erase tail, then the path.
-std::vector<std::string> clear_all_args(const std::filesystem::path& photo);
+/// The same for clear_all_metadata: the clears, then the erase tail (the film's source tags
+/// emptied, each of `stock_keywords` taken out of the keyword list, which keeps the user's
+/// own, the XMP-grainledger tags emptied), then the path.
+std::vector<std::string> clear_all_args(std::span<const std::string> stock_keywords,
+                                        const std::filesystem::path& photo);
 /// The same for clear_grainledger_metadata: "-overwrite_original", the ISO and/or lens
 /// clears, then the path.
 std::vector<std::string> clear_grainledger_args(bool include_iso, bool include_lens,
