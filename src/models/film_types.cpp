@@ -25,8 +25,11 @@ constexpr const char* kCustomFilmTypes = "customFilmTypes";
 constexpr const char* kValue = "value";
 constexpr const char* kLabel = "label";
 
+// A NUL would cut the argument short at the process boundary, leaving a shorter keyword that
+// may be one of the user's: such a text is no keyword.
 void add_once(std::vector<std::string>& out, std::string_view keyword) {
-  if (keyword.empty() || std::find(out.begin(), out.end(), keyword) != out.end()) return;
+  if (keyword.empty() || keyword.find('\0') != std::string_view::npos) return;
+  if (std::find(out.begin(), out.end(), keyword) != out.end()) return;
   out.emplace_back(keyword);
 }
 

@@ -16,9 +16,9 @@ std::span<const std::string_view> built_in_film_types();
 /// Every keyword a tagging of this program may have written for a film's stock type: each
 /// built-in type, then the value and the label of each of the user's own types in the custom
 /// configuration text (its "customFilmTypes" list of {"value", "label"} objects), each once,
-/// empty texts left out. A text that is not such a document (none stored, not JSON, another
-/// shape, an entry that is not an object of texts) adds nothing of its own, or of that entry.
-/// Never fails.
+/// empty texts and texts holding a NUL left out. A text that is not such a document (none stored,
+/// not JSON, another shape, an entry that is not an object of texts) adds nothing of its own, or of
+/// that entry. Never fails.
 std::vector<std::string> stock_keywords(std::string_view custom_config);
 
 }  // namespace gl::models

@@ -44,6 +44,10 @@ TEST(StockKeywordsTest, BuiltInTypesThenTheUsersOwnEachOnce) {
        R"({"customFilmTypes":["bare",{"value":7,"label":"Seven"},{"value":"","label":""},)"
        R"({"label":"Only a label"},null]})",
        {"Seven", "Only a label"}},
+      // As an argument it would end at the NUL, and take the user's keyword "beach" away.
+      {"a text with a NUL is no keyword",
+       R"({"customFilmTypes":[{"value":"beach\u0000x","label":"Beach Film"}]})",
+       {"Beach Film"}},
       {"a type named like a built-in one is not listed twice",
        R"({"customFilmTypes":[{"value":"Infrared B&W","label":"Infrared B&W"},)"
        R"({"value":"ir","label":"Infrared B&W"}]})",

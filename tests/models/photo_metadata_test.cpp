@@ -282,15 +282,14 @@ TEST(PhotoMetadataArgsTest, FilmTagsAreSetOrEmptiedAndTheStockKeywordReplaced) {
        {},
        {"-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=", "-XMP:SourceType=", "-ISO=",
         "-EXIF:ISO=", "-XMP-grainledger:StockType=", "-XMP-grainledger:FilmManufacturer=",
-        "-XMP-grainledger:FilmName=HP5", "-XMP-grainledger:FilmFormat=",
-        "-XMP-grainledger:ISO="}},
+        "-XMP-grainledger:FilmName=HP5", "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}},
       {"manufacturer alone",
        R"({"film_manufacturer":"Ilford"})",
        {},
-       {"-IPTC:Source=Ilford", "-XMP:Source=Ilford", "-IPTC:SourceType=", "-XMP:SourceType=",
-        "-ISO=", "-EXIF:ISO=", "-XMP-grainledger:StockType=",
-        "-XMP-grainledger:FilmManufacturer=Ilford", "-XMP-grainledger:FilmName=",
-        "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}},
+       {"-IPTC:Source=Ilford", "-XMP:Source=Ilford",
+        "-IPTC:SourceType=", "-XMP:SourceType=", "-ISO=", "-EXIF:ISO=",
+        "-XMP-grainledger:StockType=", "-XMP-grainledger:FilmManufacturer=Ilford",
+        "-XMP-grainledger:FilmName=", "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}},
       {"no stock type: the known stock keywords go, none comes, a label alone is not one",
        R"({"film_manufacturer":"Ilford","film_name":"HP5 Plus","film_format":"35mm",
            "film_iso":"400","film_stock_type_label":"B&W"})",
@@ -315,10 +314,9 @@ TEST(PhotoMetadataArgsTest, FilmTagsAreSetOrEmptiedAndTheStockKeywordReplaced) {
        kKnown,
        {"-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=", "-XMP:SourceType=", "-ISO=",
         "-EXIF:ISO=", "-IPTC:Keywords-=Black & White (Standard)",
-        "-IPTC:Keywords-=Colour Negative (C-41)", "-IPTC:Keywords-=slide",
-        "-IPTC:Keywords+=slide", "-XMP-grainledger:StockType=slide",
-        "-XMP-grainledger:FilmManufacturer=", "-XMP-grainledger:FilmName=",
-        "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}},
+        "-IPTC:Keywords-=Colour Negative (C-41)", "-IPTC:Keywords-=slide", "-IPTC:Keywords+=slide",
+        "-XMP-grainledger:StockType=slide", "-XMP-grainledger:FilmManufacturer=",
+        "-XMP-grainledger:FilmName=", "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}},
       {"an empty stock type adds no keyword",
        R"({"film_stock_type":"","film_format":"medium_format"})",
        {},
@@ -326,11 +324,11 @@ TEST(PhotoMetadataArgsTest, FilmTagsAreSetOrEmptiedAndTheStockKeywordReplaced) {
         "-XMP:SourceType=Medium Format", "-ISO=", "-EXIF:ISO=", "-XMP-grainledger:StockType=",
         "-XMP-grainledger:FilmManufacturer=", "-XMP-grainledger:FilmName=",
         "-XMP-grainledger:FilmFormat=medium_format", "-XMP-grainledger:ISO="}},
-};
-for (const auto& c : cases) {
-  SCOPED_TRACE(c.label);
-  EXPECT_EQ(film(read(c.record), c.stock_keywords), c.film);
-}
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(film(read(c.record), c.stock_keywords), c.film);
+  }
 }
 
 struct SourceTypeCase {

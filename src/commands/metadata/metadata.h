@@ -50,7 +50,10 @@ std::int32_t calculate_35mm_equivalent(double focal_length, const std::string& f
 /// Each photo is written whole or not at all (exiftool::PhotoRewrite): a photo whose value
 /// ExifTool refused is left as it was and answered "ExifTool warning for {photo}: {warnings}"
 /// (exiftool::value_warnings); the photos before it stay written, those after it are not
-/// touched.
+/// touched. write_metadata and clear_all_metadata read the user's film types from the stored
+/// custom configuration once per call (holding the store's mutex only for that read; a
+/// configuration that cannot be read leaves the built-in types), so that the stock keywords
+/// they take out of each photo's keywords are all those the program knows.
 void register_metadata_commands(CommandTable& table);
 
 }  // namespace gl::metadata
