@@ -233,10 +233,6 @@ const std::vector<LineRule<models::CameraPreset>>& line_rules() {
   return rules;
 }
 
-}  // namespace
-
-namespace {
-
 // The preset as a reload of its file gives it: written, then read back by the same rules, so
 // that what a save answers and what every load gives agree, field for field (an optional text
 // with no line absent, values trimmed, a line break a blank). The id and the times are the
