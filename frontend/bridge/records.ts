@@ -16,7 +16,8 @@ export interface PreviewCacheInfo {
 }
 
 export interface FileStats {
-  created: string;
+  /** Null where the file system keeps no birth time (network and FUSE mounts). */
+  created: string | null;
   modified: string;
   // Always sent by the back end; optional for the pages that only read the times.
   /** A regular file, links followed. */
@@ -25,8 +26,11 @@ export interface FileStats {
   writable?: boolean;
   /** The path with links, "." and ".." resolved. */
   resolved_path?: string;
-  /** Its first bytes are those of a photo format the tag writer takes. */
+  /** A photo the tag writer takes: its first bytes agree with its name's format, and it holds
+   * more than they do. */
   is_image?: boolean;
+  /** Why it is not one, when more can be said ("it looks like a JPEG: name it .jpg"). */
+  image_problem?: string | null;
 }
 
 export interface PhotoMetadata {
@@ -307,7 +311,15 @@ const keysOf =
  * program's records (`grainledger-cli commands --records`). */
 export const RECORD_KEYS = {
   PreviewCacheInfo: keysOf<PreviewCacheInfo>()("files", "bytes", "path"),
-  FileStats: keysOf<FileStats>()("created", "modified", "is_file", "writable", "resolved_path", "is_image"),
+  FileStats: keysOf<FileStats>()(
+    "created",
+    "modified",
+    "is_file",
+    "writable",
+    "resolved_path",
+    "is_image",
+    "image_problem",
+  ),
   PhotoMetadata: keysOf<PhotoMetadata>()(
     "camera_make",
     "camera_model",

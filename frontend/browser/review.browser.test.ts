@@ -70,7 +70,8 @@ function makePhotos(folder: string, names: string[]): string[] {
     const path = join(folder, name);
     if (/\.(jpe?g|tiff?)$/i.test(name))
       execFileSync("convert", ["-size", "60x40", `xc:rgb(${30 + i * 40},90,${200 - i * 30})`, path]);
-    else writeFileSync(path, "II*\0 and no raw data after it");
+    // As large as a raw must be to pass the check before writing (64 KiB), and no raw inside.
+    else writeFileSync(path, "II*\0 and no raw data after it".padEnd(64 * 1024, "."));
     return path;
   });
 }
@@ -92,6 +93,12 @@ function rollOf(photos: string[], changes: Record<string, unknown> = {}, setting
     destinationSettings: { ...SETTINGS, filenamePattern: counterOnly, ...settings },
   };
 }
+
+/** Waits until the summary cards have finished coming in. */
+const cardsShown = (page: Page) =>
+  page
+    .locator("#review-summary-cards")
+    .evaluate((el) => Promise.all(el.getAnimations({ subtree: true }).map((a) => a.finished)));
 
 async function applyAndWait(page: Page, outcome: "#review-success-container" | "#review-error-box") {
   await page.getByRole("button", { name: "Apply Metadata →" }).click();
@@ -272,6 +279,71 @@ describe("the review step", () => {
     expect(await page.getByRole("button", { name: "Apply Metadata →" }).isEnabled()).toBe(true);
   });
 
+  it("names a frame left without a lens after none, and says before Apply how many have none", async () => {
+    const server = await start();
+    const folder = join(server.home.root, "roll");
+    const photos = makePhotos(folder, ["r05_01.jpg", "r05_02.jpg", "r05_03.jpg"]);
+    const canon = {
+      name: "Canon FD 50mm f/1.4",
+      lens_name: "Canon FD 50mm f/1.4",
+      manufacturer: "Canon",
+      model: "FD 50mm f/1.4",
+      focalMin: "50",
+      apertureMax: "1.4",
+      lensSerial: "",
+      icon: "",
+    };
+    const helios = { ...canon, name: "Helios 44-2", lens_name: "Helios 44-2", manufacturer: "", model: "" };
+    // Two lenses on the roll; the second frame was left without one.
+    const multiple = {
+      mode: "multiple",
+      availableLenses: [canon, helios],
+      lensAssignments: { "0": canon, "2": helios },
+    };
+    const pattern = [
+      ...counterOnly,
+      { id: "text-1", type: "text", value: "-" },
+      { id: "lens-1", type: "tag", value: "LENS_NAME" },
+    ];
+    const page = await openStep(
+      server,
+      rollOf(photos, { lensData: multiple }, { useExistingFilenames: false, filenamePattern: pattern }),
+    );
+    expect(await page.locator("#review-summary-lenses").innerText()).toBe(
+      "Lenses\nCanon FD 50mm f/1.4 (1 photo)\nHelios 44-2 (50mm • f/1.4) (1 photo)\nNo lens (1 photo)",
+    );
+    await cardsShown(page);
+    await screenshots(page, "review-frame-without-lens");
+
+    await applyAndWait(page, "#review-success-container");
+    const named = ["001-Canon FD 50mm f1.4.jpg", "002-.jpg", "003-Helios 44-2.jpg"];
+    expect(listing(folder)).toEqual([...named, "r05_01.jpg", "r05_02.jpg", "r05_03.jpg"]);
+    const tags = readTags(named.map((name) => join(folder, name)));
+    expect(tags.map((t) => t["ExifIFD:LensModel"])).toEqual([
+      "Canon FD 50mm f/1.4",
+      undefined,
+      "Helios 44-2 50mm ƒ/1.4",
+    ]);
+    expect(tags[1]["ExifIFD:FocalLength"]).toBeUndefined();
+    expect(tags[1]["ExifIFD:LensMake"]).toBeUndefined();
+    expect(tags[1]["IFD0:Model"]).toBe("Nikon F3");
+  });
+
+  it("shows a focal length typed with a bare point as the number it writes", async () => {
+    const server = await start();
+    const folder = join(server.home.root, "roll");
+    const photos = makePhotos(folder, ["frame 01.jpg"]);
+    const lens = singleLensData({ name: "Nikkor", manufacturer: "Nikon", focalLength: "50.", maxAperture: "1.8" });
+    const page = await openStep(server, rollOf(photos, { lensData: lens }));
+    expect(await page.locator("#review-summary-lenses").innerText()).toBe("Lenses\nNikkor 50mm ƒ/1.8\n50mm • f/1.8");
+    await cardsShown(page);
+    await screenshots(page, "review-focal-bare-point");
+    await applyAndWait(page, "#review-success-container");
+    const [tags] = readTags(photos);
+    expect(tags["ExifIFD:FocalLength"]).toBe(50);
+    expect(tags["ExifIFD:LensModel"]).toBe("Nikkor 50mm ƒ/1.8");
+  });
+
   it("counts a photo the multiple-lens mode could not write out and goes on", async () => {
     const server = await start();
     const photos = makePhotos(join(server.home.root, "roll"), ["a.jpg", "b.jpg", "c.jpg"]);
@@ -425,6 +497,23 @@ describe("the review step", () => {
     await screenshots(page, "review-not-an-image");
   });
 
+  it("refuses a JPEG named .tif and a JPEG cut after its first bytes, saying what each should be", async () => {
+    const server = await start();
+    const folder = join(server.home.root, "roll");
+    const photos = makePhotos(folder, ["scan 1.jpg", "scan 2.tif", "scan 3.jpg"]);
+    writeFileSync(photos[1], readFileSync(photos[0]));
+    writeFileSync(photos[2], Buffer.from([0xff, 0xd8, 0xff]));
+    const page = await openStep(server, rollOf(photos, {}, { useExistingFilenames: false }));
+    await applyAndWait(page, "#review-error-box");
+    expect(await page.locator(".review-error-box__text").innerText()).toBe(
+      "Error: Nothing was written: 2 photos cannot be tagged.\n" +
+        `${photos[1]}: not an image that can be tagged (it looks like a JPEG: name it .jpg)\n` +
+        `${photos[2]}: not an image that can be tagged (only 3 bytes, too few for a JPEG)`,
+    );
+    expect(listing(folder)).toEqual(["scan 1.jpg", "scan 2.tif", "scan 3.jpg"]);
+    expect(readTags([photos[0]]).map((t) => t["IFD0:Make"])).toEqual([undefined]);
+  });
+
   it("takes back the untagged copies of a roll stopped part-way and says what was written", async () => {
     const server = await start();
     const folder = join(server.home.root, "roll");
@@ -447,6 +536,47 @@ describe("the review step", () => {
     });
     expect(readTags([photos[0], photos[2]]).map((t) => t["IFD0:Make"])).toEqual([undefined, undefined]);
     await screenshots(page, "review-stopped-part-way");
+  });
+
+  it("keeps a file the user agreed to replace when the roll stops: as it was, or whole and tagged", async () => {
+    const server = await start();
+    const folder = join(server.home.root, "roll");
+    const photos = makePhotos(folder, ["a.jpg", "b.jpg", "c.jpg"]);
+    corruptJpeg(photos[1]);
+    // Scans of another roll, named as the first and the third copies will be.
+    const [earlier1, earlier3] = makePhotos(folder, ["001.jpg", "003.jpg"]);
+    for (const file of [earlier1, earlier3]) {
+      execFileSync("exiftool", ["-q", "-overwrite_original", "-Artist=Another roll", file]);
+    }
+    const before3 = readFileSync(earlier3);
+    const page = await openStep(server, rollOf(photos, {}, { useExistingFilenames: false }));
+    await page.getByRole("button", { name: "Apply Metadata →" }).click();
+    const question = page.getByRole("dialog", { name: "Replace existing files?" });
+    await question.waitFor();
+    expect(await question.locator(".modal-message").innerText()).toBe(
+      "2 files already exist where the tagged files go and will be replaced: 001.jpg, 003.jpg. Those files will be lost.",
+    );
+    await question.getByRole("button", { name: "Replace" }).click();
+    await page.locator("#review-error-box").waitFor({ timeout: 30_000 });
+
+    const lines = (await page.locator(".review-error-box__text").innerText()).split("\n");
+    expect(lines[0].trim()).toBe(`ExifTool error for ${join(folder, "002.jpg")}:`);
+    expect(lines[1]).toMatch(/^Error: Corrupted JPEG image/);
+    expect(lines.slice(2, 5)).toEqual([
+      `1 of 3 photos was written, in ${folder}: 001.jpg.`,
+      "The 1 untagged file made before the stop was removed.",
+      "The 1 existing file that was to be replaced was kept as it was: 003.jpg.",
+    ]);
+    // 001.jpg is the whole tagged copy of a.jpg; 003.jpg is the user's file byte for byte.
+    expect(listing(folder)).toEqual(["001.jpg", "003.jpg", "a.jpg", "b.jpg", "c.jpg"]);
+    const [first, third] = readTags([earlier1, earlier3]);
+    expect(first).toMatchObject({ "IFD0:Make": "Nikon", "ExifIFD:DateTimeOriginal": "2025:10:17 00:00:00" });
+    expect(first["IFD0:Artist"]).toBeUndefined();
+    expect(readFileSync(earlier3).equals(before3)).toBe(true);
+    expect(third["IFD0:Artist"]).toBe("Another roll");
+    expect(third["IFD0:Make"]).toBeUndefined();
+    expect(readTags([photos[0], photos[2]]).map((t) => t["IFD0:Make"])).toEqual([undefined, undefined]);
+    await screenshots(page, "review-stopped-over-existing");
   });
 
   it("shows a long ExifTool failure whole, wrapping and scrolling in the error box", async () => {

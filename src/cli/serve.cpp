@@ -25,6 +25,7 @@
 #include "cli/cli.h"
 #include "cli/serve_connections.h"
 #include "core/fs.h"
+#include "core/image_signature.h"
 #include "core/json.h"
 #include "core/settings.h"
 #include "core/text.h"
@@ -46,8 +47,6 @@ constexpr const char* kNoFilesText = "The loopback server shows no files";
 constexpr auto kKeepAlive = std::chrono::seconds(10);
 // An asset is sent in pieces of this size, read as they go out.
 constexpr std::size_t kAssetChunk = 256 * 1024;
-// What an image file's first bytes are compared with.
-constexpr std::size_t kSignatureBytes = 16;
 
 std::string random_token() {
   unsigned char bytes[16];
@@ -371,11 +370,9 @@ class LoopbackServer {
     if (!opened) return refuse(res, 500, "File cannot be read");
     auto file = std::make_shared<OpenFile>(*opened);
     struct stat info {};
-    char first[kSignatureBytes];
-    const ssize_t got = ::pread(file->fd, first, sizeof first, 0);
-    if (::fstat(file->fd, &info) != 0 || got < 0) return refuse(res, 500, "File cannot be read");
-    if (!page::starts_as_image(decision.content_type,
-                               std::string_view(first, static_cast<std::size_t>(got)))) {
+    if (::fstat(file->fd, &info) != 0) return refuse(res, 500, "File cannot be read");
+    // Judged again on the file now open, which may have been replaced since the decision.
+    if (!image::judge_file(file->fd, std::filesystem::path(path).filename().string()).image) {
       return refuse(res, 403, "Forbidden file");
     }
     res.set_content_provider(

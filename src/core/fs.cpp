@@ -335,22 +335,6 @@ std::optional<long> app_folder_temporary_owner(std::string_view name) {
   return parse_pid(first.substr(0, std::min<std::size_t>(first.size(), 9)));
 }
 
-std::filesystem::path resolve_links(const std::filesystem::path& path) {
-  constexpr int kMaxLinks = 40;  // what the kernel follows before ELOOP
-  std::filesystem::path at = path;
-  for (int i = 0; i < kMaxLinks; ++i) {
-    struct stat info;
-    if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-    const ssize_t length = ::readlink(at.c_str(), target.data(), target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) break;
-    target.resize(static_cast<std::size_t>(length));
-    const std::filesystem::path next(target);
-    at = next.is_absolute() ? next : at.parent_path() / next;
-  }
-  return at;
-}
-
 bool names_folder(std::string_view path) { return path.ends_with('/'); }
 
 FileResult<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
@@ -378,7 +362,16 @@ Result<FileLock> lock_for(const std::filesystem::path& target, std::chrono::mill
   std::filesystem::path path = target;
   path += ".lock";
   // O_NONBLOCK: a FIFO at that path must not hold the caller up before it is refused.
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
+  // A lock file left read-only (0444) still locks: flock(2) needs no write access locally.
+  // Write access comes first all the same, since NFS takes an exclusive flock only on a file
+  // open for writing.
+  if (fd < 0 && errno == EACCES) {
+    const int denied = errno;
+    fd = ::open(path.c_str(), O_RDONLY | kFlags);
+    if (fd < 0) errno = denied;
+  }
   if (fd < 0) return fail(last_os_error_text() + ": " + path.string());
   FileLock lock(fd);
   if (auto regular = require_regular(fd, path); !regular) {

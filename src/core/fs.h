@@ -103,12 +103,6 @@ std::optional<long> app_folder_temporary_owner(std::string_view name);
 FileResult<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
                               unsigned mode = 0644);
 
-/// The path a chain of symbolic links at `path` ends in (a link's relative target taken from
-/// the link's own folder), so that a file written "onto a link" replaces the file the link
-/// names, in that file's folder, and the link stays. `path` itself when it is no link; after
-/// 40 links, the last one reached (writing there then fails as the system says).
-std::filesystem::path resolve_links(const std::filesystem::path& path);
-
 /// Whether the path's text ends in "/": it names a folder, never a file to write.
 bool names_folder(std::string_view path);
 
@@ -136,7 +130,8 @@ std::string in_use_text(const std::filesystem::path& target);
 /// Takes the lock of `target`, a file that is read, changed and written back whole by more
 /// than one process: the lock file "{name}.lock" beside it, created empty when missing (never
 /// through a link) and left in place, since removing it would let two writers hold locks on
-/// different files. Waits at most `wait` for another holder, then fails with in_use_text.
+/// different files; one left read-only is locked through a read-only descriptor. Waits at
+/// most `wait` for another holder, then fails with in_use_text.
 /// Never call it holding the store's mutex: take the lock first. The folder must exist.
 /// Errors: in_use_text, not_regular_text for something other than a file at the lock's path,
 /// or the OS text followed by ": {lock file}".

@@ -3,6 +3,7 @@
 #include "platform/page_assets.h"
 
 #include <brotli/decode.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -10,6 +11,8 @@
 #include <system_error>
 #include <utility>
 
+#include "core/fs.h"
+#include "core/image_signature.h"
 #include "core/settings.h"
 #include "core/text.h"
 #include "platform/page_assets_table.h"
@@ -39,41 +42,6 @@ constexpr ImageType kImageTypes[] = {
     {".orf", "image/x-olympus-orf"}, {".rw2", "image/x-panasonic-rw2"},
     {".raf", "image/x-fuji-raf"},    {".pef", "image/x-pentax-pef"},
     {".srw", "image/x-samsung-srw"},
-};
-
-// The first bytes of each image type: one of its entries must match. Camera-raw formats
-// built on TIFF start as TIFF does, some with a byte order mark of their own.
-struct Signature {
-  std::string_view type;
-  std::size_t offset;
-  std::string_view bytes;
-};
-using namespace std::string_view_literals;
-constexpr std::string_view kTiffLittle = "II*\0"sv;
-constexpr std::string_view kTiffBig = "MM\0*"sv;
-constexpr Signature kSignatures[] = {
-    {"image/jpeg", 0, "\xFF\xD8\xFF"sv},
-    {"image/png", 0, "\x89PNG\r\n\x1A\n"sv},
-    {"image/tiff", 0, kTiffLittle},
-    {"image/tiff", 0, kTiffBig},
-    {"image/tiff", 0, "II+\0"sv},
-    {"image/tiff", 0, "MM\0+"sv},
-    {"image/x-adobe-dng", 0, kTiffLittle},
-    {"image/x-adobe-dng", 0, kTiffBig},
-    {"image/x-canon-cr2", 0, kTiffLittle},
-    {"image/x-canon-cr3", 4, "ftyp"sv},
-    {"image/x-nikon-nef", 0, kTiffLittle},
-    {"image/x-nikon-nef", 0, kTiffBig},
-    {"image/x-sony-arw", 0, kTiffLittle},
-    {"image/x-olympus-orf", 0, "IIRO"sv},
-    {"image/x-olympus-orf", 0, "IIRS"sv},
-    {"image/x-olympus-orf", 0, "MMOR"sv},
-    {"image/x-olympus-orf", 0, kTiffLittle},
-    {"image/x-panasonic-rw2", 0, "IIU\0"sv},
-    {"image/x-fuji-raf", 0, "FUJIFILMCCD-RAW"sv},
-    {"image/x-pentax-pef", 0, kTiffLittle},
-    {"image/x-pentax-pef", 0, kTiffBig},
-    {"image/x-samsung-srw", 0, kTiffLittle},
 };
 
 constexpr std::string_view kOpenablePrefixes[] = {"http://", "https://", "mailto:", "tel:"};
@@ -143,6 +111,16 @@ bool is_safe_relative(const std::string& path) {
     start = end + 1;
   }
   return path.find('\0') == std::string::npos;
+}
+
+// The rule of the check before tags are written: the bytes agree with both names' format.
+bool is_image_file(const std::filesystem::path& real, const std::filesystem::path& named) {
+  auto opened = fs::open_regular(real);
+  if (!opened) return false;
+  const bool image = image::judge_file(*opened, named.filename().string()).image &&
+                     image::judge_file(*opened, real.filename().string()).image;
+  ::close(*opened);
+  return image;
 }
 
 }  // namespace
@@ -302,16 +280,6 @@ std::optional<std::string> asset_content_type(const std::filesystem::path& path)
   return std::nullopt;
 }
 
-bool starts_as_image(std::string_view content_type, std::string_view first_bytes) {
-  for (const auto& signature : kSignatures) {
-    if (signature.type == content_type && first_bytes.size() >= signature.offset &&
-        first_bytes.substr(signature.offset, signature.bytes.size()) == signature.bytes) {
-      return true;
-    }
-  }
-  return false;
-}
-
 AssetDecision decide_asset_file(const std::filesystem::path& path) {
   auto type = asset_content_type(path);
   if (!type) return refuse(403, "Only image files are served");
@@ -320,6 +288,7 @@ AssetDecision decide_asset_file(const std::filesystem::path& path) {
   if (error) return refuse(404, "File not found");
   if (!asset_content_type(real)) return refuse(403, "Only image files are served");
   if (!std::filesystem::is_regular_file(real, error)) return refuse(403, "Not a file");
+  if (!is_image_file(real, path)) return refuse(403, "Only image files are served");
   AssetDecision decision;
   decision.file = real;
   decision.content_type = *type;

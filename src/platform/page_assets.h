@@ -75,14 +75,10 @@ std::optional<std::filesystem::path> asset_path_from_uri(std::string_view uri);
 /// preview formats the program handles); none for every other file.
 std::optional<std::string> asset_content_type(const std::filesystem::path& path);
 
-/// Whether `first_bytes`, the start of a file, are those of an image of `content_type` (one
-/// of asset_content_type's): a JPEG's marker, PNG's signature, the TIFF header that TIFF and
-/// most camera-raw formats begin with, and the marks of the others. Sixteen bytes suffice.
-bool starts_as_image(std::string_view content_type, std::string_view first_bytes);
-
 /// Decides a request for a local file: only existing regular files whose name and real name
-/// (after symbolic links) both carry an image extension are served; every other file is
-/// refused with 403.
+/// (after symbolic links) both carry an image extension, and whose first bytes and size make
+/// it an image under both names (image::judge, the rule of the check before tags are
+/// written), are served; every other file is refused with 403.
 AssetDecision decide_asset_file(const std::filesystem::path& path);
 
 /// The same for an asset URL; 400 when it is none.

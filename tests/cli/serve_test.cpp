@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/http.h"
+#include "support/image_fixtures.h"
 #include "support/temp_home.h"
 #include "support/test_files.h"
 
@@ -194,7 +195,9 @@ TEST_F(ServeTest, OneHostAndAtMostOneNonEmptyOriginAreAccepted) {
 
 TEST_F(ServeTest, TheAssetRouteServesOnlyWholeImagePaths) {
   gl::testing::write_file(home_.home() / "secret.txt", "not a photo");
-  gl::testing::write_file(home_.home() / "frame.jpg", std::string("\xFF\xD8\xFF\xE0 a photo", 12));
+  gl::testing::write_file(
+      home_.home() / "frame.jpg",
+      gl::testing::image_bytes(std::string("\xFF\xD8\xFF\xE0 a photo", 12), 300));
   std::filesystem::create_symlink(home_.home() / "secret.txt", home_.home() / "disguised.jpg");
   const std::string root = home_.home().string();
   EXPECT_EQ(get("asset?path=" + root + "/frame.jpg", {host()}), "HTTP/1.1 200 OK");
@@ -257,28 +260,37 @@ TEST_F(ServeTest, IdleAndTricklingConnectionsDoNotKeepARealRequestWaiting) {
 // An asset is sent only when its first bytes are those of the type its name claims, and
 // then exactly as it is on disk.
 TEST_F(ServeTest, AnAssetIsServedOnlyAsTheImageItsNameClaims) {
+  using gl::testing::image_bytes;
+  using gl::testing::kRawBytes;
   struct Case {
     const char* name;
     std::string bytes;
     const char* status;
   };
   const Case cases[] = {
-      {"photo.jpg", std::string("\xFF\xD8\xFF\xE1 exif", 9), "HTTP/1.1 200 OK"},
-      {"scan.TIF", std::string("II*\0 strips", 11), "HTTP/1.1 200 OK"},
-      {"scan-mm.tiff", std::string("MM\0* strips", 11), "HTTP/1.1 200 OK"},
-      {"shot.png", std::string("\x89PNG\r\n\x1A\n chunks", 15), "HTTP/1.1 200 OK"},
-      {"raw.orf", std::string("IIRO raw", 8), "HTTP/1.1 200 OK"},
-      {"raw.raf", "FUJIFILMCCD-RAW 0201", "HTTP/1.1 200 OK"},
+      {"photo.jpg", image_bytes(std::string("\xFF\xD8\xFF\xE1 exif", 9), 300), "HTTP/1.1 200 OK"},
+      {"scan.TIF", image_bytes(std::string("II*\0 strips", 11), 300), "HTTP/1.1 200 OK"},
+      {"scan-mm.tiff", image_bytes(std::string("MM\0* strips", 11), 300), "HTTP/1.1 200 OK"},
+      {"shot.png", image_bytes(std::string("\x89PNG\r\n\x1A\n chunks", 15), 300),
+       "HTTP/1.1 200 OK"},
+      {"raw.orf", image_bytes(std::string("IIRO raw", 8), kRawBytes), "HTTP/1.1 200 OK"},
+      {"raw.raf", image_bytes("FUJIFILMCCD-RAW 0201", kRawBytes), "HTTP/1.1 200 OK"},
       {"raw.cr3",
-       std::string("\0\0\0\x18"
-                   "ftypcrx ",
-                   12),
+       image_bytes(std::string("\0\0\0\x18"
+                               "ftypcrx ",
+                               12),
+                   kRawBytes),
        "HTTP/1.1 200 OK"},
       {"page.jpg", "<html><script>alert(1)</script>", "HTTP/1.1 403 Forbidden"},
-      {"png-as.jpg", std::string("\x89PNG\r\n\x1A\n chunks", 15), "HTTP/1.1 403 Forbidden"},
-      {"jpeg-as.png", std::string("\xFF\xD8\xFF\xE1 exif", 9), "HTTP/1.1 403 Forbidden"},
+      {"png-as.jpg", image_bytes(std::string("\x89PNG\r\n\x1A\n chunks", 15), 300),
+       "HTTP/1.1 403 Forbidden"},
+      {"jpeg-as.png", image_bytes(std::string("\xFF\xD8\xFF\xE1 exif", 9), 300),
+       "HTTP/1.1 403 Forbidden"},
       {"empty.jpg", "", "HTTP/1.1 403 Forbidden"},
       {"short.tif", "II", "HTTP/1.1 403 Forbidden"},
+      {"cut.jpg", "\xFF\xD8\xFF", "HTTP/1.1 403 Forbidden"},
+      {"jpeg-as.tif", image_bytes(std::string("\xFF\xD8\xFF\xE1 exif", 9), 300),
+       "HTTP/1.1 403 Forbidden"},
   };
   for (const Case& c : cases) {
     gl::testing::write_file(home_.home() / c.name, c.bytes);

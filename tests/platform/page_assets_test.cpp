@@ -10,7 +10,9 @@
 #include <set>
 #include <string>
 
+#include "support/image_fixtures.h"
 #include "support/temp_home.h"
+#include "support/test_files.h"
 
 namespace gl::page {
 namespace {
@@ -202,12 +204,22 @@ TEST(AssetScheme, DecodesOnlyLocalhostPaths) {
   }
 }
 
+// The window's asset scheme takes the rule of the check before tags are written (and of the
+// loopback server's asset route): a name of an image format, and first bytes and a size that
+// agree with it.
 TEST(AssetScheme, ServesImagesOnly) {
+  using namespace std::string_literals;
   testing::TempHome env;
   const auto dir = env.root() / "scans";
   std::filesystem::create_directories(dir);
-  std::ofstream(dir / "frame 01.JPG") << "jpeg";
-  std::ofstream(dir / "frame.cr2") << "raw";
+  const std::string jpeg = testing::image_bytes("\xFF\xD8\xFF\xE0"s, 300);
+  testing::write_file(dir / "frame 01.JPG", jpeg);
+  testing::write_file(dir / "frame.cr2", testing::image_bytes("MM\0*"s, testing::kRawBytes));
+  testing::write_file(dir / "jpeg.tif", jpeg);
+  testing::write_file(dir / "text.jpg", "jpeg");
+  testing::write_file(dir / "cut.jpg", "\xFF\xD8\xFF");
+  testing::write_file(dir / "stub.nef", testing::image_bytes("II*\0"s, 100));
+  std::filesystem::create_symlink(dir / "jpeg.tif", dir / "tif-as.jpg");
   std::ofstream(dir / "id_ed25519") << "key";
   std::ofstream(dir / "notes.txt") << "text";
   std::filesystem::create_symlink(dir / "id_ed25519", dir / "disguised.jpg");
@@ -226,6 +238,11 @@ TEST(AssetScheme, ServesImagesOnly) {
   const Case cases[] = {
       {"frame 01.JPG", 200, "image/jpeg"},
       {"frame.cr2", 200, "image/x-canon-cr2"},
+      {"jpeg.tif", 403, ""},
+      {"text.jpg", 403, ""},
+      {"cut.jpg", 403, ""},
+      {"stub.nef", 403, ""},
+      {"tif-as.jpg", 403, ""},
       {"id_ed25519", 403, ""},
       {"notes.txt", 403, ""},
       {"disguised.jpg", 403, ""},

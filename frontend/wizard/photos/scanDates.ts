@@ -76,7 +76,7 @@ export async function fileTimes(
     photos.map(async (path) => {
       try {
         const stats = await invoke("get_file_stats", { path });
-        const created = Date.parse(stats.created);
+        const created = Date.parse(stats.created ?? "");
         const modified = Date.parse(stats.modified);
         return {
           created: Number.isNaN(created) ? now() : created,

@@ -16,6 +16,18 @@ describe("photoProblem", () => {
       false,
       "not an image that can be tagged (JPEG, TIFF, PNG, HEIC or camera raw)",
     ],
+    [
+      "a JPEG named .tif",
+      { image: false, imageProblem: "it looks like a JPEG: name it .jpg" },
+      false,
+      "not an image that can be tagged (it looks like a JPEG: name it .jpg)",
+    ],
+    [
+      "a JPEG's first three bytes",
+      { image: false, imageProblem: "only 3 bytes, too few for a JPEG" },
+      true,
+      "not an image that can be tagged (only 3 bytes, too few for a JPEG)",
+    ],
   ])("%s", (_what, facts, inPlace, expected) => {
     expect(photoProblem({ ...file, ...facts }, inPlace)).toBe(expected);
   });

@@ -2,7 +2,9 @@
 // tagged, which path each photo and target truly names, and which targets already hold a
 // file that a copy would replace. Only reading commands are sent here.
 import type { Platform } from "../../bridge/platform";
+import { namesAndMore } from "../../lib/nameList";
 import { fileNameOf, splitPath } from "../../lib/paths";
+import { plural, pluralWord } from "../../lib/plural";
 import { samePathKey, type PathKeys } from "../../lib/rollTags/targets";
 
 type Invoke = Platform["invoke"];
@@ -16,6 +18,9 @@ export interface PathFacts {
   resolved: string | null;
   /** Its first bytes are those of a photo format the tags can be written into. */
   image: boolean;
+  /** Why it is not, in the back end's words, when more can be said ("it looks like a JPEG:
+   * name it .jpg"). */
+  imageProblem?: string | null;
 }
 
 const MISSING: PathFacts = { exists: false, isFile: false, writable: false, resolved: null, image: false };
@@ -29,22 +34,24 @@ export async function factsOf(invoke: Invoke, path: string): Promise<PathFacts> 
       writable: stats.writable ?? true,
       resolved: stats.resolved_path || null,
       image: stats.is_image ?? true,
+      imageProblem: stats.image_problem ?? null,
     };
   } catch {
-    // A file system without birth times fails the stats of a file that is there: whether it
-    // is there is still known, and the rest is left to the commands themselves.
+    // Stats can fail for a file that is there (replaced while they were read): whether it is
+    // there is still known, and the rest is left to the commands themselves.
     const exists = await invoke("file_exists", { path }).catch(() => false);
     return exists ? { exists, isFile: true, writable: true, resolved: null, image: true } : MISSING;
   }
 }
 
-export const NOT_AN_IMAGE = "not an image that can be tagged (JPEG, TIFF, PNG, HEIC or camera raw)";
+const NOT_TAGGABLE = "not an image that can be tagged";
+export const NOT_AN_IMAGE = `${NOT_TAGGABLE} (JPEG, TIFF, PNG, HEIC or camera raw)`;
 
 /** Why a photo cannot be tagged, or null when it can. `inPlace`: the photo itself is written. */
 export function photoProblem(facts: PathFacts, inPlace: boolean): string | null {
   if (!facts.exists) return "not found (moved or deleted after it was chosen)";
   if (!facts.isFile) return "not a file";
-  if (!facts.image) return NOT_AN_IMAGE;
+  if (!facts.image) return facts.imageProblem ? `${NOT_TAGGABLE} (${facts.imageProblem})` : NOT_AN_IMAGE;
   if (inPlace && !facts.writable) return "read-only, so it cannot be tagged where it is";
   return null;
 }
@@ -57,20 +64,15 @@ export interface PhotoProblem {
 /** The error text of a roll refused before any write: the cause, then each photo and why. */
 export function problemsText(problems: readonly PhotoProblem[]): string {
   const n = problems.length;
-  const head = `Nothing was written: ${n} ${n === 1 ? "photo" : "photos"} cannot be tagged.`;
+  const head = `Nothing was written: ${plural(n, "photo", "photos")} cannot be tagged.`;
   return [head, ...problems.map((p) => `${p.photo}: ${p.reason}`)].join("\n");
 }
-
-/** How many names the question about existing files shows before "and N more". */
-const NAMES_SHOWN = 3;
 
 /** The question asked before existing files are replaced: how many, and the first names. */
 export function replaceQuestion(existing: readonly string[]): string {
   const n = existing.length;
-  const names = existing.slice(0, NAMES_SHOWN).map(fileNameOf).join(", ");
-  const more = n > NAMES_SHOWN ? ` and ${n - NAMES_SHOWN} more` : "";
-  const what = n === 1 ? "1 file already exists" : `${n} files already exist`;
-  return `${what} where the tagged files go and will be replaced: ${names}${more}. Those files will be lost.`;
+  const what = `${plural(n, "file", "files")} ${pluralWord(n, "already exists", "already exist")}`;
+  return `${what} where the tagged files go and will be replaced: ${namesAndMore(existing.map(fileNameOf))}. Those files will be lost.`;
 }
 
 export interface Preflight {

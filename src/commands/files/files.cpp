@@ -7,13 +7,17 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <utility>
 
 #include "commands/files/image_signature.h"
+#include "core/file_names.h"
 #include "core/fs.h"
 #include "core/os_error.h"
 #include "core/temporary_file.h"
 #include "core/time.h"
+#include "core/write_target.h"
 #include "platform/opener.h"
 #include "platform/pending_journal.h"
 
@@ -35,7 +39,6 @@ constexpr const char* kNotFolder = "Path is not a directory: ";
 constexpr const char* kOpenFailed = "Failed to open folder: ";
 constexpr const char* kNotFound = "File not found: ";
 constexpr const char* kMetadataFailed = "Failed to get file metadata: ";
-constexpr const char* kNoCreationTime = "Failed to get creation time: ";
 constexpr const char* kNoModificationTime = "Failed to get modification time: ";
 
 bool stat_following(const std::string& path, struct stat& info) {
@@ -98,10 +101,9 @@ Result<void> copy_contents(int in, int out, const std::string& shown) {
 }
 
 // Answers the whole failure text: the same-file refusal, or "Failed to copy file: …". The copy
-// is written beside the destination and renamed over it once whole, so a failure (a full
-// disk, a source that cannot be read to its end) leaves an earlier file there as it was. A
-// destination that is a link is written through: the file it names is replaced, in its own
-// folder, and the link stays.
+// is written beside the file the destination names (fs::write_target: through a link, never
+// through a dangling one) and renamed over it once whole, so a failure (a full disk, a source
+// that cannot be read to its end) leaves an earlier file there as it was.
 Result<void> copy_onto(const std::string& source, const std::string& destination) {
   auto copy_failed = [] { return fail(kCopyFailed + last_os_error_text()); };
   auto opened = fs::open_for_reading(source);
@@ -113,13 +115,13 @@ Result<void> copy_onto(const std::string& source, const std::string& destination
   struct stat from;
   if (::fstat(in.get(), &from) != 0) return copy_failed();
 
-  struct stat to;
-  if (stat_following(destination, to)) {
-    if (to.st_dev == from.st_dev && to.st_ino == from.st_ino) return fail(kSameFile + destination);
-    if (S_ISDIR(to.st_mode)) return fail(kCopyFailed + os_error_text(EISDIR));
-    if (!S_ISREG(to.st_mode)) return fail(kCopyFailed + fs::not_regular_text(destination));
+  auto target = fs::write_target(destination);
+  if (!target) return fail(kCopyFailed + target.error());
+  if (target->exists && target->device == static_cast<std::uint64_t>(from.st_dev) &&
+      target->inode == static_cast<std::uint64_t>(from.st_ino)) {
+    return fail(kSameFile + destination);
   }
-  fs::TemporaryFile out(fs::resolve_links(destination), platform::pending_journal_dir());
+  fs::TemporaryFile out(target->path, platform::pending_journal_dir());
   if (auto created = out.create(0600); !created) return fail(kCopyFailed + created.error());
   if (auto copied = copy_contents(in.get(), out.fd(), destination); !copied) {
     return fail(kCopyFailed + copied.error());
@@ -130,14 +132,9 @@ Result<void> copy_onto(const std::string& source, const std::string& destination
 }
 
 // A name such as "..jpg" or " .jpg" shows as nothing in a file browser and is easily lost
-// or taken for the folder itself; the part before the last extension must hold a character
-// other than dots and white space.
+// or taken for the folder itself.
 bool blank_name(const std::string& path) {
-  std::string name = stdfs::path(path).filename().string();
-  if (const auto dot = name.rfind('.'); dot != std::string::npos && dot + 1 < name.size()) {
-    name.erase(dot);
-  }
-  return name.find_first_not_of(". \t\n\r\v\f") == std::string::npos;
+  return file_names::is_blank(stdfs::path(path).filename().string());
 }
 
 std::string local_text(const struct statx_timestamp& stamp) {
@@ -191,10 +188,11 @@ Result<FileStats> get_file_stats(const std::string& path) {
   if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME | STATX_TYPE, &info) != 0) {
     return fail(kMetadataFailed + last_os_error_text());
   }
-  if (!(info.stx_mask & STATX_BTIME)) return fail(kNoCreationTime + os_error_text(EOPNOTSUPP));
   if (!(info.stx_mask & STATX_MTIME)) return fail(kNoModificationTime + os_error_text(EOPNOTSUPP));
   FileStats stats;
-  stats.created = local_text(info.stx_btime);
+  // Network and FUSE mounts (and /proc) keep no birth time; everything else about the file is
+  // still known, and the page's checks need it.
+  if (info.stx_mask & STATX_BTIME) stats.created = local_text(info.stx_btime);
   stats.modified = local_text(info.stx_mtime);
   stats.is_file = S_ISREG(info.stx_mode);
   std::error_code error;
@@ -206,7 +204,11 @@ Result<FileStats> get_file_stats(const std::string& path) {
   const stdfs::path folder = stdfs::path(stats.resolved_path).parent_path();
   stats.writable = ::access(path.c_str(), W_OK) == 0 &&
                    ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
-  stats.is_image = stats.is_file && looks_like_image(path);
+  if (stats.is_file) {
+    auto image = looks_like_image(path, stats.resolved_path);
+    stats.is_image = image.image;
+    if (!image.problem.empty()) stats.image_problem = std::move(image.problem);
+  }
   return stats;
 }
 

@@ -50,10 +50,15 @@ std::int32_t calculate_35mm_equivalent(double focal_length, const std::string& f
 /// Each photo is written whole or not at all (exiftool::PhotoRewrite): a photo whose value
 /// ExifTool refused is left as it was and answered "ExifTool warning for {photo}: {warnings}"
 /// (exiftool::value_warnings); the photos before it stay written, those after it are not
-/// touched. write_metadata and clear_all_metadata read the user's film types from the stored
-/// custom configuration once per call (holding the store's mutex only for that read; a
-/// configuration that cannot be read leaves the built-in types), so that the stock keywords
-/// they take out of each photo's keywords are all those the program knows.
+/// touched. Every command writes the file fs::write_target chooses for a photo: through a
+/// link, never through a dangling one or a loop. write_metadata's optional `sourcePaths` (as
+/// many as `photoPaths`, else "Mismatch: {} source paths for {} photos" before ExifTool is
+/// looked for) makes photo i anew from source i (exiftool::PhotoRewrite with a source): an
+/// earlier file at photo i stays as it was until its tagged copy is whole. write_metadata and
+/// clear_all_metadata read the user's film types from the stored custom configuration once per
+/// call (holding the store's mutex only for that read; a configuration that cannot be read
+/// leaves the built-in types), so that the stock keywords they take out of each photo's
+/// keywords are all those the program knows.
 void register_metadata_commands(CommandTable& table);
 
 }  // namespace gl::metadata

@@ -180,7 +180,6 @@ TEST_F(FilesTest, ACopyOntoALinkWritesTheFileTheLinkNames) {
   const Case cases[] = {
       {"roll/frame.tif", dir() / "library" / "frame.tif"},  // relative to the link's folder
       {"chained.tif", dir() / "library" / "frame.tif"},     // a link to a link
-      {"roll/later.tif", dir() / "library" / "later.tif"},  // names a file not there yet
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.destination);
@@ -189,11 +188,15 @@ TEST_F(FilesTest, ACopyOntoALinkWritesTheFileTheLinkNames) {
     EXPECT_TRUE(stdfs::is_symlink(dir() / c.destination));
     EXPECT_EQ(read(c.written), "new pixels");
   }
+  // A link to a file not there yet names no file the user has: refused, as cp refuses it,
+  // rather than making one wherever it points.
+  EXPECT_EQ(text_of(copy_file((dir() / "scan.tif").string(), (dir() / "roll/later.tif").string())),
+            "Failed to copy file: Not writing through a dangling link: " +
+                (dir() / "roll/later.tif").string());
   // Written beside the file it replaced: nothing left in the links' folder or the library.
   EXPECT_EQ(testing::names_in(dir() / "roll"),
             (std::vector<std::string>{"frame.tif", "later.tif"}));
-  EXPECT_EQ(testing::names_in(dir() / "library"),
-            (std::vector<std::string>{"frame.tif", "later.tif"}));
+  EXPECT_EQ(testing::names_in(dir() / "library"), (std::vector<std::string>{"frame.tif"}));
 }
 
 // Hidden files of the user's own beside the destination, some in forms that earlier versions
@@ -424,15 +427,28 @@ TEST_F(FileStatsTest, CreationTimeAndErrors) {
   write_file(dir() / "photo.jpg", "x");
   stdfs::create_symlink(dir() / "gone", dir() / "dangling");
   auto stats = get_file_stats((dir() / "photo.jpg").string());
-  if (!stats && stats.error().rfind("Failed to get creation time: ", 0) == 0) {
-    GTEST_SKIP() << "this file system keeps no birth times";
-  }
   ASSERT_OK(stats);
+  if (!stats->created) GTEST_SKIP() << "this file system keeps no birth times";
   const std::regex local(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?\+0[12]:00)");
-  EXPECT_TRUE(std::regex_match(stats->created, local)) << stats->created;
+  EXPECT_TRUE(std::regex_match(*stats->created, local)) << *stats->created;
   const std::string d = dir().string();
   EXPECT_ERROR_TEXT(get_file_stats(d + "/missing"), "File not found: " + d + "/missing");
   EXPECT_ERROR_TEXT(get_file_stats(d + "/dangling"), "File not found: " + d + "/dangling");
+}
+
+// /proc, like network and FUSE mounts, keeps no birth time: the rest is still answered.
+TEST_F(FileStatsTest, NoBirthTimeLeavesOnlyCreatedOut) {
+  struct statx probe;
+  ASSERT_EQ(::statx(AT_FDCWD, "/proc/version", 0, STATX_BTIME, &probe), 0);
+  if (probe.stx_mask & STATX_BTIME) GTEST_SKIP() << "this /proc keeps birth times";
+  auto stats = get_file_stats("/proc/version");
+  ASSERT_OK(stats);
+  EXPECT_EQ(stats->created, std::nullopt);
+  EXPECT_TRUE(std::regex_match(stats->modified, std::regex(R"(\d{4}-\d\d-\d\dT.+)")))
+      << stats->modified;
+  EXPECT_TRUE(stats->is_file);
+  EXPECT_EQ(stats->resolved_path, "/proc/version");
+  EXPECT_FALSE(stats->is_image);
 }
 
 // What a batch reads before it writes: the kind of file, whether this process may replace it,
@@ -442,10 +458,6 @@ TEST_F(FileStatsTest, KindWritabilityAndResolvedPath) {
   write_file(dir() / "locked" / "photo.jpg", "x");
   write_file(dir() / "real" / "protected.jpg", "x");
   stdfs::create_directory_symlink(dir() / "real", dir() / "linked");
-  if (auto probe = get_file_stats((dir() / "real" / "photo.jpg").string());
-      !probe && probe.error().rfind("Failed to get creation time: ", 0) == 0) {
-    GTEST_SKIP() << "this file system keeps no birth times";
-  }
   const std::string d = dir().string();
   const std::string real = stdfs::canonical(dir() / "real" / "photo.jpg").string();
   struct Case {
@@ -522,13 +534,15 @@ TEST_F(FilesTest, CommandsThroughTheTable) {
             "ok \"" + d + "/a.jpg\"");
   const std::string stats =
       testing::call(table, backend.app, "get_file_stats", args({{"path", d + "/a.jpg"}}));
-  EXPECT_TRUE(
-      std::regex_match(
-          stats,
-          std::regex(
-              R"(ok \{"created":"[^"]+","modified":"[^"]+","is_file":true,"writable":true,"resolved_path":"[^"]+","is_image":false\})")) ||
-      stats.rfind("error Failed to get creation time: ", 0) == 0)
+  EXPECT_TRUE(std::regex_match(
+      stats,
+      std::regex(
+          R"(ok \{"created":("[^"]+"|null),"modified":"[^"]+","is_file":true,"writable":true,"resolved_path":"[^"]+","is_image":false,"image_problem":null\})")))
       << stats;
+  const std::string proc =
+      testing::call(table, backend.app, "get_file_stats", args({{"path", "/proc/version"}}));
+  EXPECT_TRUE(std::regex_match(proc, std::regex(R"(ok \{"created":(null|"[^"]+"),"modified":.+)")))
+      << proc;
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
-// Telling photos from other files by their first bytes: files written by libvips in each
-// format the page offers, the leading bytes of the camera-raw formats, and files that only
-// carry a photo's name.
+// Telling photos from other files on disk: files written by libvips in each format the page
+// offers, and what get_file_stats says of photos under wrong names, cut off or only named
+// like one (the table of formats and names is tested in core).
 #include "commands/files/image_signature.h"
 
 #include <gtest/gtest.h>
 #include <vips/vips.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "commands/files/files.h"
@@ -39,68 +40,45 @@ TEST(ImageSignatureTest, FilesWrittenByLibvips) {
       vips_error_clear();
       continue;
     }
-    EXPECT_TRUE(looks_like_image(path.string())) << name;
+    EXPECT_TRUE(looks_like_image(path.string(), path.string()).image) << name;
   }
 }
 
-TEST(ImageSignatureTest, LeadingBytes) {
-  struct Case {
-    const char* what;
-    std::string head;
-    bool image;
-  };
-  const Case cases[] = {
-      {"DNG and TIFF-based raws, little-endian", "II*\0\x08\0\0\0"s, true},
-      {"TIFF, big-endian", "MM\0*\0\0\0\x08"s, true},
-      {"BigTIFF", "II+\0\x08\0\0\0"s, true},
-      {"Olympus ORF", "IIRO\x08\0\0\0"s, true},
-      {"Panasonic RW2", "IIU\0\x18\0\0\0"s, true},
-      {"Fujifilm RAF", "FUJIFILMCCD-RAW 0201"s, true},
-      {"Canon CR3",
-       "\0\0\0\x18"
-       "ftypcrx \0\0\0\x01"s,
-       true},
-      {"HEIF with the mif1 brand",
-       "\0\0\0\x1C"
-       "ftypmif1\0\0\0\0"s,
-       true},
-      {"Canon CRW", "II\x1A\0\0\0HEAPCCDR\x02\0"s, true},
-      {"Sigma X3F", "FOVb\0\0\x02\0"s, true},
-      {"Minolta MRW", "\0MRM\0\0\x10\0"s, true},
-      {"a text file", "just some notes\n"s, false},
-      {"an MP4 video",
-       "\0\0\0\x18"
-       "ftypisom\0\0\x02\0"s,
-       false},
-      {"a JPEG cut after two bytes", "\xFF\xD8"s, false},
-      {"a PDF", "%PDF-1.7\n"s, false},
-      {"empty", ""s, false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(has_image_signature(c.head), c.image) << c.what;
-}
-
+// What the check before writing reads: whether the photo is one to tag, and if not why, in
+// the words the page puts after "not an image that can be tagged".
 TEST(ImageSignatureTest, FileStatsSayWhetherAFileIsAnImage) {
   testing::TempHome env;
   const stdfs::path d = env.root() / "roll";
   stdfs::create_directories(d);
   ASSERT_TRUE(write_image(d / "real.jpg")) << vips_error_buffer();
+  stdfs::copy_file(d / "real.jpg", d / "jpeg.tif");
   testing::write_file(d / "fake.jpg", "not a photo at all\n");
   testing::write_file(d / "empty.jpg", "");
+  testing::write_file(d / "cut.jpg", "\xFF\xD8\xFF");
   stdfs::create_directories(d / "folder.jpg");
   stdfs::create_symlink(d / "real.jpg", d / "link.jpg");
-  if (auto probe = get_file_stats((d / "real.jpg").string());
-      !probe && probe.error().rfind("Failed to get creation time: ", 0) == 0) {
-    GTEST_SKIP() << "this file system keeps no birth times";
-  }
+  // ExifTool is given the file the link names, and goes by that name.
+  stdfs::create_symlink(d / "jpeg.tif", d / "link-to-tif.jpg");
   struct Case {
     const char* name;
     bool image;
+    std::optional<std::string> problem;
   };
-  for (const Case& c : {Case{"real.jpg", true}, Case{"link.jpg", true}, Case{"fake.jpg", false},
-                        Case{"empty.jpg", false}, Case{"folder.jpg", false}}) {
+  const Case cases[] = {
+      {"real.jpg", true, std::nullopt},
+      {"link.jpg", true, std::nullopt},
+      {"jpeg.tif", false, "it looks like a JPEG: name it .jpg"},
+      {"link-to-tif.jpg", false, "it looks like a JPEG: name it .jpg"},
+      {"cut.jpg", false, "only 3 bytes, too few for a JPEG"},
+      {"fake.jpg", false, std::nullopt},
+      {"empty.jpg", false, "the file is empty"},
+      {"folder.jpg", false, std::nullopt},
+  };
+  for (const Case& c : cases) {
     auto stats = get_file_stats((d / c.name).string());
     ASSERT_TRUE(stats) << stats.error();
     EXPECT_EQ(stats->is_image, c.image) << c.name;
+    EXPECT_EQ(stats->image_problem, c.problem) << c.name;
   }
 }
 
