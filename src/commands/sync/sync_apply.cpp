@@ -31,7 +31,8 @@ class KindBatch {
  public:
   static constexpr int kIndex = static_cast<int>(storage::PresetTraits<T>::kKind);
 
-  Outcome apply(const storage::Storage& store, const RemoteDoc& doc, const time::Timestamp now) {
+  Outcome apply(const storage::Storage& store, const RemoteDoc& doc, const time::Timestamp now,
+                const std::string& now_text) {
     load(store);
     if (doc.deleted) {
       const std::optional<std::size_t> found = first_with_key(doc.doc_key);
@@ -43,7 +44,7 @@ class KindBatch {
       return done(true);
     }
     if (!doc.payload) return done(false);
-    auto completed = hydrate(*doc.payload);
+    auto completed = hydrate(*doc.payload, now_text);
     if (!completed) return done(completed.failure());
     const std::string bad_doc = "bad " + std::string(storage::PresetTraits<T>::kText) + " doc: ";
     auto read = json::from_value<T>(*completed);
@@ -194,6 +195,7 @@ std::vector<Result<bool>> apply_documents(const storage::Storage& store,
              KindBatch<models::LensPreset>>
       batches;
   const time::Timestamp now = time::now();
+  const std::string now_text = time::format_rfc3339(now, time::Zone::kOffset);
   std::vector<Outcome> outcomes;
   outcomes.reserve(docs.size());
   for (const RemoteDoc* doc : docs) {
@@ -201,7 +203,7 @@ std::vector<Result<bool>> apply_documents(const storage::Storage& store,
     storage::for_each_kind([&](auto kind) {
       using T = typename decltype(kind)::type;
       if (!outcome && doc->collection == storage::PresetTraits<T>::kPlural) {
-        outcome = std::get<KindBatch<T>>(batches).apply(store, *doc, now);
+        outcome = std::get<KindBatch<T>>(batches).apply(store, *doc, now, now_text);
       }
     });
     if (!outcome) {
