@@ -39,7 +39,6 @@ class KindBatch {
       if (!found) return done(false);
       Local& local = locals_[*found];
       local.removed = true;
-      if (local.save) saves_[*local.save].reset();
       if (!local.preset.id.empty()) delete_file(local.preset.id);
       return done(true);
     }
@@ -65,13 +64,16 @@ class KindBatch {
         return done(false);
       }
     }
+    preset.modified = now;
     std::size_t at;
     if (found) {
       at = *found;
-      preset.id = locals_[at].preset.id;
-      preset.created = locals_[at].preset.created;
-      if (locals_[at].key != key) {
-        locals_[at].key = key;
+      Local& local = locals_[at];
+      preset.id = local.preset.id;
+      preset.created = local.preset.created;
+      local.preset = std::move(preset);
+      if (local.key != key) {
+        local.key = key;
         by_key_[key].push_back(at);
       }
     } else if (auto same = unclaimed_with_payload(preset)) {
@@ -81,27 +83,26 @@ class KindBatch {
     } else {
       preset.id.clear();
       preset.created = now;
-      at = add(std::move(key), preset);
+      at = add(std::move(key), std::move(preset));
     }
-    preset.modified = now;
     Local& local = locals_[at];
     local.claimed = true;
-    if (!local.save) {
-      local.save = saves_.size();
-      saves_.emplace_back();
+    if (!local.changed) {
+      local.changed = true;
+      changed_.push_back(at);
     }
-    local.preset = preset;
-    saves_[*local.save] = std::move(preset);
     return Outcome{std::nullopt, kIndex};
   }
 
-  // Writes the files; the failure when they could not all be written.
+  // Writes the files of the presets changed and not removed since, in the order they first
+  // changed; the failure when they could not all be written. The batch is done with then.
   Result<void> write(const storage::Storage& store) {
     std::vector<T> pending;
-    for (auto& save : saves_) {
-      if (save) pending.push_back(std::move(*save));
+    pending.reserve(changed_.size());
+    for (std::size_t at : changed_) {
+      if (!locals_[at].removed) pending.push_back(std::move(locals_[at].preset));
     }
-    saves_.clear();
+    changed_.clear();
     if (pending.empty()) return ok();
     return store.save_all(pending);
   }
@@ -112,7 +113,7 @@ class KindBatch {
     std::string key;       // its document key as its present content gives it
     bool claimed = false;  // taken by a document of this batch
     bool removed = false;
-    std::optional<std::size_t> save;  // its file in saves_, once changed
+    bool changed = false;  // its file is to be written
   };
 
   static Outcome done(Result<bool> result) { return Outcome{std::move(result)}; }
@@ -174,7 +175,7 @@ class KindBatch {
   std::vector<Local> locals_;
   std::unordered_map<std::string, std::vector<std::size_t>> by_key_;
   std::optional<std::unordered_map<std::string, std::vector<std::size_t>>> by_payload_;
-  std::vector<std::optional<T>> saves_;
+  std::vector<std::size_t> changed_;  // in locals_, in the order they first changed
 };
 
 Result<bool> apply_file(const stdfs::path& path, const RemoteDoc& doc) {
@@ -229,9 +230,9 @@ std::vector<Result<bool>> apply_documents(const storage::Storage& store,
     if (outcome.known) {
       results.push_back(std::move(*outcome.known));
     } else if (const auto& failure = written[outcome.kind]) {
-      results.push_back(*failure);
+      results.emplace_back(*failure);
     } else {
-      results.push_back(true);
+      results.emplace_back(true);
     }
   }
   return results;
