@@ -2,8 +2,9 @@
 // inside a sandbox folder, with small caps; then the version read from the unpacked Info.lua
 // (and from the input read as an Info.lua). Invariants, whether the unpack succeeds or not:
 // nothing appears in the sandbox outside the destination, nothing unpacked is a link or other
-// than a folder or a regular file of mode 0755, the files and bytes stay within the caps,
-// and a version is a non-empty text of one line.
+// than a folder or a regular file, the files and bytes stay within the caps,
+// and a version is a non-empty text of one line; after a finished unpack every file has
+// mode 0755.
 #include <sys/stat.h>
 
 #include <cstddef>
@@ -54,7 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     GL_FUZZ_CHECK(::lstat(path.c_str(), &info) == 0, name);
     GL_FUZZ_CHECK(S_ISDIR(info.st_mode) || S_ISREG(info.st_mode), name + " is neither");
     if (S_ISREG(info.st_mode)) {
-      GL_FUZZ_CHECK((info.st_mode & 07777) == 0755, name);
+      // A file cut short by a failed unpack is left as made (0600) in the staging folder the
+      // installer removes; a finished one has its mode.
+      GL_FUZZ_CHECK(!unpacked.ok() || (info.st_mode & 07777) == 0755, name);
       total += static_cast<std::uintmax_t>(info.st_size);
       ++files;
     }
