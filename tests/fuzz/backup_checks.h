@@ -46,7 +46,8 @@ class BackupChecks {
       GL_FUZZ_CHECK(counts(*parsed) == counts(*in_memory), "counts differ");
     }
 
-    const std::string path_args = R"({"path":)" + json::write_compact(json::Value(archive.string()));
+    const std::string path_args =
+        R"({"path":)" + json::write_compact(json::Value(archive.string()));
     const std::string preview = run("preview_backup", path_args + "}");
     if (!parsed) {
       GL_FUZZ_CHECK(preview == "error " + parsed.error(), preview);
@@ -55,10 +56,10 @@ class BackupChecks {
     }
     const json::Value previewed = answer_of(preview);
     const std::vector<std::uint64_t> in_archive = counts(*parsed);
-    GL_FUZZ_CHECK((std::vector<std::uint64_t>{previewed["totals"]["cameras"].get<std::uint64_t>(),
-                                              previewed["totals"]["films"].get<std::uint64_t>(),
-                                              previewed["totals"]["lenses"].get<std::uint64_t>()}) ==
-                      in_archive,
+    GL_FUZZ_CHECK((std::vector<std::uint64_t>{
+                      previewed["totals"]["cameras"].get<std::uint64_t>(),
+                      previewed["totals"]["films"].get<std::uint64_t>(),
+                      previewed["totals"]["lenses"].get<std::uint64_t>()}) == in_archive,
                   preview);
     // An empty store: nothing conflicts.
     GL_FUZZ_CHECK(previewed["conflicts"].empty(), preview);
@@ -76,23 +77,26 @@ class BackupChecks {
                                       : decisions.size() % 3 == 1 ? "add"
                                                                   : "skip"}});
     }
-    const std::string second = run("import_backup_with_decisions",
-                                   path_args + R"(,"decisions":)" + json::write_compact(decisions) + "}");
+    const std::string second =
+        run("import_backup_with_decisions",
+            path_args + R"(,"decisions":)" + json::write_compact(decisions) + "}");
     if (!check_import(second, in_archive)) return;
 
     // What the store holds now goes out through the program's own writer and reads back.
     const std::filesystem::path exported = backend_.home.root() / "out.glbackup";
-    const std::string summary = run(
-        "export_backup", R"({"path":)" + json::write_compact(json::Value(exported.string())) +
-                             R"(,"options":{"kind":"global","include_cameras":true,)"
-                             R"("include_films":true,"include_lenses":true,"include_config":true}})");
+    const std::string summary =
+        run("export_backup",
+            R"({"path":)" + json::write_compact(json::Value(exported.string())) +
+                R"(,"options":{"kind":"global","include_cameras":true,)"
+                R"("include_films":true,"include_lenses":true,"include_config":true}})");
     const json::Value written = answer_of(summary);
     auto reread = backup::parse_backup(exported.string());
     GL_FUZZ_CHECK(reread.ok(), summary + " -> " + (reread ? "" : reread.error()));
-    GL_FUZZ_CHECK((counts(*reread) == std::vector<std::uint64_t>{written["cameras"].get<std::uint64_t>(),
-                                                                  written["films"].get<std::uint64_t>(),
-                                                                  written["lenses"].get<std::uint64_t>()}),
-                  summary);
+    GL_FUZZ_CHECK(
+        (counts(*reread) == std::vector<std::uint64_t>{written["cameras"].get<std::uint64_t>(),
+                                                       written["films"].get<std::uint64_t>(),
+                                                       written["lenses"].get<std::uint64_t>()}),
+        summary);
   }
 
  private:
@@ -117,7 +121,8 @@ class BackupChecks {
 
   // Per kind: added + replaced + skipped + invalid = the presets of that kind in the archive.
   // False when the import failed (the store may then be part written).
-  static bool check_import(const std::string& answer, const std::vector<std::uint64_t>& in_archive) {
+  static bool check_import(const std::string& answer,
+                           const std::vector<std::uint64_t>& in_archive) {
     if (!answer.starts_with("ok ")) return false;
     const json::Value summary = answer_of(answer);
     const char* kinds[] = {"camera", "film", "lens"};

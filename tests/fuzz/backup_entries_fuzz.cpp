@@ -14,11 +14,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static gl::fuzz::BackupChecks checks;
   const std::vector<std::string_view> parts = gl::fuzz::split_parts(gl::fuzz::text_of(data, size));
-  const std::string names[] = {gl::backup::kManifestEntry,
-                               gl::backup::preset_entry<gl::models::CameraPreset>(),
-                               gl::backup::preset_entry<gl::models::FilmPreset>(),
-                               gl::backup::preset_entry<gl::models::LensPreset>(),
-                               gl::backup::kConfigEntry};
+  const std::string names[] = {
+      gl::backup::kManifestEntry, gl::backup::preset_entry<gl::models::CameraPreset>(),
+      gl::backup::preset_entry<gl::models::FilmPreset>(),
+      gl::backup::preset_entry<gl::models::LensPreset>(), gl::backup::kConfigEntry};
   gl::backup::ZipWriter zip(gl::time::Timestamp{});
   for (std::size_t i = 0; i < parts.size() && i < std::size(names); ++i) {
     if (!zip.add(names[i], parts[i])) return 0;

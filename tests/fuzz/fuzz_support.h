@@ -22,8 +22,8 @@ namespace gl::fuzz {
 
 /// Prints the broken invariant and aborts, which libFuzzer reports as a crash with the input.
 [[noreturn]] inline void invariant_failed(const char* what, std::string_view detail) {
-  std::fprintf(stderr, "fuzz invariant failed: %s\n  %.*s\n", what,
-               static_cast<int>(detail.size()), detail.data());
+  std::fprintf(stderr, "fuzz invariant failed: %s\n  %.*s\n", what, static_cast<int>(detail.size()),
+               detail.data());
   std::abort();
 }
 

@@ -52,13 +52,15 @@ template <class T>
 void check_record(std::string_view text, const char* name, bool written_too = true) {
   auto record = gl::json::from_text<T>(text);
   if (!record) {
-    GL_FUZZ_CHECK(ends_with_position(record.error(), text), std::string(name) + ": " + record.error());
+    GL_FUZZ_CHECK(ends_with_position(record.error(), text),
+                  std::string(name) + ": " + record.error());
     return;
   }
   if (!written_too) return;
   const std::string written = gl::json::write_compact(gl::json::to_json(*record));
   auto again = gl::json::from_text<T>(written);
-  GL_FUZZ_CHECK(again.ok(), std::string(name) + ": " + written + " -> " + (again ? "" : again.error()));
+  GL_FUZZ_CHECK(again.ok(),
+                std::string(name) + ": " + written + " -> " + (again ? "" : again.error()));
   GL_FUZZ_CHECK(gl::json::write_compact(gl::json::to_json(*again)) == written,
                 std::string(name) + ": " + written);
   auto from_value = gl::json::from_value<T>(gl::json::parse(written).value());

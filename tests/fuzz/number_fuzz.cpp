@@ -17,9 +17,9 @@ namespace {
 using gl::models::NumberKind;
 
 constexpr NumberKind kKinds[] = {
-    NumberKind::kPositive,         NumberKind::kFNumber,         NumberKind::kFocalLength,
-    NumberKind::kPositiveOrFraction, NumberKind::kSigned,        NumberKind::kWhole16,
-    NumberKind::kFocalLength35mm,  NumberKind::kLatitude,        NumberKind::kLongitude,
+    NumberKind::kPositive,           NumberKind::kFNumber,  NumberKind::kFocalLength,
+    NumberKind::kPositiveOrFraction, NumberKind::kSigned,   NumberKind::kWhole16,
+    NumberKind::kFocalLength35mm,    NumberKind::kLatitude, NumberKind::kLongitude,
 };
 
 // The plain decimal `text` ("-007.50") in one form ("-7.5"), or none when it is not one.
@@ -70,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const NumberKind kind = kKinds[data[0] % std::size(kKinds)];
   const std::string_view value = gl::fuzz::text_of(data + 1, size - 1);
-  const std::string shown = std::to_string(static_cast<int>(kind)) + " \"" + std::string(value) + "\"";
+  const std::string shown =
+      std::to_string(static_cast<int>(kind)) + " \"" + std::string(value) + "\"";
 
   auto written = gl::models::number_to_write("value", value, kind);
   auto refusal = gl::models::number_refusal("value", value, kind);

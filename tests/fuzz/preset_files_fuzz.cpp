@@ -36,7 +36,8 @@ std::vector<std::string> snapshot(const stdfs::path& folder) {
   for (const auto& name : gl::fuzz::tree_of(folder)) {
     std::error_code ec;
     const stdfs::path path = folder / name;
-    out.push_back(name + "\n" + (stdfs::is_regular_file(path, ec) ? gl::fuzz::read_bytes(path) : ""));
+    out.push_back(name + "\n" +
+                  (stdfs::is_regular_file(path, ec) ? gl::fuzz::read_bytes(path) : ""));
   }
   return out;
 }

@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       argument<std::optional<std::string>>(*args, "customDateValue", std::nullopt)};
 
   std::size_t asked = 0;
-  gl::rename::MetadataReader read = [&](const std::string&) -> gl::Result<gl::rename::PhotoMetadata> {
+  gl::rename::MetadataReader read =
+      [&](const std::string&) -> gl::Result<gl::rename::PhotoMetadata> {
     ++asked;
     if (asked >= parts.size()) return gl::rename::PhotoMetadata{};
     return gl::rename::read_exiftool_json(parts[asked]);

@@ -101,7 +101,8 @@ class FakeService {
       std::size_t length = 0;
       for (std::string_view name : {"Content-Length: ", "content-length: "}) {
         const auto at = request.find(name);
-        if (at != std::string::npos && at < end) length = std::stoul(request.substr(at + name.size()));
+        if (at != std::string::npos && at < end)
+          length = std::stoul(request.substr(at + name.size()));
       }
       wanted = end + 4 + length;
     }
@@ -190,7 +191,9 @@ struct Harness {
   }
 };
 
-std::string quoted(const std::string& text) { return gl::json::write_compact(gl::json::Value(text)); }
+std::string quoted(const std::string& text) {
+  return gl::json::write_compact(gl::json::Value(text));
+}
 
 }  // namespace
 
@@ -217,8 +220,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         harness.run("account_login", R"({"email":"a@example.org","password":"secret"})");
         break;
       case 'R':
-        harness.run("account_register",
-                    R"({"email":"a@example.org","password":"secret","firstName":"A","lastName":"B"})");
+        harness.run(
+            "account_register",
+            R"({"email":"a@example.org","password":"secret","firstName":"A","lastName":"B"})");
         break;
       case 'S':
         harness.run("account_session_check");

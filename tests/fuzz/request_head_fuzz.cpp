@@ -51,7 +51,8 @@ std::optional<std::uint64_t> plain_reading(std::string_view head) {
     }
     if (!same_name(line.substr(0, colon), "content-length")) continue;
     std::string_view value = line.substr(colon + 1);
-    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+      value.remove_prefix(1);
     while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
     if (value.empty() || value.size() > 18) return std::nullopt;
     std::uint64_t number = 0;

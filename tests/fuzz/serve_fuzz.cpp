@@ -30,8 +30,10 @@
 
 namespace {
 
-// Longer than the server's idle limit and its wait for a request's head.
-constexpr auto kAnswerDeadline = std::chrono::seconds(6);
+// The server's limits once the client has sent all and half closed: its idle limit (2 s) and
+// its HTTP library's read limit (5 s), with room for a loaded machine; below the fuzzer's
+// own 10 s limit for one input.
+constexpr auto kAnswerDeadline = std::chrono::seconds(8);
 
 struct Server {
   std::string token;
@@ -142,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   ::close(fd);
   const bool stream = reply.find("text/event-stream") != std::string::npos;
-  GL_FUZZ_CHECK(closed || stream, "neither answered nor closed within the limits: " + reply.substr(0, 200));
+  GL_FUZZ_CHECK(closed || stream,
+                "neither answered nor closed within the limits: " + reply.substr(0, 200));
   GL_FUZZ_CHECK(reply.empty() || reply.starts_with("HTTP/1.1 "), reply.substr(0, 200));
   return 0;
 }
