@@ -78,9 +78,11 @@ class FakeService {
         sent += static_cast<std::size_t>(n);
       }
       ::shutdown(fd, SHUT_WR);
+      // What the client still sends is read briefly, so that closing sends no reset into the
+      // reply it is reading; a client that keeps the connection is not waited for.
       char drain[4096];
       pollfd waiting{fd, POLLIN, 0};
-      while (::poll(&waiting, 1, 200) > 0 && ::recv(fd, drain, sizeof drain, 0) > 0) {
+      while (::poll(&waiting, 1, 20) > 0 && ::recv(fd, drain, sizeof drain, 0) > 0) {
       }
       ::close(fd);
     }
@@ -167,9 +169,9 @@ struct Harness {
     set("GRAINLEDGER_SYNC_API_BASE", service.base() + "/api/sync");
     set("GRAINLEDGER_UPDATE_CHECK_URL", service.base() + "/api/updates/check");
     set("GRAINLEDGER_DOWNLOADS_PAGE_URL", service.base() + "/downloads");
-    set("GRAINLEDGER_HTTP_CONNECT_TIMEOUT_MS", "1000");
-    set("GRAINLEDGER_HTTP_IDLE_TIMEOUT_MS", "1000");
-    set("GRAINLEDGER_HTTP_TOTAL_TIMEOUT_MS", "2000");
+    set("GRAINLEDGER_HTTP_CONNECT_TIMEOUT_MS", "500");
+    set("GRAINLEDGER_HTTP_IDLE_TIMEOUT_MS", "300");
+    set("GRAINLEDGER_HTTP_TOTAL_TIMEOUT_MS", "1000");
     gl::account::register_account_commands(table);
     gl::sync::register_sync_commands(table);
     gl::updates::register_updates_commands(table);
