@@ -29,6 +29,11 @@ if [ ! -f "tests/fuzz/${name}_fuzz.cpp" ]; then
   exit 2
 fi
 
+# The build type build/ has already (CI's, say), so that building one target reconfigures nothing.
+if [ -z "${GL_BUILD_TYPE:-}" ] && [ -f build/CMakeCache.txt ]; then
+  GL_BUILD_TYPE=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' build/CMakeCache.txt)
+  export GL_BUILD_TYPE
+fi
 ./scripts/build.sh "fuzz_$name"
 binary="build/tests/fuzz/bin/fuzz_$name"
 corpus="build/tests/fuzz/corpus_$name"
