@@ -3,7 +3,10 @@
 // over one temporary home for the targets that go through the commands.
 #pragma once
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -62,6 +65,21 @@ inline bool ends_with_position(std::string_view error, std::string_view text) {
   std::size_t lines = 1;
   for (char c : text) lines += c == '\n';
   return line >= 1 && line <= lines && column <= text.size() + 1;
+}
+
+/// Whether `fd` becomes readable (or reaches its end) within `timeout`. A signal does not end
+/// the wait: libFuzzer's per-input timer is a SIGALRM every few seconds, and a wait it cut
+/// short read as a server that never answered.
+inline bool wait_readable(int fd, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd waiting{fd, POLLIN, 0};
+    const int ready = ::poll(&waiting, 1, static_cast<int>(std::max<long long>(left.count(), 0)));
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) return false;
+  }
 }
 
 inline void write_bytes(const std::filesystem::path& path, std::string_view bytes) {

@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -74,6 +76,7 @@ class FakeService {
       std::size_t sent = 0;
       while (sent < reply.size()) {
         const ssize_t n = ::send(fd, reply.data() + sent, reply.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         sent += static_cast<std::size_t>(n);
       }
@@ -81,8 +84,8 @@ class FakeService {
       // What the client still sends is read briefly, so that closing sends no reset into the
       // reply it is reading; a client that keeps the connection is not waited for.
       char drain[4096];
-      pollfd waiting{fd, POLLIN, 0};
-      while (::poll(&waiting, 1, 20) > 0 && ::recv(fd, drain, sizeof drain, 0) > 0) {
+      while (gl::fuzz::wait_readable(fd, std::chrono::milliseconds(20)) &&
+             ::recv(fd, drain, sizeof drain, 0) > 0) {
       }
       ::close(fd);
     }
@@ -93,9 +96,9 @@ class FakeService {
     std::string request;
     std::size_t wanted = std::string::npos;
     char buffer[8192];
-    pollfd waiting{fd, POLLIN, 0};
-    while (request.size() < wanted && ::poll(&waiting, 1, 1000) > 0) {
+    while (request.size() < wanted && gl::fuzz::wait_readable(fd, std::chrono::seconds(1))) {
       const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return;
       request.append(buffer, static_cast<std::size_t>(n));
       const auto end = request.find("\r\n\r\n");
