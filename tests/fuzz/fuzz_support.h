@@ -1,6 +1,6 @@
 // What the fuzz targets share: a failed invariant that stops the run with a readable line, the
-// input split into parts, the position every reader's syntax error ends with, and a back end
-// over one temporary home for the targets that go through the commands.
+// input split into parts, the position every reader's syntax error ends with, file and folder
+// helpers, and a wait on a socket that a signal does not cut short.
 #pragma once
 
 #include <poll.h>
