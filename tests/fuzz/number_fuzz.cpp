@@ -17,9 +17,9 @@ namespace {
 using gl::models::NumberKind;
 
 constexpr NumberKind kKinds[] = {
-    NumberKind::kPositive,           NumberKind::kFNumber,  NumberKind::kFocalLength,
-    NumberKind::kPositiveOrFraction, NumberKind::kSigned,   NumberKind::kWhole16,
-    NumberKind::kFocalLength35mm,    NumberKind::kLatitude, NumberKind::kLongitude,
+    NumberKind::kPositive, NumberKind::kFocalLength, NumberKind::kPositiveOrFraction,
+    NumberKind::kSigned,   NumberKind::kWhole16,     NumberKind::kFocalLength35mm,
+    NumberKind::kLatitude, NumberKind::kLongitude,
 };
 
 // The plain decimal `text` ("-007.50") in one form ("-7.5"), or none when it is not one.
