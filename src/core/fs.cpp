@@ -3,18 +3,17 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "core/os_error.h"
+#include "core/random.h"
 #include "core/text.h"
 
 namespace gl::fs {
@@ -250,21 +249,6 @@ constexpr std::string_view kTemporaryTag = "grainledger-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr std::size_t kRandomDigits = 16;
 
-// 64 bits from the kernel's generator; a clock and a counter stand in should it fail, so a
-// name is still unique within the process.
-std::string random_digits() {
-  static std::atomic<std::uint64_t> counter{0};
-  std::uint64_t bits = 0;
-  if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
-    bits = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  }
-  bits ^= counter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
-  static const char* const kDigits = "0123456789abcdef";
-  std::string out(kRandomDigits, '0');
-  for (std::size_t i = 0; i < kRandomDigits; ++i) out[i] = kDigits[(bits >> (4 * i)) & 0xF];
-  return out;
-}
-
 bool all_of(std::string_view text, bool (*accept)(char)) {
   if (text.empty()) return false;
   for (char c : text) {
@@ -297,7 +281,7 @@ std::optional<long> parse_pid(std::string_view digits) {
 std::filesystem::path temporary_beside(const std::filesystem::path& target) {
   constexpr std::size_t kNameMax = 255;
   const std::string tag = "." + std::string(kTemporaryTag) + std::to_string(::getpid()) + "-" +
-                          random_digits() + std::string(kTemporarySuffix);
+                          random::hex_digits(kRandomDigits) + std::string(kTemporarySuffix);
   std::string name = target.filename().string();
   const std::size_t room = kNameMax - 1 - tag.size();
   if (name.size() > room) {
