@@ -59,8 +59,7 @@ Result<void> check_input(const std::string& input) {
   auto opened = fs::open_regular(input);
   if (!opened) return opened.failure();
   struct stat info;
-  const bool empty = ::fstat(*opened, &info) == 0 && info.st_size == 0;
-  ::close(*opened);
+  const bool empty = ::fstat(opened->get(), &info) == 0 && info.st_size == 0;
   if (empty) return fail(kEmptyInput + input);
   return ok();
 }

@@ -595,7 +595,6 @@ Result<void> write_dng_from_raw(const std::string& input, int output_fd, const s
   auto io_failure = [&input]() -> Failure {
     auto opened = fs::open_regular(input);
     if (!opened) return fail(opened.error());
-    ::close(*opened);
     return fail(kTruncatedInput + input);
   };
   if (int code = raw->open_file(input.c_str()); code != LIBRAW_SUCCESS) {

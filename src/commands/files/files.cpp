@@ -47,21 +47,6 @@ bool exists(const std::string& path) {
   return stat_following(path, info);
 }
 
-// Closes the descriptor on every path out.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
-
 // Copies the whole contents: copy_file_range lets the kernel (or the file system, by
 // sharing blocks) do the work; other pairs of files fall back to read and write.
 // A failed write's full-disk text names `shown`, the file being written.
@@ -106,7 +91,7 @@ Result<void> copy_onto(const std::string& source, const std::string& destination
   auto copy_failed = [] { return fail(kCopyFailed + last_os_error_text()); };
   auto opened = fs::open_for_reading(source);
   if (!opened) return fail(kCopyFailed + opened.error());
-  Fd in(*opened);
+  const fs::UniqueFd in = std::move(*opened);
   if (auto regular = fs::require_regular(in.get(), source); !regular) {
     return fail(kCopyFailed + regular.error());
   }
