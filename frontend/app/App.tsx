@@ -95,7 +95,7 @@ export function App({ platform, log: givenLog, events: givenEvents }: AppProps) 
         websiteUrl: pageSettings.websiteUrl,
         events,
       }),
-    onImagesDropped: (paths) => dispatch({ type: "filesDropped", paths }),
+    onImagesDropped: (paths, others) => dispatch({ type: "filesDropped", paths, others }),
   });
 
   // The start-up strands run once per page load; nothing waits for them.

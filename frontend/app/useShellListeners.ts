@@ -10,14 +10,21 @@ const COMPONENT = "Shell";
 
 export interface ShellListeners {
   onMenuAction: (payload: MenuActionEvent) => void;
-  /** Image files dropped on the window, in drop order (never empty). */
-  onImagesDropped: (paths: string[]) => void;
+  /** Image files dropped on the window, in drop order (never empty), and the drop's other
+   * paths (folders, other files). */
+  onImagesDropped: (paths: string[], others: string[]) => void;
 }
 
 /** The image paths of a drop worth acting on: only a "drop" with at least one image. */
 export function droppedImages(drop: FileDrop): string[] {
   if (drop.kind !== "drop" || drop.paths.length === 0) return [];
   return imagePaths(drop.paths);
+}
+
+/** The paths of a drop that are not images, in drop order. */
+export function droppedOthers(drop: FileDrop): string[] {
+  const images = new Set(imagePaths(drop.paths));
+  return drop.paths.filter((path) => !images.has(path));
 }
 
 // One drop listener per host: a second one would hand every drop over twice.
@@ -44,7 +51,7 @@ export function useShellListeners(
       keep(
         platform.onFileDrop((drop) => {
           const images = droppedImages(drop);
-          if (images.length > 0) latest.current.onImagesDropped(images);
+          if (images.length > 0) latest.current.onImagesDropped(images, droppedOthers(drop));
         }),
       );
     } else {

@@ -239,6 +239,36 @@ describe("the film step", () => {
     await context.close();
   });
 
+  it("takes the one film type a search leaves on Enter, and keeps the text while several are left", async () => {
+    const server = await suite.serve();
+    const home = server.home;
+    const { page, context } = await openFilmStep_(server);
+    await field(page, "Manufacturer").fill("Kodak");
+    await field(page, "Film Name").fill("Tri-X");
+    await field(page, "ISO").fill("400");
+    const dropdown = page.locator("#film-manual-entry-form #custom-dropdown-button");
+    const search = page.getByPlaceholder("Type to search...");
+    await dropdown.click();
+    // "c-41" leaves two types: Enter chooses neither and the text stays.
+    await search.fill("c-41");
+    await search.press("Enter");
+    expect(await search.inputValue()).toBe("c-41");
+    expect(await page.locator("#custom-dropdown-menu [role=option]").allInnerTexts()).toEqual([
+      "Chromogenic B&W (C-41)",
+      "Colour Negative (C-41)",
+    ]);
+    await search.fill("black");
+    await screenshots(page, "film-type-search");
+    await search.press("Enter");
+    expect(await dropdown.innerText()).toBe("Black & White (Standard)");
+    expect(await page.locator("#custom-dropdown-menu").count()).toBe(0);
+    await screenshots(page, "film-type-chosen");
+    await page.getByRole("button", { name: "Save Film" }).click();
+    await eventually("the saved file", () => presetFileNames(home).length === 1);
+    expect(presetFile(home, presetFileNames(home)[0])).toContain("Film Stock Type: Black & White (Standard)");
+    await context.close();
+  });
+
   it("Continue with a new name saves the film before the camera step", async () => {
     const server = await suite.serve();
     const home = server.home;

@@ -6,6 +6,7 @@ import { existsSync, readdirSync, readFileSync, statSync } from "node:fs";
 import { join } from "node:path";
 import type { Locator, Page } from "playwright-core";
 import { expect } from "vitest";
+import { plural } from "../lib/plural";
 import { invokeCli, type Server } from "./harness";
 import { presetsDir } from "./homeFiles";
 import { openTools } from "./roads";
@@ -80,7 +81,7 @@ export function managerSteps(kind: ManagerKind) {
       await server.hook("dialog-answers", [archive]);
       await page.getByRole("button", { name: `Import ${kind}` }).click();
       const dialog = page.locator(".modal-import-conflicts");
-      const summary = conflicts === 1 ? "1 conflict needs" : `${conflicts} conflicts need`;
+      const summary = plural(conflicts, "conflict needs", "conflicts need");
       await dialog.getByText(`${summary} a decision.`).waitFor();
       return dialog;
     },

@@ -258,19 +258,20 @@ describe("what a selection brings in", () => {
   it("takes each photo once and only files, says in one line what was left out, and a drop replaces the roll", async () => {
     const server = await suite.serve();
     const dir = join(server.home.root, "scans");
-    const [a, b, c] = makeRoll(dir, ["a.jpg", "b.jpg", "c.jpg"]);
+    const [a, b, c, d] = makeRoll(dir, ["a.jpg", "b.jpg", "c.jpg", "d.jpg"]);
     const folder = join(dir, "folder.jpg");
     mkdirSync(folder);
     const missing = join(dir, "missing.jpg");
     const { page, context } = await suite.page(server);
     // Answered as chosen: choosePhotos would make the missing path a photo.
-    await server.hook("dialog-answers", [[a, a, folder, missing, b]]);
+    // A photo chosen three times is left out twice and named once.
+    await server.hook("dialog-answers", [[a, a, folder, a, missing, b]]);
     await page.click("#photo-selection-dropzone");
     await page.locator("#photo-selection-count").getByText("2 frames loaded").waitFor();
     expect(await framePaths(page)).toEqual([a, b]);
     const line = page.locator("#photo-selection-left-out");
     expect(await line.innerText()).toBe(
-      "Left out 3 of 5: a.jpg (chosen twice); missing.jpg (not found); folder.jpg (not a file).",
+      "Left out 4 of 6: a.jpg (chosen twice); missing.jpg (not found); folder.jpg (not a file).",
     );
     await page.locator(".preview-progress").getByText("Previews ready").waitFor();
     await screenshots(page, "photos-left-out");
@@ -283,6 +284,16 @@ describe("what a selection brings in", () => {
     await server.hook("drop", { kind: "drop", paths: [missing] });
     await line.getByText("Left out 1 of 1: missing.jpg (not found).").waitFor();
     expect(await framePaths(page)).toEqual([c]);
+    // A drop's folder and its file that is no photo are counted and named too.
+    const rollFolder = join(dir, "Roll 5");
+    mkdirSync(rollFolder);
+    writeFileSync(join(dir, "notes.txt"), "lab notes");
+    await server.hook("drop", { kind: "drop", paths: [rollFolder, d, join(dir, "notes.txt")] });
+    await page.locator("#photo-selection-count").getByText("1 frame loaded").waitFor();
+    await line.getByText("Left out 2 of 3: Roll 5 (not a file); notes.txt (not a photo).").waitFor();
+    expect(await framePaths(page)).toEqual([d]);
+    await page.locator(".preview-progress").getByText("Previews ready").waitFor();
+    await screenshots(page, "photos-left-out-drop");
 
     await page.click("#photo-selection-clear-button");
     expect(await line.count()).toBe(0);

@@ -254,6 +254,36 @@ describe("RodiVudivu in the tools view", () => {
     await context.close();
   });
 
+  it("refuses a name no file system holds before any photo is renamed, and says why where the names stand", async () => {
+    const server = await suite.serve();
+    const folder = join(server.home.root, "roll 10");
+    const [short, long] = ["01.jpg", "02.jpg"].map((name) => makeJpeg(join(folder, name), "30x20", "xc:gray"));
+    execFileSync("exiftool", ["-q", "-overwrite_original", "-LensModel=Helios 44-2", short]);
+    // A lens name from the photo's own tags, long enough that its new name would pass 255 bytes.
+    execFileSync("exiftool", ["-q", "-overwrite_original", `-LensModel=Carl Zeiss Jena ${"Z".repeat(240)}`, long]);
+    const { page, context } = await suite.page(server);
+    await openBuilder(page, server);
+    await server.hook("drop", { kind: "drop", paths: [short, long] });
+    await page.locator("#rodivudivu-photo-count").getByText("2 photos selected").waitFor();
+    await page.getByRole("button", { name: "LENS NAME", exact: true }).click();
+
+    const refusal =
+      `The new name for ${long} would be 264 bytes, more than the 255 a file name can hold: ` +
+      "use fewer or shorter parts in the pattern";
+    const message = page.locator(".rodivudivu-examples-message");
+    await message.getByText(`The new names cannot be shown: ${refusal}`).waitFor();
+    expect(await exampleTexts(page)).toEqual([]);
+    await message.evaluate((el) => el.scrollIntoView({ block: "center" }));
+    await screenshots(page, "rename-tools-name-too-long");
+    await page.getByRole("button", { name: "Apply Rename" }).click();
+    const alert = page.locator(".modal-alert-error");
+    await alert.getByText(`Failed to rename files: ${refusal}`).waitFor();
+    await screenshots(page, "rename-tools-name-too-long-alert");
+    // Neither photo was renamed: not the first one either.
+    expect(readdirSync(folder).sort()).toEqual(["01.jpg", "02.jpg"]);
+    await context.close();
+  });
+
   it("says in the examples why no names can be given when ExifTool is missing", async () => {
     const home = makeTempHome();
     hideExiftool(home);

@@ -94,6 +94,12 @@ function rollOf(photos: string[], changes: Record<string, unknown> = {}, setting
   };
 }
 
+/** Waits until the summary cards have finished coming in. */
+const cardsShown = (page: Page) =>
+  page
+    .locator("#review-summary-cards")
+    .evaluate((el) => Promise.all(el.getAnimations({ subtree: true }).map((a) => a.finished)));
+
 async function applyAndWait(page: Page, outcome: "#review-success-container" | "#review-error-box") {
   await page.getByRole("button", { name: "Apply Metadata →" }).click();
   await page.locator(outcome).waitFor({ timeout: 30_000 });
@@ -271,6 +277,71 @@ describe("the review step", () => {
     expect(third["IFD0:Make"]).toBeUndefined();
     expect(await page.locator("#review-summary-cards").count()).toBe(1);
     expect(await page.getByRole("button", { name: "Apply Metadata →" }).isEnabled()).toBe(true);
+  });
+
+  it("names a frame left without a lens after none, and says before Apply how many have none", async () => {
+    const server = await start();
+    const folder = join(server.home.root, "roll");
+    const photos = makePhotos(folder, ["r05_01.jpg", "r05_02.jpg", "r05_03.jpg"]);
+    const canon = {
+      name: "Canon FD 50mm f/1.4",
+      lens_name: "Canon FD 50mm f/1.4",
+      manufacturer: "Canon",
+      model: "FD 50mm f/1.4",
+      focalMin: "50",
+      apertureMax: "1.4",
+      lensSerial: "",
+      icon: "",
+    };
+    const helios = { ...canon, name: "Helios 44-2", lens_name: "Helios 44-2", manufacturer: "", model: "" };
+    // Two lenses on the roll; the second frame was left without one.
+    const multiple = {
+      mode: "multiple",
+      availableLenses: [canon, helios],
+      lensAssignments: { "0": canon, "2": helios },
+    };
+    const pattern = [
+      ...counterOnly,
+      { id: "text-1", type: "text", value: "-" },
+      { id: "lens-1", type: "tag", value: "LENS_NAME" },
+    ];
+    const page = await openStep(
+      server,
+      rollOf(photos, { lensData: multiple }, { useExistingFilenames: false, filenamePattern: pattern }),
+    );
+    expect(await page.locator("#review-summary-lenses").innerText()).toBe(
+      "Lenses\nCanon FD 50mm f/1.4 (1 photo)\nHelios 44-2 (50mm • f/1.4) (1 photo)\nNo lens (1 photo)",
+    );
+    await cardsShown(page);
+    await screenshots(page, "review-frame-without-lens");
+
+    await applyAndWait(page, "#review-success-container");
+    const named = ["001-Canon FD 50mm f1.4.jpg", "002-.jpg", "003-Helios 44-2.jpg"];
+    expect(listing(folder)).toEqual([...named, "r05_01.jpg", "r05_02.jpg", "r05_03.jpg"]);
+    const tags = readTags(named.map((name) => join(folder, name)));
+    expect(tags.map((t) => t["ExifIFD:LensModel"])).toEqual([
+      "Canon FD 50mm f/1.4",
+      undefined,
+      "Helios 44-2 50mm ƒ/1.4",
+    ]);
+    expect(tags[1]["ExifIFD:FocalLength"]).toBeUndefined();
+    expect(tags[1]["ExifIFD:LensMake"]).toBeUndefined();
+    expect(tags[1]["IFD0:Model"]).toBe("Nikon F3");
+  });
+
+  it("shows a focal length typed with a bare point as the number it writes", async () => {
+    const server = await start();
+    const folder = join(server.home.root, "roll");
+    const photos = makePhotos(folder, ["frame 01.jpg"]);
+    const lens = singleLensData({ name: "Nikkor", manufacturer: "Nikon", focalLength: "50.", maxAperture: "1.8" });
+    const page = await openStep(server, rollOf(photos, { lensData: lens }));
+    expect(await page.locator("#review-summary-lenses").innerText()).toBe("Lenses\nNikkor 50mm ƒ/1.8\n50mm • f/1.8");
+    await cardsShown(page);
+    await screenshots(page, "review-focal-bare-point");
+    await applyAndWait(page, "#review-success-container");
+    const [tags] = readTags(photos);
+    expect(tags["ExifIFD:FocalLength"]).toBe(50);
+    expect(tags["ExifIFD:LensModel"]).toBe("Nikkor 50mm ƒ/1.8");
   });
 
   it("counts a photo the multiple-lens mode could not write out and goes on", async () => {

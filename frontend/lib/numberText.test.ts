@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { focalLengthValue, numberRefusal, type NumberKind } from "./numberText";
+import { focalLengthValue, numberRefusal, writtenNumber, type NumberKind } from "./numberText";
 
 const FOCAL = "Expected a decimal number of millimetres from 1/4294967295 to 4294967295";
 const FOCAL_35 = "Expected a whole number of millimetres from 1 to 65535";
@@ -52,4 +52,22 @@ describe("focalLengthValue", () => {
     ["1e3", NaN],
     ["", NaN],
   ])("%j → %d", (text, value) => expect(focalLengthValue(text)).toBe(value));
+});
+
+describe("writtenNumber", () => {
+  it.each([
+    ["50.", "50"],
+    [".95", "0.95"],
+    ["50", "50"],
+    ["50.0", "50.0"],
+    ["1.8", "1.8"],
+    ["0.", "0"],
+    [".", "."],
+    ["", ""],
+    ["50 mm", "50 mm"],
+    ["f/2", "f/2"],
+    ["1.2.3", "1.2.3"],
+  ])("%j is shown %j", (text, shown) => {
+    expect(writtenNumber(text)).toBe(shown);
+  });
 });

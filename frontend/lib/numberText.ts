@@ -51,3 +51,12 @@ export function numberRefusal(text: string, kind: NumberKind): string | null {
   if (text === "" || accepted(text, kind)) return null;
   return EXPECTED[kind];
 }
+
+/** A decimal as people read it, the number unchanged: "50." is shown "50", ".95" "0.95"; any
+ * other text stays as typed. */
+export function writtenNumber(text: string): string {
+  const match = /^(\d*)\.(\d*)$/.exec(text);
+  if (!match || (!match[1] && !match[2])) return text;
+  const whole = match[1] || "0";
+  return match[2] ? `${whole}.${match[2]}` : whole;
+}

@@ -51,6 +51,7 @@ export function WizardSteps({ state, dispatch, shownStep }: WizardStepsProps) {
           <PhotoSelectionStep
             onPhotosSelected={onPhotosSelected}
             droppedFiles={state.droppedFiles}
+            droppedOthers={state.droppedOthers}
             onDroppedFilesConsumed={onDroppedFilesConsumed}
           />
         </WizardPane>

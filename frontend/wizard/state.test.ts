@@ -84,6 +84,18 @@ describe("hand-overs", () => {
   });
 });
 
+describe("a drop's other paths", () => {
+  it("wait with its images, and go with them", () => {
+    const dropped = run([{ type: "filesDropped", paths: ["/d/x.jpg"], others: ["/d/Roll 5"] }]);
+    expect(dropped).toMatchObject({ droppedFiles: ["/d/x.jpg"], droppedOthers: ["/d/Roll 5"] });
+    expect(wizardReducer(dropped, { type: "droppedFilesConsumed" })).toMatchObject({
+      droppedFiles: [],
+      droppedOthers: [],
+    });
+    expect(run([{ type: "filesDropped", paths: ["/d/y.jpg"] }], dropped).droppedOthers).toEqual([]);
+  });
+});
+
 describe("back", () => {
   const cases: [StepKey, StepKey][] = [
     ["method", "photos"],

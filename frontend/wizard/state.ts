@@ -66,6 +66,9 @@ export interface WizardBase {
   lensData: LensData | null;
   destinationSettings: DestinationSettings | null;
   droppedFiles: string[];
+  /** The rest of the drop that brought `droppedFiles`: folders and files that are no photos,
+   * which the photo step names as left out. */
+  droppedOthers: string[];
 }
 
 /** One variant per step: a step is reached only through the steps before it, so the records
@@ -110,6 +113,7 @@ export const initialWizardState: WizardState = {
   lensData: null,
   destinationSettings: null,
   droppedFiles: [],
+  droppedOthers: [],
 };
 
 export type WizardAction =
@@ -125,7 +129,7 @@ export type WizardAction =
   | { type: "showTools" }
   | { type: "toolsBack" }
   | { type: "importPhotos" }
-  | { type: "filesDropped"; paths: string[] }
+  | { type: "filesDropped"; paths: string[]; others?: string[] }
   | { type: "droppedFilesConsumed" };
 
 const cleared = {
@@ -196,17 +200,19 @@ export function wizardReducer(state: WizardState, action: WizardAction): WizardS
     case "back":
       return back(state);
     case "startOver":
-      return { ...state, ...cleared, ...forward, step: "photos", view: "wizard", droppedFiles: [] };
+      return { ...state, ...cleared, ...forward, step: "photos", view: "wizard", droppedFiles: [], droppedOthers: [] };
     case "showTools":
       return { ...state, view: "tools" };
     case "toolsBack":
-      return { ...state, view: "wizard", droppedFiles: [] };
+      return { ...state, view: "wizard", droppedFiles: [], droppedOthers: [] };
     case "importPhotos":
       return { ...state, step: "photos", view: "wizard" };
     case "filesDropped":
-      return action.paths.length > 0 ? { ...state, droppedFiles: [...action.paths] } : state;
+      return action.paths.length > 0
+        ? { ...state, droppedFiles: [...action.paths], droppedOthers: [...(action.others ?? [])] }
+        : state;
     case "droppedFilesConsumed":
-      return { ...state, droppedFiles: [] };
+      return { ...state, droppedFiles: [], droppedOthers: [] };
     default: {
       const unknownAction: never = action;
       return unknownAction;

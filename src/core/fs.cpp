@@ -329,8 +329,16 @@ Result<FileLock> lock_for(const std::filesystem::path& target, std::chrono::mill
   std::filesystem::path path = target;
   path += ".lock";
   // O_NONBLOCK: a FIFO at that path must not hold the caller up before it is refused.
-  UniqueFd owned(
-      ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644));
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  UniqueFd owned(::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0644));
+  // A lock file left read-only (0444) still locks: flock(2) needs no write access locally.
+  // Write access comes first all the same, since NFS takes an exclusive flock only on a file
+  // open for writing.
+  if (!owned && errno == EACCES) {
+    const int denied = errno;
+    owned.reset(::open(path.c_str(), O_RDONLY | kFlags));
+    if (!owned) errno = denied;
+  }
   if (!owned) return fail(last_os_error_text() + ": " + path.string());
   const int fd = owned.get();
   FileLock lock(std::move(owned));

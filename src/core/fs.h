@@ -133,7 +133,8 @@ std::string in_use_text(const std::filesystem::path& target);
 /// Takes the lock of `target`, a file that is read, changed and written back whole by more
 /// than one process: the lock file "{name}.lock" beside it, created empty when missing (never
 /// through a link) and left in place, since removing it would let two writers hold locks on
-/// different files. Waits at most `wait` for another holder, then fails with in_use_text.
+/// different files; one left read-only is locked through a read-only descriptor. Waits at
+/// most `wait` for another holder, then fails with in_use_text.
 /// Never call it holding the store's mutex: take the lock first. The folder must exist.
 /// Errors: in_use_text, not_regular_text for something other than a file at the lock's path,
 /// or the OS text followed by ": {lock file}".

@@ -1,14 +1,17 @@
-// Child processes through posix_spawn: argument lists only, both output streams drained by poll.
+// Child processes through fork and exec: argument lists only, both output streams drained by
+// poll, every waited-for child ended with the program.
 #include "core/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -24,6 +27,11 @@ extern char** environ;
 
 namespace gl::process {
 namespace {
+
+// The descriptors the children of this thread keep open (KeptOpenByChildren).
+thread_local std::vector<int> t_kept_open;
+
+const std::vector<int>& kept_open() { return t_kept_open; }
 
 // Used when PATH is not set at all, as the C library's own exec lookup does.
 constexpr const char* kDefaultPath = "/usr/local/bin:/usr/bin:/bin";
@@ -77,7 +85,7 @@ Result<std::filesystem::path> resolve_program(const Command& command) {
   return absolute;
 }
 
-// argv and envp as the C arrays posix_spawn takes; the strings live in this object.
+// argv and envp as the C arrays execve takes; the strings live in this object.
 class ChildArguments {
  public:
   ChildArguments(const std::filesystem::path& program, const Command& command) {
@@ -122,42 +130,139 @@ struct ChildStreams {
   bool null_stdin = false;
 };
 
-Result<pid_t> spawn(const Command& command, const ChildStreams& streams) {
+// Everything the child does between fork and exec, prepared beforehand: after a fork in a
+// program with threads only async-signal-safe calls may follow (another thread may have held
+// any lock of the C library at that moment), so nothing in the child allocates.
+struct ChildPlan {
+  const char* program = nullptr;
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+  const char* working_directory = nullptr;  // null: the parent's
+  std::array<int, 3> streams{-1, -1, -1};   // the child's 0, 1 and 2; -1 inherits the parent's
+  const int* kept = nullptr;                // become the child's 3, 4, …
+  std::size_t kept_count = 0;
+  int* moved = nullptr;  // room for 3 + kept_count descriptors
+  pid_t parent = 0;      // the parent whose end ends the child; 0 for a child that outlives it
+  int report = -1;       // the pipe that carries a start failure's errno to the parent
+  int max_fd = 0;        // where closing the rest ends, should close_range be missing
+};
+
+// Closes [from, to] (both included), by close_range when the kernel has it.
+void close_all(int from, int to) {
+  if (from > to) return;
+  if (::close_range(static_cast<unsigned>(from), static_cast<unsigned>(to), 0) == 0) return;
+  for (int fd = from; fd <= to; ++fd) ::close(fd);
+}
+
+// Tells the parent why the child could not start, and ends it.
+[[noreturn]] void give_up(int report, int error) {
+  [[maybe_unused]] const ssize_t sent = ::write(report, &error, sizeof error);
+  ::_exit(127);
+}
+
+[[noreturn]] void start_child(const ChildPlan& plan) {
+  int report = plan.report;
+  if (plan.parent != 0) {
+    // The signal comes when the thread that forked the child ends. run()'s thread waits for
+    // the child, so it ends first only when the whole program dies. Killed rather than
+    // asked: a writer that went on would write files that nothing takes into place or away.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) give_up(report, errno);
+    // Ended before the line above took effect: no signal would come any more.
+    if (::getppid() != plan.parent) ::_exit(127);
+  }
+  // Every descriptor that becomes one of the child's first ones is moved above them first,
+  // so that none is overwritten before it is placed.
+  const int first_free = 3 + static_cast<int>(plan.kept_count);
+  report = ::fcntl(report, F_DUPFD_CLOEXEC, first_free);
+  if (report < 0) ::_exit(127);
+  int* const moved = plan.moved;
+  const std::size_t count = 3 + plan.kept_count;
+  for (std::size_t target = 0; target < count; ++target) {
+    const int source = target < 3 ? plan.streams[target] : plan.kept[target - 3];
+    moved[target] = source < 0 ? -1 : ::fcntl(source, F_DUPFD_CLOEXEC, first_free);
+    if (source >= 0 && moved[target] < 0) give_up(report, errno);
+  }
+  for (std::size_t target = 0; target < count; ++target) {
+    if (moved[target] >= 0 && ::dup2(moved[target], static_cast<int>(target)) < 0)
+      give_up(report, errno);
+  }
+  // Descriptors that other threads opened without close-on-exec must not leak into the child;
+  // the report pipe closes itself at the exec.
+  close_all(first_free, report - 1);
+  close_all(report + 1, plan.max_fd);
+  if (plan.working_directory != nullptr && ::chdir(plan.working_directory) != 0)
+    give_up(report, errno);
+  // Default handling and an empty mask, whatever this process ignores or blocks (SIGPIPE in
+  // particular); the signals the C library keeps for itself refuse the change, harmlessly.
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (signal != SIGKILL && signal != SIGSTOP) ::sigaction(signal, &standard, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  ::execve(plan.program, plan.argv, plan.envp);
+  give_up(report, errno);
+}
+
+// Starts the child as `command` and `streams` say, keeping `kept` open in it; `ends_with_us`
+// has it killed when the program dies. Error: the OS text of the first step that failed,
+// the exec included.
+Result<pid_t> spawn(const Command& command, const ChildStreams& streams,
+                    const std::vector<int>& kept, bool ends_with_us) {
   auto program = resolve_program(command);
   if (!program) return program.failure();
   ChildArguments arguments(*program, command);
+  std::vector<int> moved(3 + kept.size(), -1);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
+  fs::UniqueFd null_input;
+  ChildPlan plan;
+  plan.program = program->c_str();
+  plan.argv = arguments.argv();
+  plan.envp = arguments.envp();
+  if (command.working_directory) plan.working_directory = command.working_directory->c_str();
+  plan.streams = streams.fds;
   if (streams.null_stdin) {
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    null_input = fs::UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    if (null_input.get() < 0) return fail(last_os_error_text());
+    plan.streams[0] = null_input.get();
   }
-  for (int target = 0; target < 3; ++target) {
-    if (streams.fds[target] >= 0)
-      posix_spawn_file_actions_adddup2(&actions, streams.fds[target], target);
-  }
-  // Descriptors that other threads opened without close-on-exec must not leak into the child.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  if (command.working_directory) {
-    posix_spawn_file_actions_addchdir_np(&actions, command.working_directory->c_str());
-  }
-  // The child starts with default signal handling and an empty mask, whatever this process
-  // ignores or blocks (SIGPIPE in particular).
-  sigset_t all, none;
-  sigfillset(&all);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &all);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  plan.kept = kept.data();
+  plan.kept_count = kept.size();
+  plan.moved = moved.data();
+  plan.parent = ends_with_us ? ::getpid() : 0;
+  struct rlimit files {};
+  plan.max_fd = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY &&
+                        files.rlim_cur < (1u << 20)
+                    ? static_cast<int>(files.rlim_cur) - 1
+                    : (1 << 20) - 1;
+  auto report = make_pipe();
+  if (!report) return report.failure();
+  plan.report = report->write.get();
 
-  pid_t pid = -1;
-  const int error = ::posix_spawn(&pid, program->c_str(), &actions, &attributes, arguments.argv(),
-                                  arguments.envp());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (error != 0) return fail(os_error_text(error));
+  // No handler of this process may run in the child before its signals are reset.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t pid = ::fork();
+  if (pid == 0) start_child(plan);
+  const int fork_error = errno;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  if (pid < 0) return fail(os_error_text(fork_error));
+
+  report->write.reset();
+  int error = 0;
+  ssize_t got;
+  do {
+    got = ::read(report->read.get(), &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  if (got == static_cast<ssize_t>(sizeof error)) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return fail(os_error_text(error));
+  }
   return pid;
 }
 
@@ -195,6 +300,13 @@ int wait_for(pid_t pid) {
 
 }  // namespace
 
+KeptOpenByChildren::KeptOpenByChildren(int fd) : fd_(fd) { t_kept_open.push_back(fd); }
+
+KeptOpenByChildren::~KeptOpenByChildren() {
+  const auto at = std::find(t_kept_open.rbegin(), t_kept_open.rend(), fd_);
+  if (at != t_kept_open.rend()) t_kept_open.erase(std::next(at).base());
+}
+
 std::optional<std::filesystem::path> find_executable(const std::string& name) {
   return search_path(name, std::getenv("PATH"));
 }
@@ -217,7 +329,7 @@ Result<Output> run(const Command& command) {
     streams.null_stdin = true;
   }
 
-  auto pid = spawn(command, streams);
+  auto pid = spawn(command, streams, kept_open(), true);
   if (!pid) return pid.failure();
   out->write.reset();
   err->write.reset();
@@ -275,7 +387,9 @@ Result<Output> run(const Command& command) {
 Result<void> spawn_detached(const Command& command) {
   ChildStreams streams;
   streams.null_stdin = true;
-  auto pid = spawn(command, streams);
+  // Not ended with the program: what it opens for the user (a viewer, a file manager) is the
+  // user's to close. Nor does it keep anything of ours open.
+  auto pid = spawn(command, streams, {}, false);
   if (!pid) return pid.failure();
   // The child is not waited for by the caller; this thread collects its exit status so that
   // it does not linger as a zombie.

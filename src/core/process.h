@@ -33,12 +33,32 @@ struct Output {
 std::optional<std::filesystem::path> find_executable(const std::string& name);
 
 /// Runs the child to its end, blocking the calling thread, draining stdout and stderr
-/// together (megabytes on both never deadlock). Error: a start failure with the OS text,
-/// e.g. "No such file or directory (os error 2)".
+/// together (megabytes on both never deadlock). The child ends with the program: should
+/// this process die first, the child is killed (a parent-death signal; the calling thread,
+/// the one it is tied to, waits for it). It holds the descriptors of every live
+/// KeptOpenByChildren of this thread. Error: a start failure with the OS text, e.g. "No
+/// such file or directory (os error 2)".
 Result<Output> run(const Command& command);
 
-/// Starts the child detached, without waiting; it is reaped in the background.
+/// Starts the child detached, without waiting; it is reaped in the background. It outlives
+/// the program (it opens things for the user) and holds nothing of it open.
 /// Error: the OS text of the start failure.
 Result<void> spawn_detached(const Command& command);
+
+/// While it lives, every child that run() starts on the constructing thread holds a copy of
+/// `fd` (as one of its descriptors from 3 up) until that child and whatever it starts have
+/// ended. A lock taken through `fd` (flock(2)) is then held as long as anything that may
+/// write for this thread's work is alive, even after this process has ended. Destroy it on
+/// the thread that made it.
+class KeptOpenByChildren {
+ public:
+  explicit KeptOpenByChildren(int fd);
+  ~KeptOpenByChildren();
+  KeptOpenByChildren(const KeptOpenByChildren&) = delete;
+  KeptOpenByChildren& operator=(const KeptOpenByChildren&) = delete;
+
+ private:
+  int fd_;
+};
 
 }  // namespace gl::process

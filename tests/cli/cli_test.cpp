@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "commands/dng/synthetic_raw.h"
+#include "support/recording_fake.h"
 #include "support/temp_home.h"
 #include "support/test_files.h"
 
@@ -287,6 +288,66 @@ TEST_F(CliTest, AStartRemovesTheTemporaryFileOfAConversionKilledHalfway) {
   EXPECT_EQ(next.out, "\"0.1.0\"\n");
   EXPECT_TRUE(temporaries().empty());
   EXPECT_TRUE(std::filesystem::is_empty(journal));
+}
+
+// Whether the process `pid` still runs (a zombie, ended but not yet reaped, does not).
+bool runs(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const std::size_t end = line.rfind(')');
+  return end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z';
+}
+
+// The tool killed while ExifTool writes the tagged copy beside the photo, and started again at
+// once: ExifTool went with it, and nothing is left beside the photo once ExifTool would have
+// ended (here it takes its time), nor in the journal after the next start.
+TEST_F(CliTest, AWriteKilledWhileExifToolRunsLeavesNothingBesideThePhoto) {
+  const auto pid_file = home_.home() / "exiftool.pid";
+  gl::testing::FakeExifTool exiftool(
+      home_.home() / "bin", "echo $$ > '" + pid_file.string() + ".tmp'; mv '" + pid_file.string() +
+                                ".tmp' '" + pid_file.string() + "'\nsleep 2\n" +
+                                gl::testing::kWritesOutputFile);
+  gl::testing::PathPrepend path(exiftool.folder());
+  const auto roll = home_.home() / "roll";
+  gl::testing::write_file(roll / "f0.jpg", "the scan");
+  const auto gldata = home_.home() / "roll.gldata";
+  gl::testing::write_file(
+      gldata,
+      R"({"version":"1","exported":"x","source":"s","records":[)"
+      R"({"camera":{"make":"Nikon","model":"FM2"},"lens":{"name":"Nikkor","focal_length":"50"},)"
+      R"("film":{"manufacturer":"Kodak","type":"Portra","iso":"400"},)"
+      R"("exif":{"date_time_original":"2024:05:01 10:00:00","exposure_time":"1/125",)"
+      R"("f_number":"8","exposure_compensation":"0","flash":"No Flash"}}]})");
+  const pid_t pid = start({"invoke", "import_gldata",
+                           R"({"gldataPath":")" + gldata.string() + R"(","photoPaths":[")" +
+                               (roll / "f0.jpg").string() + R"("]})"});
+  ASSERT_GT(pid, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!std::filesystem::exists(pid_file) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(std::filesystem::exists(pid_file)) << "ExifTool never ran";
+  ::kill(pid, SIGKILL);
+  finish(pid);
+  EXPECT_EQ(cli({"invoke", "get_app_version"}).out, "\"0.1.0\"\n");
+
+  const std::string exiftool_pid = lines_of(read_file(pid_file)).at(0);
+  while (runs(exiftool_pid) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(runs(exiftool_pid));
+  EXPECT_EQ(gl::testing::names_in(roll), std::vector<std::string>{"f0.jpg"});
+  EXPECT_EQ(read_file(roll / "f0.jpg"), "the scan");
+  // The entry lasts while anything ExifTool started may still write (this fake's sleep holds
+  // it for its two seconds); a start after that removes it.
+  const auto journal = home_.app_data() / "pending_writes";
+  while (!std::filesystem::is_empty(journal) && std::chrono::steady_clock::now() < deadline) {
+    cli({"invoke", "get_app_version"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(journal));
+  EXPECT_EQ(gl::testing::names_in(roll), std::vector<std::string>{"f0.jpg"});
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -81,6 +82,37 @@ TEST(FileLock, AHeldLockIsWaitedForABoundedTimeThenNamed) {
   release.join();
   ASSERT_TRUE(second) << second.error();
   EXPECT_FALSE(lock_is_free(home.root() / "sync_state.json.lock"));
+}
+
+// A lock file that a copy or a restore left read-only locks all the same, for its owner, and
+// for a plain user too (the tests may run as root, whom no mode refuses).
+TEST(FileLock, ALockFileLeftReadOnlyStillLocks) {
+  testing::TempHome home;
+  const stdfs::path folder = home.root() / "app data";
+  const stdfs::path target = folder / "usage.json";
+  const stdfs::path lock_file = folder / "usage.json.lock";
+  stdfs::create_directories(folder);
+  ASSERT_TRUE(lock_for(target));  // made, and let go
+  ASSERT_EQ(::chmod(lock_file.c_str(), 0444), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(lock_file.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(home.root().c_str(), 0755), 0);
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(90);
+    auto lock = lock_for(target, std::chrono::milliseconds(200));
+    if (!lock) ::_exit(1);
+    ::_exit(lock_is_free(lock_file) ? 2 : 0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the lock refused, 2: taken but not held, 90: no "
+                                       "plain user to become";
+  EXPECT_EQ(stdfs::status(lock_file).permissions(), stdfs::perms(0444)) << "left as it was";
 }
 
 }  // namespace

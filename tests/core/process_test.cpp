@@ -1,8 +1,10 @@
 // Child processes: argument lists, lookup along PATH, both streams drained, start failures.
 #include "core/process.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -41,6 +43,24 @@ class ProcessTest : public ::testing::Test {
  protected:
   testing::TempHome env_;
 };
+
+// Waits up to 20 s for `path` to be written, and answers what it holds.
+std::string wait_for_file(const std::filesystem::path& path) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return read_file(path);
+}
+
+// Whether the process `pid` still runs (a zombie, ended but not yet reaped, does not).
+bool runs(const std::string& pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const std::size_t end = line.rfind(')');
+  return end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z';
+}
 
 TEST_F(ProcessTest, ReportsExitCodesSignalsAndBothStreams) {
   struct Case {
@@ -201,6 +221,55 @@ TEST_F(ProcessTest, DetachedChildRunsWithoutWaitingAndIsReaped) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_FALSE(std::filesystem::exists(proc)) << "the detached child was not reaped";
+}
+
+// A program killed while it waits for a child: the child goes with it, while what it opened
+// for the user (started detached) stays.
+TEST_F(ProcessTest, AWaitedForChildEndsWithTheProgramADetachedOneDoesNot) {
+  const auto waited = env_.root() / "waited";
+  const auto detached = env_.root() / "detached";
+  auto writes_pid = [](const std::filesystem::path& file) {
+    return sh("echo $$ > '" + file.string() + ".tmp'; mv '" + file.string() + ".tmp' '" +
+              file.string() + "'; exec sleep 30");
+  };
+  const pid_t program = ::fork();
+  if (program == 0) {
+    (void)spawn_detached(writes_pid(detached));
+    (void)run(writes_pid(waited));
+    ::_exit(0);
+  }
+  const std::string child = wait_for_file(waited), opened = wait_for_file(detached);
+  const std::string child_pid = child.substr(0, child.find('\n'));
+  const std::string opened_pid = opened.substr(0, opened.find('\n'));
+  ASSERT_TRUE(runs(child_pid));
+  ::kill(program, SIGKILL);
+  int status = 0;
+  ::waitpid(program, &status, 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (runs(child_pid) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_FALSE(runs(child_pid)) << "the child outlived the program";
+  EXPECT_TRUE(runs(opened_pid));
+  ::kill(std::stoi(opened_pid), SIGKILL);
+}
+
+TEST_F(ProcessTest, AChildHoldsWhatItsThreadKeepsOpenForIt) {
+  const auto held = env_.root() / "held";
+  std::ofstream(held) << "";
+  const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const Command open_files = sh("for fd in 3 4; do readlink /proc/$$/fd/$fd || echo -; done");
+  {
+    KeptOpenByChildren kept(fd);
+    EXPECT_EQ(run(open_files).value().stdout_text, held.string() + "\n-\n");
+    // Another thread's children get nothing of it.
+    std::string other;
+    std::thread([&] { other = run(open_files).value().stdout_text; }).join();
+    EXPECT_EQ(other, "-\n-\n");
+  }
+  EXPECT_EQ(run(open_files).value().stdout_text, "-\n-\n");
+  ::close(fd);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // chosen format; and, in the tools view, which tags the first photos' metadata can fill.
 import type { FileStats } from "../../bridge/records";
 import { frameDateFor, startOfLocalDay, todayYmd } from "../dateHelpers";
+import { writtenNumber } from "../numberText";
 import { combineMakeModel, fileNameOf, stemOf } from "../paths";
 import type {
   CameraData,
@@ -14,8 +15,9 @@ import type {
   PatternItem,
   SingleLens,
 } from "../../models/records";
+import { isFrameWithoutLens } from "../rollTags/lens";
 import { spaceName, tagTextName, textItemName } from "./nameParts";
-import { DEFAULT_DATE_FORMAT, METADATA_TAGS, SPACE_TAG, tagLabel, type TagKey } from "./tags";
+import { DEFAULT_DATE_FORMAT, isLensTag, METADATA_TAGS, SPACE_TAG, tagLabel, type TagKey } from "./tags";
 
 /** What the tools view reads from one of the first three photos. */
 export interface LiveMetadata {
@@ -107,17 +109,17 @@ function exampleDate(ctx: ExampleContext, n: number): Date | null {
 
 type AnyLens = Partial<SingleLens> & Partial<FilmstripLens>;
 
-/** The lens of frame n in the per-frame mode: its own, else the roll's first, else none. */
-function frameLens(lens: LensData, n: number): { lens: AnyLens | null; assigned: boolean } {
-  const assigned = lens.lensAssignments?.[String(n - 1)];
-  if (assigned) return { lens: assigned, assigned: true };
-  return { lens: lens.availableLenses?.[0] ?? null, assigned: false };
+/** The lens assigned to frame n in the per-frame mode, or null. */
+function frameLens(lens: LensData, n: number): AnyLens | null {
+  return lens.lensAssignments?.[String(n - 1)] ?? null;
 }
 
-const stripAperture = (text: string) => text.replace(/[ƒf/]/g, "");
+const stripAperture = (text: string) => writtenNumber(text.replace(/[ƒf/]/g, ""));
 
 function wizardValue(ctx: ExampleContext, key: string, n: number): string {
   const lens = ctx.lensData;
+  // As in the name the batch writes: a frame without its lens names none.
+  if (isLensTag(key) && isFrameWithoutLens(lens, n - 1)) return "";
   switch (key) {
     case "CAMERA_MODEL":
       return (
@@ -125,27 +127,23 @@ function wizardValue(ctx: ExampleContext, key: string, n: number): string {
       );
     case "LENS_NAME":
       if (lens?.mode === "single" && lens.singleLens) return lens.singleLens.name || "Unknown Lens";
-      if (lens?.mode === "multiple") {
-        const { lens: l, assigned } = frameLens(lens, n);
-        if (assigned) return l?.name || "Unknown Lens";
-        return l?.name || "Unassigned";
-      }
+      if (lens?.mode === "multiple") return frameLens(lens, n)?.name || "Unknown Lens";
       return "No Lens";
     case "FILM_NAME":
       return `${ctx.filmData?.manufacturer ?? ""} ${ctx.filmData?.film_name ?? ""}`.trim() || "Unknown Film";
     case "FILM_SPEED":
       return `ISO ${ctx.filmData?.iso || "400"}`;
     case "FOCAL_LENGTH":
-      if (lens?.mode === "single" && lens.singleLens) return `${lens.singleLens.focalLength || "50"}mm`;
+      if (lens?.mode === "single" && lens.singleLens) return `${writtenNumber(lens.singleLens.focalLength || "50")}mm`;
       if (lens?.mode === "multiple") {
-        const l = frameLens(lens, n).lens;
-        return l ? `${l.focalLength || l.focalMin || "50"}mm` : "50mm";
+        const l = frameLens(lens, n);
+        return l ? `${writtenNumber(l.focalLength || l.focalMin || "50")}mm` : "50mm";
       }
       return "50mm";
     case "MAX_APERTURE":
       if (lens?.mode === "single" && lens.singleLens) return `f${stripAperture(lens.singleLens.maxAperture || "2.8")}`;
       if (lens?.mode === "multiple") {
-        const l = frameLens(lens, n).lens;
+        const l = frameLens(lens, n);
         return l ? `f${stripAperture(l.maxAperture || l.apertureMax || "2.8")}` : "f2.8";
       }
       return "f2.8";
@@ -185,7 +183,6 @@ export function exampleSegments(ctx: ExampleContext, n: number): ExampleSegment[
   });
 }
 
-const LENS_TAGS: readonly string[] = ["LENS_NAME", "FOCAL_LENGTH", "MAX_APERTURE"];
 const LIVE_FIELDS: Readonly<Record<string, keyof LiveMetadata>> = {
   CAMERA_MODEL: "cameraModel",
   LENS_NAME: "lensName",
@@ -197,7 +194,7 @@ const LIVE_FIELDS: Readonly<Record<string, keyof LiveMetadata>> = {
 type AvailabilityContext = Pick<ExampleContext, "isInWizard" | "lensData" | "liveMetadata">;
 
 export function isTagAvailable(ctx: AvailabilityContext, key: string): boolean {
-  if (ctx.isInWizard) return !(ctx.lensData?.mode === "none" && LENS_TAGS.includes(key));
+  if (ctx.isInWizard) return !(ctx.lensData?.mode === "none" && isLensTag(key));
   const field = LIVE_FIELDS[key];
   if (ctx.liveMetadata.length === 0 || !field) return true;
   return ctx.liveMetadata.some((record) => record[field].trim() !== "");

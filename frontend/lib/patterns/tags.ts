@@ -20,6 +20,11 @@ export type TagKey = (typeof TAG_KEYS)[number];
 export const COUNTER_TAG = "COUNTER" satisfies TagKey;
 export const SPACE_TAG = "SPACE" satisfies TagKey;
 
+const LENS_TAGS: readonly string[] = ["LENS_NAME", "FOCAL_LENGTH", "MAX_APERTURE"];
+
+/** True for the tags whose text comes from a frame's lens. */
+export const isLensTag = (key: string) => LENS_TAGS.includes(key);
+
 /** The chips under "Available Metadata Tags", in their order; COUNTER is always in the
  * pattern and has no chip. */
 export const METADATA_TAGS: readonly TagKey[] = TAG_KEYS.filter((key) => key !== COUNTER_TAG);

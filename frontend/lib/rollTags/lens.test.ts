@@ -45,6 +45,8 @@ describe("composeLensName", () => {
       "Lens 50mm 50mm ƒ/2",
     ],
     ["no focal length: the name alone", { name: "Mystery", apertureMax: "2" }, "Mystery"],
+    // The form takes "50." and ".95" as numbers: the name shows them in full.
+    ["numbers typed with a bare point", { name: "Lens", focalLength: "50.", apertureMax: ".95" }, "Lens 50mm ƒ/0.95"],
     [
       "the film strip's record",
       stripLens({ name: "Summicron", focalMin: "50", apertureMax: "2" }),
@@ -60,6 +62,7 @@ describe("isZoomLens and formatFocalRange", () => {
     ["a prime", { focalLength: "50" }, false, "50mm"],
     ["two ends", { focalMin: "28", focalMax: "80" }, true, "28-80mm"],
     ["equal ends", { focalMin: "50", focalMax: "50" }, false, "50mm"],
+    ["a focal length typed with a bare point", { focalLength: "50." }, false, "50mm"],
     // Texts, not numbers, are compared.
     ["50 against 50.0", { focalLength: "50", focalLengthMax: "50.0" }, true, "50-50.0mm"],
     ["a range in the name only", { name: "Vivitar 70 - 210 MM", focalLength: "70" }, true, "70mm"],

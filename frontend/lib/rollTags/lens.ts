@@ -2,6 +2,7 @@
 // single-lens form, the film strip and stored presets, each with its own field names, so every
 // value is looked up under all the names it may carry.
 import type { LensData } from "../../models/records";
+import { writtenNumber } from "../numberText";
 
 /** A lens record of any origin, read by field name. */
 export type LooseLens = object;
@@ -29,6 +30,19 @@ export function photoLens(lensData: LensData | null | undefined, index: number):
   return null;
 }
 
+/** The first of `fields` that is set, as a number is shown (`writtenNumber`: "50." reads
+ * "50"). */
+export function numberSet(lens: LooseLens | null | undefined, fields: readonly string[]): string | null {
+  const text = firstSet(lens, fields);
+  return text === null ? null : writtenNumber(text);
+}
+
+/** True for photo `index` of a roll shot with several lenses when none is assigned to it: it
+ * gets no lens tags, so its name tells of no lens either. */
+export function isFrameWithoutLens(lensData: LensData | null | undefined, index: number): boolean {
+  return lensData?.mode === "multiple" && !lensData.lensAssignments?.[String(index)];
+}
+
 /** An aperture as a bare f-number: "ƒ/2.8" and "f2.8" both give "2.8". */
 export function bareAperture(value: string): string {
   return value.replace(/[ƒf/]/g, "");
@@ -36,8 +50,8 @@ export function bareAperture(value: string): string {
 
 /** "<min>-<max>mm", "<min>mm" or "". */
 export function formatFocalRange(lens: LooseLens | null | undefined): string {
-  const min = firstSet(lens, ["focalLength", "focalMin", "focal_min", "focalLengthMin"]);
-  const max = firstSet(lens, ["focalLengthMax", "focalMax", "focal_max"]);
+  const min = numberSet(lens, ["focalLength", "focalMin", "focal_min", "focalLengthMin"]);
+  const max = numberSet(lens, ["focalLengthMax", "focalMax", "focal_max"]);
   if (!min) return "";
   if (max && max !== min) return `${min}-${max}mm`;
   return `${min}mm`;
@@ -90,12 +104,12 @@ export function composeLensName(lens: LooseLens | null | undefined): string | nu
   const name = firstSet(lens, ["name"]);
   if (!lens || !name) return null;
   if (tellsFocalLength(name) && tellsAperture(name)) return name;
-  const min = firstSet(lens, ["focalLengthMin", "focalMin", "focalLength"]);
-  const max = firstSet(lens, ["focalLengthMax", "focalMax"]);
+  const min = numberSet(lens, ["focalLengthMin", "focalMin", "focalLength"]);
+  const max = numberSet(lens, ["focalLengthMax", "focalMax"]);
   const rawMax = firstSet(lens, ["apertureMax", "maxAperture"]);
   const rawMin = firstSet(lens, ["apertureMin"]);
-  const amax = rawMax === null ? "" : bareAperture(rawMax);
-  const amin = rawMin === null ? "" : bareAperture(rawMin);
+  const amax = rawMax === null ? "" : writtenNumber(bareAperture(rawMax));
+  const amin = rawMin === null ? "" : writtenNumber(bareAperture(rawMin));
   if (min && max && min !== max) {
     if (amax && amin && amax !== amin) return `${name} ${min}-${max}mm ƒ/${amax}-${amin}`;
     if (amax) return `${name} ${min}-${max}mm ƒ/${amax}`;

@@ -64,13 +64,16 @@ describe("buildPatternFilename", () => {
     ["LENS_NAME, single", "LENS_NAME", { lensData: singleLensData({ name: "Zeiss 50/1.4" }) }, "Zeiss 50/1.4"],
     ["LENS_NAME, single unnamed", "LENS_NAME", { lensData: singleLensData() }, "Unknown Lens"],
     ["LENS_NAME, assigned", "LENS_NAME", { lensData: multiple(true) }, "Helios"],
-    ["LENS_NAME, unassigned", "LENS_NAME", { lensData: multiple(false) }, "First"],
+    // A frame left without a lens gets no lens tags, and its name tells of no lens either.
+    ["LENS_NAME, unassigned", "LENS_NAME", { lensData: multiple(false) }, ""],
     [
       "LENS_NAME, unassigned, no lenses",
       "LENS_NAME",
       { lensData: { mode: "multiple", availableLenses: [], lensAssignments: {} } },
-      "Unassigned",
+      "",
     ],
+    ["FOCAL_LENGTH, unassigned", "FOCAL_LENGTH", { lensData: multiple(false) }, ""],
+    ["MAX_APERTURE, unassigned", "MAX_APERTURE", { lensData: multiple(false) }, ""],
     ["LENS_NAME, none", "LENS_NAME", {}, "No Lens"],
     [
       "FILM_NAME",

@@ -1,10 +1,12 @@
 // The file names the batch writes: the destination step's pattern with each tag's text for
 // one frame. The builder's examples preview these names; these are the ones written.
 import { frameDateFor, startOfLocalDay, todayYmd } from "../dateHelpers";
+import { writtenNumber } from "../numberText";
 import { combineMakeModel, fileNameOf, stemOf } from "../paths";
 import { spaceName, tagTextName, textItemName } from "../patterns/nameParts";
 import type { PatternItem } from "../../models/records";
-import { bareAperture, firstSet, formatFocalRange, photoLens } from "./lens";
+import { isLensTag } from "../patterns/tags";
+import { bareAperture, firstSet, formatFocalRange, isFrameWithoutLens, photoLens } from "./lens";
 import type { Roll } from "./roll";
 
 const pad = (n: number, width: number) => String(n).padStart(width, "0");
@@ -47,16 +49,14 @@ function dateText(roll: Roll, n: number, now: Date): string {
 function lensNameText(roll: Roll, n: number): string {
   const lensData = roll.lensData;
   if (lensData?.mode === "single" && lensData.singleLens) return lensData.singleLens.name || "Unknown Lens";
-  if (lensData?.mode === "multiple" && lensData.lensAssignments) {
-    const assigned = lensData.lensAssignments[String(n - 1)];
-    if (assigned) return assigned.name || "Unknown Lens";
-    return lensData.availableLenses?.[0]?.name || "Unassigned";
-  }
+  const assigned = lensData?.mode === "multiple" ? lensData.lensAssignments?.[String(n - 1)] : undefined;
+  if (assigned) return assigned.name || "Unknown Lens";
   return "No Lens";
 }
 
 /** The text of one rename tag for frame n (from 1). `now` is the moment "today" means. */
 export function buildPatternFilename(tag: string, n: number, roll: Roll, now: Date): string {
+  if (isLensTag(tag) && isFrameWithoutLens(roll.lensData, n - 1)) return "";
   const lens = photoLens(roll.lensData, n - 1);
   switch (tag) {
     case "DATE":
@@ -77,7 +77,7 @@ export function buildPatternFilename(tag: string, n: number, roll: Roll, now: Da
       return (lens && formatFocalRange(lens)) || "50mm";
     case "MAX_APERTURE":
       if (!lens) return "f2.8";
-      return `f${bareAperture(firstSet(lens, ["maxAperture", "apertureMax", "aperture_max"]) ?? "2.8")}`;
+      return `f${writtenNumber(bareAperture(firstSet(lens, ["maxAperture", "apertureMax", "aperture_max"]) ?? "2.8"))}`;
     case "COUNTER":
       return pad(n, roll.destinationSettings.counterPadding || 3);
     case "ORIGINAL_FILENAME": {

@@ -11,6 +11,7 @@ import {
   targetExtension,
 } from "./targets";
 import { counterOnly, roll, SETTINGS } from "./testRoll";
+import BLANK_NAMES from "../../../tests/core/blank_names.json";
 
 const NOW = new Date(2025, 9, 17, 12, 0, 0);
 
@@ -132,16 +133,8 @@ describe("the names a roll's new files get", () => {
     expect(targetExtension(photo)).toBe(extension);
   });
 
-  it.each<[string, boolean]>([
-    ["..jpg", true],
-    [" .jpg", true],
-    [".jpg", true],
-    ["...", true],
-    [" \t.tif", true],
-    ["001..jpg", false],
-    ["a .jpg", false],
-    [". 1 ..jpg", false],
-  ])("%j only dots or blanks: %s", (name, blank) => {
+  // The back end's copy and rename read the same table (tests/core/file_names_test.cpp).
+  it.each(BLANK_NAMES.cases)("$name blank: $blank ($why)", ({ name, blank }) => {
     expect(isBlankName(name)).toBe(blank);
   });
 

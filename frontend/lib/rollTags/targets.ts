@@ -47,10 +47,13 @@ export function targetExtension(photo: string): string {
   return extensionOf(fileNameOf(photo)) || ".jpg";
 }
 
-const DOTS_AND_BLANKS = /^[.\s]*$/;
+// Unicode's White_Space, as the back end's copy and rename judge it: "\s" would also take the
+// byte-order mark and leave out the next-line control.
+const DOTS_AND_BLANKS = /^[.\p{White_Space}]*$/u;
 
 /** True when a file name holds nothing but dots and white space before its extension
- * ("..jpg", " .jpg", ".jpg"): a name that shows as nothing and is easily taken for another. */
+ * ("..jpg", " .jpg", ".jpg", a no-break space): a name that shows as nothing and is easily
+ * taken for another. */
 export function isBlankName(fileName: string): boolean {
   return DOTS_AND_BLANKS.test(stemOf(fileName));
 }

@@ -1,5 +1,6 @@
 // The account panel's composed texts: how long ago, what a sync did, what a form lacks.
 import type { SyncSummary } from "../../bridge/records";
+import { plural } from "../../lib/plural";
 
 /** "just now", "5 min ago", "2 h ago" or a local date; "never" without a time. A stored time
  * without "T" ("2025-01-01 10:00:00") is UTC. */
@@ -25,7 +26,7 @@ export function syncCompleteMessage(
   if (summary.pulled > 0) pieces.push(`${summary.pulled} received`);
   if (summary.pushed > 0) pieces.push(`${summary.pushed} sent`);
   if (summary.deleted_locally > 0) pieces.push(`${summary.deleted_locally} removed`);
-  if (summary.conflicts > 0) pieces.push(`${summary.conflicts} conflict${summary.conflicts > 1 ? "s" : ""} resolved`);
+  if (summary.conflicts > 0) pieces.push(`${plural(summary.conflicts, "conflict", "conflicts")} resolved`);
   return pieces.length ? `Sync complete: ${pieces.join(", ")}.` : "Everything is already in sync.";
 }
 

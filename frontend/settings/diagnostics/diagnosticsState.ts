@@ -3,6 +3,7 @@
 import type { Platform } from "../../bridge/platform";
 import type { PreviewCacheInfo } from "../../bridge/records";
 import type { DebugLogClient } from "../../lib/debugLogClient";
+import { plural } from "../../lib/plural";
 import { getPreviewCacheInfo } from "../../lib/previewsClient";
 import type { ViewState } from "../viewState";
 
@@ -65,5 +66,5 @@ export function startDiagnosticsReads(backend: Backend, log: Log, view: ViewStat
 }
 
 export function clearedMessage(cleared: Pick<PreviewCacheInfo, "files">, size: string): string {
-  return `Removed ${cleared.files} preview${cleared.files === 1 ? "" : "s"} (${size}).`;
+  return `Removed ${plural(cleared.files, "preview", "previews")} (${size}).`;
 }

@@ -1,6 +1,7 @@
 // What a preset manager says about its backup archives: the dialogs' texts, the export
 // count and the import summary, for one kind of preset.
 import type { DialogFilter } from "../../bridge/platform";
+import { pluralWord } from "../../lib/plural";
 import type {
   BackupExportOptions,
   BackupImportSummary,
@@ -75,7 +76,7 @@ export function exportOptions(kind: TransferKind): BackupExportOptions {
 }
 
 export function exportedMessage(kind: TransferKind, count: number): string {
-  return `Exported ${count} ${kind.kind} ${count === 1 ? "preset" : "presets"}.`;
+  return `Exported ${count} ${kind.kind} ${pluralWord(count, "preset", "presets")}.`;
 }
 
 /** The open dialog's answer: one path, the first of a list, or none. */

@@ -128,6 +128,27 @@ describe("CustomDropdown", () => {
     expect(first.getAllByRole("option")).toHaveLength(3);
   });
 
+  it.each<[string, string, string | null]>([
+    ["one option left: Enter takes it", "black", "bw"],
+    ["two options left: Enter keeps the text", "colour", null],
+    ["none left: Enter keeps the text", "nothing", null],
+  ])("%s", (_what, typed, chosen) => {
+    const { first, onChange } = setup({ searchable: true });
+    fireEvent.click(first.getByRole("button"));
+    const field = first.getByPlaceholderText("Type to search...") as HTMLInputElement;
+    fireEvent.change(field, { target: { value: typed } });
+    const enter = fireEvent.keyDown(field, { key: "Enter" });
+    expect(enter).toBe(false); // nothing else acts on it, no form is sent
+    if (chosen) {
+      expect(onChange).toHaveBeenCalledWith(chosen);
+      expect(first.queryByRole("listbox")).toBeNull();
+      expect(first.getByRole("button").textContent).toBe("Black & White");
+    } else {
+      expect(onChange).not.toHaveBeenCalled();
+      expect((first.getByPlaceholderText("Type to search...") as HTMLInputElement).value).toBe(typed);
+    }
+  });
+
   it("takes the given width", () => {
     const { container } = render(<CustomDropdown value="" options={OPTIONS} onChange={() => {}} width="240px" />);
     expect((container.firstChild as HTMLElement).style.width).toBe("240px");

@@ -1,5 +1,6 @@
-// The page's own select box, with an optional type-to-filter mode. Several may sit on one
-// screen: they share their element ids, so tests and styles go by role, text and class.
+// The page's own select box, with an optional type-to-filter mode in which Enter takes the
+// only option left. Several may sit on one screen: they share their element ids, so tests and
+// styles go by role, text and class.
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import "./CustomDropdown.css";
 
@@ -115,6 +116,12 @@ export function CustomDropdown({
           placeholder="Type to search..."
           value={filter}
           onChange={(event) => setFilter(event.target.value)}
+          onKeyDown={(event) => {
+            if (event.key !== "Enter") return;
+            // Enter takes the one option the text leaves; with more or none it keeps the text.
+            event.preventDefault();
+            if (shown.length === 1) choose(shown[0]);
+          }}
           autoFocus
           autoComplete="off"
           autoCorrect="off"

@@ -3,6 +3,7 @@
 import type { MouseEvent } from "react";
 import type { PresetKind, UsageStore } from "../../bridge/records";
 import { PinGlyph } from "./PinGlyph";
+import { plural } from "../../lib/plural";
 import { MIN_COUNT } from "../../presets/presetSections";
 import "./PresetMarks.css";
 
@@ -24,7 +25,7 @@ export function presetMarkState(kind: PresetKind, key: string, usage: UsageStore
     Object.prototype.hasOwnProperty.call(usage.camera_lens?.[cameraKey] ?? {}, key);
   let tooltip = "";
   if (recent) tooltip = "Recently used with this camera";
-  else if (frequent) tooltip = `Frequently used (${count} ${count === 1 ? "time" : "times"})`;
+  else if (frequent) tooltip = `Frequently used (${plural(count, "time", "times")})`;
   return { pinned, count, frequent, recent, tooltip };
 }
 

@@ -3,6 +3,7 @@
 import { frameDateFor, todayYmd } from "../../lib/dateHelpers";
 import type { DateValue, FrameDates } from "../../models/records";
 import { DATE_FORMAT_PRESETS } from "../../lib/patterns/tags";
+import { plural } from "../../lib/plural";
 import { RenameSection } from "./RenameSection";
 
 const DATE_BUTTONS: readonly { value: DateValue; label: string }[] = [
@@ -27,7 +28,7 @@ export function frameSummary(
   const days = new Set(photos.map((_, index) => frameDateFor(photos, index, frameDates, fallback || todayYmd())));
   const d = days.size;
   return {
-    text: `${dated} of ${photos.length} frames dated · ${d} ${d === 1 ? "date" : "dates"} on this roll. Undated frames follow the previous dated frame.`,
+    text: `${dated} of ${photos.length} frames dated · ${plural(d, "date", "dates")} on this roll. Undated frames follow the previous dated frame.`,
     button: "Edit dates →",
   };
 }

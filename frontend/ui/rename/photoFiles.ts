@@ -1,5 +1,6 @@
 // Which handed-in or chosen files the rename builder takes: the image kinds it can rename.
 import { PICKER_EXTENSIONS } from "../../lib/photoFormats";
+import { plural } from "../../lib/plural";
 
 export const PHOTO_EXTENSIONS = PICKER_EXTENSIONS;
 
@@ -9,4 +10,4 @@ export function photosOf(paths: readonly string[]): string[] {
   return paths.filter((path) => photoExtensionPattern.test(path));
 }
 
-export const photoCountText = (n: number) => `${n} ${n === 1 ? "photo" : "photos"} selected`;
+export const photoCountText = (n: number) => `${plural(n, "photo", "photos")} selected`;

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import destinationIcon from "../../assets/icons/new-destination.svg";
 import { todayYmd } from "../../lib/dateHelpers";
 import { loadPreviews, THUMBNAIL_PX } from "../../lib/previewsClient";
+import { plural } from "../../lib/plural";
 import { PressedButton } from "../../ui/PressedButton";
 import { useShell } from "../../ui/ShellContext";
 import { RodiVudivu } from "../../ui/rename";
@@ -140,7 +141,7 @@ export function DestinationStep({
         <div>
           <h1 className="destination-settings-title">Destination Settings</h1>
           <p className="destination-settings-subtitle">
-            Configure how your {n} {n === 1 ? "photo" : "photos"} will be processed and where they'll be saved.
+            Configure how your {plural(n, "photo", "photos")} will be processed and where they'll be saved.
           </p>
         </div>
       </div>

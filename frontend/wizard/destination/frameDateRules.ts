@@ -1,6 +1,7 @@
 // The frame dates editor's rules: which frames a click selects, the dates an assignment or a
 // clearing leaves, and the roll's dates counted per day.
 import { frameDateFor } from "../../lib/dateHelpers";
+import { plural } from "../../lib/plural";
 import type { FrameDates } from "../../models/records";
 
 export interface Selection {
@@ -93,4 +94,4 @@ export function framesShowing(
 }
 
 export const assignLabel = (n: number) =>
-  n === 0 ? "Select frames to assign" : `Assign to ${n} ${n === 1 ? "frame" : "frames"}`;
+  n === 0 ? "Select frames to assign" : `Assign to ${plural(n, "frame", "frames")}`;

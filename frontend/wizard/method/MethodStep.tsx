@@ -1,5 +1,6 @@
 // Step 2: how the roll's metadata comes in. Only manual entry is offered so far.
 import { icons } from "../../ui/icons";
+import { plural } from "../../lib/plural";
 import "./MethodStep.css";
 
 export interface MethodStepProps {
@@ -9,7 +10,6 @@ export interface MethodStepProps {
 }
 
 export function MethodStep({ photoCount, onManual, onBack }: MethodStepProps) {
-  const noun = photoCount === 1 ? "photo" : "photos";
   return (
     <div id="method-step">
       <div id="method-step-header">
@@ -17,7 +17,7 @@ export function MethodStep({ photoCount, onManual, onBack }: MethodStepProps) {
         <div>
           <h2 className="method-step-title">Choose Import Method</h2>
           <p className="method-step-subtitle">
-            How would you like to add metadata to your {photoCount} {noun}?
+            How would you like to add metadata to your {plural(photoCount, "photo", "photos")}?
           </p>
         </div>
       </div>

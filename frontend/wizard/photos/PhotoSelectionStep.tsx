@@ -9,6 +9,7 @@ import { PreviewProgress } from "../shared/PreviewProgress";
 import { readInvertPreviews, writeInvertPreviews } from "../../lib/invertPreviews";
 import { useShell } from "../../ui/ShellContext";
 import { fileNameOf } from "../../lib/paths";
+import { pluralWord } from "../../lib/plural";
 import type { ScanDates } from "../../models/records";
 import { IMAGE_EXTENSIONS } from "../state";
 import { FilmStrip } from "./FilmStrip";
@@ -26,10 +27,13 @@ import "./PhotoSelectionStep.css";
 export interface PhotoSelectionStepProps {
   onPhotosSelected: (photos: string[], scanDates?: Record<string, string>) => void;
   droppedFiles: string[];
+  /** The rest of that drop, said as left out. */
+  droppedOthers?: readonly string[];
   onDroppedFilesConsumed: () => void;
 }
 
 const COMPONENT = "PhotoSelection";
+const NO_PATHS: readonly string[] = [];
 /** Time for the strip to lay out the new frames before it scrolls. */
 const SCROLL_DELAY_MS = 100;
 
@@ -37,11 +41,10 @@ export const PHOTO_SELECTION_SUBTITLE =
   "Choose the photos you want to tag with film metadata. You can use the arrow buttons to reorder " +
   "your photos as needed to ensure the correct sequence for GrainLedger data import and sequential renaming.";
 
-const plural = (n: number, word: string) => `${word}${n === 1 ? "" : "s"}`;
-
 export function PhotoSelectionStep({
   onPhotosSelected,
   droppedFiles,
+  droppedOthers = NO_PATHS,
   onDroppedFilesConsumed,
 }: PhotoSelectionStepProps) {
   const { platform, log } = useShell();
@@ -73,11 +76,11 @@ export function PhotoSelectionStep({
   const [leftOut, setLeftOut] = useState<string | null>(null);
   const intake = useRef(0);
   const takeList = useCallback(
-    async (paths: readonly string[]) => {
+    async (paths: readonly string[], others: readonly string[] = NO_PATHS) => {
       const mine = ++intake.current;
-      const { kept, leftOut: dropped } = await takeIn(platform.invoke, paths);
+      const { kept, leftOut: dropped } = await takeIn(platform.invoke, paths, others);
       if (intake.current !== mine) return;
-      setLeftOut(dropped.length > 0 ? leftOutText(dropped, paths.length) : null);
+      setLeftOut(dropped.length > 0 ? leftOutText(dropped, paths.length + others.length) : null);
       if (dropped.length > 0)
         info(`Left out of the selection: ${dropped.map((d) => `${d.path} (${d.reason})`).join(", ")}`);
       // Nothing usable keeps the roll there was.
@@ -91,9 +94,9 @@ export function PhotoSelectionStep({
   // A drop waiting with the App becomes the new list at once.
   useEffect(() => {
     if (droppedFiles.length === 0) return;
-    void takeList(droppedFiles);
+    void takeList(droppedFiles, droppedOthers);
     onDroppedFilesConsumed();
-  }, [droppedFiles, onDroppedFilesConsumed, takeList]);
+  }, [droppedFiles, droppedOthers, onDroppedFilesConsumed, takeList]);
 
   // A change of the chosen files reads the scan dates of those not read yet; a move or a sort
   // reads nothing again. A pass that a newer change overtakes stops, keeping what it read.
@@ -314,7 +317,7 @@ export function PhotoSelectionStep({
         <div id="photo-selection-footer" className="photo-selection-footer">
           <div className="photo-selection-footer__status">
             <span id="photo-selection-count" className="photo-selection-count">
-              {count} {plural(count, "frame")} loaded
+              {count} {pluralWord(count, "frame", "frames")} loaded
             </span>
             <PassPill store={previews.store} />
             {waitingForDates && (
@@ -334,7 +337,7 @@ export function PhotoSelectionStep({
               disabled={waitingForDates}
               onClick={() => void onContinue()}
             >
-              Continue with {count} {plural(count, "Frame")} →
+              Continue with {count} {pluralWord(count, "Frame", "Frames")} →
             </button>
           </div>
         </div>

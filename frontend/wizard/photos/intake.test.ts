@@ -53,6 +53,24 @@ describe("takeIn", () => {
   });
 });
 
+describe("takeIn with the rest of a drop", () => {
+  it("leaves out a dropped folder, a file that is no photo and a missing path, each with its reason", async () => {
+    const invoke = disk({ "/r/a.jpg": {}, "/r/Roll 5": { folder: true }, "/r/notes.txt": {} });
+    const intake = await takeIn(invoke, ["/r/a.jpg"], ["/r/Roll 5", "/r/notes.txt", "/r/gone"]);
+    expect(intake).toEqual({
+      kept: ["/r/a.jpg"],
+      leftOut: [
+        { path: "/r/Roll 5", reason: "not a file" },
+        { path: "/r/notes.txt", reason: "not a photo" },
+        { path: "/r/gone", reason: "not found" },
+      ],
+    });
+    expect(leftOutText(intake.leftOut, 4)).toBe(
+      "Left out 3 of 4: gone (not found); Roll 5 (not a file); notes.txt (not a photo).",
+    );
+  });
+});
+
 describe("leftOutText", () => {
   it.each<[LeftOut[], number, string]>([
     [
@@ -68,6 +86,15 @@ describe("leftOutText", () => {
       ["1", "2", "3", "4", "5"].map((n) => ({ path: `/r/${n}.jpg`, reason: "chosen twice" as const })),
       10,
       "Left out 5 of 10: 1.jpg, 2.jpg, 3.jpg and 2 more (chosen twice).",
+    ],
+    // One photo chosen three times is left out twice, and named once.
+    [
+      [
+        { path: "/r/r05_01.jpg", reason: "chosen twice" },
+        { path: "/r/r05_01.jpg", reason: "chosen twice" },
+      ],
+      3,
+      "Left out 2 of 3: r05_01.jpg (chosen twice).",
     ],
   ])("%#", (leftOut, chosen, text) => {
     expect(leftOutText(leftOut, chosen)).toBe(text);

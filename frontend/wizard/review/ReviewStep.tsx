@@ -7,6 +7,7 @@ import { recordBatchUsage } from "../../presets/recordBatchUsage";
 import { ConfirmModal } from "../../ui/dialogs/Modal";
 import { useShell } from "../../ui/ShellContext";
 import { fileNameOf, splitPath } from "../../lib/paths";
+import { plural } from "../../lib/plural";
 import type { ReviewStepProps } from "../stepProps";
 import { applyMetadataBatch, IDLE_BATCH, type BatchState } from "./applyMetadataBatch";
 import { replaceQuestion } from "./batchChecks";
@@ -142,7 +143,7 @@ export function ReviewStep(props: ReviewStepProps) {
         <div>
           <h2 className="review-step-header__title">Review &amp; Apply</h2>
           <p className="review-step-header__subtitle">
-            Review your settings and apply metadata to {n} {n === 1 ? "photo" : "photos"}
+            Review your settings and apply metadata to {plural(n, "photo", "photos")}
           </p>
         </div>
       </div>

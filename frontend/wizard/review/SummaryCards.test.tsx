@@ -39,4 +39,11 @@ describe("the lenses summary", () => {
     expect(lines()).toEqual(["Nikon Nikkor (50mm • f/1.8) (2 photos)", "Nikon Nikkor (50mm • f/1.8) (1 photo)"]);
     expect(errors.mock.calls.map((call) => String(call[0]))).not.toContainEqual(expect.stringContaining("same key"));
   });
+
+  it("says how many frames have no lens, under the lenses of the others", () => {
+    const props = { photoCount: 5, filmData: null, cameraData: null, destinationSettings: null };
+    const a = copy("/presets/a.txt");
+    render(<SummaryCards {...props} lensData={lensData({ "0": a, "2": a })} />);
+    expect(lines()).toEqual(["Nikon Nikkor (50mm • f/1.8) (2 photos)", "No lens (3 photos)"]);
+  });
 });

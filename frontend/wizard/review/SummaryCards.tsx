@@ -1,10 +1,18 @@
 // What the wizard collected, one card per record, before the batch runs.
 import type { ReactNode } from "react";
 import type { CameraData, DestinationSettings, FilmData, LensData } from "../../models/records";
+import { pluralWord } from "../../lib/plural";
 import { composeLensName } from "../../lib/rollTags/lens";
 import { patternInUse } from "../../lib/rollTags/patternNames";
 import { reviewIcons } from "./reviewIcons";
-import { formatLabel, lensSubtitle, methodLine, plural, summarizeAssignedLenses } from "./summaryTexts";
+import {
+  formatLabel,
+  lensSubtitle,
+  methodLine,
+  plural,
+  summarizeAssignedLenses,
+  withoutLensLine,
+} from "./summaryTexts";
 
 interface BoxProps {
   id: string;
@@ -50,11 +58,12 @@ export function SummaryCards({ photoCount, filmData, cameraData, lensData, desti
   const single = lensData?.mode === "single" ? lensData.singleLens : undefined;
   const lines = lensData?.mode === "multiple" ? summarizeAssignedLenses(lensData.lensAssignments) : [];
   const subtitle = single ? lensSubtitle(single) : "";
+  const withoutLens = withoutLensLine(lensData, photoCount);
   return (
     <div id="review-summary-cards" className="review-summary-cards">
       <SummaryBox id="review-summary-photos" icon={reviewIcons.importIcon} title="Photos" primary>
         <div className="review-summary-box__text">
-          <strong>{photoCount}</strong> {photoCount === 1 ? "photo" : "photos"} selected
+          <strong>{photoCount}</strong> {pluralWord(photoCount, "photo", "photos")} selected
         </div>
       </SummaryBox>
       {filmData && (
@@ -80,12 +89,19 @@ export function SummaryCards({ photoCount, filmData, cameraData, lensData, desti
           ) : lines.length === 0 ? (
             <div className="review-summary-box__detail">No lenses assigned</div>
           ) : (
-            // Two lenses may share a label (two copies of one model): the place tells them apart.
-            lines.map((line, index) => (
-              <div key={`${index}:${line.label}`} className="review-summary-box__detail">
-                {line.label} ({plural(line.count, "photo", "photos")})
-              </div>
-            ))
+            <>
+              {/* Two lenses may share a label (two copies of one model): the place tells them apart. */}
+              {lines.map((line, index) => (
+                <div key={`${index}:${line.label}`} className="review-summary-box__detail">
+                  {line.label} ({plural(line.count, "photo", "photos")})
+                </div>
+              ))}
+              {withoutLens && (
+                <div id="review-summary-without-lens" className="review-summary-box__detail">
+                  {withoutLens}
+                </div>
+              )}
+            </>
           )}
         </SummaryBox>
       )}

@@ -4,6 +4,7 @@
 import type { Platform } from "../../bridge/platform";
 import { errorText } from "../../bridge/platform";
 import type { DebugLogClient } from "../../lib/debugLogClient";
+import { namesAndMore } from "../../lib/nameList";
 import { fileNameOf, splitPath } from "../../lib/paths";
 import { isProprietaryRaw } from "../../lib/rawFormats";
 import { exifDateForPhoto } from "../../lib/rollTags/photoDate";
@@ -67,13 +68,7 @@ const COMPONENT = "ReviewStep";
 /** A failure that ends the batch, with the text the user is shown. */
 class BatchFailure extends Error {}
 
-/** How many names a stopped batch lists before "and N more". */
-const NAMES_SHOWN = 3;
-
-function namesText(paths: readonly string[]): string {
-  const more = paths.length > NAMES_SHOWN ? ` and ${paths.length - NAMES_SHOWN} more` : "";
-  return paths.slice(0, NAMES_SHOWN).map(fileNameOf).join(", ") + more;
-}
+const namesText = (paths: readonly string[]) => namesAndMore(paths.map(fileNameOf));
 
 /** What a batch that stopped part-way leaves: the photos written, in which folders, and the
  * untagged files it made that were removed or could not be. */

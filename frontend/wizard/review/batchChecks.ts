@@ -2,7 +2,9 @@
 // tagged, which path each photo and target truly names, and which targets already hold a
 // file that a copy would replace. Only reading commands are sent here.
 import type { Platform } from "../../bridge/platform";
+import { namesAndMore } from "../../lib/nameList";
 import { fileNameOf, splitPath } from "../../lib/paths";
+import { plural, pluralWord } from "../../lib/plural";
 import { samePathKey, type PathKeys } from "../../lib/rollTags/targets";
 
 type Invoke = Platform["invoke"];
@@ -62,20 +64,15 @@ export interface PhotoProblem {
 /** The error text of a roll refused before any write: the cause, then each photo and why. */
 export function problemsText(problems: readonly PhotoProblem[]): string {
   const n = problems.length;
-  const head = `Nothing was written: ${n} ${n === 1 ? "photo" : "photos"} cannot be tagged.`;
+  const head = `Nothing was written: ${plural(n, "photo", "photos")} cannot be tagged.`;
   return [head, ...problems.map((p) => `${p.photo}: ${p.reason}`)].join("\n");
 }
-
-/** How many names the question about existing files shows before "and N more". */
-const NAMES_SHOWN = 3;
 
 /** The question asked before existing files are replaced: how many, and the first names. */
 export function replaceQuestion(existing: readonly string[]): string {
   const n = existing.length;
-  const names = existing.slice(0, NAMES_SHOWN).map(fileNameOf).join(", ");
-  const more = n > NAMES_SHOWN ? ` and ${n - NAMES_SHOWN} more` : "";
-  const what = n === 1 ? "1 file already exists" : `${n} files already exist`;
-  return `${what} where the tagged files go and will be replaced: ${names}${more}. Those files will be lost.`;
+  const what = `${plural(n, "file", "files")} ${pluralWord(n, "already exists", "already exist")}`;
+  return `${what} where the tagged files go and will be replaced: ${namesAndMore(existing.map(fileNameOf))}. Those files will be lost.`;
 }
 
 export interface Preflight {

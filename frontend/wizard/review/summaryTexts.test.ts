@@ -1,7 +1,15 @@
 import { describe, expect, it } from "vitest";
-import type { LensAssignments } from "../../models/records";
-import { formatLabel, lensLabel, lensSubtitle, methodLine, resultLine, summarizeAssignedLenses } from "./summaryTexts";
-import { counterOnly, SETTINGS, singleLens, stripLens } from "../../lib/rollTags/testRoll";
+import type { LensAssignments, LensData } from "../../models/records";
+import {
+  formatLabel,
+  lensLabel,
+  lensSubtitle,
+  methodLine,
+  resultLine,
+  summarizeAssignedLenses,
+  withoutLensLine,
+} from "./summaryTexts";
+import { counterOnly, SETTINGS, singleLens, singleLensData, stripLens } from "../../lib/rollTags/testRoll";
 
 describe("formatLabel", () => {
   it.each([
@@ -19,6 +27,8 @@ describe("lensSubtitle", () => {
   it.each([
     [{ focalMin: "28", focalMax: "80", apertureMax: "3.5", apertureMin: "5.6" }, "28-80mm • f/3.5-5.6"],
     [{ focalLength: "50", maxAperture: "1.8" }, "50mm • f/1.8"],
+    [{ focalLength: "50.", maxAperture: "1.8" }, "50mm • f/1.8"],
+    [{ focalMin: "28.", focalMax: "80.", apertureMax: ".95", apertureMin: "5.6" }, "28-80mm • f/0.95-5.6"],
     [{ focalLength: "50", focalMax: "50", apertureMax: "2", apertureMin: "2" }, "50mm • f/2"],
     [{ apertureMax: "2" }, "f/2"],
     [{}, ""],
@@ -101,6 +111,26 @@ describe("summarizeAssignedLenses", () => {
 
   it("is empty without assignments", () => {
     expect(summarizeAssignedLenses({})).toEqual([]);
+  });
+});
+
+describe("withoutLensLine", () => {
+  const a = stripLens({ name: "A", focalMin: "50" });
+  const multiple = (lensAssignments: LensAssignments): LensData => ({
+    mode: "multiple",
+    availableLenses: [a],
+    lensAssignments,
+  });
+  it.each<[string, LensData | null, number, string | null]>([
+    ["every frame assigned", multiple({ "0": a, "1": a }), 2, null],
+    ["one of five frames without a lens", multiple({ "0": a, "1": a, "3": a, "4": a }), 5, "No lens (1 photo)"],
+    ["three frames without a lens", multiple({ "1": a }), 4, "No lens (3 photos)"],
+    ["assignments past the roll's frames count for nothing", multiple({ "0": a, "7": a }), 2, "No lens (1 photo)"],
+    ["a single lens takes every frame", singleLensData({ name: "A" }), 3, null],
+    ["no lens step", { mode: "none", availableLenses: [], lensAssignments: {} }, 3, null],
+    ["no lens data", null, 3, null],
+  ])("%s", (_what, lensData, photoCount, expected) => {
+    expect(withoutLensLine(lensData, photoCount)).toBe(expected);
   });
 });
 

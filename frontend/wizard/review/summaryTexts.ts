@@ -1,10 +1,11 @@
 // The texts of the review's summary and result cards.
-import type { DestinationSettings, FilmstripLens, LensAssignments, SingleLens } from "../../models/records";
-import { firstSet, formatFocalRange, type LooseLens } from "../../lib/rollTags/lens";
+import type { DestinationSettings, FilmstripLens, LensAssignments, LensData, SingleLens } from "../../models/records";
+import { plural } from "../../lib/plural";
+import { firstSet, formatFocalRange, isFrameWithoutLens, numberSet, type LooseLens } from "../../lib/rollTags/lens";
 import { patternInUse } from "../../lib/rollTags/patternNames";
 import { destinationCase } from "../../lib/rollTags/targets";
 
-export { plural } from "../../lib/plural";
+export { plural };
 
 /** "medium_format" → "Medium Format"; "35mm" stays. */
 export function formatLabel(format: string): string {
@@ -22,10 +23,10 @@ function apertureText(amax: string | null, amin: string | null): string {
 
 /** Focal and aperture of the single lens: "28-80mm • f/3.5-5.6", "50mm", "". */
 export function lensSubtitle(lens: SingleLens): string {
-  const min = firstSet(lens, ["focalLength", "focalMin"]);
-  const max = firstSet(lens, ["focalMax", "focalLengthMax"]);
+  const min = numberSet(lens, ["focalLength", "focalMin"]);
+  const max = numberSet(lens, ["focalMax", "focalLengthMax"]);
   const focal = min ? (max && max !== min ? `${min}-${max}mm` : `${min}mm`) : "";
-  const aperture = apertureText(firstSet(lens, ["maxAperture", "apertureMax"]), firstSet(lens, ["apertureMin"]));
+  const aperture = apertureText(numberSet(lens, ["maxAperture", "apertureMax"]), numberSet(lens, ["apertureMin"]));
   const equivalent = firstSet(lens, ["focalLength35mm", "focal_length_35mm"]);
   return [focal, aperture, equivalent ? `${equivalent}mm (35mm equiv.)` : ""].filter(Boolean).join(" • ");
 }
@@ -43,8 +44,8 @@ export function lensLabel(lens: LooseLens): string {
   else base = trimmed(firstSet(lens, ["name", "lens_name", "lensName"])) || "Unknown";
   if (!base) base = "Unknown Lens";
   const aperture = apertureText(
-    firstSet(lens, ["maxAperture", "apertureMax", "aperture_max"]),
-    firstSet(lens, ["apertureMin", "aperture_min"]),
+    numberSet(lens, ["maxAperture", "apertureMax", "aperture_max"]),
+    numberSet(lens, ["apertureMin", "aperture_min"]),
   );
   const lower = base.toLowerCase();
   const extras = [formatFocalRange(lens), aperture].filter((extra) => extra && !lower.includes(extra.toLowerCase()));
@@ -95,6 +96,16 @@ export function summarizeAssignedLenses(assignments: LensAssignments | null | un
     else lines.set(key, { label: lensLabel(lens), count: 1 });
   }
   return [...lines.values()].sort((a, b) => b.count - a.count);
+}
+
+/** The line under the roll's lenses for its frames left without one ("No lens (2 photos)"),
+ * or null when every frame has its lens. Those photos get no lens tags. */
+export function withoutLensLine(lensData: LensData | null | undefined, photoCount: number): string | null {
+  let count = 0;
+  for (let index = 0; index < photoCount; index++) {
+    if (isFrameWithoutLens(lensData, index)) count++;
+  }
+  return count > 0 ? `No lens (${plural(count, "photo", "photos")})` : null;
 }
 
 export function methodLine(settings: DestinationSettings): string {

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "core/fill.h"
 #include "core/os_error.h"
 
 namespace gl::backup {
@@ -24,6 +25,15 @@ constexpr const char* kDamagedLocalText = "damaged local header";
 constexpr const char* kEncryptedText = "entry is encrypted";
 constexpr const char* kSizeMismatchText = "size mismatch";
 constexpr const char* kCrcMismatchText = "CRC-32 mismatch";
+constexpr const char* kDirectoryTooLargeText =
+    "central directory too large for a backup (over 4 MiB)";
+constexpr const char* kUnsupportedMethodText = "unsupported compression method {}";
+constexpr const char* kTooLargeText = "entry is larger than {} MiB uncompressed";
+constexpr const char* kInflateInitText = "inflate initialisation failed";
+constexpr const char* kDeflateDamagedText = "damaged deflate data";
+constexpr const char* kBzip2InitText = "bzip2 initialisation failed";
+constexpr const char* kBzip2DamagedText = "damaged bzip2 data";
+constexpr const char* kZstdInitText = "zstd initialisation failed";
 
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
 constexpr std::uint32_t kCentralSignature = 0x02014b50;
@@ -43,6 +53,12 @@ constexpr std::uint16_t kUnixHost = 3;
 constexpr std::uint32_t kDosDirectoryAttribute = 0x10;
 constexpr std::size_t kChunkBytes = 64 * 1024;
 constexpr std::uint64_t kMaxReserveBytes = 16ull << 20;
+// The most central directory a backup can need. The program writes five entries, whose
+// records take 46 bytes and a name of at most 25 each: under 400 bytes. 4 MiB leaves room
+// for tens of thousands of entries that another tool added (each is ignored), and is read
+// at once, while a crafted end record could otherwise have the reader allocate and read
+// gigabytes before it finds the directory damaged.
+constexpr std::uint64_t kMaxDirectoryBytes = 4ull << 20;
 
 enum Method : std::uint16_t { kStored = 0, kDeflate = 8, kBzip2 = 12, kZstd = 93, kAes = 99 };
 
@@ -233,7 +249,7 @@ class Sink {
 };
 
 std::string too_large_text(std::uint64_t limit) {
-  return "entry is larger than " + std::to_string(limit >> 20) + " MiB uncompressed";
+  return fill(kTooLargeText, std::to_string(limit >> 20));
 }
 
 // One streaming decoder: takes compressed chunks in order, answers false with its reason in
@@ -269,7 +285,7 @@ class InflateDecoder final : public Decoder {
     if (ready_) inflateEnd(&stream_);
   }
   bool feed(std::string_view chunk, Sink& sink) override {
-    if (!ready_) return failed("inflate initialisation failed");
+    if (!ready_) return failed(kInflateInitText);
     stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
     stream_.avail_in = static_cast<uInt>(chunk.size());
     char buffer[kChunkBytes];
@@ -280,7 +296,7 @@ class InflateDecoder final : public Decoder {
       stream_.avail_out = sizeof buffer;
       const int status = inflate(&stream_, Z_NO_FLUSH);
       if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) {
-        return failed(stream_.msg ? stream_.msg : "damaged deflate data");
+        return failed(stream_.msg ? stream_.msg : kDeflateDamagedText);
       }
       if (!sink.add(buffer, sizeof buffer - stream_.avail_out)) return false;
       ended_ = status == Z_STREAM_END;
@@ -301,7 +317,7 @@ class Bzip2Decoder final : public Decoder {
     if (ready_) BZ2_bzDecompressEnd(&stream_);
   }
   bool feed(std::string_view chunk, Sink& sink) override {
-    if (!ready_) return failed("bzip2 initialisation failed");
+    if (!ready_) return failed(kBzip2InitText);
     stream_.next_in = const_cast<char*>(chunk.data());
     stream_.avail_in = static_cast<unsigned>(chunk.size());
     char buffer[kChunkBytes];
@@ -309,7 +325,7 @@ class Bzip2Decoder final : public Decoder {
       stream_.next_out = buffer;
       stream_.avail_out = sizeof buffer;
       const int status = BZ2_bzDecompress(&stream_);
-      if (status != BZ_OK && status != BZ_STREAM_END) return failed("damaged bzip2 data");
+      if (status != BZ_OK && status != BZ_STREAM_END) return failed(kBzip2DamagedText);
       if (!sink.add(buffer, sizeof buffer - stream_.avail_out)) return false;
       ended_ = status == BZ_STREAM_END;
       if (stream_.avail_in == 0 && stream_.avail_out > 0) break;
@@ -327,10 +343,7 @@ class ZstdDecoder final : public Decoder {
   ZstdDecoder() : stream_(ZSTD_createDStream()) {}
   ~ZstdDecoder() override { ZSTD_freeDStream(stream_); }
   bool feed(std::string_view chunk, Sink& sink) override {
-    if (!stream_) {
-      error = "zstd initialisation failed";
-      return false;
-    }
+    if (!stream_) return failed(kZstdInitText);
     ZSTD_inBuffer in{chunk.data(), chunk.size(), 0};
     char buffer[kChunkBytes];
     for (;;) {
@@ -380,6 +393,8 @@ Result<ZipReader> ZipReader::open(const ByteSource& source) {
   if (end->offset > source.size() || end->size > source.size() - end->offset) {
     return fail(kDamagedDirectoryText);
   }
+  // Refused before a byte of it is read or room is made for it.
+  if (end->size > kMaxDirectoryBytes) return fail(kDirectoryTooLargeText);
   auto bytes = source.read(end->offset, static_cast<std::size_t>(end->size));
   if (!bytes) return bytes.failure();
   auto entries = read_directory(*bytes, end->entries);
@@ -394,7 +409,7 @@ Result<std::string> ZipReader::read(const ZipEntry& entry, std::uint64_t limit) 
     return fail(kEncryptedText);
   }
   std::unique_ptr<Decoder> decoder = decoder_for(entry.method);
-  if (!decoder) return fail("unsupported compression method " + std::to_string(entry.method));
+  if (!decoder) return fail(fill(kUnsupportedMethodText, std::to_string(entry.method)));
   if (entry.size > limit) return fail(too_large_text(limit));
 
   auto local = source_->read(entry.local_offset, kLocalHeaderBytes);

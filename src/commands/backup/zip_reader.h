@@ -44,8 +44,10 @@ struct ZipEntry {
 class ZipReader {
  public:
   /// Reads the end record (ZIP64 as well) and the whole central directory of `source`, which
-  /// must outlive the reader. Error: what is wrong with them ("no end of central directory
-  /// record", "damaged central directory", …) or the source's read error.
+  /// must outlive the reader. A directory larger than a backup can need is refused before it
+  /// is read. Error: what is wrong with them ("no end of central directory record", "damaged
+  /// central directory", "central directory too large for a backup (over 4 MiB)", …) or the
+  /// source's read error.
   static Result<ZipReader> open(const ByteSource& source);
 
   /// The entries in the central directory's order.

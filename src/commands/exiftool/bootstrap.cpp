@@ -1,8 +1,6 @@
 // The ExifTool bootstrap: release lookup, verified download, safe unpacking, installation.
 #include "commands/exiftool/bootstrap.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,7 +39,6 @@ constexpr const char* kBodyDecodeFailed = "error decoding response body: ";
 constexpr const char* kDownloadUrlKey = "download_url";
 constexpr const char* kChecksumKey = "checksum_sha256";
 constexpr const char* kDownloadFile = "exiftool.tar.gz";
-constexpr const char* kLockFile = ".install.lock";
 constexpr const char* kLibFolder = "lib";
 constexpr const char* kScriptName = "exiftool";
 constexpr std::string_view kReleasePrefix = "Image-ExifTool-";
@@ -51,30 +48,6 @@ std::mutex& process_lock() {
   static std::mutex mutex;
   return mutex;
 }
-
-class FileLock {
- public:
-  static Result<FileLock> take(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0) return fail(last_os_error_text());
-    while (::flock(fd, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return fail(os_error_text(error));
-    }
-    return FileLock(fd);
-  }
-  FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileLock& operator=(FileLock&&) = delete;
-  ~FileLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-  }
-
- private:
-  explicit FileLock(int fd) : fd_(fd) {}
-  int fd_;
-};
 
 // What tells one state of the installed script from another: any rewrite, replacement or
 // change of its mode gives a new value.
@@ -209,27 +182,23 @@ Result<std::filesystem::path> download_and_install(const Places& places) {
   auto release = look_up_release();
   if (!release) return release.failure();
 
-  const auto download = dir / kDownloadFile;
-  // Until it is unpacked and removed: a start after a kill removes it.
-  const fs::PendingEntry pending(platform::pending_journal_dir(), download,
-                                 fs::PendingEntry::Kind::kFile);
-  auto digest = fetch_to_file(release->download_url, download);
+  // A fresh file of the program's own beside the archive's name, never one that is there
+  // (nor a link of that name), journalled until it goes with `archive`, unpacked or not.
+  fs::TemporaryFile archive(dir / kDownloadFile, platform::pending_journal_dir());
+  const auto& download = archive.path();
+  auto digest = fetch_to_file(release->download_url, archive);
   std::error_code ignored;
   if (!digest) return digest.failure();
-  if (*digest != release->sha256) {
-    std::filesystem::remove(download, ignored);
-    return fail(kChecksumMismatch);
-  }
+  if (*digest != release->sha256) return fail(kChecksumMismatch);
 
   // The top-level names the archive holds, so that an older unpacked release left beside it
   // is never taken for the new one.
   std::set<std::string> unpacked;
   auto done = unpack_tar_gz(download, dir, &unpacked);
   if (!done) {
-    std::filesystem::remove(download, ignored);
     // What this archive began to unpack goes with it: a refused archive leaves no half tree.
     for (const std::string& name : unpacked) {
-      if (name != kLibFolder && name != kDownloadFile && name != kScriptName) {
+      if (name != kLibFolder && name != download.filename().string() && name != kScriptName) {
         std::filesystem::remove_all(dir / name, ignored);
       }
     }
@@ -246,7 +215,6 @@ Result<std::filesystem::path> download_and_install(const Places& places) {
       return copied.failure();
     }
   }
-  std::filesystem::remove(download, ignored);
   if (!*found) return fail(kScriptNotFound);
 
   const auto script = installed_script(places);
@@ -273,7 +241,9 @@ Result<std::filesystem::path> bootstrap(const Places& places) {
   if (auto made = fs::create_dir_all(dir); !made) return made.failure();
 
   std::lock_guard in_process(process_lock());
-  auto across_processes = FileLock::take(dir / kLockFile);
+  // Bounded: an installation stuck in another process must not hold every ExifTool user of
+  // this one up for good ("{install dir} is in use by another GrainLedger; try again").
+  auto across_processes = fs::lock_for(dir);
   if (!across_processes) return across_processes.failure();
 
   // A script installed earlier, or by the bootstrap this one waited for, is taken as it is.

@@ -124,13 +124,18 @@ class PhotoRewrite {
   explicit PhotoRewrite(const std::filesystem::path& photo);
 
   /// `in_place` (an argument list whose first is "-overwrite_original" and whose last is the
-  /// photo) with that first argument replaced by "-o" and the temporary's path.
-  std::vector<std::string> args(std::vector<std::string> in_place) const;
+  /// photo) with that first argument replaced by "-o" and the temporary's path. Error, for
+  /// any other list: "Cannot write the photo through a new file: the arguments do not begin
+  /// with "-overwrite_original" and end with the photo".
+  Result<std::vector<std::string>> args(std::vector<std::string> in_place) const;
 
   /// After a run of args(): when `output` ended with status 0 and holds no value warning,
-  /// gives the new file the photo's permission bits and owner (as far as allowed), ExifTool
-  /// having kept its times ("-P"), and renames it over the photo: true. Otherwise false, and
-  /// the photo is not touched. Error: "Failed to replace {photo}: {OS text}".
+  /// gives the new file the photo's owner (as far as allowed), extended attributes (ACL and
+  /// security label included, as far as allowed) and permission bits, ExifTool having kept
+  /// its times ("-P"), syncs it and renames it over the photo: true. A photo with other names
+  /// (hard links) gets the new bytes written into itself instead, so that every name shows
+  /// the tagged photo (TemporaryFile::commit_into_target). Otherwise false, and the photo is
+  /// not touched. Error: "Failed to replace {photo}: {OS text}".
   Result<bool> commit_if_whole(const RunOutput& output);
 
  private:

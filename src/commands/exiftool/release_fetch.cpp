@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <memory>
 #include <optional>
 
 #include "core/os_error.h"
@@ -40,53 +39,18 @@ http::Request get_request(const std::string& url, std::chrono::milliseconds time
   return request;
 }
 
-// The download file from its first byte on: removed again unless the download completes.
-class DownloadFile {
- public:
-  explicit DownloadFile(const std::filesystem::path& path) : path_(path) {}
-  ~DownloadFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (created_ && !kept_) ::unlink(path_.c_str());
-  }
-  DownloadFile(const DownloadFile&) = delete;
-  DownloadFile& operator=(const DownloadFile&) = delete;
-
-  /// Creates (or truncates) the file; the OS error number on failure.
-  int create() {
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd_ < 0) return errno;
-    created_ = true;
-    return 0;
-  }
-  /// Appends `bytes`; the OS error number on failure.
-  int write(std::string_view bytes) {
-    for (size_t done = 0; done < bytes.size();) {
-      const ssize_t written = ::write(fd_, bytes.data() + done, bytes.size() - done);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return errno;
-      }
-      done += static_cast<size_t>(written);
+// Appends `bytes` to `fd`; the OS error number on failure.
+int write_all(int fd, std::string_view bytes) {
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
     }
-    return 0;
+    done += static_cast<size_t>(written);
   }
-  /// Closes the file and keeps it; the OS error number on failure (the file then goes).
-  int keep() {
-    if (!created_) {
-      if (const int error = create(); error != 0) return error;
-    }
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) return errno;
-    kept_ = true;
-    return 0;
-  }
-
- private:
-  std::filesystem::path path_;
-  int fd_ = -1;
-  bool created_ = false;
-  bool kept_ = false;
-};
+  return 0;
+}
 
 }  // namespace
 
@@ -98,12 +62,12 @@ Result<std::string> fetch_text(const std::string& url) {
   return std::move(response->body);
 }
 
-Result<std::string> fetch_to_file(const std::string& url, const std::filesystem::path& file) {
+Result<std::string> fetch_to_file(const std::string& url, fs::TemporaryFile& file) {
   if (!settings::is_allowed_service_url(url)) return fail(kAddressRefused + url);
   http::Request request = get_request(url, kArchiveTimeout);
   request.max_body_bytes = kMaxArchiveBytes;
   sha256::Digest digest;
-  DownloadFile download(file);
+  bool created = false;
   std::optional<std::string> stopped;  // why a handler ended the transfer
   auto head = http::send_streamed(
       request,
@@ -112,15 +76,16 @@ Result<std::string> fetch_to_file(const std::string& url, const std::filesystem:
           stopped = status_text(head.status, url);
           return false;
         }
-        if (const int error = download.create(); error != 0) {
-          stopped = os_error_text(error);
+        if (auto made = file.create(0644); !made) {
+          stopped = made.error();
           return false;
         }
+        created = true;
         return true;
       },
       [&](std::string_view chunk) {
         digest.update(chunk);
-        if (const int error = download.write(chunk); error != 0) {
+        if (const int error = write_all(file.fd(), chunk); error != 0) {
           stopped = os_error_text(error);
           return false;
         }
@@ -128,7 +93,9 @@ Result<std::string> fetch_to_file(const std::string& url, const std::filesystem:
       });
   if (stopped) return fail(*stopped);
   if (!head) return fail(request_failed_text(url, head.error()));
-  if (const int error = download.keep(); error != 0) return fail(os_error_text(error));
+  if (!created) {
+    if (auto made = file.create(0644); !made) return made.failure();
+  }
   return digest.finish_hex();
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/result.h"
+#include "core/temporary_file.h"
 
 namespace gl::exiftool {
 
@@ -15,10 +16,11 @@ namespace gl::exiftool {
 /// redirect), or "HTTP status N for url (URL)" for a status of 400 or above.
 Result<std::string> fetch_text(const std::string& url);
 
-/// Streams the body of a GET of `url` into `file` (created or truncated once the reply's head
-/// has come) and answers the body's SHA-256 as 64 lower-case hex digits. The archive may take
-/// 10 minutes and 64 MiB at most. Same rules and errors as fetch_text, plus the OS text of a
-/// failed file write; on every failure `file` is removed again.
-Result<std::string> fetch_to_file(const std::string& url, const std::filesystem::path& file);
+/// Streams the body of a GET of `url` into `file` (created, exclusively and never through a
+/// link, once the reply's head has come) and answers the body's SHA-256 as 64 lower-case hex
+/// digits. The archive may take 10 minutes and 64 MiB at most. Same rules and errors as
+/// fetch_text, plus the OS text of a failed create or write. The file stays the caller's
+/// until `file` goes, which removes it.
+Result<std::string> fetch_to_file(const std::string& url, fs::TemporaryFile& file);
 
 }  // namespace gl::exiftool

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "commands/files/image_signature.h"
+#include "core/file_names.h"
 #include "core/fs.h"
 #include "core/os_error.h"
 #include "core/temporary_file.h"
@@ -115,14 +116,9 @@ Result<void> copy_onto(const std::string& source, const std::string& destination
 }
 
 // A name such as "..jpg" or " .jpg" shows as nothing in a file browser and is easily lost
-// or taken for the folder itself; the part before the last extension must hold a character
-// other than dots and white space.
+// or taken for the folder itself.
 bool blank_name(const std::string& path) {
-  std::string name = stdfs::path(path).filename().string();
-  if (const auto dot = name.rfind('.'); dot != std::string::npos && dot + 1 < name.size()) {
-    name.erase(dot);
-  }
-  return name.find_first_not_of(". \t\n\r\v\f") == std::string::npos;
+  return file_names::is_blank(stdfs::path(path).filename().string());
 }
 
 std::string local_text(const struct statx_timestamp& stamp) {

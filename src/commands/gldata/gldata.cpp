@@ -130,7 +130,9 @@ Result<void> apply_record_to_photo(const std::filesystem::path& exiftool,
   }
   // The photo is written whole or not at all: a value ExifTool refused leaves it as it was.
   exiftool::PhotoRewrite rewrite(photo);
-  auto output = exiftool::run(exiftool, rewrite.args(record_arguments(record, photo)));
+  auto args = rewrite.args(record_arguments(record, photo));
+  if (!args) return args.failure();
+  auto output = exiftool::run(exiftool, *args);
   if (!output) return fail(std::string(kExecuteFailed) + output.error());
   if (!output->ok()) return fail(std::string(kExifToolError) + output->stderr_text());
   if (auto warned = exiftool::value_warnings(*output)) {

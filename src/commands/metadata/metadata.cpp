@@ -272,7 +272,10 @@ Result<std::uint64_t> each_photo(const App& app, const exiftool::Tool& tool,
     }
     std::optional<exiftool::PhotoRewrite> rewrite;
     if (pass.rewrites_whole) rewrite.emplace(photo);
-    auto output = tool.run(rewrite ? rewrite->args(pass.args(photo)) : pass.args(photo));
+    Result<std::vector<std::string>> args =
+        rewrite ? rewrite->args(pass.args(photo)) : Result(pass.args(photo));
+    if (!args) return args.failure();  // a pass whose list cannot be written whole
+    auto output = tool.run(*args);
     if (!output) {
       const std::string text =
           kStartFailed +

@@ -73,7 +73,8 @@ bool exists_no_follow(const std::filesystem::path& path) {
 }
 
 // A folder only this user can reach, removed with everything in it when the
-// install ends; journalled meanwhile, so that a start after a kill removes it.
+// install ends; journalled meanwhile, so that a start after a kill removes it
+// (which it does only for the names fs::is_temporary_folder_name knows).
 class PrivateFolder {
  public:
   static Result<PrivateFolder> create() {

@@ -99,6 +99,7 @@ Result<std::vector<RenamePreview>> generate_rename_preview(
     if (!preview) return preview.failure();
     out.push_back(std::move(preview).value());
   }
+  if (auto problem = same_new_name_problem(out)) return fail(std::move(*problem));
   return out;
 }
 

@@ -100,7 +100,8 @@ std::string choose_date(const DateChoice& choice, const std::string& photo_path,
 /// with "-", except beside a SPACE, which is the separator itself. Every part taken from a tag
 /// or a text item stays within one file-name component ("/", "\" and NUL become "-").
 /// Errors: "Invalid path" (no parent), "No new name for {}: every part of the pattern is empty
-/// for this photo", "Invalid new file name for {}: \"{}\"" ("..").
+/// for this photo", and a name of only dots and blanks or one longer than a file system
+/// holds (new_name_problem).
 Result<RenamePreview> preview_photo(const std::string& photo_path, std::size_t counter,
                                     const PhotoMetadata& metadata, const std::string& date_text,
                                     const PatternOptions& options);
@@ -117,10 +118,13 @@ Result<PhotoMetadata> read_exiftool_json(std::string_view stdout_text);
 // ---- applying renames -------------------------------------------------------------------
 
 /// Renames pair after pair, stopping at the first failure (the pairs before it stay renamed).
+/// Every new name is checked before the first rename: "Invalid new file name: {}" (no name,
+/// "." or ".."), a name of only dots and blanks or one too long (new_name_problem), one new
+/// name for two photos (same_new_name_problem); a refused list renames nothing.
 /// A rename never replaces an existing file, and never moves a photo to another folder.
-/// Errors: "Source file does not exist: {}", "Destination file already exists: {}",
-/// "Invalid new file name: {}", "Refusing to move {} to another folder: {}",
-/// "Failed to rename {}: {}" (paths as sent, the system's text).
+/// Errors then: "Source file does not exist: {}", "Destination file already exists: {}",
+/// "Refusing to move {} to another folder: {}", "Failed to rename {}: {}" (paths as sent,
+/// the system's text).
 Result<void> apply_file_rename(const std::vector<RenamePreview>& pairs);
 
 }  // namespace gl::rename

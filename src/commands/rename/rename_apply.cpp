@@ -32,6 +32,22 @@ std::optional<FolderId> folder_id(const std::filesystem::path& folder) {
   return FolderId{info.st_dev, info.st_ino};
 }
 
+// The names alone decide these, so a list that holds one is refused before any photo is
+// renamed, not half-way through.
+Result<void> check_new_names(const std::vector<RenamePreview>& pairs) {
+  for (const RenamePreview& pair : pairs) {
+    const std::string name = resolve_destination_path(pair.new_path).filename().string();
+    if (name.empty() || name == "." || name == "..") {
+      return fail("Invalid new file name: " + pair.new_path);
+    }
+    if (auto problem = new_name_problem(pair.old_path, pair.new_path)) {
+      return fail(std::move(*problem));
+    }
+  }
+  if (auto problem = same_new_name_problem(pairs)) return fail(std::move(*problem));
+  return ok();
+}
+
 }  // namespace
 
 std::filesystem::path resolve_existing_path(const std::string& path) {
@@ -61,6 +77,7 @@ int move_without_replacing(const std::filesystem::path& from, const std::filesys
 }
 
 Result<void> apply_file_rename(const std::vector<RenamePreview>& pairs) {
+  if (auto checked = check_new_names(pairs); !checked) return checked;
   for (const RenamePreview& pair : pairs) {
     const std::filesystem::path from = resolve_existing_path(pair.old_path);
     const std::filesystem::path to = resolve_destination_path(pair.new_path);
@@ -70,10 +87,6 @@ Result<void> apply_file_rename(const std::vector<RenamePreview>& pairs) {
     const std::string exists_text = "Destination file already exists: " + pair.new_path;
     if (exists_following_links(to)) return fail(exists_text);
 
-    const std::string name = to.filename().string();
-    if (name.empty() || name == "." || name == "..") {
-      return fail("Invalid new file name: " + pair.new_path);
-    }
     // The new name must stay in the folder that really holds the photo (a link's target
     // included). A new folder that cannot be read makes the rename itself fail below.
     auto old_folder = folder_id(from.parent_path());

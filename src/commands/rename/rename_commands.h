@@ -26,9 +26,11 @@ std::vector<PhotoMetadata> extract_photo_metadata(const std::vector<std::string>
                                                   const MetadataReader& read);
 
 /// One preview per photo, in order. Fails with the first photo's error: "Invalid path", a
-/// metadata read's text, an invalid or empty new name, "counterPadding must be at most
-/// 65535", or "Custom date \"{}\" is not a day (YYYY-MM-DD)" for a custom date that is sent
-/// but is not a calendar day (an empty one included).
+/// metadata read's text, an empty, blank or too long new name (preview_photo), "counterPadding
+/// must be at most 65535", or "Custom date \"{}\" is not a day (YYYY-MM-DD)" for a custom date
+/// that is sent but is not a calendar day (an empty one included); and, once every photo is
+/// named, when two photos get one new name (same_new_name_problem). The answer has no place
+/// for a photo's own problem, so a refused photo refuses the whole list.
 Result<std::vector<RenamePreview>> generate_rename_preview(
     const std::vector<std::string>& photo_paths, const PatternOptions& options,
     const DateChoice& date, const MetadataReader& read, const PreviewEnvironment& env);

@@ -2,7 +2,11 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "commands/rename/rename.h"
 
 namespace gl::rename {
 
@@ -18,5 +22,16 @@ std::filesystem::path resolve_existing_path(const std::string& path);
 /// the removal of the old name. Answers 0 or the errno (EEXIST when `to` exists).
 int move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
                            bool try_rename_noreplace);
+
+/// Why `new_path`'s last component cannot be the new name of `photo`, or nullopt: a name of
+/// only dots and blanks (file_names::is_blank), or one longer than a file system holds.
+/// Texts: "The new name \"{}\" for {} is only dots or blanks: …", "The new name for {} would
+/// be {} bytes, more than the 255 a file name can hold: …".
+std::optional<std::string> new_name_problem(const std::string& photo, const std::string& new_path);
+
+/// "Two photos would get the same new name {}: {} and {}" for the first pair whose new path
+/// names the same file as an earlier pair's (one folder, by device and inode where it can be
+/// read, and one name), or nullopt.
+std::optional<std::string> same_new_name_problem(const std::vector<RenamePreview>& pairs);
 
 }  // namespace gl::rename

@@ -247,9 +247,6 @@ Result<RenamePreview> preview_photo(const std::string& photo_path, std::size_t c
                 ": every part of the pattern is empty for this photo");
   }
   const std::string name = joined + "." + extension;
-  if (name == "." || name == "..") {
-    return fail("Invalid new file name for " + photo_path + ": \"" + name + "\"");
-  }
   std::string new_path;
   if (split->parent.empty()) {
     new_path = name;
@@ -258,7 +255,10 @@ Result<RenamePreview> preview_photo(const std::string& photo_path, std::size_t c
   } else {
     new_path = split->parent + "/" + name;
   }
-  return RenamePreview{photo_path, text::to_utf8_lossy(new_path)};
+  new_path = text::to_utf8_lossy(new_path);
+  // Refused here, before any photo is renamed, rather than by the rename half-way.
+  if (auto problem = new_name_problem(photo_path, new_path)) return fail(std::move(*problem));
+  return RenamePreview{photo_path, std::move(new_path)};
 }
 
 }  // namespace gl::rename

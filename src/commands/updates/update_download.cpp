@@ -1,5 +1,6 @@
-// Streaming an update to a ".part" file, hashing as it arrives, within a size
-// cap and time limits, and keeping it only verified; the ".part" file goes on
+// Streaming an update to a temporary file of the program's own beside its final
+// name, hashing as it arrives, within a size cap and time limits, and keeping it
+// only verified, under a name where nothing else is; the temporary file goes on
 // every failure.
 #include "commands/updates/update_download.h"
 
@@ -46,7 +47,6 @@ constexpr const char* kMismatchText =
     "The downloaded file failed verification "
     "and was deleted. Please try again.";
 constexpr const char* kFinaliseText = "Cannot finalise download: ";
-constexpr const char* kPartSuffix = ".part";
 
 // The expected digest: trimmed, lower-cased, exactly 64 hexadecimal digits.
 std::optional<std::string> expected_digest(const std::optional<std::string>& sha256) {
@@ -68,6 +68,19 @@ std::string name_from_url(const std::string& url) {
 }
 
 std::string shown(const std::filesystem::path& path) { return text::to_utf8_lossy(path.native()); }
+
+// Writes all of `chunk` to `fd`. Error: the OS text.
+Result<void> write_all(int fd, std::string_view chunk) {
+  for (std::size_t done = 0; done < chunk.size();) {
+    const ssize_t written = ::write(fd, chunk.data() + done, chunk.size() - done);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno));
+    }
+    done += static_cast<std::size_t>(written);
+  }
+  return ok();
+}
 
 // Sends the progress events: one per whole percent while the length is known,
 // one per chunk while it is not.
@@ -100,58 +113,6 @@ class Progress {
   std::optional<std::uint32_t> last_;
 };
 
-// The ".part" file: closed and removed on every way out except the rename
-// into place, and journalled meanwhile, so that a start after a kill removes it.
-class PartFile {
- public:
-  explicit PartFile(std::filesystem::path path) : path_(std::move(path)) {}
-  ~PartFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (created_) ::unlink(path_.c_str());
-  }
-  PartFile(const PartFile&) = delete;
-  PartFile& operator=(const PartFile&) = delete;
-
-  /// Creates the file, emptying one left over. Error: the OS text.
-  Result<void> create() {
-    entry_ =
-        fs::PendingEntry(platform::pending_journal_dir(), path_, fs::PendingEntry::Kind::kFile);
-    fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd_ < 0) return fail(os_error_text(errno));
-    created_ = true;
-    return ok();
-  }
-  bool created() const { return created_; }
-  Result<void> write(std::string_view chunk) {
-    for (std::size_t done = 0; done < chunk.size();) {
-      ssize_t written = ::write(fd_, chunk.data() + done, chunk.size() - done);
-      if (written < 0) {
-        if (errno == EINTR) continue;
-        return fail(os_error_text(errno));
-      }
-      done += static_cast<std::size_t>(written);
-    }
-    return ok();
-  }
-  Result<void> close() {
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) return fail(os_error_text(errno));
-    return ok();
-  }
-  /// Renames the closed file to `target`; from then on it is kept.
-  Result<void> move_to(const std::filesystem::path& target) {
-    if (::rename(path_.c_str(), target.c_str()) != 0) return fail(os_error_text(errno));
-    created_ = false;
-    entry_.done();
-    return ok();
-  }
-
- private:
-  std::filesystem::path path_;
-  fs::PendingEntry entry_;
-  int fd_ = -1;
-  bool created_ = false;
-};
 }  // namespace
 
 http::Request download_request(const std::string& url) {
@@ -182,7 +143,6 @@ Result<std::string> download_update(App& app, const std::string& url,
   auto folder = downloads_folder();
   if (auto made = fs::create_dir_all(folder); !made) return fail(kCreateFolderText + made.error());
   auto final_path = folder / name;
-  auto part_path = folder / (name + kPartSuffix);
 
   std::error_code error;
   auto existing = std::filesystem::symlink_status(final_path, error).type();
@@ -200,7 +160,11 @@ Result<std::string> download_update(App& app, const std::string& url,
   const http::Request request = download_request(url);
   Progress progress(app, name);
   sha256::Digest digest;
-  PartFile part(part_path);
+  // A fresh name of the program's own, created exclusively and never through a link, and
+  // journalled: a "NAME.part" of the user's (a browser's partial download of the same file)
+  // or a link of that name is never opened, emptied or removed.
+  fs::TemporaryFile part(final_path, platform::pending_journal_dir());
+  bool part_created = false;
   std::uint64_t received = 0;
   std::uint64_t limit = kMaxUpdateBytes;
   std::optional<std::string> own_failure;  // why a handler stopped the transfer
@@ -213,10 +177,11 @@ Result<std::string> download_update(App& app, const std::string& url,
             own_failure = kFailedText + ("HTTP status " + http::status_text(head.status));
             return false;
           }
-          if (auto created = part.create(); !created) {
+          if (auto created = part.create(0644); !created) {
             own_failure = kWriteText + created.error();
             return false;
           }
+          part_created = true;
           body_started = true;
           const auto announced = head.content_length();
           if (announced) limit = std::min(limit, *announced + kAnnouncedSizeMargin);
@@ -228,7 +193,7 @@ Result<std::string> download_update(App& app, const std::string& url,
             own_failure = kInterruptedText + std::string(http::kReplyTooLargeText);
             return false;
           }
-          if (auto written = part.write(chunk); !written) {
+          if (auto written = write_all(part.fd(), chunk); !written) {
             own_failure = kWriteText + written.error();
             return false;
           }
@@ -240,18 +205,18 @@ Result<std::string> download_update(App& app, const std::string& url,
   });
   if (own_failure) return fail(*own_failure);
   if (!head) return fail((body_started ? kInterruptedText : kFailedText) + head.error());
-  if (!part.created()) {  // no head seen: a reply without a body still leaves
-                          // an empty file
-    if (auto created = part.create(); !created) return fail(kWriteText + created.error());
+  if (!part_created) {  // no head seen: a reply without a body still leaves an empty file
+    if (auto created = part.create(0644); !created) return fail(kWriteText + created.error());
   }
-  if (auto closed = part.close(); !closed) return fail(kWriteText + closed.error());
 
   std::string got = digest.finish_hex();
   if (got != *expected) {
     log(app, "Checksum mismatch for " + name + " (expected " + *expected + ", got " + got + ")");
     return fail(kMismatchText);
   }
-  if (auto moved = part.move_to(final_path); !moved) return fail(kFinaliseText + moved.error());
+  // Whatever came to the final name since it was cleared above (the user's own file, a link,
+  // another download) stays: the download then fails with "File exists".
+  if (auto moved = part.commit_as_new(); !moved) return fail(kFinaliseText + moved.error());
   progress.finish(received);
   log(app, "Download complete: " + shown(final_path));
   return shown(final_path);

@@ -14,14 +14,19 @@
 
 namespace gl::updates {
 
-/// Downloads `url` into the Downloads folder through a ".part" file, checking
-/// it against `sha256` (required: 64 hexadecimal digits) before it is kept;
-/// answers the final path. A verified file of the same name is reused without a
-/// request. The body may be as long as its announced length plus 1 MiB, and
-/// 2 GiB at most ("Download failed: Reply too large" when more is announced,
-/// "Download interrupted: Reply too large" when more arrives); the exchange has
-/// the HTTP layer's connect limit and 30 minutes in all, within which a server
-/// may pause as long as it likes. The ".part" file is removed on every failure.
+/// Downloads `url` into the Downloads folder through a temporary file of the
+/// program's own beside the final name (fs::TemporaryFile: exclusive, never
+/// through a link, journalled), checking it against `sha256` (required: 64
+/// hexadecimal digits) before it is kept; answers the final path. A verified
+/// file of the same name is reused without a request; another is removed first.
+/// The download takes the final name only where nothing is: "Cannot finalise
+/// download: File exists (os error 17)" when something came there meanwhile.
+/// The body may be as long as its announced length plus 1 MiB, and 2 GiB at
+/// most ("Download failed: Reply too large" when more is announced, "Download
+/// interrupted: Reply too large" when more arrives); the exchange has the HTTP
+/// layer's connect limit and 30 minutes in all, within which a server may pause
+/// as long as it likes. The temporary file is removed on every failure, and no
+/// other file in the folder is opened, emptied or removed.
 Result<std::string> download_update(App& app, const std::string& url,
                                     const std::optional<std::string>& filename,
                                     const std::optional<std::string>& sha256);

@@ -401,6 +401,28 @@ TEST_F(BackupCommandsTest, AnEntryLargerThanTheCapIsRefused) {
             "error Failed to read presets/lenses.json: entry is larger than 64 MiB uncompressed");
 }
 
+// A sparse 1 GiB file whose end record claims a directory filling it: refused from the end
+// record alone, without reading or making room for a gigabyte first.
+TEST_F(BackupCommandsTest, ASparseArchiveClaimingAHugeDirectoryIsRefusedAtOnce) {
+  const std::uint32_t claimed = (1u << 30) - 22;
+  std::string end;
+  put32(end, 0x06054b50);
+  put32(end, 0);
+  put16(end, 1);
+  put16(end, 1);
+  put32(end, claimed);
+  put32(end, 0);
+  put16(end, 0);
+  const auto path = home() / "sparse.glbackup";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, end.data(), end.size(), claimed), static_cast<ssize_t>(end.size()));
+  ::close(fd);
+  EXPECT_EQ(with_path("preview_backup", path),
+            "error Failed to read backup archive: central directory too large for a backup "
+            "(over 4 MiB)");
+}
+
 TEST_F(BackupCommandsTest, PreviewReportsConflictsByTrimmedLowerCaseKeysAndInvalidPresets) {
   save_camera("leica ", " M6", "Mine");
   const std::string cameras =

@@ -12,6 +12,7 @@
 #include "commands/exiftool/exiftool.h"
 #include "commands/exiftool/tar_fixture.h"
 #include "commands/exiftool/tar_unpack.h"
+#include "core/fs.h"
 #include "core/json.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
@@ -180,6 +181,55 @@ TEST_F(LocatorTest, ConcurrentBootstrapsDownloadOnce) {
   EXPECT_EQ(exiftool_version(*a).value(), "99.0");
 }
 
+// Names the download left in the install folder: none, once the bootstrap has ended.
+std::vector<std::string> temporaries_in(const fs::path& folder) {
+  std::vector<std::string> left;
+  for (const auto& name : testing::names_in(folder)) {
+    if (name.find(".grainledger-") != std::string::npos) left.push_back(name);
+  }
+  return left;
+}
+
+// The archive goes into a fresh file of the program's own: a file or a link that happens to
+// be at the archive's name is never written, emptied, followed or removed.
+TEST_F(LocatorTest, TheArchiveNeverGoesIntoWhatIsAtItsName) {
+  serve_release(good_release());
+  const fs::path thesis = home_.home() / "thesis.txt";
+  const fs::path archive_name = install() / "exiftool.tar.gz";
+  for (const bool link : {true, false}) {
+    SCOPED_TRACE(link ? "a link to the user's file" : "a file of that name");
+    fs::remove_all(install());
+    fs::create_directories(install());
+    write_file(thesis, "my thesis\n");
+    if (link) {
+      fs::create_symlink(thesis, archive_name);
+    } else {
+      write_file(archive_name, "someone's archive\n");
+    }
+    auto found = find(places_);
+    ASSERT_OK(found);
+    EXPECT_EQ(exiftool_version(*found).value(), "99.0");
+    EXPECT_EQ(read_file(thesis), "my thesis\n");
+    if (link) {
+      EXPECT_TRUE(fs::is_symlink(archive_name));
+    } else {
+      EXPECT_EQ(read_file(archive_name), "someone's archive\n");
+    }
+    EXPECT_TRUE(temporaries_in(install()).empty());
+  }
+}
+
+// An installation that another process holds (stuck, say) is waited for only so long; then
+// the text names the install folder.
+TEST_F(LocatorTest, AnInstallationHeldElsewhereIsWaitedForABoundedTime) {
+  serve_release(good_release());
+  ASSERT_OK(gl::fs::create_dir_all(install()));
+  auto held = gl::fs::lock_for(install());  // another open file of the lock, as a process has
+  ASSERT_OK(held);
+  EXPECT_ERROR_TEXT(find(places_), gl::fs::in_use_text(install()));
+  EXPECT_EQ(server_.hits(kLookupPath), 0);
+}
+
 TEST_F(LocatorTest, ChecksumMismatchRemovesDownloadAndUnpacksNothing) {
   serve_release(good_release(), std::string(64, 'a'));
   write_file(install() / "keep.txt", "earlier\n");
@@ -187,6 +237,7 @@ TEST_F(LocatorTest, ChecksumMismatchRemovesDownloadAndUnpacksNothing) {
       find(places_),
       "The downloaded ExifTool archive failed its integrity check (SHA-256 mismatch)");
   EXPECT_FALSE(fs::exists(install() / "exiftool.tar.gz"));
+  EXPECT_TRUE(temporaries_in(install()).empty());
   EXPECT_FALSE(fs::exists(install() / "Image-ExifTool-99.0"));
   EXPECT_FALSE(fs::exists(install() / "exiftool"));
   EXPECT_EQ(read_file(install() / "keep.txt"), "earlier\n");
@@ -528,6 +579,7 @@ TEST_F(BootstrapLimitsTest, EachDownloadEndsWithinItsLimitsAndLeavesNoArchive) {
     ASSERT_FALSE(located.ok());
     EXPECT_NE(located.error().find(c.expected_part), std::string::npos) << located.error();
     EXPECT_FALSE(fs::exists(download_file()));
+    EXPECT_TRUE(temporaries_in(install_dir(places_)).empty());
   }
 }
 

@@ -71,10 +71,35 @@ TEST_F(ApplyRename, FailuresStopTheListAndKeepEarlierRenames) {
        {{"a.jpg", "a.jpg"}, {"b.jpg", "2.jpg"}},
        "Destination file already exists: " + r + "/a.jpg",
        {"a.jpg", "b.jpg", "c.jpg"}},
+      // Refused before the first rename: the names alone decide these.
       {"two pairs with one target",
        {{"a.jpg", "x.jpg"}, {"b.jpg", "x.jpg"}},
-       "Destination file already exists: " + r + "/x.jpg",
-       {"b.jpg", "c.jpg", "x.jpg"}},
+       "Two photos would get the same new name " + r + "/x.jpg: " + r + "/a.jpg and " + r +
+           "/b.jpg",
+       {"a.jpg", "b.jpg", "c.jpg"}},
+      {"one target by two spellings",
+       {{"a.jpg", "1.jpg"}, {"b.jpg", "x.jpg"}, {"c.jpg", "./x.jpg"}},
+       "Two photos would get the same new name " + r + "/./x.jpg: " + r + "/b.jpg and " + r +
+           "/c.jpg",
+       {"a.jpg", "b.jpg", "c.jpg"}},
+      {"a name of dots after a good one",
+       {{"a.jpg", "1.jpg"}, {"b.jpg", "..jpg"}},
+       "The new name \"..jpg\" for " + r +
+           "/b.jpg is only dots or blanks: add a tag or a text with a letter or digit to the "
+           "pattern",
+       {"a.jpg", "b.jpg", "c.jpg"}},
+      {"a name of blanks",
+       {{"a.jpg", " \u3000.jpg"}},
+       "The new name \" \u3000.jpg\" for " + r +
+           "/a.jpg is only dots or blanks: add a tag or a text with a letter or digit to the "
+           "pattern",
+       {"a.jpg", "b.jpg", "c.jpg"}},
+      {"a name longer than the file system holds after a good one",
+       {{"a.jpg", "1.jpg"}, {"b.jpg", std::string(252, 'n') + ".jpg"}},
+       "The new name for " + r +
+           "/b.jpg would be 256 bytes, more than the 255 a file name can hold: use fewer or "
+           "shorter parts in the pattern",
+       {"a.jpg", "b.jpg", "c.jpg"}},
       {"missing source",
        {{"a.jpg", "1.jpg"}, {"gone.jpg", "2.jpg"}, {"b.jpg", "3.jpg"}},
        "Source file does not exist: " + r + "/gone.jpg",
@@ -115,6 +140,23 @@ TEST_F(ApplyRename, FailuresStopTheListAndKeepEarlierRenames) {
     EXPECT_EQ(after, c.after);
     EXPECT_FALSE(stdfs::exists(home.home() / "x.jpg"));
   }
+}
+
+TEST_F(ApplyRename, TheLongestNameAFileSystemHolds) {
+  std::string a = photo("a.jpg", "A");
+  const std::string longest = std::string(251, 'n') + ".jpg";
+  EXPECT_OK(apply_file_rename({{a, at(longest)}}));
+  EXPECT_EQ(content(at(longest)), "A");
+}
+
+TEST_F(ApplyRename, OneTargetThroughALinkedFolder) {
+  std::string a = photo("a.jpg", "A"), b = photo("b.jpg", "B");
+  stdfs::create_directory_symlink(roll, home.home() / "link");
+  const std::string through_link = (home.home() / "link" / "x.jpg").string();
+  EXPECT_ERROR_TEXT(
+      apply_file_rename({{a, at("x.jpg")}, {b, through_link}}),
+      "Two photos would get the same new name " + through_link + ": " + a + " and " + b);
+  EXPECT_EQ(files_in_roll(), 2u);
 }
 
 TEST_F(ApplyRename, RelativeOldAndNewAgainstTheCurrentFolder) {

@@ -157,9 +157,77 @@ TEST_F(RenameCommands, PreviewFailures) {
   EXPECT_EQ(fake->runs().size(), 1u);
   EXPECT_EQ(call("generate_rename_preview", args({(roll / "gone.jpg").string(), a})),
             "error Exiftool failed to extract metadata");
-  EXPECT_EQ(call("generate_rename_preview", args({a}, 65535)).substr(0, 3), "ok ");
+  // The widest counter the command takes makes a name no file system holds.
+  EXPECT_EQ(call("generate_rename_preview", args({a}, 65535)),
+            "error The new name for " + a +
+                " would be 65539 bytes, more than the 255 a file name can hold: use fewer or "
+                "shorter parts in the pattern");
   EXPECT_EQ(call("generate_rename_preview", args({a}, 65536)),
             "error counterPadding must be at most 65535");
+}
+
+// Names that would hide a photo, clash or not fit are refused for the whole list: the answer
+// has no place for one photo's problem, and no photo may be renamed while another cannot be.
+TEST_F(RenameCommands, PreviewRefusesNamesThatCannotBeGiven) {
+  std::string a = photo("a.jpg"), b = photo("b.jpg");
+  stdfs::create_directory_symlink(roll, backend.home.home() / "link");
+  const std::string b_through_link = (backend.home.home() / "link" / "b.jpg").string();
+  const std::string r = roll.string();
+  const std::string long_lens = std::string(260, 'L');
+  auto text_item = [](const std::string& value) {
+    return json::Value{{"type", "text"}, {"value", value}};
+  };
+  auto tag_item = [](const std::string& value) {
+    return json::Value{{"type", "tag"}, {"value", value}};
+  };
+  struct Case {
+    const char* what;
+    json::Value pattern;
+    std::vector<std::string> photos;
+    std::string lens;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a dot",
+       {text_item(".")},
+       {a, b},
+       "Planar",
+       "error The new name \"..jpg\" for " + a +
+           " is only dots or blanks: add a tag or a text with a letter or digit to the pattern"},
+      {"the same text for two photos",
+       {text_item("same")},
+       {a, b},
+       "Planar",
+       "error Two photos would get the same new name " + r + "/same.jpg: " + a + " and " + b},
+      {"one name in one folder by two spellings",
+       {text_item("same")},
+       {a, b_through_link},
+       "Planar",
+       "error Two photos would get the same new name " + backend.home.home().string() +
+           "/link/same.jpg: " + a + " and " + b_through_link},
+      {"the same name with another extension is another file",
+       {text_item("same")},
+       {a, photo("c.png")},
+       "Planar",
+       "ok [{\"old\":\"" + a + "\",\"new\":\"" + r + "/same.jpg\"},{\"old\":\"" + r +
+           "/c.png\",\"new\":\"" + r + "/same.png\"}]"},
+      {"a lens name too long from the photo's tags",
+       {tag_item("LENS_NAME"), tag_item("COUNTER")},
+       {a},
+       long_lens,
+       "error The new name for " + a +
+           " would be 268 bytes, more than the 255 a file name can hold: use fewer or shorter "
+           "parts in the pattern"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    use_fake(R"([{"SourceFile":"x","LensModel":")" + c.lens + R"("}])");
+    json::Value paths = json::Value::array();
+    for (const std::string& p : c.photos) paths.push_back(p);
+    json::Value args = {{"photoPaths", paths},  {"pattern", c.pattern},   {"counterPadding", 3},
+                        {"dateFormat", "YYYY"}, {"replaceDashes", false}, {"dateValue", "today"}};
+    EXPECT_EQ(call("generate_rename_preview", args), c.expected);
+  }
 }
 
 TEST_F(RenameCommands, PreviewRefusesACustomDateThatIsNoDay) {
@@ -220,6 +288,27 @@ void write_jpeg(const stdfs::path& path, const std::vector<std::string>& tags) {
   command.args.push_back(path.string());
   auto written = process::run(command);
   ASSERT_TRUE(written && written->success()) << (written ? written->stderr_text : "");
+}
+
+TEST_F(RenameCommands, RealExifToolLongLensNameIsRefusedBeforeAnyRename) {
+  if (!stdfs::exists(kRealExifTool)) GTEST_SKIP() << "ExifTool is not installed";
+  backend.home.set("PATH", "/usr/bin:/bin");
+  const stdfs::path short_lens = roll / "01.jpg", long_lens = roll / "02.jpg";
+  write_jpeg(short_lens, {"-LensModel=Helios 44-2"});
+  write_jpeg(long_lens, {"-LensModel=Carl Zeiss Jena " + std::string(240, 'Z')});
+  json::Value args = {
+      {"photoPaths", {short_lens.string(), long_lens.string()}},
+      {"pattern",
+       {{{"type", "tag"}, {"value", "LENS_NAME"}}, {{"type", "tag"}, {"value", "COUNTER"}}}},
+      {"counterPadding", 3},
+      {"dateFormat", "YYYY"},
+      {"replaceDashes", true},
+      {"dateValue", "today"}};
+  EXPECT_EQ(call("generate_rename_preview", args),
+            "error The new name for " + long_lens.string() +
+                " would be 264 bytes, more than the 255 a file name can hold: use fewer or "
+                "shorter parts in the pattern");
+  EXPECT_TRUE(stdfs::exists(short_lens));
 }
 
 TEST_F(RenameCommands, RealExifToolFillsTheFields) {

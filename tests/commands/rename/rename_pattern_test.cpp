@@ -176,14 +176,114 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"name that is two dots",
                  "/roll/scan.",
                  {text(".")},
-                 "error: Invalid new file name for /roll/scan.: \"..\""}),
+                 "error: The new name \"..\" for /roll/scan. is only dots or blanks: add a tag "
+                 "or a text with a letter or digit to the pattern"},
+        NameCase{"a dot before the extension",
+                 "/roll/a.jpg",
+                 {text(".")},
+                 "error: The new name \"..jpg\" for /roll/a.jpg is only dots or blanks: add a "
+                 "tag or a text with a letter or digit to the pattern"},
+        NameCase{"a blank and a dot",
+                 "/roll/a.tif",
+                 {text(" .")},
+                 "error: The new name \" ..tif\" for /roll/a.tif is only dots or blanks: add a "
+                 "tag or a text with a letter or digit to the pattern"},
+        NameCase{"a no-break space from a tag",
+                 "/roll/a.jpg",
+                 {tag("LENS_NAME")},
+                 "error: The new name \"\u00a0.jpg\" for /roll/a.jpg is only dots or blanks: "
+                 "add a tag or a text with a letter or digit to the pattern",
+                 1,
+                 3,
+                 false,
+                 PhotoMetadata{"", "", "\u00a0", "", "", "", ""}},
+        NameCase{"dots around a digit", "/roll/a.jpg", {text(". 1 .")}, "/roll/. 1 ..jpg"}),
     [](const auto& info) {
       std::string name;
       for (char c : std::string(info.param.what)) name += std::isalnum(c) ? c : '_';
       return name;
     });
 
-TEST(PatternNames, SameNameTwiceIsNotChecked) {
+std::string repeated(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// The longest name a file system holds is 255 bytes, the extension included; past it the
+// rename would fail on that photo half-way through the roll.
+TEST(PatternNames, NamesLongerThanAFileSystemHolds) {
+  const std::string long_stem(250, 'n');
+  const std::string long_lens = "Carl Zeiss Jena " + std::string(240, 'L');
+  struct Case {
+    const char* what;
+    std::string photo;
+    std::vector<PatternItem> pattern;
+    std::uint32_t padding;
+    PhotoMetadata metadata;
+    std::size_t bytes;  // of the new name; 0 when it is refused
+  };
+  const Case cases[] = {
+      {"counter padded to 251 digits: 255 bytes", "/roll/a.jpg", {tag("COUNTER")}, 251, {}, 255},
+      {"counter padded to 252 digits", "/roll/a.jpg", {tag("COUNTER")}, 252, {}, 0},
+      {"counter padded to 300 digits", "/roll/a.jpg", {tag("COUNTER")}, 300, {}, 0},
+      {"a 250-byte original name alone",
+       "/roll/" + long_stem + ".jpg",
+       {tag("ORIGINAL_FILENAME")},
+       3,
+       {},
+       254},
+      {"a 250-byte original name with a text",
+       "/roll/" + long_stem + ".jpg",
+       {tag("ORIGINAL_FILENAME"), text("x")},
+       3,
+       {},
+       0},
+      {"a long lens name from the photo's tags",
+       "/roll/a.jpg",
+       {tag("LENS_NAME"), tag("COUNTER")},
+       3,
+       PhotoMetadata{"", "", long_lens, "", "", "", ""},
+       0},
+      {"a 252-byte text", "/roll/a.jpg", {text(std::string(252, 'x'))}, 3, {}, 0},
+      // Counted in bytes: 126 "é" are 252 bytes in 126 characters.
+      {"126 two-byte letters", "/roll/a.jpg", {text(repeated("\xC3\xA9", 126))}, 3, {}, 0},
+      {"125 two-byte letters: 253 bytes",
+       "/roll/a.jp",
+       {text(repeated("\xC3\xA9", 125))},
+       3,
+       {},
+       253},
+      // A byte that is not UTF-8 becomes U+FFFD, three bytes, in the name that is renamed to.
+      {"bytes that grow into U+FFFD", "/roll/a.jpg", {text(std::string(84, '\xFF'))}, 3, {}, 0},
+      {"a long extension", "/roll/a." + std::string(252, 'e'), {text("b")}, 3, {}, 254},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PatternOptions options{c.pattern, c.padding, "", false};
+    auto preview = preview_photo(c.photo, 1, c.metadata, "", options);
+    if (c.bytes == 0) {
+      ASSERT_FALSE(preview.ok());
+      EXPECT_EQ(preview.error().rfind("The new name for " + c.photo + " would be ", 0), 0u)
+          << preview.error();
+      EXPECT_NE(preview.error().find(" bytes, more than the 255 a file name can hold: use fewer "
+                                     "or shorter parts in the pattern"),
+                std::string::npos)
+          << preview.error();
+    } else {
+      ASSERT_OK(preview);
+      EXPECT_EQ(std::filesystem::path(preview->new_path).filename().string().size(), c.bytes);
+    }
+  }
+  PatternOptions padded{{tag("COUNTER")}, 300, "", false};
+  EXPECT_ERROR_TEXT(preview_photo("/roll/a.jpg", 1, {}, "", padded),
+                    "The new name for /roll/a.jpg would be 304 bytes, more than the 255 a file "
+                    "name can hold: use fewer or shorter parts in the pattern");
+}
+
+// One photo at a time cannot see a second photo's name: generate_rename_preview checks the
+// list (see the command tests).
+TEST(PatternNames, SameNameTwiceIsNotCheckedPerPhoto) {
   PatternOptions options{{text("roll")}, 3, "", false};
   EXPECT_EQ(preview_photo("/r/a.jpg", 1, kMetadata, "", options)->new_path, "/r/roll.jpg");
   EXPECT_EQ(preview_photo("/r/b.jpg", 2, kMetadata, "", options)->new_path, "/r/roll.jpg");

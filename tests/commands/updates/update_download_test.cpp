@@ -174,16 +174,18 @@ TEST_F(UpdateDownloadTest, ADroppedBodyIsAnInterruptionAndLeavesNoPartialFile) {
   // While it lasts, the journal names the partial file, for a start after a kill to remove.
   const auto journal = backend_.home.app_data() / "pending_writes";
   ASSERT_EQ(testing::names_in(journal).size(), 1u);
-  EXPECT_EQ(testing::read_file(journal / testing::names_in(journal)[0]),
-            "file\n" + (downloads() / "big.dmg.part").string());
-  service_.stop();  // the connection goes away mid-body
+  const std::string entry = testing::read_file(journal / testing::names_in(journal)[0]);
+  EXPECT_TRUE(entry.starts_with("file\n")) << entry;
+  EXPECT_NE(entry.find("\n" + (downloads() / ".big.dmg.grainledger-").string()), std::string::npos)
+      << entry;
+  EXPECT_EQ(testing::names_in(downloads()).size(), 1u);  // that file alone
+  service_.stop();                                       // the connection goes away mid-body
   auto future = answered.get_future();
   ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
   std::string got = future.get();
   EXPECT_EQ(got.rfind("error Download interrupted: ", 0), 0u) << got;
   EXPECT_TRUE(testing::names_in(journal).empty());
-  EXPECT_FALSE(std::filesystem::exists(downloads() / "big.dmg"));
-  EXPECT_FALSE(std::filesystem::exists(downloads() / "big.dmg.part"));
+  EXPECT_TRUE(testing::names_in(downloads()).empty());
   EXPECT_FALSE(events().empty());
   EXPECT_NE(events().back().percent, std::optional<std::uint32_t>(100));
 }
@@ -212,9 +214,74 @@ TEST_F(UpdateDownloadTest, AFolderAtTheFinalPathIsLeftAlone) {
   std::ofstream(downloads() / "a.dmg" / "inside.txt") << "mine";
   service_.reply("GET", "/a.dmg", {.body = "fresh"});
   EXPECT_EQ(download(service_.url("/a.dmg"), std::nullopt, digest_of("fresh")),
-            "error Cannot finalise download: Is a directory (os error 21)");
+            "error Cannot finalise download: File exists (os error 17)");
   EXPECT_EQ(read_file(downloads() / "a.dmg" / "inside.txt"), "mine");
-  EXPECT_FALSE(std::filesystem::exists(downloads() / "a.dmg.part"));
+  EXPECT_EQ(testing::names_in(downloads()), std::vector<std::string>{"a.dmg"});
+}
+
+// A "NAME.part" of the user's own (a browser's partial download of the same update) and a
+// link of that name are never opened, emptied, written through or removed, whether the
+// download succeeds or fails its digest.
+TEST_F(UpdateDownloadTest, TheUsersPartFileAndALinkOfThatNameAreLeftAlone) {
+  const auto thesis = backend_.home.home() / "thesis.txt";
+  testing::write_file(thesis, "my thesis");
+  testing::write_file(downloads() / "u.bin.part", "a browser's half download");
+  std::filesystem::create_symlink(thesis, downloads() / "w.bin.part");
+  const std::string body = body_of(3000);
+  service_.reply("GET", "/u.bin", {.body = body});
+  service_.reply("GET", "/w.bin", {.body = body});
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string digest;
+    bool kept;  // the download is saved under its name
+  };
+  const Case cases[] = {
+      {"a failed digest beside the user's file", "u.bin", digest_of("other"), false},
+      {"a failed digest beside a link", "w.bin", digest_of("other"), false},
+      {"a download beside the user's file", "u.bin", digest_of(body), true},
+      {"a download beside a link", "w.bin", digest_of(body), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto final_path = downloads() / c.file;
+    const std::string got =
+        download(service_.url("/" + std::string(c.file)), std::nullopt, c.digest);
+    if (c.kept) {
+      EXPECT_EQ(got, "ok \"" + final_path.string() + "\"");
+      EXPECT_EQ(read_file(final_path), body);
+    } else {
+      EXPECT_EQ(got,
+                "error The downloaded file failed verification and was deleted. Please try "
+                "again.");
+      EXPECT_FALSE(std::filesystem::exists(final_path));
+    }
+    EXPECT_EQ(read_file(downloads() / "u.bin.part"), "a browser's half download");
+    EXPECT_TRUE(std::filesystem::is_symlink(downloads() / "w.bin.part"));
+    EXPECT_EQ(read_file(thesis), "my thesis");
+    std::filesystem::remove(final_path);
+    EXPECT_EQ(testing::names_in(downloads()),
+              (std::vector<std::string>{"u.bin.part", "w.bin.part"}));
+  }
+}
+
+// What comes to the final name while the download runs (the user's own file, a browser's
+// finished download) is kept, and the download says so.
+TEST_F(UpdateDownloadTest, AFileThatComesToTheFinalNameMeanwhileIsKept) {
+  const std::string body = body_of(4000);
+  service_.reply("GET", "/slow.dmg", {.body = body, .chunk_size = 1000, .chunk_delay = 100ms});
+  std::promise<std::string> answered;
+  json::Value args = {{"url", service_.url("/slow.dmg")}, {"sha256", digest_of(body)}};
+  ASSERT_TRUE(table_.dispatch(backend_.app, "download_update", args,
+                              [&](Answer a) { answered.set_value(testing::outcome(a)); }));
+  for (int i = 0; i < 1000 && events().empty(); ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_FALSE(events().empty()) << "the download is under way";
+  testing::write_file(downloads() / "slow.dmg", "the user's own");
+  auto future = answered.get_future();
+  ASSERT_EQ(future.wait_for(20s), std::future_status::ready);
+  EXPECT_EQ(future.get(), "error Cannot finalise download: File exists (os error 17)");
+  EXPECT_EQ(read_file(downloads() / "slow.dmg"), "the user's own");
+  EXPECT_EQ(testing::names_in(downloads()), std::vector<std::string>{"slow.dmg"});
 }
 
 TEST_F(UpdateDownloadTest, EndlessTricklingSilentAndRedirectedServersLeaveNothing) {

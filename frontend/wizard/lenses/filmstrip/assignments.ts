@@ -2,6 +2,7 @@
 // filters, re-linking to the roll's lenses, and what removing, editing or re-iconing a roll
 // lens does to the frames that carry it. Every function returns new values.
 import type { FilmstripLens, LensAssignments } from "../../../models/records";
+import { plural } from "../../../lib/plural";
 
 /** A lens's identity for re-linking and icon lookup: its preset id, else its name. */
 export function lensIdentity(lens: Pick<FilmstripLens, "id" | "name">): string {
@@ -100,5 +101,5 @@ export function assignedCount(assignments: LensAssignments): number {
 
 /** The question Clear All asks. */
 export function clearAllMessage(frames: number): string {
-  return `Remove lens assignments from all ${frames} frame${frames > 1 ? "s" : ""}?`;
+  return `Remove lens assignments from all ${plural(frames, "frame", "frames")}?`;
 }

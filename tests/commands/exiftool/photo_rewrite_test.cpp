@@ -1,0 +1,168 @@
+// A photo rewritten whole by the real ExifTool: it keeps its file-manager tags, ratings and
+// ACL, and every one of its names shows the tagged photo; the new file is synced before it
+// replaces the photo; an argument list that cannot be written whole is refused.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vips/vips.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "commands/exiftool/exiftool.h"
+#include "core/file_sync.h"
+#include "core/fs.h"
+#include "support/expect.h"
+#include "support/temp_home.h"
+#include "support/test_files.h"
+#include "support/xattr_folder.h"
+
+namespace gl::exiftool {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kExifTool = "/usr/bin/exiftool";
+
+void make_jpeg(const fs::path& path) {
+  static const bool ready = VIPS_INIT("grainledger_tests") == 0;
+  ASSERT_TRUE(ready);
+  VipsImage* image = nullptr;
+  ASSERT_EQ(vips_black(&image, 8, 6, "bands", 3, nullptr), 0);
+  const int saved = vips_image_write_to_file(image, path.c_str(), nullptr);
+  g_object_unref(image);
+  ASSERT_EQ(saved, 0) << vips_error_buffer();
+}
+
+struct stat stat_of(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info;
+}
+
+// Writes `tag` into `photo` as the writing commands do: a new file beside it, which replaces
+// the photo once whole.
+Result<bool> rewrite(const fs::path& photo, const std::string& tag) {
+  PhotoRewrite rewrite(photo);
+  auto args = rewrite.args({"-overwrite_original", "-P", tag, photo.string()});
+  if (!args) return args.failure();
+  auto output = run(kExifTool, *args);
+  if (!output) return output.failure();
+  return rewrite.commit_if_whole(*output);
+}
+
+std::string artist_of(const fs::path& photo) {
+  auto output = run(kExifTool, {"-s3", "-Artist", photo.string()});
+  return output && output->ok() ? output->stdout_text() : "(unreadable)";
+}
+
+class PhotoRewriteTest : public ::testing::Test {
+ protected:
+  PhotoRewriteTest() { home_.set("PATH", fs::path("/usr/bin:/bin")); }
+  testing::TempHome home_;
+};
+
+TEST_F(PhotoRewriteTest, ThePhotoKeepsItsExtendedAttributesAndIsSyncedBeforeItIsReplaced) {
+  testing::XattrFolder folder(home_.root());
+  if (folder.path().empty()) GTEST_SKIP() << folder.why_not();
+  const fs::path roll = folder.path() / "roll 1";
+  fs::create_directories(roll);
+  const fs::path photo = roll / "Frame \xC3\xA9 01.jpg";
+  make_jpeg(photo);
+  ::chmod(photo.c_str(), 0640);
+  ASSERT_TRUE(testing::set_attribute(photo, "user.xdg.tags", "roll 12,keeper"));
+  ASSERT_TRUE(testing::set_attribute(photo, "user.baloo.rating", "8"));
+  const bool acls =
+      testing::set_attribute(photo, "system.posix_acl_access", testing::access_acl_with_user(4242));
+  if (!acls) std::cout << "[ NOTE ] this file system keeps no ACLs; tags and ratings only\n";
+  const auto attributes = testing::attributes_of(photo);
+  const std::string untagged = testing::read_file(photo);
+
+  std::vector<std::pair<ino_t, std::string>> synced;  // each file synced, and the photo then
+  gl::fs::set_sync_for_testing([&](int fd) {
+    struct stat info {};
+    ::fstat(fd, &info);
+    synced.emplace_back(info.st_ino, testing::read_file(photo));
+    return ::fsync(fd);
+  });
+  auto written = rewrite(photo, "-Artist=Ansel");
+  gl::fs::set_sync_for_testing({});
+  ASSERT_OK(written);
+  EXPECT_TRUE(*written);
+
+  EXPECT_EQ(artist_of(photo), "Ansel\n");
+  EXPECT_EQ(testing::attributes_of(photo), attributes);
+  if (acls) {
+    EXPECT_TRUE(testing::attributes_of(photo).contains("system.posix_acl_access"));
+  }
+  EXPECT_EQ(stat_of(photo).st_mode & 07777, 0640u);
+  // ExifTool's new file, now the photo, reached the disk while the untagged photo was there.
+  ASSERT_EQ(synced.size(), 1u);
+  EXPECT_EQ(synced[0].first, stat_of(photo).st_ino);
+  EXPECT_EQ(synced[0].second, untagged);
+  EXPECT_EQ(testing::names_in(roll), std::vector<std::string>{photo.filename().string()});
+}
+
+// A scan with a second name (a hard link in an album folder): both names show the tagged
+// photo, which is still one file.
+TEST_F(PhotoRewriteTest, EveryNameOfAPhotoShowsTheTaggedPhoto) {
+  const fs::path photo = home_.home() / "roll 1" / "frame 1.jpg";
+  const fs::path other = home_.home() / "album" / "best of 1.jpg";
+  fs::create_directories(photo.parent_path());
+  fs::create_directories(other.parent_path());
+  make_jpeg(photo);
+  fs::create_hard_link(photo, other);
+  ::chmod(photo.c_str(), 0604);
+  const ino_t inode = stat_of(photo).st_ino;
+
+  auto written = rewrite(photo, "-Artist=Vivian");
+  ASSERT_OK(written);
+  EXPECT_TRUE(*written);
+  EXPECT_EQ(artist_of(photo), "Vivian\n");
+  EXPECT_EQ(artist_of(other), "Vivian\n");
+  EXPECT_EQ(stat_of(photo).st_ino, inode);
+  EXPECT_EQ(stat_of(other).st_ino, inode);
+  EXPECT_EQ(stat_of(photo).st_nlink, 2u);
+  EXPECT_EQ(stat_of(photo).st_mode & 07777, 0604u);
+  EXPECT_EQ(testing::names_in(photo.parent_path()), std::vector<std::string>{"frame 1.jpg"});
+  EXPECT_TRUE(fs::is_empty(home_.app_data() / "pending_writes"));
+
+  // A value ExifTool refuses leaves both names as they were.
+  const std::string tagged = testing::read_file(photo);
+  auto refused = rewrite(photo, "-ISO=many");
+  ASSERT_OK(refused);
+  EXPECT_FALSE(*refused);
+  EXPECT_EQ(testing::read_file(other), tagged);
+}
+
+TEST_F(PhotoRewriteTest, AnArgumentListThatWouldNotWriteTheNewFileIsRefused) {
+  const fs::path photo = home_.home() / "frame.jpg";
+  const std::string refusal =
+      "Cannot write the photo through a new file: the arguments do not begin with "
+      "\"-overwrite_original\" and end with the photo";
+  const std::vector<std::vector<std::string>> lists = {
+      {},
+      {photo.string()},
+      {"-P", "-Artist=x", photo.string()},
+      {"-overwrite_original", "-Artist=x"},
+      {"-overwrite_original", photo.string(), "-Artist=x"},
+  };
+  PhotoRewrite rewrite(photo);
+  for (const auto& list : lists) {
+    SCOPED_TRACE(::testing::PrintToString(list));
+    EXPECT_ERROR_TEXT(rewrite.args(list), refusal);
+  }
+  auto written = rewrite.args({"-overwrite_original", "-Artist=x", photo.string()});
+  ASSERT_OK(written);
+  ASSERT_EQ(written->size(), 4u);
+  EXPECT_EQ(written->at(0), "-o");
+  const fs::path temporary = written->at(1);
+  EXPECT_EQ(temporary.parent_path(), photo.parent_path());
+  EXPECT_EQ(gl::fs::temporary_owner(temporary.filename().string()), ::getpid());
+  EXPECT_EQ(std::vector<std::string>(written->begin() + 2, written->end()),
+            (std::vector<std::string>{"-Artist=x", photo.string()}));
+}
+
+}  // namespace
+}  // namespace gl::exiftool
