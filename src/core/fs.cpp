@@ -249,10 +249,10 @@ std::optional<std::string_view> temporary_tag(std::string_view name) {
 }
 
 std::optional<long> parse_pid(std::string_view digits) {
-  if (!all_of(digits, is_digit) || digits.size() > 9) return std::nullopt;
-  long pid = 0;
-  for (char c : digits) pid = pid * 10 + (c - '0');
-  return pid;
+  if (digits.size() > 9) return std::nullopt;
+  const auto pid = text::digits_value(digits);
+  if (!pid) return std::nullopt;
+  return static_cast<long>(*pid);
 }
 
 }  // namespace

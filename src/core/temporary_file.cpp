@@ -24,6 +24,7 @@
 #include "core/file_sync.h"
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/text.h"
 
 namespace gl::fs {
 namespace {
@@ -85,15 +86,8 @@ struct Recorded {
 };
 
 std::optional<std::uint64_t> parse_number(std::string_view digits) {
-  std::uint64_t value = 0;
-  if (digits.empty() || digits.size() > 20) return std::nullopt;
-  for (char c : digits) {
-    if (c < '0' || c > '9') return std::nullopt;
-    const std::uint64_t next = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (next / 10 != value) return std::nullopt;
-    value = next;
-  }
-  return value;
+  if (digits.size() > 20) return std::nullopt;
+  return text::digits_value(digits);
 }
 
 // "{field}{device} {inode}\n" at the start of `text`, taken off it.
