@@ -81,9 +81,15 @@ const COMMANDS = {
   check_exiftool: command({}, answer<string>()),
   ensure_exiftool: command({}, answer<string>()),
   get_exiftool_version: command({}, answer<string>()),
-  /** With `datesOnly` only the record's date tags are written and nothing is cleared. */
+  /** With `datesOnly` only the record's date tags are written and nothing is cleared. With
+   * `sourcePaths` photo i is made anew from source i, replacing a file there only when whole. */
   write_metadata: command(
-    { photoPaths: arg<string[]>(), metadata: arg<PhotoMetadata>(), datesOnly: optional<boolean>() },
+    {
+      photoPaths: arg<string[]>(),
+      metadata: arg<PhotoMetadata>(),
+      datesOnly: optional<boolean>(),
+      sourcePaths: optional<string[]>(),
+    },
     answer<number>(),
   ),
   clear_all_metadata: command({ photoPaths: arg<string[]>() }, answer<number>()),
@@ -97,7 +103,12 @@ const COMMANDS = {
   open_folder: command({ path: arg<string>() }, answer<null>()),
   get_file_stats: command({ path: arg<string>() }, answer<FileStats>()),
   load_image_path: command({ path: arg<string>() }, answer<string>()),
-  convert_to_dng: command({ inputPath: arg<string>(), outputPath: arg<string>() }, answer<string>()),
+  /** With `keepExisting` a file at `outputPath` stays: the answer is then a staged DNG to make
+   * the tagged file from (`write_metadata`'s `sourcePaths`) and to delete afterwards. */
+  convert_to_dng: command(
+    { inputPath: arg<string>(), outputPath: arg<string>(), keepExisting: optional<boolean>() },
+    answer<string>(),
+  ),
   convert_multiple_to_dng: command({ inputPaths: arg<string[]>(), outputDir: arg<string>() }, answer<unknown>()),
   get_preview_cache_info: command({}, answer<PreviewCacheInfo>()),
   clear_preview_cache: command({}, answer<PreviewCacheInfo>()),

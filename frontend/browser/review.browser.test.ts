@@ -538,6 +538,47 @@ describe("the review step", () => {
     await screenshots(page, "review-stopped-part-way");
   });
 
+  it("keeps a file the user agreed to replace when the roll stops: as it was, or whole and tagged", async () => {
+    const server = await start();
+    const folder = join(server.home.root, "roll");
+    const photos = makePhotos(folder, ["a.jpg", "b.jpg", "c.jpg"]);
+    corruptJpeg(photos[1]);
+    // Scans of another roll, named as the first and the third copies will be.
+    const [earlier1, earlier3] = makePhotos(folder, ["001.jpg", "003.jpg"]);
+    for (const file of [earlier1, earlier3]) {
+      execFileSync("exiftool", ["-q", "-overwrite_original", "-Artist=Another roll", file]);
+    }
+    const before3 = readFileSync(earlier3);
+    const page = await openStep(server, rollOf(photos, {}, { useExistingFilenames: false }));
+    await page.getByRole("button", { name: "Apply Metadata →" }).click();
+    const question = page.getByRole("dialog", { name: "Replace existing files?" });
+    await question.waitFor();
+    expect(await question.locator(".modal-message").innerText()).toBe(
+      "2 files already exist where the tagged files go and will be replaced: 001.jpg, 003.jpg. Those files will be lost.",
+    );
+    await question.getByRole("button", { name: "Replace" }).click();
+    await page.locator("#review-error-box").waitFor({ timeout: 30_000 });
+
+    const lines = (await page.locator(".review-error-box__text").innerText()).split("\n");
+    expect(lines[0].trim()).toBe(`ExifTool error for ${join(folder, "002.jpg")}:`);
+    expect(lines[1]).toMatch(/^Error: Corrupted JPEG image/);
+    expect(lines.slice(2, 5)).toEqual([
+      `1 of 3 photos was written, in ${folder}: 001.jpg.`,
+      "The 1 untagged file made before the stop was removed.",
+      "The 1 existing file that was to be replaced was kept as it was: 003.jpg.",
+    ]);
+    // 001.jpg is the whole tagged copy of a.jpg; 003.jpg is the user's file byte for byte.
+    expect(listing(folder)).toEqual(["001.jpg", "003.jpg", "a.jpg", "b.jpg", "c.jpg"]);
+    const [first, third] = readTags([earlier1, earlier3]);
+    expect(first).toMatchObject({ "IFD0:Make": "Nikon", "ExifIFD:DateTimeOriginal": "2025:10:17 00:00:00" });
+    expect(first["IFD0:Artist"]).toBeUndefined();
+    expect(readFileSync(earlier3).equals(before3)).toBe(true);
+    expect(third["IFD0:Artist"]).toBe("Another roll");
+    expect(third["IFD0:Make"]).toBeUndefined();
+    expect(readTags([photos[0], photos[2]]).map((t) => t["IFD0:Make"])).toEqual([undefined, undefined]);
+    await screenshots(page, "review-stopped-over-existing");
+  });
+
   it("shows a long ExifTool failure whole, wrapping and scrolling in the error box", async () => {
     const server = await start();
     const folder = join(server.home.root, "a folder with a rather long name for a roll of scans");

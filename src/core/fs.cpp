@@ -298,22 +298,6 @@ std::optional<long> app_folder_temporary_owner(std::string_view name) {
   return parse_pid(first.substr(0, std::min<std::size_t>(first.size(), 9)));
 }
 
-std::filesystem::path resolve_links(const std::filesystem::path& path) {
-  constexpr int kMaxLinks = 40;  // what the kernel follows before ELOOP
-  std::filesystem::path at = path;
-  for (int i = 0; i < kMaxLinks; ++i) {
-    struct stat info;
-    if (::lstat(at.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) break;
-    std::string target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1, '\0');
-    const ssize_t length = ::readlink(at.c_str(), target.data(), target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) break;
-    target.resize(static_cast<std::size_t>(length));
-    const std::filesystem::path next(target);
-    at = next.is_absolute() ? next : at.parent_path() / next;
-  }
-  return at;
-}
-
 bool names_folder(std::string_view path) { return path.ends_with('/'); }
 
 FileResult<void> replace_file(const std::filesystem::path& target, std::string_view bytes,

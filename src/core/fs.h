@@ -104,12 +104,6 @@ std::optional<long> app_folder_temporary_owner(std::string_view name);
 FileResult<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
                               unsigned mode = 0644);
 
-/// The path a chain of symbolic links at `path` ends in (a link's relative target taken from
-/// the link's own folder), so that a file written "onto a link" replaces the file the link
-/// names, in that file's folder, and the link stays. `path` itself when it is no link; after
-/// 40 links, the last one reached (writing there then fails as the system says).
-std::filesystem::path resolve_links(const std::filesystem::path& path);
-
 /// Whether the path's text ends in "/": it names a folder, never a file to write.
 bool names_folder(std::string_view path);
 

@@ -340,18 +340,5 @@ TEST_F(FsRegularTest, TheOwnerOfATemporaryName) {
   }
 }
 
-TEST_F(FsRegularTest, ALinkResolvesToTheFileItNames) {
-  testing::write_file(at("photos/frame.jpg"), "x");
-  stdfs::create_directories(at("roll"));
-  stdfs::create_symlink("../photos/frame.jpg", at("roll/relative.jpg"));
-  stdfs::create_symlink(at("roll/relative.jpg"), at("chained.jpg"));
-  stdfs::create_symlink(at("nowhere/new.jpg"), at("dangling.jpg"));
-  stdfs::create_symlink("loop.jpg", at("loop.jpg"));
-  EXPECT_EQ(resolve_links(at("chained.jpg")), at("roll/../photos/frame.jpg"));
-  EXPECT_EQ(resolve_links(at("dangling.jpg")), at("nowhere/new.jpg"));
-  EXPECT_EQ(resolve_links(at("photos/frame.jpg")), at("photos/frame.jpg"));
-  EXPECT_EQ(resolve_links(at("loop.jpg")), at("loop.jpg"));
-}
-
 }  // namespace
 }  // namespace gl::fs

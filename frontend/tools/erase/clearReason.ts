@@ -16,7 +16,7 @@ export async function clearReason(invoke: Platform["invoke"], path: string): Pro
     if (stats.is_image === false) return NOT_AN_IMAGE;
     return EXIFTOOL_REFUSED;
   } catch (failure) {
-    // A file system without birth times fails the stats of a file that is there.
+    // The stats of a file that is there can still fail (no read access to its folder, say).
     const exists = await invoke("file_exists", { path }).catch(() => true);
     return exists ? EXIFTOOL_REFUSED : errorText(failure);
   }

@@ -54,7 +54,7 @@ export async function takeIn(
       }
       key = stats.resolved_path || path;
     } catch {
-      // A file system without birth times fails the stats of a file that is there.
+      // The stats of a file that is there can still fail (no read access to its folder, say).
       if (!(await invoke("file_exists", { path }).catch(() => false))) {
         leftOut.push({ path, reason: "not found" });
         continue;

@@ -339,10 +339,38 @@ describe("checked on disk before anything is written", () => {
     expect(refused.calls).toEqual([]);
     expect(refused.final).toMatchObject({ isProcessing: false, isComplete: false, batchError: null });
 
+    // The files there are replaced only by their whole tagged copies: no copy is put there
+    // first, the tags are written into a new file made from the photo.
     const replaced = await run(changes, { disk, replace: true });
-    expect(replaced.calls.filter(([cmd]) => cmd === "copy_file")).toHaveLength(3);
-    expect(written(replaced.calls)).toEqual([["/r/001.jpg"], ["/r/002.jpg"], ["/r/003.jpg"]]);
+    expect(replaced.calls).toEqual([
+      ["copy_file", { source: "/r/b.jpg", destination: "/r/002.jpg" }],
+      ["write_metadata", expect.objectContaining({ photoPaths: ["/r/001.jpg"], sourcePaths: ["/r/a.jpg"] })],
+      ["write_metadata", { photoPaths: ["/r/002.jpg"], metadata: expect.anything() }],
+      ["write_metadata", expect.objectContaining({ photoPaths: ["/r/003.jpg"], sourcePaths: ["/r/c.jpg"] })],
+    ]);
     expect(replaced.checksAfterFirstWrite).toBe(0);
+    expect(replaced.final.isComplete).toBe(true);
+  });
+
+  it("converts over an existing DNG in its turn into a staged file, tags the DNG from it and removes it", async () => {
+    const stagedDng = "/data/GrainLedger/.IMG_1.dng.grainledger-7-0123456789abcdef.tmp";
+    const convert: FakeHandler = (args) => (args.keepExisting ? stagedDng : args.outputPath);
+    const changes = { photos: ["/r/IMG_1.CR2", "/r/IMG_2.NEF"] };
+    const result = await run(changes, {
+      disk: { "/r/IMG_1.dng": {} },
+      replace: true,
+      handlers: { convert_to_dng: convert },
+    });
+    expect(result.asked).toEqual([["/r/IMG_1.dng"]]);
+    expect(result.calls).toEqual([
+      ["convert_to_dng", { inputPath: "/r/IMG_2.NEF", outputPath: "/r/IMG_2.dng" }],
+      ["convert_to_dng", { inputPath: "/r/IMG_1.CR2", outputPath: "/r/IMG_1.dng", keepExisting: true }],
+      ["write_metadata", expect.objectContaining({ photoPaths: ["/r/IMG_1.dng"], sourcePaths: [stagedDng] })],
+      ["delete_file", { path: stagedDng }],
+      ["write_metadata", { photoPaths: ["/r/IMG_2.dng"], metadata: expect.anything() }],
+    ]);
+    expect(result.progress).toEqual([0, 20, 50, 80, 100]);
+    expect(result.final.isComplete).toBe(true);
   });
 
   it.each<[string, RollChanges, Record<string, DiskEntry>]>([
@@ -475,6 +503,101 @@ describe("failures", () => {
     ]);
     expect(result.final).toMatchObject({ isComplete: false, batchError: error });
   });
+
+  it.each<[string, RollChanges, Record<string, DiskEntry>, FakeHandler, [string, unknown][], string]>([
+    [
+      "copies beside the photos, 003.jpg there before",
+      { photos: five, settings: beside },
+      { "/r/003.jpg": {} },
+      (args) => args.outputPath,
+      [
+        ["copy_file", { source: "/r/a.jpg", destination: "/r/001.jpg" }],
+        ["copy_file", { source: "/r/b.jpg", destination: "/r/002.jpg" }],
+        ["copy_file", { source: "/r/d.jpg", destination: "/r/004.jpg" }],
+        ["copy_file", { source: "/r/e.jpg", destination: "/r/005.jpg" }],
+        ["write_metadata", { photoPaths: ["/r/001.jpg"], metadata: expect.anything() }],
+        ["write_metadata", { photoPaths: ["/r/002.jpg"], metadata: expect.anything() }],
+        ["delete_file", { path: "/r/002.jpg" }],
+        ["delete_file", { path: "/r/004.jpg" }],
+        ["delete_file", { path: "/r/005.jpg" }],
+      ],
+      "ExifTool error for /r/002.jpg: Error: not a valid JPEG\n" +
+        "1 of 5 photos was written, in /r: 001.jpg.\nThe 3 untagged files made before the stop were removed.\n" +
+        "The 1 existing file that was to be replaced was kept as it was: 003.jpg.",
+    ],
+    [
+      "DNG files, IMG_1.dng there before",
+      { photos: ["/r/IMG_1.CR2", "/r/IMG_2.NEF"] },
+      { "/r/IMG_1.dng": {} },
+      (args) => (args.keepExisting ? "/data/staged.tmp" : args.outputPath),
+      [
+        ["convert_to_dng", { inputPath: "/r/IMG_2.NEF", outputPath: "/r/IMG_2.dng" }],
+        ["convert_to_dng", { inputPath: "/r/IMG_1.CR2", outputPath: "/r/IMG_1.dng", keepExisting: true }],
+        [
+          "write_metadata",
+          expect.objectContaining({ photoPaths: ["/r/IMG_1.dng"], sourcePaths: ["/data/staged.tmp"] }),
+        ],
+        ["delete_file", { path: "/data/staged.tmp" }],
+        ["write_metadata", { photoPaths: ["/r/IMG_2.dng"], metadata: expect.anything() }],
+        ["delete_file", { path: "/r/IMG_2.dng" }],
+      ],
+      "ExifTool error for /r/IMG_2.dng: Error: not a valid JPEG\n" +
+        "1 of 2 photos was written, in /r: IMG_1.dng.\nThe 1 untagged file made before the stop was removed.",
+    ],
+    [
+      "DNG files, IMG_2.dng there before",
+      { photos: ["/r/IMG_1.CR2", "/r/IMG_2.NEF"] },
+      { "/r/IMG_2.dng": {} },
+      (args) => (args.keepExisting ? "/data/staged.tmp" : args.outputPath),
+      [
+        ["convert_to_dng", { inputPath: "/r/IMG_1.CR2", outputPath: "/r/IMG_1.dng" }],
+        ["write_metadata", { photoPaths: ["/r/IMG_1.dng"], metadata: expect.anything() }],
+        ["convert_to_dng", { inputPath: "/r/IMG_2.NEF", outputPath: "/r/IMG_2.dng", keepExisting: true }],
+        [
+          "write_metadata",
+          expect.objectContaining({ photoPaths: ["/r/IMG_2.dng"], sourcePaths: ["/data/staged.tmp"] }),
+        ],
+        ["delete_file", { path: "/data/staged.tmp" }],
+      ],
+      "ExifTool error for /r/IMG_2.dng: Error: not a valid JPEG\n" +
+        "1 of 2 photos was written, in /r: IMG_1.dng.\n" +
+        "The 1 existing file that was to be replaced was kept as it was: IMG_2.dng.",
+    ],
+    [
+      "DNG files, IMG_2.dng there before, its conversion failing",
+      { photos: ["/r/IMG_1.CR2", "/r/IMG_2.NEF"] },
+      { "/r/IMG_2.dng": {} },
+      (args) => {
+        if (args.keepExisting) throw "DNG conversion failed: bad data";
+        return args.outputPath;
+      },
+      [
+        ["convert_to_dng", { inputPath: "/r/IMG_1.CR2", outputPath: "/r/IMG_1.dng" }],
+        ["write_metadata", { photoPaths: ["/r/IMG_1.dng"], metadata: expect.anything() }],
+        ["convert_to_dng", { inputPath: "/r/IMG_2.NEF", outputPath: "/r/IMG_2.dng", keepExisting: true }],
+      ],
+      "Error: Failed to convert IMG_2.NEF to DNG: DNG conversion failed: bad data\n" +
+        "1 of 2 photos was written, in /r: IMG_1.dng.\n" +
+        "The 1 existing file that was to be replaced was kept as it was: IMG_2.dng.",
+    ],
+  ])(
+    "a stop never takes back a file that was there before: %s",
+    async (_what, changes, disk, convert, calls, error) => {
+      const failOn2: FakeHandler = (args) => {
+        const [path] = args.photoPaths as string[];
+        if (path === "/r/002.jpg" || path === "/r/IMG_2.dng")
+          throw `ExifTool error for ${path}: Error: not a valid JPEG\n`;
+        return 1;
+      };
+      const result = await run(changes, {
+        disk,
+        replace: true,
+        handlers: { write_metadata: failOn2, convert_to_dng: convert },
+      });
+      expect(result.calls).toEqual(calls);
+      expect(result.final).toMatchObject({ isComplete: false, batchError: error });
+    },
+  );
 
   it("a failing write in the multiple-lens mode is counted out and the batch goes on", async () => {
     const lensData: LensData = { mode: "multiple", availableLenses: [], lensAssignments: {} };

@@ -6,6 +6,7 @@ import { errorText } from "../../bridge/platform";
 import type { DebugLogClient } from "../../lib/debugLogClient";
 import { namesAndMore } from "../../lib/nameList";
 import { fileNameOf, splitPath } from "../../lib/paths";
+import { plural, pluralWord } from "../../lib/plural";
 import { isProprietaryRaw } from "../../lib/rawFormats";
 import { exifDateForPhoto } from "../../lib/rollTags/photoDate";
 import { buildPhotoMetadata, type StockTypeLabel } from "../../lib/rollTags/photoMetadata";
@@ -70,31 +71,40 @@ class BatchFailure extends Error {}
 
 const namesText = (paths: readonly string[]) => namesAndMore(paths.map(fileNameOf));
 
-/** What a batch that stopped part-way leaves: the photos written, in which folders, and the
- * untagged files it made that were removed or could not be. */
+/** What a batch that stopped part-way leaves: the photos written, in which folders, the
+ * untagged files it made that were removed or could not be, and the files that were there
+ * before and were to be replaced, which are as they were. */
 export function stoppedText(
   total: number,
   written: readonly string[],
   removed: readonly string[],
   kept: readonly string[],
+  spared: readonly string[] = [],
 ): string {
   const k = written.length;
   const folders = [...new Set(written.map((path) => splitPath(path).directory || (path.startsWith("/") ? "/" : ".")))];
   const lines = [
     k === 0
       ? "No photo was written."
-      : `${k} of ${total} ${total === 1 ? "photo" : "photos"} ${k === 1 ? "was" : "were"} written, in ` +
+      : `${k} of ${plural(total, "photo", "photos")} ${pluralWord(k, "was", "were")} written, in ` +
         `${folders.join(", ")}: ${namesText(written)}.`,
   ];
-  const files = (n: number) => (n === 1 ? "file" : "files");
+  const files = (n: number) => pluralWord(n, "file", "files");
   if (removed.length > 0) {
     lines.push(
       `The ${removed.length} untagged ${files(removed.length)} made before the stop ` +
-        `${removed.length === 1 ? "was" : "were"} removed.`,
+        `${pluralWord(removed.length, "was", "were")} removed.`,
     );
   }
   if (kept.length > 0) {
     lines.push(`${kept.length} untagged ${files(kept.length)} could not be removed: ${namesText(kept)}.`);
+  }
+  if (spared.length > 0) {
+    const was = pluralWord(spared.length, "was", "were");
+    lines.push(
+      `The ${spared.length} existing ${files(spared.length)} that ${was} to be replaced ` +
+        `${was} kept as ${pluralWord(spared.length, "it was", "they were")}: ${namesText(spared)}.`,
+    );
   }
   return lines.join("\n");
 }
@@ -123,10 +133,16 @@ export async function applyMetadataBatch(
   };
 
   update({ isProcessing: true, batchError: null, progress: 0, failedWrites: [] });
-  // The targets this batch made (DNG files and copies) and the targets it tagged, so that a
+  // The new files this batch made (DNG files and copies) and the targets it tagged, so that a
   // stop part-way takes back the untagged files instead of leaving copies that look done.
   const made: string[] = [];
   const tagged: string[] = [];
+  // A file already at a target stays until its tagged replacement is whole: no copy or DNG
+  // is put there beforehand. Its tags are written into a new file made from the photo, or
+  // from a DNG that the back end converts, in the photo's turn, into a staged file of its own
+  // (one at a time: a roll tagged again would otherwise stage every DNG at once).
+  let existing = new Set<string>();
+  const sources = new Map<number, string>();
   let started = false;
   let total = 0;
   try {
@@ -154,26 +170,39 @@ export async function applyMetadataBatch(
       return;
     }
     started = true;
+    existing = new Set(checked.existing);
     total = targets.length;
     const where = destinationCase(roll.destinationSettings);
     const multiple = roll.lensData?.mode === "multiple";
 
-    const raw = photos.flatMap((photo, i) => (isProprietaryRaw(photo) ? [i] : []));
-    const converted = raw.length > 0;
-    if (converted) {
-      const n = raw.length;
-      update({ progressMessage: `Converting ${n} RAW ${n === 1 ? "file" : "files"} to DNG...` });
-      info(`Converting ${n} RAW files to DNG directly to final locations`);
-      for (const i of raw) {
-        try {
-          await deps.invoke("convert_to_dng", { inputPath: photos[i], outputPath: targets[i] });
-          made.push(targets[i]);
-        } catch (failure) {
-          error(`Failed to convert ${photos[i]}: ${errorText(failure)}`);
-          throw new BatchFailure(`Error: Failed to convert ${fileNameOf(photos[i])} to DNG: ${errorText(failure)}`);
-        }
-        info(`Converted ${fileNameOf(photos[i])} → ${fileNameOf(targets[i])}`);
+    // Converts photo i to its target, or with `keep` to a staged DNG whose path it answers
+    // (the target itself when no file was there after all, a new file then).
+    const convert = async (i: number, keep: boolean): Promise<string> => {
+      let dng: string;
+      try {
+        const args = { inputPath: photos[i], outputPath: targets[i] };
+        dng = await deps.invoke("convert_to_dng", keep ? { ...args, keepExisting: true } : args);
+      } catch (failure) {
+        error(`Failed to convert ${photos[i]}: ${errorText(failure)}`);
+        throw new BatchFailure(`Error: Failed to convert ${fileNameOf(photos[i])} to DNG: ${errorText(failure)}`);
       }
+      if (dng === targets[i]) made.push(targets[i]);
+      const to = dng === targets[i] ? "" : "a staged file for ";
+      info(`Converted ${fileNameOf(photos[i])} → ${to}${fileNameOf(targets[i])}`);
+      return dng;
+    };
+    const raw = photos.flatMap((photo, i) => (isProprietaryRaw(photo) ? [i] : []));
+    const convertedLater = new Set(raw.filter((i) => existing.has(targets[i])));
+    const convertedNow = raw.filter((i) => !convertedLater.has(i));
+    for (const i of convertedLater) {
+      info(`Kept ${fileNameOf(targets[i])} until the tagged DNG of ${fileNameOf(photos[i])} is whole`);
+    }
+    const converted = convertedNow.length > 0;
+    if (converted) {
+      const n = convertedNow.length;
+      update({ progressMessage: `Converting ${plural(n, "RAW file", "RAW files")} to DNG...` });
+      info(`Converting ${n} RAW files to DNG directly to final locations`);
+      for (const i of convertedNow) await convert(i, false);
       info(`DNG conversion complete. ${n} files converted to final locations.`);
       update({ progress: 20 });
     }
@@ -187,6 +216,11 @@ export async function applyMetadataBatch(
       for (let i = 0; i < photos.length; i++) {
         // A photo that is its own target is tagged where it is.
         if (isProprietaryRaw(photos[i]) || checked.keys.photos[i] === checked.keys.targets[i]) continue;
+        if (existing.has(targets[i])) {
+          sources.set(i, photos[i]);
+          info(`Kept ${fileNameOf(targets[i])} until the tagged copy of ${fileNameOf(photos[i])} is whole`);
+          continue;
+        }
         try {
           await deps.invoke("copy_file", { source: photos[i], destination: targets[i] });
           made.push(targets[i]);
@@ -209,8 +243,19 @@ export async function applyMetadataBatch(
       const { date, lines } = exifDateForPhoto(roll, i, now());
       for (const line of lines) void (line.level === "info" ? info(line.text) : error(line.text));
       const metadata = buildPhotoMetadata(roll, i, date, stockTypeLabel);
+      let source = sources.get(i);
+      let staged: string | null = null;
+      if (convertedLater.has(i)) {
+        const dng = await convert(i, true);
+        if (dng !== target) source = staged = dng;
+      }
       try {
-        await deps.invoke("write_metadata", { photoPaths: [target], metadata });
+        await deps.invoke(
+          "write_metadata",
+          source === undefined
+            ? { photoPaths: [target], metadata }
+            : { photoPaths: [target], metadata, sourcePaths: [source] },
+        );
         tagged.push(target);
       } catch (failure) {
         const text = errorText(failure);
@@ -220,6 +265,13 @@ export async function applyMetadataBatch(
         }
         error(`Failed to write metadata for ${target}: ${text}`);
         failedWrites.push({ target, error: text });
+      } finally {
+        // The staged DNG lies in the program's own folder, which a later start tidies.
+        if (staged !== null) {
+          await deps.invoke("delete_file", { path: staged }).catch((cause: unknown) => {
+            error(`Failed to remove staged ${staged}: ${errorText(cause)}`);
+          });
+        }
       }
     }
     if (!multiple) info(`Successfully wrote metadata to ${n} photos`);
@@ -252,7 +304,8 @@ export async function applyMetadataBatch(
           error(`Failed to remove untagged ${file}: ${errorText(cause)}`);
         }
       }
-      text = withNoteAfterCause(text, stoppedText(total, tagged, removed, kept));
+      const spared = [...existing].filter((path) => !done.has(path));
+      text = withNoteAfterCause(text, stoppedText(total, tagged, removed, kept, spared));
     }
     out.error("Failed to apply metadata:", text);
     update({ batchError: text });

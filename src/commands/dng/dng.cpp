@@ -6,14 +6,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "commands/dng/raw_to_dng.h"
 #include "core/fs.h"
 #include "core/os_error.h"
 #include "core/temporary_file.h"
+#include "core/write_target.h"
 #include "platform/debug_logger.h"
+#include "platform/folders.h"
 #include "platform/pending_journal.h"
 
 namespace gl::dng {
@@ -64,10 +68,39 @@ Result<void> check_input(const std::string& input) {
   return ok();
 }
 
+// Where a conversion goes while the file at its output is kept: a fresh name of the program's
+// own in its data folder, which a later start removes once this process is gone should the
+// caller not remove it first; beside the output's file when there is no data folder.
+stdfs::path staged_path(const stdfs::path& output_file) {
+  auto folder = platform::app_data_dir();
+  if (!folder || !fs::create_dir_all(*folder)) return fs::temporary_beside(output_file);
+  return fs::temporary_beside(*folder / output_file.filename());
+}
+
+// Converts `input` into a staged file, created exclusively (never through a link) and
+// removed again when the conversion fails. Errors: "Failed to create output file: {}", the
+// converter's text.
+Result<stdfs::path> stage(const std::string& input, const std::string& output,
+                          const stdfs::path& output_file, SharedLogger& logger) {
+  const stdfs::path staged = staged_path(output_file);
+  const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(kCreateFileFailed + last_os_error_text());
+  log(logger, kInfo, "Converting " + input + " to DNG with LibRaw, keeping " + output);
+  auto converted = write_dng_from_raw(input, fd, output);
+  if (::close(fd) != 0 && converted && errno != EINTR) {
+    converted = fail(fs::write_error_text(errno, output));
+  }
+  if (!converted) {
+    ::unlink(staged.c_str());
+    return converted.failure();
+  }
+  return staged;
+}
+
 }  // namespace
 
 Result<std::string> convert_to_dng_impl(const std::string& input, const std::string& output,
-                                        SharedLogger& logger) {
+                                        SharedLogger& logger, Existing existing) {
   if (fs::names_folder(output)) return fail(kCreateFileFailed + os_error_text(EISDIR));
   const stdfs::path parent = stdfs::path(output).parent_path();
   if (!parent.empty()) {
@@ -85,17 +118,20 @@ Result<std::string> convert_to_dng_impl(const std::string& input, const std::str
   // The input is checked before anything is written: a FIFO would block the decoder forever,
   // and an empty file or a folder has a plainer reason than the decoder's "Input/output error".
   if (auto checked = check_input(input); !checked) return refuse(checked.error());
-  struct stat info;
-  if (::stat(output.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    return fail(kCreateFileFailed +
-                (S_ISDIR(info.st_mode) ? os_error_text(EISDIR) : fs::not_regular_text(output)));
+  auto target = fs::write_target(output);
+  if (!target) return fail(kCreateFileFailed + target.error());
+  if (target->exists && existing == Existing::kKeep) {
+    auto staged = stage(input, output, target->path, logger);
+    if (!staged) return refuse(staged.error());
+    log(logger, kInfo, "Successfully converted " + input + " to " + staged->string());
+    return staged->string();
   }
   Result<void> converted = ok();
   {
-    // Written beside the output and renamed over it when whole, so that a failed conversion
-    // leaves an earlier file at the output as it was and no partial one; an output that is a
-    // link is written through, in the folder of the file it names.
-    fs::TemporaryFile temporary(fs::resolve_links(output), platform::pending_journal_dir());
+    // Written beside the file the output names (through a link, never a dangling one) and
+    // renamed over it when whole, so that a failed conversion leaves an earlier file there as
+    // it was and no partial one.
+    fs::TemporaryFile temporary(target->path, platform::pending_journal_dir());
     if (auto created = temporary.create(0666); !created) {
       return fail(kCreateFileFailed + created.error());
     }
@@ -142,10 +178,14 @@ Result<std::vector<std::string>> convert_multiple_to_dng_impl(
 
 void register_dng_commands(CommandTable& table) {
   table.add("convert_to_dng", Mode::kAsync, kLogger,
-            std::make_tuple(path_arg("inputPath"), path_arg("outputPath")),
-            [](App& app, std::string input, std::string output) -> Result<std::string> {
+            std::make_tuple(path_arg("inputPath"), path_arg("outputPath"),
+                            arg<std::optional<bool>>("keepExisting")),
+            [](App& app, std::string input, std::string output,
+               std::optional<bool> keep) -> Result<std::string> {
               log(app.logger(), kInfo, "Converting " + input + " to DNG: " + output);
-              return convert_to_dng_impl(input, output, app.logger());
+              return convert_to_dng_impl(
+                  input, output, app.logger(),
+                  keep.value_or(false) ? Existing::kKeep : Existing::kReplace);
             });
   table.add(
       "convert_multiple_to_dng", Mode::kAsync, kLogger,

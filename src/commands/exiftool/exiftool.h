@@ -119,27 +119,34 @@ std::optional<std::string> value_warnings(const RunOutput& output);
 /// that ended with status 0 without a value warning. Any other way the write ends leaves the
 /// photo byte for byte as it was and the temporary removed. One ExifTool run, as a rewrite in
 /// place would be (ExifTool too writes a new file and renames it over the photo).
+/// `photo` is the file to replace as fs::write_target chose it (no link at its end).
 class PhotoRewrite {
  public:
   explicit PhotoRewrite(const std::filesystem::path& photo);
+  /// The photo made anew from `source` (a copy, a staged conversion): ExifTool reads
+  /// `source` and its output replaces `photo`, which need not exist, only when whole; until
+  /// then an earlier file at `photo` stays as it was.
+  PhotoRewrite(const std::filesystem::path& photo, const std::filesystem::path& source);
 
   /// `in_place` (an argument list whose first is "-overwrite_original" and whose last is the
-  /// photo) with that first argument replaced by "-o" and the temporary's path. Error, for
-  /// any other list: "Cannot write the photo through a new file: the arguments do not begin
-  /// with "-overwrite_original" and end with the photo".
+  /// photo) with that first argument replaced by "-o" and the temporary's path, and the last
+  /// by the source. Error, for any other list: "Cannot write the photo through a new file: the
+  /// arguments do not begin with "-overwrite_original" and end with the photo".
   Result<std::vector<std::string>> args(std::vector<std::string> in_place) const;
 
   /// After a run of args(): when `output` ended with status 0 and holds no value warning,
   /// gives the new file the photo's owner (as far as allowed), extended attributes (ACL and
-  /// security label included, as far as allowed) and permission bits, ExifTool having kept
-  /// its times ("-P"), syncs it and renames it over the photo: true. A photo with other names
-  /// (hard links) gets the new bytes written into itself instead, so that every name shows
-  /// the tagged photo (TemporaryFile::commit_into_target). Otherwise false, and the photo is
-  /// not touched. Error: "Failed to replace {photo}: {OS text}".
+  /// security label included, as far as allowed) and permission bits (from a source, the
+  /// source's bits and attributes), ExifTool having kept its times ("-P"), syncs it and renames
+  /// it over the photo: true. A photo with other names (hard links) gets the new bytes written
+  /// into itself instead, so that every name shows the tagged photo
+  /// (TemporaryFile::commit_into_target). Otherwise false, and the photo is not touched.
+  /// Error: "Failed to replace {photo}: {OS text}".
   Result<bool> commit_if_whole(const RunOutput& output);
 
  private:
   std::filesystem::path photo_;
+  std::filesystem::path source_;
   fs::TemporaryFile temporary_;
 };
 

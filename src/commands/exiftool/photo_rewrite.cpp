@@ -19,8 +19,10 @@ constexpr std::string_view kNotInPlace =
 
 }  // namespace
 
-PhotoRewrite::PhotoRewrite(const std::filesystem::path& photo)
-    : photo_(photo), temporary_(photo, platform::pending_journal_dir()) {
+PhotoRewrite::PhotoRewrite(const std::filesystem::path& photo) : PhotoRewrite(photo, photo) {}
+
+PhotoRewrite::PhotoRewrite(const std::filesystem::path& photo, const std::filesystem::path& source)
+    : photo_(photo), source_(source), temporary_(photo, platform::pending_journal_dir()) {
   temporary_.reserve();
 }
 
@@ -32,6 +34,8 @@ Result<std::vector<std::string>> PhotoRewrite::args(std::vector<std::string> in_
   }
   in_place.front() = kOutput;
   in_place.insert(in_place.begin() + 1, temporary_.path().string());
+  // ExifTool reads the last argument: the photo itself, or the file its new form is made from.
+  in_place.back() = source_.string();
   return in_place;
 }
 
@@ -40,8 +44,10 @@ Result<bool> PhotoRewrite::commit_if_whole(const RunOutput& output) {
   const auto replace_failed = [&](const std::string& reason) {
     return fail(std::string(kReplaceFailed) + path_text(photo_) + ": " + reason);
   };
+  const bool in_place = source_ == photo_;
   struct stat names;
-  if (::lstat(photo_.c_str(), &names) == 0 && S_ISREG(names.st_mode) && names.st_nlink > 1) {
+  if (in_place && ::lstat(photo_.c_str(), &names) == 0 && S_ISREG(names.st_mode) &&
+      names.st_nlink > 1) {
     // A renamed new file would take only this name, and the photo's other names (hard links)
     // would keep the untagged photo: the new bytes go into the photo itself instead, which
     // keeps its owner, mode and attributes as they are.
@@ -51,18 +57,22 @@ Result<bool> PhotoRewrite::commit_if_whole(const RunOutput& output) {
     return true;
   }
   struct stat photo;
-  if (::stat(photo_.c_str(), &photo) == 0) {
+  if (::stat(source_.c_str(), &photo) == 0) {
     const char* written = temporary_.path().c_str();
-    // The new file is the caller's with the default mode; the photo keeps its own. Another
-    // owner can only be kept by a privileged caller, so a refusal is no failure.
-    if (::chown(written, photo.st_uid, photo.st_gid) != 0 &&
+    // The new file is the caller's with the default mode; a photo rewritten keeps its own
+    // (a copy made from a source takes the source's, as copies do). Another owner can only
+    // be kept by a privileged caller, so a refusal is no failure.
+    if (in_place && ::chown(written, photo.st_uid, photo.st_gid) != 0 &&
         ::chown(written, static_cast<uid_t>(-1), photo.st_gid) != 0) {
       // Neither owner nor group could be kept: the file stays the caller's, as ExifTool's own.
     }
     // After the owner (a change of owner drops some attributes), before the mode (which an
     // ACL set or removed here would otherwise change afterwards): file-manager tags and
-    // ratings, the ACL and the security label stay with the photo.
-    if (auto kept = fs::copy_extended_attributes(photo_, temporary_.path()); !kept) {
+    // ratings, the ACL and the security label stay with the photo. A copy gets none, as a
+    // plain copy gets none.
+    if (auto kept =
+            in_place ? fs::copy_extended_attributes(photo_, temporary_.path()) : Result<void>{};
+        !kept) {
       return replace_failed(kept.error());
     }
     if (::chmod(written, photo.st_mode & 07777) != 0) return replace_failed(last_os_error_text());

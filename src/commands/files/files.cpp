@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "core/os_error.h"
 #include "core/temporary_file.h"
 #include "core/time.h"
+#include "core/write_target.h"
 #include "platform/opener.h"
 #include "platform/pending_journal.h"
 
@@ -84,10 +86,9 @@ Result<void> copy_contents(int in, int out, const std::string& shown) {
 }
 
 // Answers the whole failure text: the same-file refusal, or "Failed to copy file: …". The copy
-// is written beside the destination and renamed over it once whole, so a failure (a full
-// disk, a source that cannot be read to its end) leaves an earlier file there as it was. A
-// destination that is a link is written through: the file it names is replaced, in its own
-// folder, and the link stays.
+// is written beside the file the destination names (fs::write_target: through a link, never
+// through a dangling one) and renamed over it once whole, so a failure (a full disk, a source
+// that cannot be read to its end) leaves an earlier file there as it was.
 Result<void> copy_onto(const std::string& source, const std::string& destination) {
   auto copy_failed = [] { return fail(kCopyFailed + last_os_error_text()); };
   auto opened = fs::open_for_reading(source);
@@ -99,13 +100,13 @@ Result<void> copy_onto(const std::string& source, const std::string& destination
   struct stat from;
   if (::fstat(in.get(), &from) != 0) return copy_failed();
 
-  struct stat to;
-  if (stat_following(destination, to)) {
-    if (to.st_dev == from.st_dev && to.st_ino == from.st_ino) return fail(kSameFile + destination);
-    if (S_ISDIR(to.st_mode)) return fail(kCopyFailed + os_error_text(EISDIR));
-    if (!S_ISREG(to.st_mode)) return fail(kCopyFailed + fs::not_regular_text(destination));
+  auto target = fs::write_target(destination);
+  if (!target) return fail(kCopyFailed + target.error());
+  if (target->exists && target->device == static_cast<std::uint64_t>(from.st_dev) &&
+      target->inode == static_cast<std::uint64_t>(from.st_ino)) {
+    return fail(kSameFile + destination);
   }
-  fs::TemporaryFile out(fs::resolve_links(destination), platform::pending_journal_dir());
+  fs::TemporaryFile out(target->path, platform::pending_journal_dir());
   if (auto created = out.create(0600); !created) return fail(kCopyFailed + created.error());
   if (auto copied = copy_contents(in.get(), out.fd(), destination); !copied) {
     return fail(kCopyFailed + copied.error());

@@ -28,11 +28,13 @@ struct FileStats {
 
 /// Copies `source` to `destination` with its permission bits, creating the destination's
 /// missing folders and replacing an existing destination file; a destination that is a link
-/// replaces the file the link names. A destination that is the source itself (any path to the
+/// replaces the file the link names and the link stays (fs::write_target, which also refuses
+/// a dangling link and a loop). A destination that is the source itself (any path to the
 /// same file), that ends in "/", or whose name before its extension is only dots or blanks
 /// ("..jpg", " .jpg") is refused before anything is written or made.
 /// Errors: "Source file does not exist: {}", "File name is only dots or blanks: {}",
-/// "Failed to create destination directory: {}", "Failed to copy file: {}".
+/// "Failed to create destination directory: {}", "Failed to copy file: {}" (with the texts
+/// of fs::write_target among others).
 Result<void> copy_file(const std::string& source, const std::string& destination);
 
 /// Removes one directory entry (a file or a link itself, never a folder).

@@ -13,6 +13,7 @@
 #include "core/fs.h"
 #include "core/os_error.h"
 #include "core/text.h"
+#include "core/write_target.h"
 #include "models/number_text.h"
 
 namespace gl::gldata {
@@ -25,7 +26,6 @@ constexpr std::string_view kPhotosKey = "photoPaths";
 
 constexpr std::string_view kReadFailed = "Failed to read .gldata file: ";
 constexpr std::string_view kParseFailed = "Failed to parse .gldata file: ";
-constexpr std::string_view kNotRegularFile = "Not a regular file: ";
 constexpr std::string_view kExecuteFailed = "Failed to execute exiftool: ";
 constexpr std::string_view kExifToolError = "ExifTool error: ";
 constexpr std::string_view kExifToolWarning = "ExifTool warning: ";
@@ -121,13 +121,18 @@ std::vector<std::string> record_arguments(const models::GlDataRecord& record,
 Result<void> apply_record_to_photo(const std::filesystem::path& exiftool,
                                    const models::GlDataRecord& record,
                                    const std::string& photo_path) {
-  // An absolute path never starts with "-", so ExifTool cannot take it for an option; a
-  // folder would make ExifTool tag every image inside it.
-  const std::string photo = absolute_path(photo_path);
+  // An absolute path never starts with "-", so ExifTool cannot take it for an option. The
+  // file written is the one fs::write_target chooses: a linked photo's own file, beside
+  // which the new one is made, so that the link stays; never a folder, whose images ExifTool
+  // would all tag.
+  const std::string given = absolute_path(photo_path);
   struct stat info {};
-  if (::stat(photo.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-    return fail(std::string(kNotRegularFile) + photo);
+  if (::stat(given.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return fail(fs::not_regular_text(given));
   }
+  auto target = fs::write_target(given);
+  if (!target) return target.failure();
+  const std::string photo = target->exists ? target->path.string() : given;
   // The photo is written whole or not at all: a value ExifTool refused leaves it as it was.
   exiftool::PhotoRewrite rewrite(photo);
   auto args = rewrite.args(record_arguments(record, photo));

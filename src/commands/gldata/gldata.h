@@ -45,8 +45,10 @@ std::vector<std::string> record_arguments(const models::GlDataRecord& record,
 
 /// Runs ExifTool once, in its own folder, to write `record` into `photo_path`, whole or not at
 /// all (exiftool::PhotoRewrite): on every error the photo is left as it was. The path is made
-/// absolute first and must not name a folder or other non-file. Errors: "Not a regular file:
-/// {}", "Failed to execute exiftool: {}" (the OS text), "ExifTool error: {}" (its standard
+/// absolute first; the file written is the one fs::write_target chooses (a link's own file,
+/// the link kept), never a folder or other non-file. Errors: those of fs::write_target ("Not
+/// a regular file: {}", a dangling link, a loop), "Failed to execute exiftool: {}" (the OS
+/// text), "ExifTool error: {}" (its standard
 /// error as written), "ExifTool warning: {}" (the warnings of a run that succeeded while
 /// refusing a value, exiftool::value_warnings), "Failed to replace {photo}: {OS text}".
 Result<void> apply_record_to_photo(const std::filesystem::path& exiftool,

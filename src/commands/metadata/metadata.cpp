@@ -18,6 +18,7 @@
 #include "commands/metadata/photo_path.h"
 #include "core/fill.h"
 #include "core/fs.h"
+#include "core/write_target.h"
 #include "models/number_text.h"
 #include "models/photo_formats.h"
 #include "platform/debug_logger.h"
@@ -48,6 +49,7 @@ constexpr const char* kStdoutLine = "ExifTool stdout: ";
 constexpr const char* kStderrLine = "ExifTool stderr: ";
 constexpr const char* kPhotoLabel = "Photo {} processed";
 constexpr const char* kTotalLabel = "Total metadata write operation";
+constexpr const char* kSourcesMismatch = "Mismatch: {} source paths for {} photos";
 
 using enum debug::LogLevel;
 
@@ -229,6 +231,8 @@ struct Pass {
   bool rewrites_whole;
   // The run's arguments after the namespace configuration, the photo's path last.
   std::function<std::vector<std::string>(const std::filesystem::path& photo)> args;
+  // When set, photo i is made anew from source i (a rewriting pass only).
+  const std::vector<std::string>* sources = nullptr;
   // Called before a photo is looked at, and after it was written; a pass may go without.
   std::function<void(std::size_t index, const std::filesystem::path& photo)> begin = {};
   std::function<void(std::size_t index)> done = {};
@@ -258,20 +262,38 @@ bool photo_failed(const App& app, const Pass& pass, const std::string& text,
   return false;
 }
 
+// The file a photo's write replaces, as ExifTool and the messages get it: the one
+// fs::write_target chooses (a link written through, a dangling link or a loop refused) when it
+// is there or when the photo is made from a source; otherwise the page's path resolved, for
+// ExifTool to say that it is missing.
+Result<std::filesystem::path> photo_to_write(const std::string& page_path, bool from_source) {
+  auto target = fs::write_target(absolute_photo_path(page_path));
+  if (!target) return target.failure();
+  if (target->exists || from_source) return target->path;
+  return resolve_photo_path(page_path);
+}
+
 // One ExifTool run per photo, in order; answers how many succeeded.
 Result<std::uint64_t> each_photo(const App& app, const exiftool::Tool& tool,
                                  const std::vector<std::string>& photo_paths, const Pass& pass) {
   std::uint64_t succeeded = 0;
   for (std::size_t index = 0; index < photo_paths.size(); ++index) {
-    const auto photo = resolve_photo_path(photo_paths[index]);
+    std::optional<std::filesystem::path> source;
+    if (pass.sources) source = resolve_photo_path((*pass.sources)[index]);
+    auto chosen = photo_to_write(photo_paths[index], source.has_value());
+    const auto photo = chosen ? *chosen : resolve_photo_path(photo_paths[index]);
     const std::string shown = exiftool::path_text(photo);
     if (pass.begin) pass.begin(index, photo);
-    if (auto regular = check_photo(photo); !regular) {
-      if (photo_failed(app, pass, regular.error(), nullptr)) return regular.failure();
+    // A photo that is not a file is named as such before the target is chosen.
+    Result<void> usable = check_photo(resolve_photo_path(photo_paths[index]));
+    if (usable && !chosen) usable = chosen.failure();
+    if (usable && source) usable = check_photo(*source);
+    if (!usable) {
+      if (photo_failed(app, pass, usable.error(), nullptr)) return usable.failure();
       continue;
     }
     std::optional<exiftool::PhotoRewrite> rewrite;
-    if (pass.rewrites_whole) rewrite.emplace(photo);
+    if (pass.rewrites_whole) rewrite.emplace(photo, source.value_or(photo));
     Result<std::vector<std::string>> args =
         rewrite ? rewrite->args(pass.args(photo)) : Result(pass.args(photo));
     if (!args) return args.failure();  // a pass whose list cannot be written whole
@@ -337,11 +359,17 @@ Result<exiftool::Tool> tool_for(const App& app, const std::vector<std::string>& 
 }
 
 Result<std::uint64_t> write_metadata(App& app, const std::vector<std::string>& photo_paths,
-                                     const PhotoMetadata& record, bool dates_only) {
+                                     const PhotoMetadata& record, bool dates_only,
+                                     const std::optional<std::vector<std::string>>& sources) {
   const auto started = Clock::now();
   const std::string total = std::to_string(photo_paths.size());
   app.log_lines(
       {{kInfo, fill(kStartingWrite, total)}, {kDebug, kMetadataLine + models::debug_form(record)}});
+  if (sources && sources->size() != photo_paths.size()) {
+    const std::string text = fill(kSourcesMismatch, std::to_string(sources->size()), total);
+    app.log_lines({{kError, text}});
+    return fail(text);
+  }
   // ExifTool reads "abc" as hex, "1e3" up to the "e" and "4,000" up to the comma, clamps what
   // its tag cannot hold, and writes the result without a warning; a NUL would cut the value
   // short at the process boundary. Such a record goes to no photo. A date-only write takes
@@ -376,6 +404,7 @@ Result<std::uint64_t> write_metadata(App& app, const std::vector<std::string>& p
               return with_tags(dates_only ? dates_head() : clears(is_camera_raw(photo)), tags,
                                photo);
             }};
+  if (sources) pass.sources = &*sources;
   pass.begin = [&](std::size_t index, const std::filesystem::path& photo) {
     photo_started = Clock::now();
     const bool raw = is_camera_raw(photo);
@@ -472,10 +501,11 @@ std::int32_t calculate_35mm_equivalent(double focal_length, const std::string& f
 void register_metadata_commands(CommandTable& table) {
   table.add("write_metadata", Mode::kAsync, kNone,
             std::make_tuple(path_arg<std::vector<std::string>>("photoPaths"),
-                            arg<PhotoMetadata>("metadata"), arg<std::optional<bool>>("datesOnly")),
+                            arg<PhotoMetadata>("metadata"), arg<std::optional<bool>>("datesOnly"),
+                            path_arg<std::optional<std::vector<std::string>>>("sourcePaths")),
             [](App& app, std::vector<std::string> paths, PhotoMetadata record,
-               std::optional<bool> dates_only) {
-              return write_metadata(app, paths, record, dates_only.value_or(false));
+               std::optional<bool> dates_only, std::optional<std::vector<std::string>> sources) {
+              return write_metadata(app, paths, record, dates_only.value_or(false), sources);
             });
   table.add(
       "clear_all_metadata", Mode::kAsync, kNone,

@@ -43,7 +43,11 @@ std::int32_t calculate_35mm_equivalent(double focal_length, const std::string& f
 /// Each photo is written whole or not at all (exiftool::PhotoRewrite): a photo whose value
 /// ExifTool refused is left as it was and answered "ExifTool warning for {photo}: {warnings}"
 /// (exiftool::value_warnings); the photos before it stay written, those after it are not
-/// touched.
+/// touched. Every command writes the file fs::write_target chooses for a photo: through a
+/// link, never through a dangling one or a loop. write_metadata's optional `sourcePaths` (as
+/// many as `photoPaths`, else "Mismatch: {} source paths for {} photos" before ExifTool is
+/// looked for) makes photo i anew from source i (exiftool::PhotoRewrite with a source): an
+/// earlier file at photo i stays as it was until its tagged copy is whole.
 void register_metadata_commands(CommandTable& table);
 
 }  // namespace gl::metadata

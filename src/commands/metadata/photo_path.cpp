@@ -10,13 +10,18 @@
 
 namespace gl::metadata {
 
-std::filesystem::path resolve_photo_path(const std::string& page_path) {
+std::filesystem::path absolute_photo_path(const std::string& page_path) {
   std::filesystem::path path(page_path);
   if (!path.is_absolute()) {
     std::error_code error;
     auto current = std::filesystem::current_path(error);
     path = (error ? std::filesystem::path(".") : current) / path;
   }
+  return path;
+}
+
+std::filesystem::path resolve_photo_path(const std::string& page_path) {
+  const std::filesystem::path path = absolute_photo_path(page_path);
   std::error_code error;
   auto canonical = std::filesystem::canonical(path, error);
   return error ? path : canonical;

@@ -6,8 +6,11 @@
 
 namespace gl::metadata {
 
-/// The page's photo path made absolute (joined to the current folder, or to "." when that
-/// cannot be read) and then canonical when it exists (links followed, "." and ".." gone);
+/// The page's photo path made absolute: joined to the current folder, or to "." when that
+/// cannot be read. Never fails; never begins with "-".
+std::filesystem::path absolute_photo_path(const std::string& page_path);
+
+/// absolute_photo_path, then canonical when it exists (links followed, "." and ".." gone);
 /// a path that does not exist stays joined. Never fails; never begins with "-".
 std::filesystem::path resolve_photo_path(const std::string& page_path);
 

@@ -24,6 +24,7 @@
 #include "platform/debug_logger.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
+#include "support/test_files.h"
 
 namespace gl::dng {
 namespace {
@@ -431,6 +432,44 @@ TEST_F(DngTest, AnOutputOnALinkWritesTheFileItNamesAndLeavesTheUsersFiles) {
   }
   EXPECT_EQ(std::distance(stdfs::directory_iterator(library), {}), 5);
   EXPECT_EQ(std::distance(stdfs::directory_iterator(dir_), {}), 6);
+}
+
+// Keeping a file at the output: the conversion goes to a staged file of the program's own,
+// whose path is the answer, and the user's file stays as it was until its tagged copy is made
+// from the staged one. A failed conversion leaves no staged file; with nothing at the output
+// the DNG goes there as ever.
+TEST_F(DngTest, KeepingAnExistingOutputStagesTheConversionInTheProgramsFolder) {
+  const stdfs::path input = dir_ / "in.dng";
+  testing::SyntheticRaw{}.write(input);
+  ASSERT_OK(fs::write_file(dir_ / "notes.txt", std::string(4096, 'n')));
+  ASSERT_OK(fs::write_file(dir_ / "frame.dng", "the user's earlier frame"));
+  const stdfs::path app_folder = backend_.home.app_data();
+  const auto names_before = testing::names_in(app_folder);
+
+  auto staged = convert_to_dng_impl(input.string(), (dir_ / "frame.dng").string(), backend_.logger,
+                                    Existing::kKeep);
+  ASSERT_OK(staged);
+  EXPECT_EQ(stdfs::path(*staged).parent_path(), app_folder);
+  EXPECT_TRUE(fs::temporary_owner(stdfs::path(*staged).filename().string()).has_value());
+  EXPECT_TRUE(read(*staged).starts_with("II*"));
+  EXPECT_GT(read(*staged).size(), 1000u);
+  EXPECT_EQ(read(dir_ / "frame.dng"), "the user's earlier frame");
+  EXPECT_EQ(log_lines().back(), "INFO Successfully converted " + input.string() + " to " + *staged);
+  stdfs::remove(*staged);
+
+  EXPECT_ERROR_TEXT(
+      convert_to_dng_impl((dir_ / "notes.txt").string(), (dir_ / "frame.dng").string(),
+                          backend_.logger, Existing::kKeep),
+      "DNG conversion failed: Unsupported file format or not RAW file");
+  EXPECT_EQ(testing::names_in(app_folder), names_before);
+  EXPECT_EQ(read(dir_ / "frame.dng"), "the user's earlier frame");
+
+  const std::string fresh = (dir_ / "new.dng").string();
+  EXPECT_EQ(convert_to_dng_impl(input.string(), fresh, backend_.logger, Existing::kKeep).value(),
+            fresh);
+  EXPECT_TRUE(read(fresh).starts_with("II*"));
+  EXPECT_EQ(testing::names_in(dir_),
+            (std::vector<std::string>{"frame.dng", "in.dng", "new.dng", "notes.txt"}));
 }
 
 TEST_F(DngTest, AnOutputThatIsTheInputIsRefusedAndTheInputKept) {

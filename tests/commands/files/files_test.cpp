@@ -180,7 +180,6 @@ TEST_F(FilesTest, ACopyOntoALinkWritesTheFileTheLinkNames) {
   const Case cases[] = {
       {"roll/frame.tif", dir() / "library" / "frame.tif"},  // relative to the link's folder
       {"chained.tif", dir() / "library" / "frame.tif"},     // a link to a link
-      {"roll/later.tif", dir() / "library" / "later.tif"},  // names a file not there yet
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.destination);
@@ -189,11 +188,15 @@ TEST_F(FilesTest, ACopyOntoALinkWritesTheFileTheLinkNames) {
     EXPECT_TRUE(stdfs::is_symlink(dir() / c.destination));
     EXPECT_EQ(read(c.written), "new pixels");
   }
+  // A link to a file not there yet names no file the user has: refused, as cp refuses it,
+  // rather than making one wherever it points.
+  EXPECT_EQ(text_of(copy_file((dir() / "scan.tif").string(), (dir() / "roll/later.tif").string())),
+            "Failed to copy file: Not writing through a dangling link: " +
+                (dir() / "roll/later.tif").string());
   // Written beside the file it replaced: nothing left in the links' folder or the library.
   EXPECT_EQ(testing::names_in(dir() / "roll"),
             (std::vector<std::string>{"frame.tif", "later.tif"}));
-  EXPECT_EQ(testing::names_in(dir() / "library"),
-            (std::vector<std::string>{"frame.tif", "later.tif"}));
+  EXPECT_EQ(testing::names_in(dir() / "library"), (std::vector<std::string>{"frame.tif"}));
 }
 
 // Hidden files of the user's own beside the destination, some in forms that earlier versions

@@ -897,6 +897,50 @@ TEST_P(RealExiftoolTest, AWrittenPhotoKeepsItsPermissionsAndTimes) {
   EXPECT_EQ(testing::names_in(folder), std::vector<std::string>{photo.filename().string()});
 }
 
+// A photo made anew from a source over a file of the user's: that file stays byte for byte
+// until the tagged copy is whole, and is then replaced by it whole; the source is only read.
+TEST_P(RealExiftoolTest, AFileMadeFromASourceReplacesAnEarlierOneOnlyWhenWhole) {
+  const fs::path roll = backend_.home.home() / "roll", out = backend_.home.home() / "out";
+  fs::create_directories(roll);
+  fs::create_directories(out);
+  const std::string ext = GetParam();
+  const fs::path scan = roll / ("scan." + ext), broken = roll / ("broken." + ext);
+  make_image(scan);
+  fs::permissions(scan, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  { std::ofstream(broken, std::ios::binary) << (ext == "jpg" ? "\xFF\xD8\xFF not a JPEG" : "II*"); }
+  const fs::path earlier = out / ("003." + ext), fresh = out / ("004." + ext);
+  { std::ofstream(earlier, std::ios::binary) << "the user's earlier 003"; }
+  const FileState scan_before = state_of(scan), earlier_before = state_of(earlier);
+  const auto write = [&](const fs::path& source, const fs::path& target) {
+    return call(table_, backend_.app, "write_metadata",
+                json::write_compact(json::Value{{"photoPaths", {target.string()}},
+                                                {"metadata", {{"camera_make", "Nikon"}}},
+                                                {"sourcePaths", {source.string()}}}));
+  };
+  // ExifTool refuses the source: the earlier file is as it was, and nothing else is there.
+  EXPECT_TRUE(write(broken, earlier).starts_with("error ExifTool error for " + earlier.string()));
+  EXPECT_TRUE(state_of(earlier) == earlier_before) << "the earlier file changed";
+  EXPECT_EQ(testing::names_in(out), std::vector<std::string>{earlier.filename().string()});
+  // A source ExifTool takes: the earlier file is now the whole tagged copy, with the source's
+  // permission bits, and a target not there before is made the same way.
+  EXPECT_EQ(write(scan, earlier), "ok 1");
+  EXPECT_EQ(write(scan, fresh), "ok 1");
+  for (const fs::path& written : {earlier, fresh}) {
+    EXPECT_EQ(tags(written).value("IFD0:Make", json::Value()), "Nikon") << written;
+    EXPECT_EQ(fs::status(written).permissions(), fs::status(scan).permissions()) << written;
+  }
+  EXPECT_TRUE(state_of(scan) == scan_before) << "the source changed";
+  EXPECT_EQ(testing::names_in(out),
+            (std::vector<std::string>{earlier.filename().string(), fresh.filename().string()}));
+  // As many sources as photos, or nothing is written.
+  EXPECT_EQ(call(table_, backend_.app, "write_metadata",
+                 json::write_compact(json::Value{{"photoPaths", {earlier.string(), fresh.string()}},
+                                                 {"metadata", {{"camera_make", "Canon"}}},
+                                                 {"sourcePaths", {scan.string()}}})),
+            "error Mismatch: 1 source paths for 2 photos");
+  EXPECT_EQ(tags(earlier).value("IFD0:Make", json::Value()), "Nikon");
+}
+
 // Each number of the record, read back from the photo: refused with its text (the photo
 // untouched), or written as the number it is.
 TEST_P(RealExiftoolTest, EveryNumberIsRefusedOrWrittenAsTheNumberItIs) {

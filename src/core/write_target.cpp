@@ -1,0 +1,125 @@
+// The choice of the file a write replaces, with the kernel following every link on the way.
+#include "core/write_target.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "core/fs.h"
+#include "core/os_error.h"
+
+namespace gl::fs {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+constexpr const char* kDanglingLink = "Not writing through a dangling link: ";
+constexpr const char* kLinkLoop = "Not writing through a loop of links: ";
+
+// Closes the descriptor on every way out.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() { ::close(fd_); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The text of an open that failed while the kernel followed links to reach `path`.
+std::string following_failed(int error, const stdfs::path& path) {
+  if (error == ENOENT) return dangling_link_text(path);
+  if (error == ELOOP) return link_loop_text(path);
+  return os_error_text(error);
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The path of what `fd` has open, as the kernel names it (/proc's link of the descriptor).
+// Without /proc, `opened` walked again in full, taken only when it ends at the same file.
+Result<stdfs::path> real_path(int fd, const stdfs::path& opened) {
+  const std::string link = "/proc/self/fd/" + std::to_string(fd);
+  std::string named(PATH_MAX, '\0');
+  const ssize_t length = ::readlink(link.c_str(), named.data(), named.size());
+  if (length > 0 && static_cast<std::size_t>(length) < named.size() && named[0] == '/') {
+    named.resize(static_cast<std::size_t>(length));
+    return stdfs::path(named);
+  }
+  const std::unique_ptr<char, decltype(&std::free)> walked(::realpath(opened.c_str(), nullptr),
+                                                           &std::free);
+  if (!walked) return fail(last_os_error_text());
+  struct stat held, found;
+  if (::fstat(fd, &held) != 0 || ::stat(walked.get(), &found) != 0) {
+    return fail(last_os_error_text());
+  }
+  if (!same_file(held, found)) return fail(os_error_text(ESTALE));
+  return stdfs::path(walked.get());
+}
+
+// A regular file is what a write may replace.
+Result<void> replaceable(const struct stat& info, const stdfs::path& path) {
+  if (S_ISDIR(info.st_mode)) return fail(os_error_text(EISDIR));
+  if (!S_ISREG(info.st_mode)) return fail(not_regular_text(path));
+  return ok();
+}
+
+WriteTarget existing(stdfs::path path, const struct stat& info) {
+  return WriteTarget{std::move(path), true, static_cast<std::uint64_t>(info.st_dev),
+                     static_cast<std::uint64_t>(info.st_ino)};
+}
+
+}  // namespace
+
+std::string dangling_link_text(const stdfs::path& path) { return kDanglingLink + path.string(); }
+
+std::string link_loop_text(const stdfs::path& path) { return kLinkLoop + path.string(); }
+
+Result<WriteTarget> write_target(const stdfs::path& path) {
+  const stdfs::path name = path.filename();
+  if (name.empty() || name == "." || name == "..") return fail(os_error_text(EISDIR));
+  const stdfs::path folder = path.has_parent_path() ? path.parent_path() : stdfs::path(".");
+  // O_PATH opens without reading: only the walk to the folder, which the kernel does with its
+  // own rules for every link on the way.
+  const int opened_folder = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (opened_folder < 0) {
+    if (errno == ENOENT) return WriteTarget{path};  // the caller makes the folders
+    return fail(following_failed(errno, path));
+  }
+  const Descriptor in(opened_folder);
+  struct stat info;
+  if (::fstatat(in.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return fail(last_os_error_text());
+    auto real = real_path(in.get(), folder);
+    if (!real) return real.failure();
+    return WriteTarget{*real / name};
+  }
+  if (!S_ISLNK(info.st_mode)) {
+    if (auto kind = replaceable(info, path); !kind) return kind.failure();
+    auto real = real_path(in.get(), folder);
+    if (!real) return real.failure();
+    return existing(*real / name, info);
+  }
+  // A link: the kernel follows its chain from the folder it is in. A chain that ends at
+  // nothing is refused rather than creating a file wherever it points.
+  const int opened_file = ::openat(in.get(), name.c_str(), O_PATH | O_CLOEXEC);
+  if (opened_file < 0) return fail(following_failed(errno, path));
+  const Descriptor file(opened_file);
+  if (::fstat(file.get(), &info) != 0) return fail(last_os_error_text());
+  if (auto kind = replaceable(info, path); !kind) return kind.failure();
+  auto real = real_path(file.get(), path);
+  if (!real) return real.failure();
+  return existing(*real, info);
+}
+
+}  // namespace gl::fs
