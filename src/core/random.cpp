@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/os_error.h"
+#include "core/unique_fd.h"
 
 namespace gl::random {
 namespace {
@@ -20,24 +21,20 @@ ssize_t kernel_random(void* buffer, std::size_t length, unsigned flags) {
   return ::getrandom(buffer, length, flags);
 }
 
-// The rest of `bytes` from the device; false, with errno set, when it cannot be read whole.
-bool read_device(std::span<std::uint8_t> bytes, const char* device) {
-  const int fd = ::open(device, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
+// Fills `bytes` from the device: 0, or the errno of the open or read that failed (EIO for a
+// device that ends).
+int read_device(std::span<std::uint8_t> bytes, const char* device) {
+  const fs::UniqueFd fd(::open(device, O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  if (!fd) return errno;
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t got = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      const int error = got == 0 ? EIO : errno;
-      ::close(fd);
-      errno = error;
-      return false;
-    }
+    if (got < 0) return errno;
+    if (got == 0) return EIO;
     done += static_cast<std::size_t>(got);
   }
-  ::close(fd);
-  return true;
+  return 0;
 }
 
 }  // namespace
@@ -57,8 +54,8 @@ void fill_from(std::span<std::uint8_t> bytes, const Sources& sources) {
       continue;
     }
     if (got < 0 && errno == EINTR) continue;
-    if (!read_device(bytes.subspan(done), sources.device)) {
-      throw std::runtime_error(kNoSourceText + last_os_error_text());
+    if (const int error = read_device(bytes.subspan(done), sources.device); error != 0) {
+      throw std::runtime_error(kNoSourceText + os_error_text(error));
     }
     return;
   }

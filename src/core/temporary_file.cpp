@@ -25,6 +25,7 @@
 #include "core/fs.h"
 #include "core/os_error.h"
 #include "core/text.h"
+#include "core/unique_fd.h"
 
 namespace gl::fs {
 namespace {
@@ -133,29 +134,6 @@ std::optional<Recorded> parse_entry(std::string_view text) {
 
 // ---- walking a path without links ----------------------------------------------------------
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd = -1) : fd_(fd) {}
-  Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      if (fd_ >= 0) ::close(fd_);
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
 // An absolute path's folders and its last name, when it has no "." or ".." part.
 struct SplitPath {
   std::vector<std::string> folders;
@@ -183,12 +161,11 @@ std::optional<SplitPath> split_absolute(std::string_view path) {
 
 // The folder `folders` names from the root, opened one part at a time without following a
 // link in any of them: a link anywhere gives nothing.
-Descriptor open_folder_without_links(const std::vector<std::string>& folders) {
-  Descriptor at(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+UniqueFd open_folder_without_links(const std::vector<std::string>& folders) {
+  UniqueFd at(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
   for (const std::string& part : folders) {
     if (!at) break;
-    at =
-        Descriptor(::openat(at.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    at = UniqueFd(::openat(at.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   }
   return at;
 }
@@ -196,8 +173,7 @@ Descriptor open_folder_without_links(const std::vector<std::string>& folders) {
 // Removes the folder `name` in `parent` (whose identity is `expected`) with everything in it,
 // following no link and staying on its file system.
 void remove_tree(int parent, const std::string& name, const Identity& expected, int depth) {
-  Descriptor folder(
-      ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  UniqueFd folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   struct stat info;
   if (!folder || ::fstat(folder.get(), &info) != 0 || identity_of(info) != expected) return;
   std::vector<std::string> names;
@@ -228,7 +204,7 @@ void remove_recorded(const Recorded& recorded) {
   const bool ours = folder_kind ? is_temporary_folder_name(split->name)
                                 : temporary_owner(split->name).has_value();
   if (!ours) return;
-  Descriptor folder = open_folder_without_links(split->folders);
+  UniqueFd folder = open_folder_without_links(split->folders);
   struct stat info;
   if (!folder || ::fstat(folder.get(), &info) != 0 || identity_of(info) != recorded.folder) return;
   if (::fstatat(folder.get(), split->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
@@ -252,7 +228,7 @@ int open_for_lock(int folder, const char* name, int create_flags, mode_t mode) {
 
 // Tidies the entry `name` of the journal `journal` when its writer is gone.
 void tidy_entry(int journal, const char* name) {
-  Descriptor entry(open_for_lock(journal, name, 0, 0));
+  UniqueFd entry(open_for_lock(journal, name, 0, 0));
   struct stat info;
   if (!entry || ::fstat(entry.get(), &info) != 0 || !S_ISREG(info.st_mode)) return;
   // Held: its writer, or a child of its writer, is still at work.
@@ -282,16 +258,17 @@ bool is_mkdtemp_letter(char c) {
 // Closes a file this process wrote (`fd`, open) or a child wrote (`fd` < 0, at `path`),
 // synced first when `sync`. close may carry a delayed write error (a full disk on a network
 // file system). Error: the OS text, a full disk's naming `target`.
-Result<void> close_file(int& fd, const stdfs::path& path, const stdfs::path& target, bool sync) {
+Result<void> close_file(UniqueFd& fd, const stdfs::path& path, const stdfs::path& target,
+                        bool sync) {
   Result<void> done = ok();
-  if (fd < 0 && sync) {
-    fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return fail(last_os_error_text());
+  if (!fd && sync) {
+    fd.reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return fail(last_os_error_text());
   }
-  if (fd < 0) return done;
-  if (sync && sync_file(fd) != 0) done = fail(write_error_text(errno, target));
-  if (::close(std::exchange(fd, -1)) != 0 && done && errno != EINTR) {
-    done = fail(write_error_text(errno, target));
+  if (!fd) return done;
+  if (sync && sync_file(fd.get()) != 0) done = fail(write_error_text(errno, target));
+  if (const int error = fd.close(); error != 0 && done && error != EINTR) {
+    done = fail(write_error_text(error, target));
   }
   return done;
 }
@@ -327,7 +304,7 @@ PendingEntry::PendingEntry(const stdfs::path& journal, const stdfs::path& path, 
   std::free(resolved);
   auto split = split_absolute(recorded_path);
   if (!split) return;
-  Descriptor folder = open_folder_without_links(split->folders);
+  UniqueFd folder = open_folder_without_links(split->folders);
   struct stat info;
   if (!folder || ::fstat(folder.get(), &info) != 0) return;
   std::string text = std::string(kind == Kind::kFolder ? kFolderTag : kFileTag) + "\n" +
@@ -344,17 +321,16 @@ PendingEntry::PendingEntry(const stdfs::path& journal, const stdfs::path& path, 
   const bool ours = temporary_owner(name) == static_cast<long>(::getpid());
   const stdfs::path entry =
       journal / (ours ? stdfs::path(name) : temporary_beside(path).filename());
-  const int fd = open_for_lock(AT_FDCWD, entry.c_str(), O_CREAT | O_EXCL, 0600);
-  if (fd < 0) return;
+  UniqueFd fd(open_for_lock(AT_FDCWD, entry.c_str(), O_CREAT | O_EXCL, 0600));
+  if (!fd) return;
   // Without its lock an entry would read as abandoned to every start: better none.
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-      ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 ||
+      ::write(fd.get(), text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
     ::unlink(entry.c_str());
-    ::close(fd);
     return;
   }
   entry_ = entry;
-  fd_ = fd;
+  fd_ = std::move(fd);
   size_ = text.size();
 }
 
@@ -362,7 +338,7 @@ PendingEntry& PendingEntry::operator=(PendingEntry&& other) noexcept {
   if (this != &other) {
     done();
     entry_ = std::exchange(other.entry_, {});
-    fd_ = std::exchange(other.fd_, -1);
+    fd_ = std::move(other.fd_);
     size_ = std::exchange(other.size_, 0);
   }
   return *this;
@@ -370,9 +346,9 @@ PendingEntry& PendingEntry::operator=(PendingEntry&& other) noexcept {
 
 void PendingEntry::record_identity(int fd) {
   struct stat info;
-  if (fd_ < 0 || ::fstat(fd, &info) != 0) return;
+  if (!fd_ || ::fstat(fd, &info) != 0) return;
   const std::string line = identity_text(kInodeField, identity_of(info));
-  if (::pwrite(fd_, line.data(), line.size(), static_cast<off_t>(size_)) ==
+  if (::pwrite(fd_.get(), line.data(), line.size(), static_cast<off_t>(size_)) ==
       static_cast<ssize_t>(line.size())) {
     size_ += line.size();
   }
@@ -382,7 +358,7 @@ void PendingEntry::done() {
   if (entry_.empty()) return;
   // Unlinked before the lock goes, so that no start can take the lock of an entry still named.
   ::unlink(std::exchange(entry_, {}).c_str());
-  ::close(std::exchange(fd_, -1));
+  fd_.reset();
   size_ = 0;
 }
 
@@ -391,7 +367,7 @@ TemporaryFile::TemporaryFile(stdfs::path target, stdfs::path journal)
 
 TemporaryFile::~TemporaryFile() {
   kept_.reset();
-  if (fd_ >= 0) ::close(fd_);
+  fd_.reset();
   if (created_ && !committed_) ::unlink(path_.c_str());
 }
 
@@ -404,10 +380,10 @@ void TemporaryFile::reserve() {
 
 Result<void> TemporaryFile::create(unsigned mode) {
   entry_ = PendingEntry(journal_, path_, PendingEntry::Kind::kFile);
-  fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-               static_cast<mode_t>(mode));
-  if (fd_ < 0) return fail(last_os_error_text());
-  entry_.record_identity(fd_);
+  fd_.reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                   static_cast<mode_t>(mode)));
+  if (!fd_) return fail(last_os_error_text());
+  entry_.record_identity(fd_.get());
   created_ = true;
   return ok();
 }
@@ -435,26 +411,19 @@ Result<void> TemporaryFile::commit_as_new() {
 
 Result<void> TemporaryFile::commit_into_target() {
   if (auto closed = close_file(fd_, path_, target_, false); !closed) return closed;
-  const int from = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (from < 0) return fail(last_os_error_text());
-  if (sync_file(from) != 0) {
-    const std::string text = write_error_text(errno, target_);
-    ::close(from);
-    return fail(text);
-  }
+  const UniqueFd from(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!from) return fail(last_os_error_text());
+  if (sync_file(from.get()) != 0) return fail(write_error_text(errno, target_));
   // Non-blocking: a FIFO put at the target's name is refused, never waited on.
-  const int to = ::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (to < 0) {
-    const std::string text = last_os_error_text();
-    ::close(from);
-    return fail(text);
-  }
+  UniqueFd to(::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!to) return fail(last_os_error_text());
   // Until the target is whole again this file is the one whole copy of the new bytes: out of
   // the journal, a start after a kill in between keeps it.
   entry_.done();
-  Result<void> done = copy_in_place(from, to, target_);
-  ::close(from);
-  if (::close(to) != 0 && done && errno != EINTR) done = fail(write_error_text(errno, target_));
+  Result<void> done = copy_in_place(from.get(), to.get(), target_);
+  if (const int error = to.close(); error != 0 && done && error != EINTR) {
+    done = fail(write_error_text(error, target_));
+  }
   if (done) ::unlink(path_.c_str());
   committed_ = static_cast<bool>(done);
   return done;
@@ -472,7 +441,7 @@ bool is_temporary_folder_name(std::string_view name) {
 
 void remove_journaled_temporaries(const stdfs::path& journal) {
   if (journal.empty()) return;
-  Descriptor folder(::open(journal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  UniqueFd folder(::open(journal.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!folder) return;
   std::vector<std::string> names;
   if (DIR* listing = ::fdopendir(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0))) {

@@ -11,6 +11,7 @@
 
 #include "core/process.h"
 #include "core/result.h"
+#include "core/unique_fd.h"
 
 namespace gl::fs {
 
@@ -30,7 +31,7 @@ class PendingEntry {
   PendingEntry(const std::filesystem::path& journal, const std::filesystem::path& path, Kind kind);
   PendingEntry(PendingEntry&& other) noexcept
       : entry_(std::exchange(other.entry_, {})),
-        fd_(std::exchange(other.fd_, -1)),
+        fd_(std::move(other.fd_)),
         size_(std::exchange(other.size_, 0)) {}
   PendingEntry& operator=(PendingEntry&& other) noexcept;
   PendingEntry(const PendingEntry&) = delete;
@@ -42,14 +43,14 @@ class PendingEntry {
   void record_identity(int fd);
 
   /// The descriptor through which the entry's lock is held; -1 without an entry.
-  int lock_fd() const { return fd_; }
+  int lock_fd() const { return fd_.get(); }
 
   /// Removes the entry: the path is in place, or gone.
   void done();
 
  private:
   std::filesystem::path entry_;
-  int fd_ = -1;
+  UniqueFd fd_;
   std::size_t size_ = 0;  // what the entry holds so far
 };
 
@@ -75,7 +76,7 @@ class TemporaryFile {
   /// may still write the file. Call it on the thread that runs the child.
   void reserve();
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   const std::filesystem::path& path() const { return path_; }
 
   /// Closes the file and renames it over the target. It is synced first whenever a file is
@@ -107,7 +108,7 @@ class TemporaryFile {
   std::filesystem::path journal_;
   PendingEntry entry_;
   std::optional<process::KeptOpenByChildren> kept_;  // while reserved for a child
-  int fd_ = -1;
+  UniqueFd fd_;
   bool created_ = false;
   bool committed_ = false;
 };

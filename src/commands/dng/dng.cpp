@@ -83,12 +83,13 @@ stdfs::path staged_path(const stdfs::path& output_file) {
 Result<stdfs::path> stage(const std::string& input, const std::string& output,
                           const stdfs::path& output_file, SharedLogger& logger) {
   const stdfs::path staged = staged_path(output_file);
-  const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(kCreateFileFailed + last_os_error_text());
+  fs::UniqueFd fd(
+      ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd) return fail(kCreateFileFailed + last_os_error_text());
   log(logger, kInfo, "Converting " + input + " to DNG with LibRaw, keeping " + output);
-  auto converted = write_dng_from_raw(input, fd, output);
-  if (::close(fd) != 0 && converted && errno != EINTR) {
-    converted = fail(fs::write_error_text(errno, output));
+  auto converted = write_dng_from_raw(input, fd.get(), output);
+  if (const int error = fd.close(); error != 0 && converted && error != EINTR) {
+    converted = fail(fs::write_error_text(error, output));
   }
   if (!converted) {
     ::unlink(staged.c_str());

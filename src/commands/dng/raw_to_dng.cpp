@@ -453,13 +453,11 @@ class DngFile {
     TIFFOpenOptionsSetErrorHandlerExtR(options_.get(), collect_error, &error_);
     errno = 0;
     TIFFOpenOptionsSetWarningHandlerExtR(options_.get(), ignore_warning, nullptr);
-    const int own_fd = ::dup(fd);
-    if (own_fd < 0) return fail(kWriteFailed + last_os_error_text());
-    tif_ = TIFFFdOpenExt(own_fd, kOutputName, "w", options_.get());
-    if (tif_ == nullptr) {
-      ::close(own_fd);
-      return fail(kWriteFailed + reason("cannot open"));
-    }
+    fs::UniqueFd own_fd(::dup(fd));
+    if (!own_fd) return fail(kWriteFailed + last_os_error_text());
+    tif_ = TIFFFdOpenExt(own_fd.get(), kOutputName, "w", options_.get());
+    if (tif_ == nullptr) return fail(kWriteFailed + reason("cannot open"));
+    own_fd.release();  // libtiff's now, closed by TIFFClose
     return ok();
   }
 
