@@ -18,7 +18,7 @@
 #include "core/write_target.h"
 #include "platform/debug_logger.h"
 #include "platform/folders.h"
-#include "platform/pending_journal.h"
+#include "platform/pending_journal_dir.h"
 
 namespace gl::dng {
 namespace {

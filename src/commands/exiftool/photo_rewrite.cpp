@@ -5,7 +5,7 @@
 #include "commands/exiftool/exiftool.h"
 #include "core/extended_attributes.h"
 #include "core/os_error.h"
-#include "platform/pending_journal.h"
+#include "platform/pending_journal_dir.h"
 
 namespace gl::exiftool {
 namespace {

@@ -19,7 +19,7 @@
 #include "core/time.h"
 #include "core/write_target.h"
 #include "platform/opener.h"
-#include "platform/pending_journal.h"
+#include "platform/pending_journal_dir.h"
 
 namespace gl::files {
 namespace {

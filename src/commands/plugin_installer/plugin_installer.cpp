@@ -19,14 +19,14 @@
 #include "commands/plugin_installer/plugin_archive.h"
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/pending_journal.h"
 #include "core/runtime.h"
 #include "core/settings.h"
 #include "core/sha256.h"
-#include "core/temporary_file.h"
 #include "core/text.h"
 #include "platform/folders.h"
 #include "platform/http.h"
-#include "platform/pending_journal.h"
+#include "platform/pending_journal_dir.h"
 
 namespace gl::plugin_installer {
 
