@@ -28,6 +28,7 @@
 #include "commands/previews/vips_jpeg.h"
 #include "core/json.h"
 #include "core/json_record.h"
+#include "models/film_types.h"
 #include "models/photo_metadata.h"
 #include "ratio_reporter.h"
 
@@ -157,8 +158,9 @@ struct Fixture {
     for (const auto& photo : bare) {
       std::vector<std::string> argv = {exiftool.string()};
       argv.insert(argv.end(), config->begin(), config->end());
-      const auto args =
-          gl::metadata::write_args(record, gl::metadata::resolve_photo_path(photo.string()));
+      // The stock keywords the program takes out with no custom configuration stored.
+      const auto args = gl::metadata::write_args(record, gl::models::stock_keywords(""),
+                                                 gl::metadata::resolve_photo_path(photo.string()));
       argv.insert(argv.end(), args.begin(), args.end());
       runs.argv.push_back(std::move(argv));
     }

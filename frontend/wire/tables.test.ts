@@ -1,4 +1,5 @@
-// The photo-format lists the page keeps against the program's own (`commands --tables`).
+// The photo-format and film-type lists the page keeps against the program's own
+// (`commands --tables`).
 import { describe, expect, it } from "vitest";
 import {
   CROP_FACTORS,
@@ -7,6 +8,7 @@ import {
   PROPRIETARY_RAW_EXTENSIONS,
 } from "../lib/photoFormats";
 import { equivalentFocalLength } from "../lib/rollTags/focal";
+import { DEFAULT_FILM_TYPES } from "../presets/filmConstants";
 import { programLines } from "./program";
 
 interface Table {
@@ -82,5 +84,15 @@ describe("photo-format tables", () => {
       });
       expect(differ).toEqual([]);
     });
+  });
+});
+
+describe("film types", () => {
+  // The program takes the stock keyword of every film type it knows out of a photo's keywords
+  // before it adds the new film's: a built-in type the page offers and the program does not
+  // know would stay in a photo tagged again.
+  it("has the program's built-in film types, each its own label", () => {
+    expect(DEFAULT_FILM_TYPES.map((type) => type.value)).toEqual(table<string[]>("film_types"));
+    expect(DEFAULT_FILM_TYPES.filter((type) => type.label !== type.value)).toEqual([]);
   });
 });

@@ -1,7 +1,7 @@
 // `grainledger-cli commands`: the program's command table, one JSON line per command; with
 // `--events`, its event table instead, one JSON line per event; with `--records`, the records
 // the commands read and answer, one JSON line per record with its keys; with `--tables`, the
-// photo-format lists the page keeps copies of, one JSON line per list.
+// photo-format and film-type lists the page keeps copies of, one JSON line per list.
 #include <string_view>
 
 #include "cli/cli.h"
@@ -9,6 +9,7 @@
 #include "core/json.h"
 #include "core/record_keys.h"
 #include "main/register_commands.h"
+#include "models/film_types.h"
 #include "models/photo_formats.h"
 
 namespace gl::cli {
@@ -75,6 +76,7 @@ void print_list(Console& console, std::string_view name, std::span<const std::st
 void print_tables(Console& console) {
   print_list(console, "preview_raw_extensions", models::preview_raw_extensions());
   print_list(console, "camera_raw_extensions", models::camera_raw_extensions());
+  print_list(console, "film_types", models::built_in_film_types());
   json::Ordered line = json::Ordered::object();
   line["name"] = "crop_factors";
   json::Ordered values = json::Ordered::object();

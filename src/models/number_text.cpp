@@ -26,8 +26,6 @@ std::string_view expected_text(NumberKind kind) {
   switch (kind) {
     case NumberKind::kPositive:
       return "a decimal number from 1/4294967295 to 4294967295";
-    case NumberKind::kFNumber:
-      return "a decimal number from 1 to 4294967295";
     case NumberKind::kFocalLength:
       return "a decimal number of millimetres from 1/4294967295 to 4294967295";
     case NumberKind::kPositiveOrFraction:
@@ -138,14 +136,6 @@ std::optional<std::string> positive(std::string_view text) {
   return d->text();
 }
 
-// An f-number of the APEX tags (MaxApertureValue, ApertureValue), which hold 2·log2(N) as an
-// unsigned rational: none below f/1.
-std::optional<std::string> f_number(std::string_view text) {
-  auto d = read_decimal(text, false);
-  if (!d || d->value < 1 || d->value > static_cast<double>(kUnsignedMax)) return std::nullopt;
-  return d->text();
-}
-
 std::optional<std::string> whole16(std::string_view text) {
   auto d = read_decimal(text, false);
   if (!d || d->whole.empty() || d->fraction.find_first_not_of('0') != std::string_view::npos) {
@@ -167,8 +157,6 @@ std::optional<std::string> accepted(std::string_view text, NumberKind kind) {
   switch (kind) {
     case NumberKind::kPositive:
       return positive(text);
-    case NumberKind::kFNumber:
-      return f_number(text);
     case NumberKind::kFocalLength:
       return positive(without_unit(text));
     case NumberKind::kPositiveOrFraction:
@@ -287,6 +275,12 @@ std::optional<std::string> number_refusal(std::string_view field, std::string_vi
   return written.error();
 }
 
+std::string apex_f_number(std::string_view f_number) {
+  auto d = read_decimal(f_number, false);
+  if (d && d->value < 1) return std::string();
+  return std::string(f_number);
+}
+
 Result<PhotoMetadata> written_form(PhotoMetadata r) {
   std::optional<std::string> refused;
   std::apply(
@@ -301,14 +295,9 @@ Result<PhotoMetadata> written_form(PhotoMetadata r) {
                      {"max_aperture", &r.max_aperture, kPositive},
                      {"film_iso", &r.film_iso, kWhole16},
                      {"shutter_speed", &r.shutter_speed, kPositiveOrFraction},
-                     {"aperture_value", &r.aperture_value, kFNumber},
+                     {"aperture_value", &r.aperture_value, kPositive},
                      {"exposure_compensation", &r.exposure_compensation, kSigned}});
   if (refused) return fail(*refused);
-  // The lens's largest aperture goes into an APEX tag alone, which holds no f-number below 1
-  // (an f/0.95 lens): that tag is emptied rather than the photo refused. Its name says it.
-  if (r.max_aperture && !r.max_aperture->empty()) {
-    if (auto d = read_decimal(*r.max_aperture, false); d && d->value < 1) r.max_aperture = "";
-  }
   return r;
 }
 
@@ -348,7 +337,7 @@ Result<GlDataRecord> written_form(GlDataRecord r) {
   }
   if (!refused) {
     refused = rewrite({{"exif.exposure_time", &r.exif.exposure_time, kPositiveOrFraction},
-                       {"exif.f_number", &r.exif.f_number, kFNumber},
+                       {"exif.f_number", &r.exif.f_number, kPositive},
                        {"exif.exposure_compensation", &r.exif.exposure_compensation, kSigned}});
   }
   if (!refused && r.gps) {

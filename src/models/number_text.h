@@ -21,8 +21,7 @@ namespace gl::models {
 /// wraps what its tag cannot hold, writing the result without a word, so only plain decimals
 /// (digits with at most one point, "50.", ".95" included) within the tag's range get through.
 enum class NumberKind {
-  kPositive,            // a lens's aperture: from 1/4294967295 to 4294967295, as a rational
-  kFNumber,             // an aperture written also as an APEX value: from 1 to 4294967295
+  kPositive,            // an aperture: from 1/4294967295 to 4294967295, as a rational
   kFocalLength,         // the same, perhaps followed by "mm" or " mm"
   kPositiveOrFraction,  // a shutter speed: also "1/125", both parts from 1 to 4294967295
   kSigned,              // exposure compensation: signed, or a signed fraction, within ±2147483647
@@ -44,18 +43,22 @@ Result<std::string> number_to_write(std::string_view field, std::string_view val
 std::optional<std::string> number_refusal(std::string_view field, std::string_view value,
                                           NumberKind kind);
 
+/// The text an APEX aperture tag (MaxApertureValue, ApertureValue) is given for an f-number
+/// as number_to_write gives it: the same text, or the empty text that empties the tag for an
+/// f-number below 1 (an f/0.95 lens), since the tag holds 2·log2(N) unsigned. The FNumber
+/// tag, a plain rational, holds such an f-number as it is.
+std::string apex_f_number(std::string_view f_number);
+
 /// The record as it is written into a photo: each numeric field as number_to_write gives it
-/// (ISO and the 35 mm focal length whole, focal lengths, the shutter speed and the largest
-/// aperture positive, the aperture value an f-number, the exposure compensation signed). A
-/// largest aperture below f/1, which its APEX tag cannot hold, is written as the empty text
-/// that empties the tag. Error: the first field, in field order,
+/// (ISO and the 35 mm focal length whole, focal lengths, the shutter speed and both apertures
+/// positive, the exposure compensation signed). Error: the first field, in field order,
 /// that holds a NUL ("Invalid camera_make: contains a NUL character", which the process boundary
 /// would cut the value at), else the first numeric field refused.
 Result<PhotoMetadata> written_form(PhotoMetadata record);
 
 /// The same for a companion data record, fields named with their part ("lens.focal_length");
 /// its latitude and longitude are degrees agreeing with their reference letters (N or S, E or
-/// W, either case; a minus sign only with S or W); its f-number goes into the APEX tag too.
+/// W, either case; a minus sign only with S or W); its f-number is positive, f/0.95 included.
 /// The lens's max_aperture, never written, is not checked.
 Result<GlDataRecord> written_form(GlDataRecord record);
 

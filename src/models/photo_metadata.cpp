@@ -1,12 +1,16 @@
 // The tag mapping of a photo's metadata and its debug form.
 #include "models/photo_metadata.h"
 
+#include <algorithm>
+
 #include "core/text.h"
+#include "models/number_text.h"
 
 namespace gl::models {
 namespace {
 
 constexpr const char* kSoftware = "GrainLedger v1.0";
+constexpr std::string_view kKeywordsTag = "IPTC:Keywords";
 
 // Text here comes from JSON and is valid UTF-8. The comparison and the raised first letters
 // keep the letter-category case rule they have always had (see lower_case_letters).
@@ -44,8 +48,10 @@ std::string source_type(std::string_view format) {
 
 class Args {
  public:
-  void add(std::string_view tag, std::string_view value) {
-    out_.push_back("-" + std::string(tag) + "=" + std::string(value));
+  void add(std::string_view tag, std::string_view value) { add(tag, "=", value); }
+  // `op` is "=" (set, or empty with no value), or "-=" / "+=" (take from / add to a list).
+  void add(std::string_view tag, std::string_view op, std::string_view value) {
+    out_.push_back("-" + std::string(tag) + std::string(op) + std::string(value));
   }
   // Every tag with the value, or emptied when there is none.
   void set_or_empty(std::initializer_list<std::string_view> tags,
@@ -64,9 +70,45 @@ class Args {
   std::vector<std::string> out_;
 };
 
+// "Kodak Portra 400": the maker, and the film's name after it when there is one.
+std::optional<std::string> source(const PhotoMetadata& r) {
+  if (!r.film_manufacturer) return std::nullopt;
+  return r.film_name ? *r.film_manufacturer + " " + *r.film_name : *r.film_manufacturer;
+}
+
+// An aperture as its APEX tag takes it: emptied below f/1 (apex_f_number).
+std::optional<std::string> apex(const std::optional<std::string>& f_number) {
+  if (!f_number) return std::nullopt;
+  return apex_f_number(*f_number);
+}
+
+// The keywords of a photo are the user's, but for the one its film's stock type adds: every
+// stock keyword an earlier tagging may have left is taken out ("-=", which leaves the others
+// alone), then the film's own is added once. ExifTool takes a value out before it adds one,
+// so "-=X" with "+=X" never doubles X however often the photo is tagged.
+void add_stock_keyword(Args& a, const PhotoMetadata& r,
+                       std::span<const std::string> stock_keywords) {
+  std::optional<std::string> keyword;
+  if (r.film_stock_type)
+    keyword = r.film_stock_type_label ? *r.film_stock_type_label : *r.film_stock_type;
+  if (keyword && keyword->empty()) keyword.reset();
+  std::vector<std::string_view> taken_out;
+  auto take_out = [&](std::string_view k) {
+    if (k.empty() || std::find(taken_out.begin(), taken_out.end(), k) != taken_out.end()) return;
+    taken_out.push_back(k);
+    a.add(kKeywordsTag, "-=", k);
+  };
+  for (const std::string& known : stock_keywords) take_out(known);
+  if (keyword) {
+    take_out(*keyword);
+    a.add(kKeywordsTag, "+=", *keyword);
+  }
+}
+
 }  // namespace
 
-std::vector<std::string> to_exiftool_args(const PhotoMetadata& r) {
+std::vector<std::string> to_exiftool_args(const PhotoMetadata& r,
+                                          std::span<const std::string> stock_keywords) {
   Args a;
   a.add("Software", kSoftware);
   a.add("EXIF:Software", kSoftware);
@@ -83,33 +125,27 @@ std::vector<std::string> to_exiftool_args(const PhotoMetadata& r) {
   a.set_or_empty({"LensSerialNumber", "EXIF:LensSerialNumber"}, r.lens_serial);
   a.set_or_empty({"FocalLength"}, r.focal_length);
   a.set_or_empty({"FocalLengthIn35mmFormat", "EXIF:FocalLengthIn35mmFormat"}, r.focal_length_35mm);
-  a.set_or_empty({"MaxApertureValue"}, r.max_aperture);
+  a.set_or_empty({"MaxApertureValue"}, apex(r.max_aperture));
 
-  if (r.film_manufacturer) {
-    const std::string source =
-        r.film_name ? *r.film_manufacturer + " " + *r.film_name : *r.film_manufacturer;
-    a.add("IPTC:Source", source);
-    a.add("XMP:Source", source);
-  }
-  if (r.film_format) {
-    const std::string type = source_type(*r.film_format);
-    a.add("IPTC:SourceType", type);
-    a.add("XMP:SourceType", type);
-  }
-  a.set_if({"ISO", "EXIF:ISO"}, r.film_iso);
-  if (r.film_stock_type) {
-    a.add("IPTC:Keywords", r.film_stock_type_label ? *r.film_stock_type_label : *r.film_stock_type);
-    a.add("XMP-grainledger:StockType", *r.film_stock_type);
-    a.set_if({"XMP-grainledger:FilmManufacturer"}, r.film_manufacturer);
-    a.set_if({"XMP-grainledger:FilmName"}, r.film_name);
-    a.set_if({"XMP-grainledger:FilmFormat"}, r.film_format);
-    a.set_if({"XMP-grainledger:ISO"}, r.film_iso);
-  }
+  // The film's tags are set or emptied on every write, as the camera's and the lens's are, so
+  // that a photo tagged again names its new film alone.
+  a.set_or_empty({"IPTC:Source", "XMP:Source"}, source(r));
+  a.set_or_empty(
+      {"IPTC:SourceType", "XMP:SourceType"},
+      r.film_format ? std::optional<std::string>(source_type(*r.film_format)) : std::nullopt);
+  a.set_or_empty({"ISO", "EXIF:ISO"}, r.film_iso);
+  add_stock_keyword(a, r, stock_keywords);
+  a.set_or_empty({"XMP-grainledger:StockType"}, r.film_stock_type);
+  a.set_or_empty({"XMP-grainledger:FilmManufacturer"}, r.film_manufacturer);
+  a.set_or_empty({"XMP-grainledger:FilmName"}, r.film_name);
+  a.set_or_empty({"XMP-grainledger:FilmFormat"}, r.film_format);
+  a.set_or_empty({"XMP-grainledger:ISO"}, r.film_iso);
   a.set_if({"DateTimeOriginal", "EXIF:DateTimeOriginal", "CreateDate", "ModifyDate",
             "DateTimeDigitized", "XMP:DateTimeOriginal", "XMP:CreateDate", "XMP:ModifyDate"},
            r.date_time_original);
   a.set_if({"ShutterSpeed", "EXIF:ExposureTime"}, r.shutter_speed);
-  a.set_if({"ApertureValue", "EXIF:FNumber"}, r.aperture_value);
+  a.set_if({"ApertureValue"}, apex(r.aperture_value));
+  a.set_if({"EXIF:FNumber"}, r.aperture_value);
   a.set_if({"ExposureCompensation", "EXIF:ExposureCompensation"}, r.exposure_compensation);
   a.set_if({"MeteringMode", "EXIF:MeteringMode"}, r.metering_mode);
   a.set_if({"ExposureMode", "EXIF:ExposureMode"}, r.exposure_mode);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -43,9 +44,15 @@ struct PhotoMetadata {
 };
 
 /// The ExifTool tag arguments of `record`, each one whole argument ("-Make=Nikon"): the three
-/// software tags, the camera and lens tags (emptied when absent), then the film, date and
-/// exposure tags of the fields present. Pure; never fails.
-std::vector<std::string> to_exiftool_args(const PhotoMetadata& record);
+/// software tags, the camera, lens and film tags (each emptied when its field is absent), then
+/// the date and exposure tags of the fields present. The APEX aperture tags are emptied for an
+/// f-number below 1 (apex_f_number). The photo's keyword list keeps what the user put there:
+/// each of `stock_keywords` (the keywords a film's stock type may have left, stock_keywords of
+/// film_types.h) and the record's own stock keyword are taken out of it ("-IPTC:Keywords-=…"),
+/// then the record's own (its label, else the stock type) is added once ("-IPTC:Keywords+=…").
+/// Pure; never fails.
+std::vector<std::string> to_exiftool_args(const PhotoMetadata& record,
+                                          std::span<const std::string> stock_keywords);
 
 /// The one-line debug form: "PhotoMetadata { camera_make: Some(\"Nikon\"), camera_model:
 /// None, … }" with the fields in declaration order.

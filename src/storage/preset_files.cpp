@@ -304,8 +304,8 @@ std::optional<stdfs::path> Storage::stored_preset_file(PresetKind kind, std::str
   return stored_preset_in(*this, kind, id, Entries{});
 }
 
-std::optional<stdfs::path> Storage::stored_file(std::string_view id) const {
-  return stored_file_in(*this, id, Entries{});
+bool Storage::in_presets_folder(std::string_view id) const {
+  return same_path(stdfs::path(std::string(id)).parent_path(), presets_dir());
 }
 
 }  // namespace gl::storage

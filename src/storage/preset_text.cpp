@@ -49,10 +49,6 @@ void blank_line_breaks(std::string& value) {
   }
 }
 
-void blank_line_breaks(std::optional<std::string>& value) {
-  if (value) blank_line_breaks(*value);
-}
-
 class Lines {
  public:
   void add(std::string_view key, std::string_view value) {
@@ -63,8 +59,10 @@ class Lines {
     text_ += kept;
     text_ += '\n';
   }
+  // An optional text is written only when it holds more than white space, which a reader
+  // trims away: an empty one has no line, and reads back absent.
   void add_filled(std::string_view key, const std::optional<std::string>& value) {
-    if (value && !value->empty()) add(key, *value);
+    if (value && !text::trim_white_space(*value).empty()) add(key, *value);
   }
   void add_stamps(time::Timestamp created, time::Timestamp modified) {
     add(kCreated, format_stamp(created));
@@ -235,6 +233,21 @@ const std::vector<LineRule<models::CameraPreset>>& line_rules() {
   return rules;
 }
 
+// The preset as a reload of its file gives it: written, then read back by the same rules, so
+// that what a save answers and what every load gives agree, field for field (an optional text
+// with no line absent, values trimmed, a line break a blank). The id and the times are the
+// preset's own; the file's stamps hold whole seconds only.
+template <class T>
+T read_back(const T& preset) {
+  Reading<T> reading = read_lines(preset_file_text(preset), line_rules<T>());
+  T stored = std::move(reading.preset);
+  stored.name = reading.name ? *std::move(reading.name) : preset.name;
+  stored.id = preset.id;
+  stored.created = preset.created;
+  stored.modified = preset.modified;
+  return stored;
+}
+
 }  // namespace
 
 std::string preset_file_text(const models::FilmPreset& preset) {
@@ -287,39 +300,15 @@ std::string preset_file_text(const models::CameraPreset& preset) {
   return lines.take();
 }
 
-models::FilmPreset as_stored(models::FilmPreset preset) {
-  for (std::string* value :
-       {&preset.name, &preset.manufacturer, &preset.film_name, &preset.iso, &preset.format}) {
-    blank_line_breaks(*value);
-  }
-  blank_line_breaks(preset.film_stock_type);
-  blank_line_breaks(preset.icon);
-  return preset;
-}
+models::FilmPreset as_stored(models::FilmPreset preset) { return read_back(preset); }
 
 models::LensPreset as_stored(models::LensPreset preset) {
-  for (std::string* value :
-       {&preset.name, &preset.lens_name, &preset.focal_min, &preset.aperture_max}) {
-    blank_line_breaks(*value);
-  }
-  for (std::optional<std::string>* value :
-       {&preset.manufacturer, &preset.model, &preset.focal_max, &preset.aperture_min,
-        &preset.lens_serial, &preset.icon}) {
-    blank_line_breaks(*value);
-  }
-  return preset;
+  models::LensPreset stored = read_back(preset);
+  stored.focal_length_35mm = std::move(preset.focal_length_35mm);  // the file has no line for it
+  return stored;
 }
 
-models::CameraPreset as_stored(models::CameraPreset preset) {
-  for (std::string* value : {&preset.name, &preset.manufacturer, &preset.model, &preset.serial}) {
-    blank_line_breaks(*value);
-  }
-  blank_line_breaks(preset.film_format);
-  if (preset.supported_frame_sizes) {
-    for (std::string& size : *preset.supported_frame_sizes) blank_line_breaks(size);
-  }
-  return preset;
-}
+models::CameraPreset as_stored(models::CameraPreset preset) { return read_back(preset); }
 
 template <class T>
 T read_preset_file(const std::filesystem::path& path, std::string_view file_name,

@@ -13,14 +13,18 @@
 namespace gl::storage {
 
 /// The file text of a preset, its stamps in local time. A carriage return or line feed inside
-/// a value is written as a blank, so that it cannot become a line of its own.
+/// a value is written as a blank, so that it cannot become a line of its own. An optional text
+/// (a lens's manufacturer, model, focal_max, aperture_min, lens_serial and icon, a film's
+/// film_stock_type and icon, a camera's film_format) has a line only when it holds more than
+/// white space.
 std::string preset_file_text(const models::FilmPreset& preset);
 std::string preset_file_text(const models::LensPreset& preset);
 std::string preset_file_text(const models::CameraPreset& preset);
 
-/// The preset with every text its file keeps as the file keeps it (a line break inside a value
-/// as a blank); the id, the times and the fields the file has no line for are left as they are.
-/// What a save answers, so that the answer and the file agree.
+/// The preset with every text its file keeps as a reload of the file gives it (a line break
+/// inside a value as a blank, values trimmed, an optional text without a line absent); the id,
+/// the times and the fields the file has no line for are left as they are. What a save
+/// answers, so that the answer and the file agree.
 models::FilmPreset as_stored(models::FilmPreset preset);
 models::LensPreset as_stored(models::LensPreset preset);
 models::CameraPreset as_stored(models::CameraPreset preset);

@@ -73,9 +73,9 @@ class Storage {
   /// name starts with the kind's prefix. None for any other id.
   std::optional<std::filesystem::path> stored_preset_file(PresetKind kind,
                                                           std::string_view id) const;
-  /// The same test without the kind: any existing entry ending in ".txt" directly inside the
-  /// presets folder (what the delete commands remove, whatever kind they are named after).
-  std::optional<std::filesystem::path> stored_file(std::string_view id) const;
+  /// Whether `id` names an entry directly inside the presets folder, compared as
+  /// stored_preset_file compares it; whether the entry exists is not asked.
+  bool in_presets_folder(std::string_view id) const;
 
   /// The start-up tidying pass over the app data directory: silently removes the temporary
   /// files that writes of a process no longer running left in it or in "presets" (only names

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-// The 25 arguments of a record with nothing in it.
+// The 36 arguments of a record with nothing in it, and no stock keyword known.
 const Args kEmptyArgs = {"-Software=GrainLedger v1.0",
                          "-EXIF:Software=GrainLedger v1.0",
                          "-XMP:CreatorTool=GrainLedger v1.0",
@@ -39,7 +40,21 @@ const Args kEmptyArgs = {"-Software=GrainLedger v1.0",
                          "-FocalLength=",
                          "-FocalLengthIn35mmFormat=",
                          "-EXIF:FocalLengthIn35mmFormat=",
-                         "-MaxApertureValue="};
+                         "-MaxApertureValue=",
+                         "-IPTC:Source=",
+                         "-XMP:Source=",
+                         "-IPTC:SourceType=",
+                         "-XMP:SourceType=",
+                         "-ISO=",
+                         "-EXIF:ISO=",
+                         "-XMP-grainledger:StockType=",
+                         "-XMP-grainledger:FilmManufacturer=",
+                         "-XMP-grainledger:FilmName=",
+                         "-XMP-grainledger:FilmFormat=",
+                         "-XMP-grainledger:ISO="};
+
+constexpr std::size_t kCameraAndLensArgs = 25;
+constexpr const char* kLastFilmTag = "-XMP-grainledger:ISO=";
 
 PhotoMetadata read(const std::string& text) {
   auto record = json::from_text<PhotoMetadata>(text);
@@ -47,20 +62,37 @@ PhotoMetadata read(const std::string& text) {
   return *record;
 }
 
-// The arguments after the 25 camera and lens ones.
+Args args_of(const PhotoMetadata& record, const Args& stock_keywords = {}) {
+  return to_exiftool_args(record, stock_keywords);
+}
+
+// Where the film's arguments end: after the last XMP-grainledger one.
+Args::const_iterator film_end(const Args& all) {
+  auto last = std::find_if(all.begin(), all.end(),
+                           [](const std::string& a) { return a.starts_with(kLastFilmTag); });
+  return last == all.end() ? last : last + 1;
+}
+
+// The film's arguments, after the camera and lens ones.
+Args film(const PhotoMetadata& record, const Args& stock_keywords = {}) {
+  const Args all = args_of(record, stock_keywords);
+  return Args(all.begin() + kCameraAndLensArgs, film_end(all));
+}
+
+// The date and exposure arguments, after the film's.
 Args tail(const PhotoMetadata& record) {
-  Args all = to_exiftool_args(record);
-  return Args(all.begin() + 25, all.end());
+  const Args all = args_of(record);
+  return Args(film_end(all), all.end());
 }
 
 // The four model arguments (places 6 to 9).
 Args model_args(const PhotoMetadata& record) {
-  Args all = to_exiftool_args(record);
+  Args all = args_of(record);
   return Args(all.begin() + 5, all.begin() + 9);
 }
 
-TEST(PhotoMetadataArgsTest, EmptyRecordEmptiesCameraAndLensTags) {
-  EXPECT_EQ(to_exiftool_args(PhotoMetadata{}), kEmptyArgs);
+TEST(PhotoMetadataArgsTest, EmptyRecordEmptiesCameraLensAndFilmTags) {
+  EXPECT_EQ(args_of(PhotoMetadata{}), kEmptyArgs);
 }
 
 TEST(PhotoMetadataArgsTest, FullRecord) {
@@ -105,7 +137,9 @@ TEST(PhotoMetadataArgsTest, FullRecord) {
                          "-XMP:SourceType=35mm",
                          "-ISO=400",
                          "-EXIF:ISO=400",
-                         "-IPTC:Keywords=Color Negative",
+                         "-IPTC:Keywords-=Black & White (Standard)",
+                         "-IPTC:Keywords-=Color Negative",
+                         "-IPTC:Keywords+=Color Negative",
                          "-XMP-grainledger:StockType=color_negative",
                          "-XMP-grainledger:FilmManufacturer=Kodak",
                          "-XMP-grainledger:FilmName=Portra 400",
@@ -133,7 +167,7 @@ TEST(PhotoMetadataArgsTest, FullRecord) {
                          "-EXIF:WhiteBalance=Auto",
                          "-Flash=Off",
                          "-EXIF:Flash=Off"};
-  EXPECT_EQ(to_exiftool_args(record), expected);
+  EXPECT_EQ(args_of(record, {"Black & White (Standard)", "Color Negative"}), expected);
 }
 
 struct ModelCase {
@@ -180,7 +214,7 @@ TEST(PhotoMetadataArgsTest, ModelRule) {
     EXPECT_EQ(model_args(read(c.record)), c.model_args);
   }
   // Make absent and model present: the make arguments stay empty.
-  Args all = to_exiftool_args(read(R"({"camera_model":"F3"})"));
+  Args all = args_of(read(R"({"camera_model":"F3"})"));
   EXPECT_EQ(all[3], "-Make=");
   EXPECT_EQ(all[4], "-EXIF:Make=");
 }
@@ -230,13 +264,114 @@ TEST(PhotoMetadataArgsTest, ModelRuleCaseMapping) {
   }
 }
 
+struct FilmCase {
+  const char* label;
+  const char* record;
+  Args stock_keywords;
+  Args film;
+};
+
+// Every film tag is set or emptied on each write, so that a photo tagged again names one
+// film; the keyword list loses the stock keywords an earlier film may have left, and gains
+// the record's own once.
+TEST(PhotoMetadataArgsTest, FilmTagsAreSetOrEmptiedAndTheStockKeywordReplaced) {
+  const Args kKnown = {"Black & White (Standard)", "Colour Negative (C-41)"};
+  const FilmCase cases[] = {
+      {"film name without manufacturer: no source",
+       R"({"film_name":"HP5"})",
+       {},
+       {"-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=", "-XMP:SourceType=", "-ISO=",
+        "-EXIF:ISO=", "-XMP-grainledger:StockType=", "-XMP-grainledger:FilmManufacturer=",
+        "-XMP-grainledger:FilmName=HP5", "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}},
+      {"manufacturer alone",
+       R"({"film_manufacturer":"Ilford"})",
+       {},
+       {"-IPTC:Source=Ilford", "-XMP:Source=Ilford",
+        "-IPTC:SourceType=", "-XMP:SourceType=", "-ISO=", "-EXIF:ISO=",
+        "-XMP-grainledger:StockType=", "-XMP-grainledger:FilmManufacturer=Ilford",
+        "-XMP-grainledger:FilmName=", "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}},
+      {"no stock type: the known stock keywords go, none comes, a label alone is not one",
+       R"({"film_manufacturer":"Ilford","film_name":"HP5 Plus","film_format":"35mm",
+           "film_iso":"400","film_stock_type_label":"B&W"})",
+       kKnown,
+       {"-IPTC:Source=Ilford HP5 Plus", "-XMP:Source=Ilford HP5 Plus", "-IPTC:SourceType=35mm",
+        "-XMP:SourceType=35mm", "-ISO=400", "-EXIF:ISO=400",
+        "-IPTC:Keywords-=Black & White (Standard)", "-IPTC:Keywords-=Colour Negative (C-41)",
+        "-XMP-grainledger:StockType=", "-XMP-grainledger:FilmManufacturer=Ilford",
+        "-XMP-grainledger:FilmName=HP5 Plus", "-XMP-grainledger:FilmFormat=35mm",
+        "-XMP-grainledger:ISO=400"}},
+      {"the label is the keyword, taken out once before it is added",
+       R"json({"film_stock_type":"Colour Negative (C-41)",
+           "film_stock_type_label":"Colour Negative (C-41)"})json",
+       kKnown,
+       {"-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=", "-XMP:SourceType=", "-ISO=",
+        "-EXIF:ISO=", "-IPTC:Keywords-=Black & White (Standard)",
+        "-IPTC:Keywords-=Colour Negative (C-41)", "-IPTC:Keywords+=Colour Negative (C-41)",
+        "-XMP-grainledger:StockType=Colour Negative (C-41)", "-XMP-grainledger:FilmManufacturer=",
+        "-XMP-grainledger:FilmName=", "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}},
+      {"a stock type no film type knows, without a label, is the keyword",
+       R"({"film_stock_type":"slide"})",
+       kKnown,
+       {"-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=", "-XMP:SourceType=", "-ISO=",
+        "-EXIF:ISO=", "-IPTC:Keywords-=Black & White (Standard)",
+        "-IPTC:Keywords-=Colour Negative (C-41)", "-IPTC:Keywords-=slide", "-IPTC:Keywords+=slide",
+        "-XMP-grainledger:StockType=slide", "-XMP-grainledger:FilmManufacturer=",
+        "-XMP-grainledger:FilmName=", "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}},
+      {"an empty stock type adds no keyword",
+       R"({"film_stock_type":"","film_format":"medium_format"})",
+       {},
+       {"-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=Medium Format",
+        "-XMP:SourceType=Medium Format", "-ISO=", "-EXIF:ISO=", "-XMP-grainledger:StockType=",
+        "-XMP-grainledger:FilmManufacturer=", "-XMP-grainledger:FilmName=",
+        "-XMP-grainledger:FilmFormat=medium_format", "-XMP-grainledger:ISO="}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    EXPECT_EQ(film(read(c.record), c.stock_keywords), c.film);
+  }
+}
+
+struct SourceTypeCase {
+  const char* label;
+  const char* format;  // JSON text of the film_format value
+  std::string source_type;
+};
+
+TEST(PhotoMetadataArgsTest, SourceTypeWords) {
+  const SourceTypeCase cases[] = {
+      {"medium format", R"("medium_format")", "Medium Format"},
+      {"words", R"("  large__format aps ")", "Large Format Aps"},
+      {"sharp s raised to SS",
+       "\"\xC3\x9F"
+       "x\"",
+       "SSx"},
+      // Only small and title-case letters are raised; a NUL raises to nothing.
+      {"title-case and small letters raised", R"("\u01c6_\u01c5_x")", "\xC7\x84 \xC7\x84 X"},
+      {"roman numerals and digits stay", R"("\u2170_1x")", "\xE2\x85\xB0 1x"},
+      {"a NUL first in a word is dropped, inside it stays", R"("\u0000ab c\u0000d")",
+       std::string("ab C\0d", 6)},
+      {"a word of one NUL is no word", R"("a \u0000 b")", "A B"},
+      {"words split at Unicode white space", R"("a\u3000b\u00a0c\u200bd")",
+       "A B C\xE2\x80\x8B"
+       "d"},
+      {"only underscores", R"("__ _")", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const Args block = film(read(std::string(R"({"film_format":)") + c.format + "}"));
+    ASSERT_GE(block.size(), 4u);
+    EXPECT_EQ(Args(block.begin() + 2, block.begin() + 4),
+              (Args{"-IPTC:SourceType=" + c.source_type, "-XMP:SourceType=" + c.source_type}));
+  }
+}
+
 struct TailCase {
   const char* label;
   const char* record;
   Args tail;
 };
 
-TEST(PhotoMetadataArgsTest, FilmDateAndExposureRowsOnlyWhenPresent) {
+TEST(PhotoMetadataArgsTest, DateAndExposureRowsOnlyWhenPresent) {
   const TailCase cases[] = {
       {"date alone",
        R"({"date_time_original":"2024:01:02 03:04:05"})",
@@ -244,49 +379,10 @@ TEST(PhotoMetadataArgsTest, FilmDateAndExposureRowsOnlyWhenPresent) {
         "-CreateDate=2024:01:02 03:04:05", "-ModifyDate=2024:01:02 03:04:05",
         "-DateTimeDigitized=2024:01:02 03:04:05", "-XMP:DateTimeOriginal=2024:01:02 03:04:05",
         "-XMP:CreateDate=2024:01:02 03:04:05", "-XMP:ModifyDate=2024:01:02 03:04:05"}},
-      {"film name without manufacturer", R"({"film_name":"HP5"})", {}},
-      {"manufacturer alone",
-       R"({"film_manufacturer":"Ilford"})",
-       {"-IPTC:Source=Ilford", "-XMP:Source=Ilford"}},
-      {"no stock type: no keyword, no XMP-grainledger",
-       R"({"film_manufacturer":"Ilford","film_name":"HP5","film_format":"35mm","film_iso":"400",
-           "film_stock_type_label":"B&W"})",
-       {"-IPTC:Source=Ilford HP5", "-XMP:Source=Ilford HP5", "-IPTC:SourceType=35mm",
-        "-XMP:SourceType=35mm", "-ISO=400", "-EXIF:ISO=400"}},
-      {"stock type without label is the keyword",
-       R"({"film_stock_type":"slide"})",
-       {"-IPTC:Keywords=slide", "-XMP-grainledger:StockType=slide"}},
-      {"medium format",
-       R"({"film_format":"medium_format","film_stock_type":"bw"})",
-       {"-IPTC:SourceType=Medium Format", "-XMP:SourceType=Medium Format", "-IPTC:Keywords=bw",
-        "-XMP-grainledger:StockType=bw", "-XMP-grainledger:FilmFormat=medium_format"}},
-      {"source type words",
-       R"({"film_format":"  large__format aps "})",
-       {"-IPTC:SourceType=Large Format Aps", "-XMP:SourceType=Large Format Aps"}},
-      {"sharp s raised to SS",
-       "{\"film_format\":\"\xC3\x9F"
-       "x\"}",
-       {"-IPTC:SourceType=SSx", "-XMP:SourceType=SSx"}},
-      // Only small and title-case letters are raised; a NUL raises to nothing.
-      {"title-case and small letters raised",
-       R"({"film_format":"\u01c6_\u01c5_x"})",
-       {"-IPTC:SourceType=\xC7\x84 \xC7\x84 X", "-XMP:SourceType=\xC7\x84 \xC7\x84 X"}},
-      {"roman numerals and digits stay",
-       R"({"film_format":"\u2170_1x"})",
-       {"-IPTC:SourceType=\xE2\x85\xB0 1x", "-XMP:SourceType=\xE2\x85\xB0 1x"}},
-      {"a NUL first in a word is dropped, inside it stays",
-       R"({"film_format":"\u0000ab c\u0000d"})",
-       {std::string("-IPTC:SourceType=ab C\0d", 23), std::string("-XMP:SourceType=ab C\0d", 22)}},
-      {"a word of one NUL is no word",
-       R"({"film_format":"a \u0000 b"})",
-       {"-IPTC:SourceType=A B", "-XMP:SourceType=A B"}},
-      {"words split at Unicode white space",
-       R"({"film_format":"a\u3000b\u00a0c\u200bd"})",
-       {"-IPTC:SourceType=A B C\xE2\x80\x8B"
-        "d",
-        "-XMP:SourceType=A B C\xE2\x80\x8B"
-        "d"}},
-      {"only underscores", R"({"film_format":"__ _"})", {"-IPTC:SourceType=", "-XMP:SourceType="}},
+      {"nothing", R"({"film_name":"HP5"})", {}},
+      // FNumber, a rational, holds f/0.95; the APEX ApertureValue cannot and is emptied.
+      {"f/0.95", R"({"aperture_value":"0.95"})", {"-ApertureValue=", "-EXIF:FNumber=0.95"}},
+      {"f/1", R"({"aperture_value":"1"})", {"-ApertureValue=1", "-EXIF:FNumber=1"}},
       {"value kept whole",
        R"({"flash_mode":"a=b \"q\"\nline"})",
        {"-Flash=a=b \"q\"\nline", "-EXIF:Flash=a=b \"q\"\nline"}},
@@ -295,6 +391,9 @@ TEST(PhotoMetadataArgsTest, FilmDateAndExposureRowsOnlyWhenPresent) {
     SCOPED_TRACE(c.label);
     EXPECT_EQ(tail(read(c.record)), c.tail);
   }
+  // The largest aperture's APEX tag is emptied below f/1 the same way.
+  EXPECT_EQ(args_of(read(R"({"max_aperture":"0.95"})"))[kCameraAndLensArgs - 1],
+            "-MaxApertureValue=");
 }
 
 struct ReadCase {

@@ -104,7 +104,8 @@ std::vector<std::string> record_arguments(const models::GlDataRecord& record,
   args.push_back("-ShutterSpeedValue=" + exif.exposure_time);
   args.push_back("-ExposureTime=" + exif.exposure_time);
   args.push_back("-FNumber=" + exif.f_number);
-  args.push_back("-ApertureValue=" + exif.f_number);
+  // The APEX tag holds no f-number below 1: an f/0.95 frame leaves it empty.
+  args.push_back("-ApertureValue=" + models::apex_f_number(exif.f_number));
   args.push_back("-ExposureCompensation=" + exif.exposure_compensation);
   args.push_back("-Flash#=" + std::string(flash_value(exif.flash)));
   if (exif.user_comment) args.push_back("-UserComment=" + *exif.user_comment);

@@ -40,6 +40,7 @@ Result<std::string> import_gldata(const std::string& gldata_path,
 
 /// The ExifTool arguments that write `record` into `photo` in place, the photo path last;
 /// apply_record_to_photo hands them to ExifTool as exiftool::PhotoRewrite::args makes them.
+/// An f-number below 1 goes into FNumber and leaves the APEX ApertureValue empty.
 std::vector<std::string> record_arguments(const models::GlDataRecord& record,
                                           const std::string& photo);
 

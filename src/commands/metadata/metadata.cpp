@@ -16,9 +16,11 @@
 
 #include "commands/exiftool/exiftool.h"
 #include "commands/metadata/photo_path.h"
+#include "commands/presets/presets.h"
 #include "core/fill.h"
 #include "core/fs.h"
 #include "core/write_target.h"
+#include "models/film_types.h"
 #include "models/number_text.h"
 #include "models/photo_formats.h"
 #include "platform/debug_logger.h"
@@ -158,16 +160,14 @@ constexpr std::string_view kDateTags[] = {
     "DateTimeOriginal",  "EXIF:DateTimeOriginal", "CreateDate",     "ModifyDate",
     "DateTimeDigitized", "XMP:DateTimeOriginal",  "XMP:CreateDate", "XMP:ModifyDate"};
 
-constexpr std::string_view kEraseTail[] = {"-IPTC:Source=",
-                                           "-XMP:Source=",
-                                           "-IPTC:SourceType=",
-                                           "-XMP:SourceType=",
-                                           "-IPTC:Keywords=",
-                                           "-XMP-grainledger:StockType=",
-                                           "-XMP-grainledger:FilmManufacturer=",
-                                           "-XMP-grainledger:FilmName=",
-                                           "-XMP-grainledger:FilmFormat=",
-                                           "-XMP-grainledger:ISO="};
+// The erase tail: the film's tags, with the stock keywords taken out of the keyword list
+// between the source tags and the XMP-grainledger ones (the user's own keywords stay).
+constexpr std::string_view kEraseSourceTags[] = {
+    "-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=", "-XMP:SourceType="};
+constexpr std::string_view kTakeOutKeyword = "-IPTC:Keywords-=";
+constexpr std::string_view kEraseFilmTags[] = {
+    "-XMP-grainledger:StockType=", "-XMP-grainledger:FilmManufacturer=",
+    "-XMP-grainledger:FilmName=", "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="};
 
 constexpr std::string_view kIsoClears[] = {"-EXIF:ISO=", "-ISO="};
 constexpr std::string_view kLensClears[] = {
@@ -349,6 +349,17 @@ std::vector<std::string> with_tags(std::vector<std::string> head,
   return head;
 }
 
+// The keywords a film's stock type may have left in a photo: the built-in film types and the
+// user's own from the custom configuration. A configuration that cannot be read (or a store
+// left poisoned) takes nothing from the write: the built-in types are still known.
+std::vector<std::string> known_stock_keywords(const App& app) {
+  std::string config;
+  if (auto store = app.storage().lock()) {
+    if (auto text = presets::read_custom_config(**store)) config = std::move(text).value();
+  }
+  return models::stock_keywords(config);
+}
+
 // ExifTool for runs with `args`, with the namespace configuration only when they name the
 // group; or the locator's or the configuration's text.
 Result<exiftool::Tool> tool_for(const App& app, const std::vector<std::string>& args) {
@@ -391,7 +402,8 @@ Result<std::uint64_t> write_metadata(App& app, const std::vector<std::string>& p
   }
   app.log_lines({{kInfo, kUsingAt + exiftool::path_text(*program)}});
   const std::vector<std::string> tags =
-      dates_only ? date_tag_args(*written_record) : models::to_exiftool_args(*written_record);
+      dates_only ? date_tag_args(*written_record)
+                 : models::to_exiftool_args(*written_record, known_stock_keywords(app));
   auto tool = exiftool::tool_for(*program, places, tags);
   if (!tool) {
     app.log_lines({{kError, tool.error()}});
@@ -426,10 +438,12 @@ Result<std::uint64_t> write_metadata(App& app, const std::vector<std::string>& p
 }
 
 Result<std::uint64_t> clear_all_metadata(App& app, const std::vector<std::string>& photo_paths) {
-  auto tool = tool_for(app, clear_all_args({}));
+  const std::vector<std::string> stock_keywords = known_stock_keywords(app);
+  auto tool = tool_for(app, clear_all_args(stock_keywords, {}));
   if (!tool) return tool.failure();
-  Pass pass{OnFailure::kReport, true, false,
-            [](const std::filesystem::path& photo) { return clear_all_args(photo); }};
+  Pass pass{OnFailure::kReport, true, false, [&](const std::filesystem::path& photo) {
+              return clear_all_args(stock_keywords, photo);
+            }};
   return each_photo(app, *tool, photo_paths, pass);
 }
 
@@ -447,8 +461,10 @@ Result<std::uint64_t> clear_grainledger_metadata(App& app,
 }  // namespace
 
 std::vector<std::string> write_args(const PhotoMetadata& record,
+                                    std::span<const std::string> stock_keywords,
                                     const std::filesystem::path& photo) {
-  return with_tags(clears(is_camera_raw(photo)), models::to_exiftool_args(record), photo);
+  return with_tags(clears(is_camera_raw(photo)), models::to_exiftool_args(record, stock_keywords),
+                   photo);
 }
 
 std::vector<std::string> write_dates_args(const PhotoMetadata& record,
@@ -456,9 +472,14 @@ std::vector<std::string> write_dates_args(const PhotoMetadata& record,
   return with_tags(dates_head(), date_tag_args(record), photo);
 }
 
-std::vector<std::string> clear_all_args(const std::filesystem::path& photo) {
+std::vector<std::string> clear_all_args(std::span<const std::string> stock_keywords,
+                                        const std::filesystem::path& photo) {
   auto out = clears(is_camera_raw(photo));
-  append(out, kEraseTail);
+  append(out, kEraseSourceTags);
+  for (const std::string& keyword : stock_keywords) {
+    if (!keyword.empty()) out.push_back(std::string(kTakeOutKeyword) + keyword);
+  }
+  append(out, kEraseFilmTags);
   out.push_back(photo.string());
   return out;
 }
@@ -499,7 +520,8 @@ std::int32_t calculate_35mm_equivalent(double focal_length, const std::string& f
 }
 
 void register_metadata_commands(CommandTable& table) {
-  table.add("write_metadata", Mode::kAsync, kNone,
+  // The two read the user's film types from the custom configuration, in the store.
+  table.add("write_metadata", Mode::kAsync, kStorage,
             std::make_tuple(path_arg<std::vector<std::string>>("photoPaths"),
                             arg<PhotoMetadata>("metadata"), arg<std::optional<bool>>("datesOnly"),
                             path_arg<std::optional<std::vector<std::string>>>("sourcePaths")),
@@ -508,7 +530,7 @@ void register_metadata_commands(CommandTable& table) {
               return write_metadata(app, paths, record, dates_only.value_or(false), sources);
             });
   table.add(
-      "clear_all_metadata", Mode::kAsync, kNone,
+      "clear_all_metadata", Mode::kAsync, kStorage,
       std::make_tuple(path_arg<std::vector<std::string>>("photoPaths")),
       [](App& app, std::vector<std::string> paths) { return clear_all_metadata(app, paths); });
   table.add("clear_grainledger_metadata", Mode::kAsync, kNone,

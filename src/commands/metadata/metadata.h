@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -15,16 +16,22 @@ namespace gl::metadata {
 
 /// The whole argument list (after the program and the namespace configuration) that writes
 /// `record` into one resolved photo in place: leading arguments, the clearing list for a
-/// camera-raw or other photo, the date clears, the tag arguments, then the path.
-/// write_metadata gives ExifTool this list as exiftool::PhotoRewrite::args makes it.
+/// camera-raw or other photo, the date clears, the tag arguments (models::to_exiftool_args
+/// with `stock_keywords`), then the path. write_metadata gives ExifTool this list as
+/// exiftool::PhotoRewrite::args makes it, with the stock keywords of models::stock_keywords
+/// over the stored custom configuration.
 std::vector<std::string> write_args(const models::PhotoMetadata& record,
+                                    std::span<const std::string> stock_keywords,
                                     const std::filesystem::path& photo);
 /// The same for write_metadata with `datesOnly`: "-overwrite_original", "-P", the record's date
 /// tags (none when it has no date), then the path; no clears, so every other tag stays.
 std::vector<std::string> write_dates_args(const models::PhotoMetadata& record,
                                           const std::filesystem::path& photo);
-/// The same for clear_all_metadata: the clears, then the erase tail, then the path.
-std::vector<std::string> clear_all_args(const std::filesystem::path& photo);
+/// The same for clear_all_metadata: the clears, then the erase tail (the film's source tags
+/// emptied, each of `stock_keywords` taken out of the keyword list, which keeps the user's
+/// own, the XMP-grainledger tags emptied), then the path.
+std::vector<std::string> clear_all_args(std::span<const std::string> stock_keywords,
+                                        const std::filesystem::path& photo);
 /// The same for clear_grainledger_metadata: "-overwrite_original", the ISO and/or lens
 /// clears, then the path.
 std::vector<std::string> clear_grainledger_args(bool include_iso, bool include_lens,
@@ -47,7 +54,11 @@ std::int32_t calculate_35mm_equivalent(double focal_length, const std::string& f
 /// link, never through a dangling one or a loop. write_metadata's optional `sourcePaths` (as
 /// many as `photoPaths`, else "Mismatch: {} source paths for {} photos" before ExifTool is
 /// looked for) makes photo i anew from source i (exiftool::PhotoRewrite with a source): an
-/// earlier file at photo i stays as it was until its tagged copy is whole.
+/// earlier file at photo i stays as it was until its tagged copy is whole. write_metadata and
+/// clear_all_metadata read the user's film types from the stored custom configuration once per
+/// call (holding the store's mutex only for that read; a configuration that cannot be read
+/// leaves the built-in types), so that the stock keywords they take out of each photo's
+/// keywords are all those the program knows.
 void register_metadata_commands(CommandTable& table);
 
 }  // namespace gl::metadata

@@ -25,6 +25,7 @@ constexpr const char* kReadConfigText = "Failed to read config file: ";
 constexpr const char* kCreateConfigDirText = "Failed to create config directory: ";
 constexpr const char* kWriteConfigText = "Failed to write config file: ";
 constexpr const char* kNotOfKindText = "Not a {} preset: {}";
+constexpr const char* kNotInPresetsText = "Not in the presets folder: {}";
 
 using storage::Storage;
 
@@ -55,19 +56,23 @@ Result<T> save_preset(const Storage& store, T sent) {
   return sent;
 }
 
-// Removes the stored file of kind T the id names. Another kind's file (or a ".txt" of no kind)
-// in the presets folder is refused and kept; any other id removes nothing.
+// Removes the stored file of kind T the id names. An id that names any other entry is refused
+// and the entry kept, since the page takes null for a preset gone: in the presets folder
+// (another kind's file, a name of no kind) as not of the kind, elsewhere as not in the
+// folder. An id that names nothing (a preset not stored yet, a file already gone) removes
+// nothing and answers null.
 template <class T>
 Result<void> delete_preset(const Storage& store, const std::string& id) {
-  auto file = store.stored_preset_file(storage::PresetTraits<T>::kKind, id);
-  if (!file) {
-    if (store.stored_file(id)) {
-      return fail(fill(kNotOfKindText, storage::PresetTraits<T>::kText, id));
-    }
+  if (auto file = store.stored_preset_file(storage::PresetTraits<T>::kKind, id)) {
+    if (::unlink(file->c_str()) != 0) return fail(last_os_error_text());
     return ok();
   }
-  if (::unlink(file->c_str()) != 0) return fail(last_os_error_text());
-  return ok();
+  struct stat info;
+  if (::lstat(id.c_str(), &info) != 0) return ok();
+  if (store.in_presets_folder(id)) {
+    return fail(fill(kNotOfKindText, storage::PresetTraits<T>::kText, id));
+  }
+  return fail(fill(kNotInPresetsText, id));
 }
 
 // load_{kind}_presets, save_{kind}_preset and delete_{kind}_preset.

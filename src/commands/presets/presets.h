@@ -15,7 +15,10 @@ namespace gl::presets {
 /// Declares the eleven preset and configuration commands, export_all_presets and
 /// import_presets; each holds the store's mutex while it touches the app data directory.
 /// save_{kind}_preset refuses a preset whose number models::number_refusal refuses, with its
-/// text ("Invalid focal_min: 1e3 (expected …)"), and stores nothing.
+/// text ("Invalid focal_min: 1e3 (expected …)"), and stores nothing. delete_{kind}_preset
+/// removes a stored file of its kind alone; an id naming any other entry is refused and the
+/// entry kept ("Not a {kind} preset: {id}" inside the presets folder, "Not in the presets
+/// folder: {id}" elsewhere); an id naming nothing answers null.
 void register_presets_commands(CommandTable& table);
 
 /// The custom configuration exactly as stored; the empty text when nothing is there.

@@ -132,6 +132,18 @@ TEST(GlDataArguments, RecordWithEveryOptionalPart) {
                                       "/roll/01.jpg"}));
 }
 
+// FNumber is a rational and holds f/0.95; the APEX ApertureValue cannot and is emptied.
+TEST(GlDataArguments, AnApertureBelowOneLeavesTheApexTagEmpty) {
+  models::GlDataRecord r = sample_record();
+  for (const char* f_number : {"0.95", "1"}) {
+    SCOPED_TRACE(f_number);
+    r.exif.f_number = f_number;
+    const auto args = record_arguments(r, "/p.jpg");
+    EXPECT_EQ(args[11], std::string("-FNumber=") + f_number);
+    EXPECT_EQ(args[12], std::string("-ApertureValue=") + (r.exif.f_number == "1" ? "1" : ""));
+  }
+}
+
 TEST(GlDataArguments, FlashValue) {
   struct Case {
     const char* flash;
@@ -265,7 +277,11 @@ TEST_F(GlDataCommands, NumbersThatAreNotPlainRefuseTheFile) {
        "Record 2: Invalid exif.exposure_time: 1e3 (expected a decimal number or fraction from "
        "1/4294967295 to 4294967295)"},
       {R"("f_number":"8")", R"("f_number":"-5")",
-       "Record 2: Invalid exif.f_number: -5 (expected a decimal number from 1 to 4294967295)"},
+       "Record 2: Invalid exif.f_number: -5 (expected a decimal number from 1/4294967295 to "
+       "4294967295)"},
+      {R"("f_number":"8")", R"("f_number":"0")",
+       "Record 2: Invalid exif.f_number: 0 (expected a decimal number from 1/4294967295 to "
+       "4294967295)"},
       {R"("exposure_compensation":"0")", R"("exposure_compensation":"1 EV")",
        "Record 2: Invalid exif.exposure_compensation: 1 EV (expected a decimal number or "
        "fraction from -2147483647 to 2147483647)"},
@@ -331,23 +347,12 @@ void write_jpeg(const stdfs::path& path) {
 json::Value read_tags(const stdfs::path& photo) {
   process::Command command;
   command.program = kRealExifTool;
-  command.args = {"-json",
-                  "-n",
-                  "-Make",
-                  "-Model",
-                  "-LensModel",
-                  "-FocalLength",
-                  "-IPTC:Source",
-                  "-XMP:Source",
-                  "-DateTimeOriginal",
-                  "-ExposureTime",
-                  "-FNumber",
-                  "-Flash",
-                  "-GPSLatitude",
-                  "-GPSLatitudeRef",
-                  "-GPSLongitude",
-                  "-UserComment",
-                  photo.string()};
+  command.args = {"-json",         "-n",           "-Make",
+                  "-Model",        "-LensModel",   "-FocalLength",
+                  "-IPTC:Source",  "-XMP:Source",  "-DateTimeOriginal",
+                  "-ExposureTime", "-FNumber",     "-ApertureValue",
+                  "-Flash",        "-GPSLatitude", "-GPSLatitudeRef",
+                  "-GPSLongitude", "-UserComment", photo.string()};
   auto output = process::run(command);
   if (!output || !output->success()) return json::Value();
   auto parsed = json::parse(output->stdout_text);
@@ -470,6 +475,38 @@ TEST_F(GlDataCommands, RealExifToolRefusesOrWritesEachPositionAndNumber) {
     EXPECT_NEAR(tags.value("GPSLatitude", 0.0), c.latitude, 1e-6) << tags.dump();
     EXPECT_NEAR(tags.value("GPSLongitude", 0.0), c.longitude, 1e-6) << tags.dump();
   }
+}
+
+// An f/0.95 frame is written: its FNumber as it is, its APEX ApertureValue left empty (an
+// earlier value of the photo's included); the next frame's f/8 goes into both.
+TEST_F(GlDataCommands, RealExifToolWritesAnF095FrameWithoutItsApexValue) {
+  if (!stdfs::exists(kRealExifTool)) GTEST_SKIP() << "ExifTool is not installed";
+  const std::vector<std::string> photos = {(dir / "wide open.jpg").string(),
+                                           (dir / "stopped down.jpg").string()};
+  for (const std::string& photo : photos) {
+    write_jpeg(photo);
+    process::Command command;
+    command.program = kRealExifTool;
+    command.args = {"-overwrite_original", "-ApertureValue=2", photo};
+    auto tagged = process::run(command);
+    ASSERT_TRUE(tagged && tagged->success());
+  }
+  std::string text = roll_text(2);
+  text.replace(text.find(R"("f_number":"8")"), 14, R"("f_number":"0.95")");
+  write(dir / "roll.gldata", text);
+  const auto count = validate_gldata((dir / "roll.gldata").string());
+  ASSERT_OK(count);
+  EXPECT_EQ(*count, 2u);
+  LocateExifTool real = [] { return Result<stdfs::path>(stdfs::path(kRealExifTool)); };
+  const auto written = import_gldata((dir / "roll.gldata").string(), photos, real);
+  ASSERT_OK(written);
+  EXPECT_EQ(*written, "Successfully applied metadata to 2 photos");
+  const json::Value wide = read_tags(photos[0]);
+  EXPECT_DOUBLE_EQ(wide.value("FNumber", 0.0), 0.95) << wide.dump();
+  EXPECT_FALSE(wide.contains("ApertureValue")) << wide.dump();
+  const json::Value stopped = read_tags(photos[1]);
+  EXPECT_DOUBLE_EQ(stopped.value("FNumber", 0.0), 8) << stopped.dump();
+  EXPECT_NEAR(stopped.value("ApertureValue", 0.0), 8, 1e-6) << stopped.dump();
 }
 
 // A value ExifTool refuses (a date it cannot read) leaves that photo as it was, while the

@@ -13,6 +13,7 @@
 #include "commands/metadata/metadata.h"
 #include "commands/metadata/photo_path.h"
 #include "core/json.h"
+#include "models/film_types.h"
 #include "support/dispatch_harness.h"
 #include "support/recording_fake.h"
 #include "support/temp_home.h"
@@ -172,17 +173,19 @@ TEST_F(MetadataCommandsTest, ArgumentListsOfEveryCommand) {
                            "clear_grainledger_lens",
                            "clear_grainledger_iso_lens"};
   for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], golden(goldens[i])) << goldens[i];
-  // Only the full erase names the XMP-grainledger group (the empty record writes none of its
-  // tags), so only its runs begin with the namespace configuration.
+  // The writes and the full erase name the XMP-grainledger group (a write empties its tags
+  // when the record has no film), so their runs begin with the namespace configuration.
   auto body = [&](size_t i) {
-    const bool erases_the_group = i == 2 || i == 3;
+    const bool erases_the_group = i <= 3;
     EXPECT_EQ(all[i][0] == "-config", erases_the_group) << goldens[i];
     if (!erases_the_group) return all[i];
     EXPECT_EQ(std::vector<std::string>(all[i].begin(), all[i].begin() + 2), config_args());
     return std::vector<std::string>(all[i].begin() + 2, all[i].end());
   };
   const models::PhotoMetadata empty;
-  const auto tags = models::to_exiftool_args(empty);
+  // With no custom configuration stored, the built-in film types are the stock keywords.
+  const std::vector<std::string> stock_keywords = models::stock_keywords("");
+  const auto tags = models::to_exiftool_args(empty, stock_keywords);
 
   const auto write_jpeg = body(0);
   EXPECT_EQ(write_jpeg.size(), 104 + tags.size() + 1);
@@ -236,20 +239,19 @@ TEST_F(MetadataCommandsTest, ArgumentListsOfEveryCommand) {
 
   const auto clear_jpeg = body(2);
   const auto clear_raw = body(3);
-  EXPECT_EQ(clear_jpeg.size(), 115u);
-  EXPECT_EQ(clear_raw.size(), 94u);
-  const std::vector<std::string> tail = {"-IPTC:Source=",
-                                         "-XMP:Source=",
-                                         "-IPTC:SourceType=",
-                                         "-XMP:SourceType=",
-                                         "-IPTC:Keywords=",
-                                         "-XMP-grainledger:StockType=",
-                                         "-XMP-grainledger:FilmManufacturer=",
-                                         "-XMP-grainledger:FilmName=",
-                                         "-XMP-grainledger:FilmFormat=",
-                                         "-XMP-grainledger:ISO=",
-                                         raw.string()};
-  EXPECT_EQ(std::vector<std::string>(clear_raw.end() - 11, clear_raw.end()), tail);
+  EXPECT_EQ(clear_jpeg.size(), 122u);
+  EXPECT_EQ(clear_raw.size(), 101u);
+  // The erase takes the stock keywords out of the list and leaves the user's own keywords.
+  std::vector<std::string> tail = {
+      "-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=", "-XMP:SourceType="};
+  for (const std::string& keyword : stock_keywords) tail.push_back("-IPTC:Keywords-=" + keyword);
+  for (const char* tag :
+       {"-XMP-grainledger:StockType=", "-XMP-grainledger:FilmManufacturer=",
+        "-XMP-grainledger:FilmName=", "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}) {
+    tail.push_back(tag);
+  }
+  tail.push_back(raw.string());
+  EXPECT_EQ(std::vector<std::string>(clear_raw.end() - 18, clear_raw.end()), tail);
   EXPECT_EQ(std::vector<std::string>(clear_jpeg.begin(), clear_jpeg.begin() + 104),
             std::vector<std::string>(write_jpeg.begin(), write_jpeg.begin() + 104));
 
@@ -350,9 +352,10 @@ TEST_F(MetadataCommandsTest, WriteStopsAtTheFirstFailureAndLogsIt) {
   EXPECT_EQ(lines[3], "[DEBUG] Processing photo 1/3: " + first.string());
   EXPECT_EQ(lines[4],
             "[DEBUG] Clearing existing Software, Make, and Model tags before writing new values");
-  EXPECT_EQ(lines[5], "[DEBUG] ExifTool args: " +
-                          models::debug_list(models::to_exiftool_args(
-                              json::from_value<models::PhotoMetadata>(record).value())));
+  EXPECT_EQ(lines[5],
+            "[DEBUG] ExifTool args: " + models::debug_list(models::to_exiftool_args(
+                                            json::from_value<models::PhotoMetadata>(record).value(),
+                                            models::stock_keywords(""))));
   EXPECT_EQ(lines[6].rfind("[PERF] Photo 1 processed took ", 0), 0u);
   EXPECT_EQ(lines[7], "[DEBUG] Processing photo 2/3: " + second.string());
   const std::vector<std::string> end(lines.end() - 3, lines.end());
@@ -372,7 +375,6 @@ TEST_F(MetadataCommandsTest, NumbersThatAreNotPlainAreRefusedBeforeExiftoolRuns)
   constexpr const char* kFocal =
       " (expected a decimal number of millimetres from 1/4294967295 to 4294967295)";
   constexpr const char* kFocal35 = " (expected a whole number of millimetres from 1 to 65535)";
-  constexpr const char* kFNumber = " (expected a decimal number from 1 to 4294967295)";
   constexpr const char* kPositive = " (expected a decimal number from 1/4294967295 to 4294967295)";
   constexpr const char* kShutter =
       " (expected a decimal number or fraction from 1/4294967295 to 4294967295)";
@@ -406,8 +408,8 @@ TEST_F(MetadataCommandsTest, NumbersThatAreNotPlainAreRefusedBeforeExiftoolRuns)
       {"max_aperture", "f/2.8", kPositive, nullptr},
       {"max_aperture", "1e20", kPositive, nullptr},
       {"max_aperture", "100000000000000000000", kPositive, nullptr},
-      {"aperture_value", "1.4e1", kFNumber, nullptr},
-      {"aperture_value", "0.95", kFNumber, nullptr},
+      {"aperture_value", "1.4e1", kPositive, nullptr},
+      {"aperture_value", "0", kPositive, nullptr},
       {"shutter_speed", "1/0", kShutter, nullptr},
       {"shutter_speed", "-1/125", kShutter, nullptr},
       {"shutter_speed", "1/4294967296", kShutter, nullptr},
@@ -429,8 +431,10 @@ TEST_F(MetadataCommandsTest, NumbersThatAreNotPlainAreRefusedBeforeExiftoolRuns)
       {"focal_length_35mm", "75 mm", nullptr, "-FocalLengthIn35mmFormat=75"},
       {"max_aperture", "2.8", nullptr, "-MaxApertureValue=2.8"},
       {"max_aperture", "1.", nullptr, "-MaxApertureValue=1"},
-      // The APEX tag holds no f-number below 1: it is emptied.
+      // The APEX tags hold no f-number below 1: they are emptied, FNumber takes it.
       {"max_aperture", ".95", nullptr, "-MaxApertureValue="},
+      {"aperture_value", "0.95", nullptr, "-ApertureValue="},
+      {"aperture_value", ".95", nullptr, "-EXIF:FNumber=0.95"},
       {"shutter_speed", "1/125", nullptr, "-ShutterSpeed=1/125"},
       {"shutter_speed", "0.5", nullptr, "-ShutterSpeed=0.5"},
       {"shutter_speed", ".5", nullptr, "-ShutterSpeed=0.5"},
@@ -768,8 +772,8 @@ TEST_P(RealExiftoolTest, WriteThenEraseRoundTrip) {
                               {"film_name", "Portra 400"},
                               {"film_format", "medium_format"},
                               {"film_iso", "400"},
-                              {"film_stock_type", "color_negative"},
-                              {"film_stock_type_label", "Color Negative"},
+                              {"film_stock_type", "Colour Negative (C-41)"},
+                              {"film_stock_type_label", "Colour Negative (C-41)"},
                               {"date_time_original", "2024:05:01 10:20:30"}};
   ASSERT_EQ(call(table_, backend_.app, "write_metadata",
                  json::write_compact(
@@ -786,9 +790,9 @@ TEST_P(RealExiftoolTest, WriteThenEraseRoundTrip) {
       {"ExifIFD:ISO", 400},
       {"ExifIFD:DateTimeOriginal", "2024:05:01 10:20:30"},
       {"IPTC:Source", "Kodak Portra 400"},
-      {"IPTC:Keywords", "Color Negative"},
+      {"IPTC:Keywords", "Colour Negative (C-41)"},
       {"XMP-photoshop:Source", "Kodak Portra 400"},
-      {"XMP-grainledger:StockType", "color_negative"},
+      {"XMP-grainledger:StockType", "Colour Negative (C-41)"},
       {"XMP-grainledger:FilmManufacturer", "Kodak"},
       {"XMP-grainledger:FilmName", "Portra 400"},
       {"XMP-grainledger:FilmFormat", "medium_format"},
@@ -807,7 +811,7 @@ TEST_P(RealExiftoolTest, WriteThenEraseRoundTrip) {
   json::Value partial = tags(photo);
   EXPECT_FALSE(partial.contains("ExifIFD:ISO"));
   EXPECT_EQ(partial.value("ExifIFD:LensModel", json::Value()), "Nikkor 50mm f/1.4");
-  EXPECT_EQ(partial.value("XMP-grainledger:StockType", json::Value()), "color_negative");
+  EXPECT_EQ(partial.value("XMP-grainledger:StockType", json::Value()), "Colour Negative (C-41)");
 
   ASSERT_EQ(call(table_, backend_.app, "clear_grainledger_metadata",
                  json::write_compact(
@@ -830,6 +834,98 @@ TEST_P(RealExiftoolTest, WriteThenEraseRoundTrip) {
     EXPECT_FALSE(erased.contains(gone)) << gone << " in " << erased.dump();
   }
   EXPECT_FALSE(fs::exists(photo.string() + "_original"));
+}
+
+// The keyword list as `exiftool -j` gives it: a text for one keyword, a list for more.
+std::vector<std::string> keywords(const json::Value& tags, const char* tag) {
+  if (!tags.contains(tag)) return {};
+  const json::Value& value = tags.at(tag);
+  if (value.is_array()) return value.get<std::vector<std::string>>();
+  return {value.is_string() ? value.get<std::string>() : value.dump()};
+}
+
+// A scan tagged with one film, then again with another (as a wrong first roll is), then with
+// a film type of the user's own and a built-in one: it names the last film alone, and keeps
+// the keywords the user gave it, with one stock keyword at most; the erase takes the film
+// away and leaves the user's keywords.
+TEST_P(RealExiftoolTest, ATaggedAgainPhotoNamesOneFilmAndKeepsTheUsersKeywords) {
+  const fs::path photo = backend_.home.home() / ("r05_01." + std::string(GetParam()));
+  make_image(photo);
+  auto own = exiftool::run("/usr/bin/exiftool",
+                           {"-overwrite_original", "-IPTC:Keywords=beach", "-IPTC:Keywords=family",
+                            "-XMP:Subject=beach", "-XMP:Subject=family", photo.string()});
+  ASSERT_TRUE(own && own->ok()) << (own ? own->stderr_text() : own.error());
+  // A film type of the user's own, as the page stores it.
+  testing::write_file(backend_.home.app_data() / "custom_config.json",
+                      R"({"customFilmTypes":[{"value":"lomo_purple","label":"LomoChrome Purple"}],)"
+                      R"("customFilmFormats":[],"lastModified":"2026-03-01T09:04:05.120Z"})");
+  const json::Value tri_x = {{"camera_make", "Nikon"},
+                             {"film_manufacturer", "Kodak"},
+                             {"film_name", "Tri-X 400"},
+                             {"film_format", "35mm"},
+                             {"film_iso", "400"},
+                             {"film_stock_type", "Black & White (Standard)"},
+                             {"film_stock_type_label", "Black & White (Standard)"}};
+  const json::Value hp5 = {
+      {"camera_make", "Nikon"}, {"film_manufacturer", "Ilford"}, {"film_name", "HP5 Plus"}};
+  const json::Value lomo = {{"film_manufacturer", "Lomography"},
+                            {"film_name", "LomoChrome Purple"},
+                            {"film_stock_type", "lomo_purple"},
+                            {"film_stock_type_label", "LomoChrome Purple"}};
+  const json::Value portra = {{"film_manufacturer", "Kodak"},
+                              {"film_name", "Portra 400"},
+                              {"film_stock_type", "Colour Negative (C-41)"},
+                              {"film_stock_type_label", "Colour Negative (C-41)"}};
+  const auto write = [&](const json::Value& record) {
+    return call(
+        table_, backend_.app, "write_metadata",
+        json::write_compact(json::Value{{"photoPaths", {photo.string()}}, {"metadata", record}}));
+  };
+  using Keywords = std::vector<std::string>;
+  const Keywords users = {"beach", "family"};
+
+  ASSERT_EQ(write(tri_x), "ok 1");
+  ASSERT_EQ(write(tri_x), "ok 1");  // the same film twice: its keyword once
+  json::Value tags = this->tags(photo);
+  EXPECT_EQ(keywords(tags, "IPTC:Keywords"),
+            (Keywords{"beach", "family", "Black & White (Standard)"}));
+  EXPECT_EQ(tags.value("XMP-grainledger:FilmManufacturer", json::Value()), "Kodak");
+
+  ASSERT_EQ(write(hp5), "ok 1");
+  tags = this->tags(photo);
+  SCOPED_TRACE(tags.dump());
+  EXPECT_EQ(tags.value("IPTC:Source", json::Value()), "Ilford HP5 Plus");
+  EXPECT_EQ(tags.value("XMP-photoshop:Source", json::Value()), "Ilford HP5 Plus");
+  EXPECT_EQ(tags.value("XMP-grainledger:FilmManufacturer", json::Value()), "Ilford");
+  EXPECT_EQ(tags.value("XMP-grainledger:FilmName", json::Value()), "HP5 Plus");
+  for (const char* gone :
+       {"XMP-grainledger:StockType", "XMP-grainledger:FilmFormat", "XMP-grainledger:ISO",
+        "IPTC:SourceType", "XMP-photoshop:SourceType", "ExifIFD:ISO"}) {
+    EXPECT_FALSE(tags.contains(gone)) << gone;
+  }
+  EXPECT_EQ(keywords(tags, "IPTC:Keywords"), users);
+  EXPECT_EQ(keywords(tags, "XMP-dc:Subject"), users);
+
+  ASSERT_EQ(write(lomo), "ok 1");
+  EXPECT_EQ(keywords(this->tags(photo), "IPTC:Keywords"),
+            (Keywords{"beach", "family", "LomoChrome Purple"}));
+  ASSERT_EQ(write(portra), "ok 1");
+  tags = this->tags(photo);
+  EXPECT_EQ(keywords(tags, "IPTC:Keywords"),
+            (Keywords{"beach", "family", "Colour Negative (C-41)"}));
+  EXPECT_EQ(tags.value("XMP-grainledger:StockType", json::Value()), "Colour Negative (C-41)");
+  EXPECT_EQ(tags.value("XMP-grainledger:FilmName", json::Value()), "Portra 400");
+
+  ASSERT_EQ(call(table_, backend_.app, "clear_all_metadata",
+                 json::write_compact(json::Value{{"photoPaths", {photo.string()}}})),
+            "ok 1");
+  tags = this->tags(photo);
+  EXPECT_EQ(keywords(tags, "IPTC:Keywords"), users);
+  EXPECT_EQ(keywords(tags, "XMP-dc:Subject"), users);
+  for (const char* gone : {"IPTC:Source", "XMP-grainledger:StockType",
+                           "XMP-grainledger:FilmManufacturer", "XMP-grainledger:FilmName"}) {
+    EXPECT_FALSE(tags.contains(gone)) << gone;
+  }
 }
 
 // A photo's bytes, permission bits and modification time.
@@ -985,6 +1081,10 @@ TEST_P(RealExiftoolTest, EveryNumberIsRefusedOrWrittenAsTheNumberItIs) {
       {"max_aperture", "2.8", nullptr, "ExifIFD:MaxApertureValue", 2.8},
       {"max_aperture", "1.", nullptr, "ExifIFD:MaxApertureValue", 1},
       {"aperture_value", "5.6", nullptr, "ExifIFD:FNumber", 5.6},
+      {"aperture_value", "5.6", nullptr, "ExifIFD:ApertureValue", 5.6},
+      // An f/0.95 frame: FNumber, a rational, holds it; the APEX ApertureValue is left empty.
+      {"aperture_value", "0.95", nullptr, "ExifIFD:FNumber", 0.95},
+      {"aperture_value", "0.95", nullptr, "ExifIFD:ApertureValue", 0, true},
       {"shutter_speed", "1/4294967296",
        "Invalid shutter_speed: 1/4294967296 (expected a decimal number or fraction from "
        "1/4294967295 to 4294967295)"},

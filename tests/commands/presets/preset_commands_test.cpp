@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <set>
 
 #include "store_commands_fixture.h"
@@ -263,6 +264,80 @@ TEST_F(PresetCommandsTest, TheSaveAnswerHoldsTheTextsAsTheFileDoes) {
   }
 }
 
+// An optional text saved empty, or as white space alone, has no line in its file, and every
+// load gives it as null: the save answers null too, the same for each of the nine.
+TEST_F(PresetCommandsTest, AnEmptyOptionalTextIsAnsweredNullAsEveryLoadGivesIt) {
+  const std::map<std::string, json::Value> kPresets = {
+      {"lens",
+       {{"id", "l"},
+        {"name", "Planar 80"},
+        {"lens_name", "Planar"},
+        {"manufacturer", "Zeiss"},
+        {"model", "CF"},
+        {"focal_min", "80"},
+        {"focal_max", "90"},
+        {"focal_length_35mm", nullptr},
+        {"aperture_max", "2.8"},
+        {"aperture_min", "22"},
+        {"lens_serial", "12"},
+        {"icon", "lenses/lens-prime.svg"}}},
+      {"film",
+       {{"id", "f"},
+        {"name", "Portra 400"},
+        {"manufacturer", "Kodak"},
+        {"film_name", "Portra"},
+        {"film_stock_type", "Colour Negative (C-41)"},
+        {"iso", "400"},
+        {"format", "35mm"},
+        {"icon", "films/35mm.svg"}}},
+      {"camera",
+       {{"id", "c"},
+        {"name", "Hasselblad 500C/M"},
+        {"manufacturer", "Hasselblad"},
+        {"model", "500C/M"},
+        {"serial", ""},
+        {"film_format", "medium_format"},
+        {"supported_frame_sizes", {"6x6"}},
+        {"interchangeable_backs", true}}},
+  };
+  struct Case {
+    const char* kind;
+    const char* field;
+    bool number;  // white space is no number, and refused as one
+  };
+  const Case kCases[] = {
+      {"lens", "manufacturer", false},    {"lens", "model", false},
+      {"lens", "focal_max", true},        {"lens", "aperture_min", true},
+      {"lens", "lens_serial", false},     {"lens", "icon", false},
+      {"film", "film_stock_type", false}, {"film", "icon", false},
+      {"camera", "film_format", false},
+  };
+  for (const Case& c : kCases) {
+    for (const char* empty : {"", " ", "\t \n"}) {
+      if (c.number && *empty != '\0') continue;
+      SCOPED_TRACE(std::string(c.kind) + " " + c.field + " = \"" + empty + "\"");
+      const std::string kind = c.kind;
+      json::Value preset = kPresets.at(kind);
+      preset[c.field] = empty;
+      preset["created"] = "2001-01-01T00:00:00Z";
+      preset["modified"] = "2001-01-01T00:00:00Z";
+      const json::Value saved =
+          run_ok("save_" + kind + "_preset", json::write_compact(json::Value{{"preset", preset}}));
+      EXPECT_TRUE(saved.value(c.field, json::Value("missing")).is_null()) << saved.dump();
+      const json::Value loaded = run_ok("load_" + kind + "_presets");
+      ASSERT_EQ(loaded.size(), 1u);
+      EXPECT_TRUE(loaded[0].value(c.field, json::Value("missing")).is_null()) << loaded.dump();
+      // The other fields are answered as they are loaded too.
+      json::Value expected = loaded[0];
+      expected["created"] = saved["created"];
+      expected["modified"] = saved["modified"];
+      EXPECT_EQ(json::write_compact(saved), json::write_compact(expected));
+      std::filesystem::remove_all(presets_dir());
+      std::filesystem::create_directories(presets_dir());
+    }
+  }
+}
+
 TEST_F(PresetCommandsTest, LensAndCameraSavesEchoTheirRecords) {
   const std::string lens = run(
       "save_lens_preset",
@@ -303,7 +378,7 @@ struct DeleteCase {
   const char* label;
   const char* command;
   const char* id;      // relative to the home; "@" marks the presets folder
-  const char* answer;  // "@" again for the presets folder
+  const char* answer;  // "@" again for the presets folder, "~" for the home
   bool removed;
 };
 
@@ -320,12 +395,20 @@ TEST_F(PresetCommandsTest, DeleteRemovesOnlyAStoredPresetFileOfItsKind) {
       {"a .txt without a kind prefix", "delete_camera_preset", "@/notes.txt",
        "error Not a camera preset: @/notes.txt", false},
       {"provisional id", "delete_film_preset", "film_1712345678", "ok null", false},
-      {"outside the presets folder", "delete_film_preset", "elsewhere/film_portra.txt", "ok null",
-       false},
-      {"climbing out and back", "delete_film_preset", "@/../presets/film_portra.txt", "ok null",
-       false},
-      {"not .txt", "delete_film_preset", "@/film_portra.json", "ok null", false},
-      {"upper-case suffix", "delete_film_preset", "@/film_portra.TXT", "ok null", false},
+      // A file the delete keeps is never answered as deleted, by any of the three.
+      {"outside the presets folder", "delete_film_preset", "elsewhere/film_portra.txt",
+       "error Not in the presets folder: ~/elsewhere/film_portra.txt", false},
+      {"outside, as a lens", "delete_lens_preset", "elsewhere/film_portra.txt",
+       "error Not in the presets folder: ~/elsewhere/film_portra.txt", false},
+      {"outside, as a camera", "delete_camera_preset", "elsewhere/film_portra.txt",
+       "error Not in the presets folder: ~/elsewhere/film_portra.txt", false},
+      {"outside and missing", "delete_film_preset", "elsewhere/film_gone.txt", "ok null", false},
+      {"climbing out and back", "delete_film_preset", "@/../presets/film_portra.txt",
+       "error Not in the presets folder: @/../presets/film_portra.txt", false},
+      {"not .txt", "delete_film_preset", "@/film_portra.json",
+       "error Not a film preset: @/film_portra.json", false},
+      {"upper-case suffix", "delete_film_preset", "@/film_portra.TXT",
+       "error Not a film preset: @/film_portra.TXT", false},
       {"missing", "delete_film_preset", "@/film_gone.txt", "ok null", false},
   };
   const std::vector<std::string> kFiles = {"camera_f3.txt",   "film_portra.TXT", "film_portra.json",
@@ -333,6 +416,7 @@ TEST_F(PresetCommandsTest, DeleteRemovesOnlyAStoredPresetFileOfItsKind) {
   auto in_presets = [&](std::string text) {
     if (text.find('@') != std::string::npos)
       text.replace(text.find('@'), 1, presets_dir().string());
+    if (text.find('~') != std::string::npos) text.replace(text.find('~'), 1, home().string());
     return text;
   };
   for (const DeleteCase& c : kCases) {
