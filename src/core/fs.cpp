@@ -298,7 +298,7 @@ std::optional<long> app_folder_temporary_owner(std::string_view name) {
   return parse_pid(first.substr(0, std::min<std::size_t>(first.size(), 9)));
 }
 
-bool names_folder(std::string_view path) { return path.ends_with('/'); }
+bool ends_with_separator(std::string_view path) { return path.ends_with('/'); }
 
 FileResult<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
                               unsigned mode) {

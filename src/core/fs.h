@@ -105,7 +105,7 @@ FileResult<void> replace_file(const std::filesystem::path& target, std::string_v
                               unsigned mode = 0644);
 
 /// Whether the path's text ends in "/": it names a folder, never a file to write.
-bool names_folder(std::string_view path);
+bool ends_with_separator(std::string_view path);
 
 /// An exclusive advisory lock (flock(2)) that other processes taking the same lock wait for;
 /// held until destroyed (closing the last descriptor of the open file releases it). Threads

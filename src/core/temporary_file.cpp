@@ -65,7 +65,7 @@ TemporaryFile::~TemporaryFile() {
   if (created_ && !committed_) ::unlink(path_.c_str());
 }
 
-void TemporaryFile::reserve() {
+void TemporaryFile::journal_name_for_child() {
   kept_.reset();
   entry_ = PendingEntry(journal_, path_, PendingEntry::Kind::kFile);
   if (entry_.lock_fd() >= 0) kept_.emplace(entry_.lock_fd());

@@ -32,16 +32,16 @@ class TemporaryFile {
 
   /// create() without the file, for a child process to create (ExifTool's "-o" refuses a
   /// file that exists): the name is journalled, and removed whichever way the write ends.
-  /// Every child that process::run starts on this thread while the name is reserved holds the
+  /// Every child that process::run starts on this thread while the name is journalled holds the
   /// entry's lock with it, so that the entry outlives this program for as long as that child
   /// may still write the file. Call it on the thread that runs the child.
-  void reserve();
+  void journal_name_for_child();
 
   int fd() const { return fd_.get(); }
   const std::filesystem::path& path() const { return path_; }
 
   /// Closes the file and renames it over the target. It is synced first whenever a file is
-  /// at the target, a reserved one that a child wrote too: a crash could otherwise replace a
+  /// at the target, one that a child wrote too: a crash could otherwise replace a
   /// whole earlier file with an empty one, while a new target loses nothing that existed
   /// before. Error: the OS text of the first step that failed; a full disk's text names the
   /// target.
@@ -68,7 +68,7 @@ class TemporaryFile {
   std::filesystem::path path_;
   std::filesystem::path journal_;
   PendingEntry entry_;
-  std::optional<process::KeptOpenByChildren> kept_;  // while reserved for a child
+  std::optional<process::KeptOpenByChildren> kept_;  // while journalled for a child
   UniqueFd fd_;
   bool created_ = false;
   bool committed_ = false;

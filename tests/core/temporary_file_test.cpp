@@ -52,7 +52,7 @@ TEST_F(TemporaryFileTest, AReservedNameIsJournalledAndWhatAChildWroteThereGoesUn
   testing::write_file(roll() / "frame.jpg", "earlier");
   {
     TemporaryFile dropped(roll() / "frame.jpg", journal());
-    dropped.reserve();
+    dropped.journal_name_for_child();
     EXPECT_FALSE(stdfs::exists(dropped.path())) << "left for the child to create";
     // No inode yet, since there is no file: its folder and its name are what identify it.
     EXPECT_EQ(testing::read_file(journal() / dropped.path().filename()),
@@ -65,7 +65,7 @@ TEST_F(TemporaryFileTest, AReservedNameIsJournalledAndWhatAChildWroteThereGoesUn
   EXPECT_EQ(testing::read_file(roll() / "frame.jpg"), "earlier");
 
   TemporaryFile kept(roll() / "frame.jpg", journal());
-  kept.reserve();
+  kept.journal_name_for_child();
   testing::write_file(kept.path(), "whole copy");
   ASSERT_OK(kept.commit());
   EXPECT_EQ(testing::read_file(roll() / "frame.jpg"), "whole copy");
@@ -98,7 +98,7 @@ TEST_F(TemporaryFileTest, AReservedEntryLastsAsLongAsAChildOfItsWriterMayWrite) 
   const pid_t writer = ::fork();
   if (writer == 0) {
     TemporaryFile file(roll() / "frame.jpg", journal());
-    file.reserve();
+    file.journal_name_for_child();
     testing::write_file(name_file, file.path().filename().string());
     // The child ends with this process; the one it leaves behind does not.
     const std::string script =

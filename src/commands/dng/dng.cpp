@@ -102,7 +102,7 @@ Result<stdfs::path> stage(const std::string& input, const std::string& output,
 
 Result<std::string> convert_to_dng_impl(const std::string& input, const std::string& output,
                                         SharedLogger& logger, Existing existing) {
-  if (fs::names_folder(output)) return fail(kCreateFileFailed + os_error_text(EISDIR));
+  if (fs::ends_with_separator(output)) return fail(kCreateFileFailed + os_error_text(EISDIR));
   const stdfs::path parent = stdfs::path(output).parent_path();
   if (!parent.empty()) {
     if (auto made = fs::create_dir_all(parent); !made) {

@@ -133,7 +133,7 @@ std::string local_text(const struct statx_timestamp& stamp) {
 Result<void> copy_file(const std::string& source, const std::string& destination) {
   if (!exists(source)) return fail(kSourceMissing + source);
   // A trailing "/" names a folder: refused before any folder is made for it.
-  if (fs::names_folder(destination)) return fail(kCopyFailed + os_error_text(EISDIR));
+  if (fs::ends_with_separator(destination)) return fail(kCopyFailed + os_error_text(EISDIR));
   if (blank_name(destination)) return fail(kBlankName + destination);
   const stdfs::path parent = stdfs::path(destination).parent_path();
   if (!parent.empty()) {
