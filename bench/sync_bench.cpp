@@ -39,10 +39,13 @@ struct Library : bench::Backend {
   }
 };
 
+// An empty library. Its file system is synced before it is used: the one flush of a measured
+// save must carry that save's files alone, not the set-up's nor the last run's removal.
 stdfs::path fresh_app_dir(const std::string& name) {
   const stdfs::path app_dir = g_root / name / "GrainLedger";
   stdfs::remove_all(app_dir);
   stdfs::create_directories(app_dir / "presets");
+  if (!fs::sync_file_system(app_dir)) die("cannot sync " + app_dir.string());
   return app_dir;
 }
 
@@ -106,8 +109,19 @@ void sizes(benchmark::internal::Benchmark* b) {
   for (int count : kSizes) b->Arg(count);
 }
 
-BENCHMARK(BM_FirstPull)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ImportBackup)->Apply(sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The same number of runs on both sides: left to the library, the slower pull got one (its
+// first, on a cold folder) against the import's three or four.
+constexpr int kRuns = 5;
+BENCHMARK(BM_FirstPull)
+    ->Apply(sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(kRuns);
+BENCHMARK(BM_ImportBackup)
+    ->Apply(sizes)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(kRuns);
 
 }  // namespace
 
@@ -134,13 +148,16 @@ int main(int argc, char** argv) {
   return bench::run_benchmarks(
       argc, argv,
       {
-          {"first pull/backup import, 2,000 presets", "BM_FirstPull/2000/real_time",
-           "BM_ImportBackup/2000/real_time", "<= 2"},
-          {"first pull per document, 2,000/250", "BM_FirstPull/2000/real_time[per_doc]",
-           "BM_FirstPull/250/real_time[per_doc]", "flat (about 1)"},
-          {"first pull per document, 1,000/250", "BM_FirstPull/1000/real_time[per_doc]",
-           "BM_FirstPull/250/real_time[per_doc]", "flat (about 1)"},
-          {"backup import per document, 2,000/250", "BM_ImportBackup/2000/real_time[per_doc]",
-           "BM_ImportBackup/250/real_time[per_doc]", "none, context"},
+          {"first pull/backup import, 2,000 presets", "BM_FirstPull/2000/iterations:5/real_time",
+           "BM_ImportBackup/2000/iterations:5/real_time", "<= 2"},
+          {"first pull per document, 2,000/250",
+           "BM_FirstPull/2000/iterations:5/real_time[per_doc]",
+           "BM_FirstPull/250/iterations:5/real_time[per_doc]", "flat (about 1)"},
+          {"first pull per document, 1,000/250",
+           "BM_FirstPull/1000/iterations:5/real_time[per_doc]",
+           "BM_FirstPull/250/iterations:5/real_time[per_doc]", "flat (about 1)"},
+          {"backup import per document, 2,000/250",
+           "BM_ImportBackup/2000/iterations:5/real_time[per_doc]",
+           "BM_ImportBackup/250/iterations:5/real_time[per_doc]", "none, context"},
       });
 }

@@ -15,6 +15,10 @@ constexpr const char* kNoColonText = "Header line without a colon";
 constexpr const char* kBadNameText = "Invalid header name";
 constexpr const char* kBadLengthText = "Invalid Content-Length";
 constexpr const char* kTwoLengthsText = "Conflicting Content-Length headers";
+constexpr const char* kCodingText = "Unsupported Transfer-Encoding";
+constexpr const char* kLengthAndCodingText = "Content-Length with Transfer-Encoding";
+// The one transfer coding the HTTP library reads.
+constexpr std::string_view kChunked = "chunked";
 // The blanks around a header's value.
 constexpr std::string_view kBlanks = " \t";
 // More digits could not be held; no body comes near it.
@@ -49,6 +53,7 @@ Result<RequestHead> check_request_head(std::string_view head) {
   if (!line_ends_are_crlf(head)) return fail(kLineEndText);
   RequestHead checked;
   std::optional<std::uint64_t> length;
+  int codings = 0;  // Transfer-Encoding lines
   // The request line is the HTTP library's to check; headers follow it up to the blank line.
   std::size_t start = head.find("\r\n");
   while (start != std::string_view::npos) {
@@ -62,7 +67,12 @@ Result<RequestHead> check_request_head(std::string_view head) {
     const std::string_view name = line.substr(0, colon);
     if (!is_token(name)) return fail(kBadNameText);
     const std::string_view value = text::trim_bytes(line.substr(colon + 1), kBlanks);
-    if (text::ascii_iequals(name, "transfer-encoding")) checked.chunked = true;
+    if (text::ascii_iequals(name, "transfer-encoding")) {
+      // A body read by one coding here and by another, or by its length, elsewhere could
+      // end at two places.
+      if (++codings > 1 || !text::ascii_iequals(value, kChunked)) return fail(kCodingText);
+      checked.chunked = true;
+    }
     if (text::ascii_iequals(name, "origin") && value.empty()) checked.empty_origin = true;
     if (!text::ascii_iequals(name, "content-length")) continue;
     const auto number = value.size() > kMaxLengthDigits ? std::nullopt : text::digits_value(value);
@@ -70,6 +80,7 @@ Result<RequestHead> check_request_head(std::string_view head) {
     if (length && *length != *number) return fail(kTwoLengthsText);
     length = number;
   }
+  if (checked.chunked && length) return fail(kLengthAndCodingText);
   checked.content_length = length.value_or(0);
   return checked;
 }

@@ -216,6 +216,8 @@ class LoopbackServer {
                 [this](const httplib::Request& req, httplib::Response& res) { get(req, res); });
     server_.Post(".*",
                  [this](const httplib::Request& req, httplib::Response& res) { post(req, res); });
+    // The page's connections, kept alive between its calls, are never dropped for room.
+    server_.trust_requests([this](const httplib::Request& req) { return carries_token(req.path); });
     port_ = server_.bind_to_any_port(kHost);
     if (port_ >= 0) server_.widen_backlog();
     return port_;
@@ -245,14 +247,18 @@ class LoopbackServer {
         return false;
       }
     }
-    std::string_view path = req.path;
-    std::string_view prefix = path.size() > token_.size() + 1 ? path.substr(1, token_.size()) : "";
-    if (path.size() < token_.size() + 2 || path[0] != '/' || !same_secret(prefix, token_) ||
-        path[token_.size() + 1] != '/') {
+    if (!carries_token(req.path)) {
       refuse(res, 403, "Missing or wrong token");
       return false;
     }
     return true;
+  }
+
+  // "/{token}/" begins the path.
+  bool carries_token(std::string_view path) const {
+    std::string_view prefix = path.size() > token_.size() + 1 ? path.substr(1, token_.size()) : "";
+    return path.size() >= token_.size() + 2 && path[0] == '/' && same_secret(prefix, token_) &&
+           path[token_.size() + 1] == '/';
   }
 
   std::string route_of(const httplib::Request& req) const {

@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "cli/request_head.h"
@@ -35,9 +36,17 @@ constexpr auto kHeaderReadLimit = std::chrono::seconds(5);
 constexpr auto kBodyReadLimit = std::chrono::seconds(30);
 constexpr auto kWriteLimit = std::chrono::seconds(5);
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
-// Connections held without a worker (reading their head, or waiting for their body's turn);
-// past it the oldest one reading its head is dropped.
+// Connections held without a worker that never carried a request with the token, all of them
+// and from one peer (its source address: on the loopback every client is a local process, whose
+// port changes with each connection; it may take any address of 127.0.0.0/8, so the cap per
+// peer parts honest clients from one that floods, while the total cap holds). Past a cap the
+// newest that has sent nothing is dropped first, then the newest that has begun its head; a
+// connection is not counted before kArrivalGrace has let it send its first bytes. Connections
+// that carried the token (the page's kept-alive ones) are never dropped for room. Bodies waiting
+// their turn are held apart, up to kMaxHeldConnections as well.
 constexpr std::size_t kMaxHeldConnections = 512;
+constexpr std::size_t kMaxHeldPerPeer = 256;
+constexpr auto kArrivalGrace = std::chrono::milliseconds(100);
 // A body from kLargeBody up waits until the bodies under way leave room for it in
 // kBodyBudget: parsing one takes many times its size, and so many at once took gigabytes.
 constexpr std::uint64_t kLargeBody = 1024 * 1024;
@@ -68,6 +77,19 @@ void close_socket(int fd) {
   ::close(fd);
 }
 
+// Answers after which the connection is closed rather than read on: a 400, 413 or 414 may
+// come before the library read the request to its end (a bad request line leaves its headers
+// unread), and any refusal of a request with a body may leave that body unread. What follows
+// would otherwise be answered as more requests.
+bool closes_after(int status, bool has_body) {
+  return status == 400 || status == 413 || status == 414 || (status >= 400 && has_body);
+}
+
+bool announces_body(const httplib::Request& req) {
+  return req.has_header("Transfer-Encoding") ||
+         req.get_header_value("Content-Length").find_first_not_of('0') != std::string::npos;
+}
+
 // Answers a head that was refused, then closes; the client may be gone already.
 void refuse_head(int fd, std::string_view reason) {
   const std::string answer =
@@ -76,51 +98,6 @@ void refuse_head(int fd, std::string_view reason) {
   (void)!::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
   close_socket(fd);
 }
-
-class Workers {
- public:
-  explicit Workers(std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) threads_.emplace_back([this] { work(); });
-  }
-  void enqueue(std::function<void()> job) {
-    {
-      std::lock_guard lock(mutex_);
-      jobs_.push_back(std::move(job));
-    }
-    ready_.notify_one();
-  }
-  /// Lets the queued jobs run, then ends the threads.
-  void shutdown() {
-    {
-      std::lock_guard lock(mutex_);
-      if (stopping_) return;
-      stopping_ = true;
-    }
-    ready_.notify_all();
-    for (auto& thread : threads_) thread.join();
-  }
-
- private:
-  void work() {
-    for (;;) {
-      std::function<void()> job;
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-        if (jobs_.empty()) return;
-        job = std::move(jobs_.front());
-        jobs_.pop_front();
-      }
-      job();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
-  bool stopping_ = false;
-};
 
 // One request's view of its connection: the bytes read ahead (its head, perhaps more), then
 // the socket, all within one deadline; what is left unread belongs to the next request.
@@ -153,6 +130,7 @@ class ConnectionStream : public httplib::Stream {
     return static_cast<ssize_t>(taken);
   }
   ssize_t write(const char* bytes, size_t size) override {
+    note_answer(std::string_view(bytes, size));
     if (!wait_until(fd_, POLLOUT, Clock::now() + kWriteLimit)) return -1;
     return ::send(fd_, bytes, size, MSG_NOSIGNAL);
   }
@@ -164,8 +142,25 @@ class ConnectionStream : public httplib::Stream {
   }
   socket_t socket() const override { return fd_; }
 
+  /// The status of the answer written (after any "100 Continue"); 0 before its head.
+  int answer_status() const { return answer_status_; }
+
  private:
   static constexpr std::size_t kChunk = 64 * 1024;
+  static constexpr std::string_view kStatusLineStart = "HTTP/1.1 ";
+
+  // The library writes each answer's head in one piece, its status line first.
+  void note_answer(std::string_view bytes) {
+    if (answer_status_ != 0 && answer_status_ != 100) return;
+    if (!bytes.starts_with(kStatusLineStart)) return;
+    const std::string_view digits = bytes.substr(kStatusLineStart.size(), 3);
+    int status = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return;
+      status = status * 10 + (c - '0');
+    }
+    if (digits.size() == 3) answer_status_ = status;
+  }
 
   template <class Name>
   void address_of(Name name, std::string& ip, int& port) const {
@@ -181,12 +176,17 @@ class ConnectionStream : public httplib::Stream {
   std::string buffer_;
   std::size_t offset_ = 0;
   Clock::time_point deadline_;
+  int answer_status_ = 0;
 };
 
 // A connection between requests: what has come of its next request, and until when it may
 // take to send the rest.
 struct Connection {
   int fd = -1;
+  std::uint32_t peer = 0;     // the source address
+  std::uint64_t arrival = 0;  // its place in the order of accepted connections
+  Clock::time_point arrived;
+  bool trusted = false;  // has carried a request with the token
   std::string bytes;
   Clock::time_point deadline;
   bool begun = false;  // a byte of the next request has come
@@ -216,7 +216,14 @@ class GuardedServer::Connections {
   void add(int fd) {
     auto connection = std::make_shared<Connection>();
     connection->fd = fd;
-    connection->wait_for_next(Clock::now());
+    sockaddr_in address{};
+    socklen_t length = sizeof address;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+      connection->peer = address.sin_addr.s_addr;
+    }
+    connection->arrival = arrivals_++;
+    connection->arrived = Clock::now();
+    connection->wait_for_next(connection->arrived);
     hand_to_reader(std::move(connection));
   }
 
@@ -265,34 +272,41 @@ class GuardedServer::Connections {
     std::list<ConnectionPtr> reading;
     std::vector<pollfd> ready;
     for (;;) {
+      std::deque<ConnectionPtr> arrived;
       {
         std::lock_guard lock(mutex_);
         if (stopping_) break;
-        for (auto& connection : incoming_) reading.push_back(std::move(connection));
-        incoming_.clear();
+        arrived.swap(incoming_);
       }
-      // A connection given back may hold its next head already.
-      reading.remove_if([this](const ConnectionPtr& connection) { return pass_on(connection); });
-      while (reading.size() > kMaxHeldConnections) {
-        close_socket(reading.front()->fd);
-        reading.pop_front();
+      // What a connection sent before the reader met it counts: a request that is here whole
+      // is passed on at once, never taken for a silent connection. A connection given back may
+      // hold its next head already.
+      for (ConnectionPtr& connection : arrived) {
+        if (!take_bytes(*connection)) {
+          if (connection->fd >= 0) close_socket(connection->fd);
+        } else if (!pass_on(connection)) {
+          reading.push_back(std::move(connection));
+        }
       }
       const auto now = Clock::now();
+      shed(reading, now);
       auto next_deadline = now + std::chrono::seconds(60);
       if (auto trim_at = late_trim(now)) next_deadline = std::min(next_deadline, *trim_at);
-      reading.remove_if([&](const ConnectionPtr& connection) {
-        if (connection->deadline > now) {
-          next_deadline = std::min(next_deadline, connection->deadline);
-          return false;
+      for (const ConnectionPtr& connection : reading) {
+        next_deadline = std::min(next_deadline, connection->deadline);
+        const auto counted_from = connection->arrived + kArrivalGrace;
+        if (!connection->trusted && counted_from > now) {
+          next_deadline = std::min(next_deadline, counted_from);
         }
-        close_socket(connection->fd);
-        return true;
-      });
+      }
 
       ready.assign(1, pollfd{wake_fd_, POLLIN, 0});
       for (const auto& connection : reading) ready.push_back(pollfd{connection->fd, POLLIN, 0});
       const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next_deadline - now).count();
-      if (::poll(ready.data(), ready.size(), static_cast<int>(wait)) < 0 && errno != EINTR) break;
+      if (::poll(ready.data(), ready.size(), static_cast<int>(std::max<long long>(wait, 0))) < 0 &&
+          errno != EINTR) {
+        break;
+      }
       if (ready[0].revents != 0) {
         std::uint64_t count;
         (void)!::read(wake_fd_, &count, sizeof count);
@@ -306,8 +320,54 @@ class GuardedServer::Connections {
         }
         return pass_on(connection);
       });
+      // Time limits are judged once what came meanwhile was read: a reader that was late (a
+      // trim, a burst) never closes a connection whose bytes were waiting for it.
+      const auto after = Clock::now();
+      reading.remove_if([&](const ConnectionPtr& connection) {
+        if (connection->deadline > after) return false;
+        close_socket(connection->fd);
+        return true;
+      });
     }
     for (auto& connection : reading) close_socket(connection->fd);
+  }
+
+  // Drops what is over the caps among the connections that never carried the token and were
+  // given their time to send: for each peer over its cap, then over the total; those that sent
+  // nothing of their next request first, the newest first.
+  static void shed(std::list<ConnectionPtr>& reading, Clock::time_point now) {
+    using Place = std::list<ConnectionPtr>::iterator;
+    std::vector<Place> held;
+    for (auto at = reading.begin(); at != reading.end(); ++at) {
+      const Connection& connection = **at;
+      if (!connection.trusted && connection.arrived + kArrivalGrace <= now) held.push_back(at);
+    }
+    if (held.size() <= kMaxHeldPerPeer) return;
+    std::sort(held.begin(), held.end(), [](Place a, Place b) {
+      const bool a_silent = (*a)->bytes.empty();
+      const bool b_silent = (*b)->bytes.empty();
+      if (a_silent != b_silent) return a_silent;
+      return (*a)->arrival > (*b)->arrival;
+    });
+    std::unordered_map<std::uint32_t, std::size_t> per_peer;
+    for (Place at : held) ++per_peer[(*at)->peer];
+    std::size_t total = held.size();
+    std::vector<bool> dropped(held.size(), false);
+    auto drop = [&](std::size_t i) {
+      close_socket((*held[i])->fd);
+      reading.erase(held[i]);
+      dropped[i] = true;
+      --total;
+    };
+    for (std::size_t i = 0; i < held.size(); ++i) {
+      std::size_t& count = per_peer[(*held[i])->peer];
+      if (count <= kMaxHeldPerPeer) continue;
+      --count;
+      drop(i);
+    }
+    for (std::size_t i = 0; i < held.size() && total > kMaxHeldConnections; ++i) {
+      if (!dropped[i]) drop(i);
+    }
   }
 
   // Gives memory back when a late trim is due; answers when the next one is.
@@ -385,18 +445,22 @@ class GuardedServer::Connections {
                             Clock::now() + kBodyReadLimit);
     const bool last = connection->served + 1 >= kMaxRequestsPerConnection;
     bool closed = false;
-    const bool answered =
-        server_.process_request(stream, last, closed, [&head](httplib::Request& req) {
-          // Seen by the Origin check, which refuses an empty one.
-          if (head.empty_origin) req.headers.emplace("Origin", "");
-          // The body is read into one piece: no doubling on the way.
-          if (!head.chunked && head.content_length <= kMaxBody) {
-            req.body.reserve(head.content_length);
-          }
-        });
+    const bool answered = server_.process_request(stream, last, closed, [&](httplib::Request& req) {
+      // Seen by the Origin check, which refuses an empty one.
+      if (head.empty_origin) req.headers.emplace("Origin", "");
+      // The body is read into one piece: no doubling on the way.
+      if (!head.chunked && head.content_length <= kMaxBody) {
+        req.body.reserve(head.content_length);
+      }
+      if (server_.trusts_ && server_.trusts_(req)) connection->trusted = true;
+    });
     ++connection->served;
     if (size > 0) release(size);
-    if (!answered || closed || last || !server_.is_running()) return close_socket(connection->fd);
+    const bool has_body = head.chunked || head.content_length > 0;
+    if (!answered || closed || last || closes_after(stream.answer_status(), has_body) ||
+        !server_.is_running()) {
+      return close_socket(connection->fd);
+    }
     connection->bytes = stream.unread();
     connection->wait_for_next(Clock::now());
     hand_to_reader(connection);
@@ -424,7 +488,8 @@ class GuardedServer::Connections {
   }
 
   GuardedServer& server_;
-  Workers workers_{kWorkers};
+  httplib::ThreadPool workers_{kWorkers};
+  std::atomic<std::uint64_t> arrivals_ = 0;
   int wake_fd_ = -1;
   std::mutex mutex_;
   std::deque<ConnectionPtr> incoming_;
@@ -457,6 +522,16 @@ GuardedServer::GuardedServer() {
     connections_ = std::make_unique<Connections>(*this);
     return new Intake([this] { connections_->stop(); });
   };
+  // An answer after which the connection is closed says so.
+  HandlerWithResponse mark_closing = [](const httplib::Request& req, httplib::Response& res) {
+    if (closes_after(res.status, announces_body(req))) res.set_header("Connection", "close");
+    return HandlerResponse::Unhandled;
+  };
+  set_error_handler(std::move(mark_closing));
+}
+
+void GuardedServer::trust_requests(std::function<bool(const httplib::Request&)> rule) {
+  trusts_ = std::move(rule);
 }
 
 GuardedServer::~GuardedServer() = default;

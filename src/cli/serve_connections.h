@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 namespace gl::cli {
@@ -32,12 +33,20 @@ class GuardedServer : public httplib::Server {
   /// some of them reset.
   void widen_backlog();
 
+  /// A connection that has carried a request `rule` accepts (one with the token) is never
+  /// dropped to make room for others. Set before listening.
+  void trust_requests(std::function<bool(const httplib::Request&)> rule);
+
  private:
   class Connections;
   friend class Connections;
 
+  // The library's own connection loop, replaced; it is internal to the library, whose version
+  // the build pins for that reason. The error handler is taken too (it marks the answers after
+  // which the connection closes).
   bool process_and_close_socket(socket_t sock) override;
 
+  std::function<bool(const httplib::Request&)> trusts_;
   std::unique_ptr<Connections> connections_;
 };
 

@@ -346,6 +346,8 @@ void write_replacement(const void*, UConverterToUnicodeArgs* args, const char*, 
 
 std::string convert(std::string_view bytes, const std::string& name) {
   if (bytes.empty()) return {};
+  // Well-formed UTF-8 comes out as it went in: a large reply is not taken through UTF-16.
+  if (name == "UTF-8" && text::is_valid_utf8(bytes)) return std::string(bytes);
   UErrorCode error = U_ZERO_ERROR;
   std::unique_ptr<UConverter, void (*)(UConverter*)> converter(ucnv_open(name.c_str(), &error),
                                                                ucnv_close);

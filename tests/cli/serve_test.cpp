@@ -68,6 +68,33 @@ std::string read_until_closed(int fd, bool& closed, int seconds = 5) {
   return got;
 }
 
+// The status line of one whole answer with a Content-Length, read to its end so that the
+// connection's next answer comes next ("" when none came whole within `seconds`).
+std::string whole_answer_status(int fd, int seconds = 5) {
+  std::string got;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::size_t end = std::string::npos;
+  std::size_t length = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (end == std::string::npos && (end = got.find("\r\n\r\n")) != std::string::npos) {
+      std::smatch m;
+      const std::string head = got.substr(0, end);
+      if (!std::regex_search(head, m, std::regex("\r\nContent-Length: (\\d+)"))) return "";
+      length = std::stoul(m[1].str());
+    }
+    if (end != std::string::npos && got.size() >= end + 4 + length) {
+      return got.substr(0, got.find("\r\n"));
+    }
+    pollfd ready{fd, POLLIN, 0};
+    if (::poll(&ready, 1, 100) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    got.append(buffer, static_cast<size_t>(n));
+  }
+  return "";
+}
+
 // The value of `name` in a response's head ("" when it has none).
 std::string header_value(const std::string& response, const std::string& name) {
   const std::string head = response.substr(0, response.find("\r\n\r\n"));
@@ -139,9 +166,16 @@ class ServeTest : public ::testing::Test {
     if (pid_ > 0) stop_serve(pid_);
   }
 
-  // A connection that stays open until the end of the test.
-  int connect_to_server() {
+  // A connection that stays open until the end of the test, from `from` when given (another
+  // loopback address: another peer to the server).
+  int connect_to_server(const char* from = nullptr) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (from) {
+      sockaddr_in source{};
+      source.sin_family = AF_INET;
+      ::inet_pton(AF_INET, from, &source.sin_addr);
+      EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source), 0) << from;
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port_));
@@ -343,6 +377,105 @@ TEST_F(ServeTest, MalformedRequestHeadsAreRefusedAndClosed) {
     EXPECT_EQ(response.substr(0, response.find("\r\n")), c.status) << c.name;
     EXPECT_TRUE(closed) << c.name;
   }
+}
+
+// After a refusal that may leave part of the request unread (the HTTP library's 400s, a
+// transfer coding other than one chunked, a refused request with a body) the connection is
+// closed: nothing after it is answered as another request. One chunked coding is served and
+// the connection read on.
+TEST_F(ServeTest, ARefusalThatMayLeaveBytesUnreadIsTheLastAnswerOnItsConnection) {
+  const std::string call = R"({"kind":"invoke","id":1,"cmd":"is_debug_enabled","args":{}})";
+  char size[16];
+  std::snprintf(size, sizeof size, "%zx", call.size());
+  const std::string chunked_call = std::string(size) + "\r\n" + call + "\r\n0\r\n\r\n";
+  const std::string post = "POST /" + token_ + "/call HTTP/1.1\r\n" + host() + "\r\n";
+  const std::string next =
+      "GET /" + token_ + "/ HTTP/1.1\r\n" + host() + "\r\nConnection: close\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string request;
+    const char* status;
+    int answers;  // on the connection, the request sent after it included
+  };
+  const Case cases[] = {
+      {"a tab in the request line", "GET\t/" + token_ + "/ HTTP/1.1\r\n" + host() + "\r\n\r\n",
+       "HTTP/1.1 400 Bad Request", 1},
+      {"HTTP/1.2", "GET /" + token_ + "/ HTTP/1.2\r\n" + host() + "\r\n\r\n",
+       "HTTP/1.1 400 Bad Request", 1},
+      {"a lower-case method", "get /" + token_ + "/ HTTP/1.1\r\n" + host() + "\r\n\r\n",
+       "HTTP/1.1 400 Bad Request", 1},
+      {"an unknown method", "BREW /" + token_ + "/ HTTP/1.1\r\n" + host() + "\r\n\r\n",
+       "HTTP/1.1 400 Bad Request", 1},
+      {"a header line of 60 KiB",
+       "GET /" + token_ + "/ HTTP/1.1\r\n" + host() + "\r\nX-Long: " + std::string(60 * 1024, 'a') +
+           "\r\n\r\n",
+       "HTTP/1.1 400 Bad Request", 1},
+      {"gzip with a length", post + "Transfer-Encoding: gzip\r\nContent-Length: 2\r\n\r\n{}",
+       "HTTP/1.1 400 Bad Request", 1},
+      {"chunked twice in one line",
+       post + "Transfer-Encoding: chunked, chunked\r\n\r\n" + chunked_call,
+       "HTTP/1.1 400 Bad Request", 1},
+      {"chunked twice in two lines",
+       post + "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked_call,
+       "HTTP/1.1 400 Bad Request", 1},
+      {"a coding that ends in chunked", post + "Transfer-Encoding: xchunked\r\n\r\n" + chunked_call,
+       "HTTP/1.1 400 Bad Request", 1},
+      {"chunked beside a length",
+       post + "Transfer-Encoding: chunked\r\nContent-Length: " +
+           std::to_string(chunked_call.size()) + "\r\n\r\n" + chunked_call,
+       "HTTP/1.1 400 Bad Request", 1},
+      // The body is a whole request of its own, which must never be answered.
+      {"a body refused unread",
+       "POST /wrong-token/call HTTP/1.1\r\n" + host() +
+           "\r\nContent-Length: " + std::to_string(next.size()) + "\r\n\r\n" + next,
+       "HTTP/1.1 403 Forbidden", 1},
+      {"one chunked coding", post + "Transfer-Encoding: Chunked\r\n\r\n" + chunked_call,
+       "HTTP/1.1 204 No Content", 2},
+  };
+  for (const Case& c : cases) {
+    const int fd = connect_to_server();
+    const std::string bytes = c.request + next;
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()))
+        << c.name;
+    bool closed = false;
+    const std::string response = read_until_closed(fd, closed);
+    EXPECT_EQ(response.substr(0, response.find("\r\n")), c.status) << c.name;
+    int answers = 0;
+    for (std::size_t at = response.find("HTTP/1.1 "); at != std::string::npos;
+         at = response.find("HTTP/1.1 ", at + 1)) {
+      ++answers;
+    }
+    EXPECT_EQ(answers, c.answers) << c.name;
+    EXPECT_TRUE(closed) << c.name;
+    if (c.answers == 1) {
+      EXPECT_EQ(header_value(response, "Connection"), "close") << c.name;
+    }
+  }
+}
+
+// A flood of connections that send nothing: the page's kept-alive connection, one that has
+// begun its head and one of another peer all stay, and each is answered.
+TEST_F(ServeTest, AFloodOfSilentConnectionsDropsNoneThatCarriedTheTokenOrBeganOrCameFromElsewhere) {
+  const std::string request = "GET /" + token_ + "/ HTTP/1.1\r\n" + host() + "\r\n\r\n";
+  auto ask = [&](int fd, const std::string& bytes) {
+    EXPECT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+    return whole_answer_status(fd);
+  };
+  const int other_peer = connect_to_server("127.0.0.2");
+  const int begun = connect_to_server();
+  const std::string half = request.substr(0, 10);
+  ASSERT_EQ(::send(begun, half.data(), half.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(half.size()));
+  const int page = connect_to_server();
+  ASSERT_EQ(ask(page, request), "HTTP/1.1 200 OK");
+  // Past both the cap of one peer and the cap of all.
+  for (int i = 0; i < 600; ++i) connect_to_server();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  EXPECT_EQ(ask(page, request), "HTTP/1.1 200 OK");
+  EXPECT_EQ(ask(begun, request.substr(half.size())), "HTTP/1.1 200 OK");
+  EXPECT_EQ(ask(other_peer, request), "HTTP/1.1 200 OK");
 }
 
 // The page's policy, no sniffing and no referrer on every answer; the Keep-Alive header

@@ -1,23 +1,45 @@
-// Fuzz target for the companion data reader: any input either reads or fails with one
-// positioned message; nothing crashes, leaks or reads out of bounds.
+// Fuzz target for companion data files, read as the commands read them: the bytes written to a
+// file, then load_gldata and validate_gldata on it, then the ExifTool arguments of each record.
+// Invariants: the two readers agree (the same error, or the record count); a parse error
+// names its place; no argument holds a NUL (the process boundary would cut it there) and the
+// photo's path comes last.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
+#include "commands/gldata/gldata.h"
+#include "fuzz/fuzz_support.h"
 #include "models/gldata.h"
+#include "support/temp_home.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto file = gl::models::read_gldata(text);
-  if (!file) {
-    if (file.error().find(" at line ") == std::string::npos) std::abort();
+  static gl::testing::TempHome home;
+  const std::string_view bytes = gl::fuzz::text_of(data, size);
+  const std::filesystem::path file = home.root() / "roll.gldata";
+  gl::fuzz::write_bytes(file, bytes);
+
+  auto loaded = gl::gldata::load_gldata(file);
+  auto counted = gl::gldata::validate_gldata(file.string());
+  GL_FUZZ_CHECK(loaded.ok() == counted.ok(), loaded ? counted.error() : loaded.error());
+  if (!loaded) {
+    GL_FUZZ_CHECK(loaded.error() == counted.error(), loaded.error() + " / " + counted.error());
+    constexpr std::string_view kParse = "Failed to parse .gldata file: ";
+    if (loaded.error().starts_with(kParse)) {
+      GL_FUZZ_CHECK(gl::fuzz::ends_with_position(loaded.error(), bytes), loaded.error());
+    }
     return 0;
   }
-  std::size_t total = file->version.size() + file->exported.size() + file->source.size();
-  for (const auto& record : file->records) {
-    total += record.camera.make.size() + record.exif.flash.size();
-    if (record.gps) total += record.gps->longitude_ref.size();
+  GL_FUZZ_CHECK(*counted == loaded->records.size(), std::to_string(*counted));
+
+  const std::string photo = (home.root() / "scan 01.tif").string();
+  for (const auto& record : loaded->records) {
+    const auto args = gl::gldata::record_arguments(record, photo);
+    GL_FUZZ_CHECK(!args.empty() && args.back() == photo, args.empty() ? "" : args.back());
+    for (const auto& arg : args) {
+      GL_FUZZ_CHECK(arg.find('\0') == std::string::npos, arg);
+    }
   }
-  return total == static_cast<std::size_t>(-1) ? 1 : 0;
+  return 0;
 }

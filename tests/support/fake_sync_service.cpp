@@ -22,6 +22,22 @@ nlohmann::json doc_json(const FakeSyncService::Doc& doc) {
 
 Reply json_reply(const nlohmann::json& body) { return Reply{.status = 200, .body = body.dump()}; }
 
+// doc_json(doc).dump(), written straight: a pull of thousands of documents would otherwise
+// spend more time in building the reply than the program under test spends on it.
+void append_doc_text(std::string& out, const FakeSyncService::Doc& doc) {
+  out += R"({"collection":)";
+  out += nlohmann::json(doc.collection).dump();
+  out += R"(,"deleted":)";
+  out += doc.deleted ? "true" : "false";
+  out += R"(,"doc_key":)";
+  out += nlohmann::json(doc.doc_key).dump();
+  out += R"(,"payload":)";
+  out += doc.payload ? nlohmann::json(*doc.payload).dump() : "null";
+  out += R"(,"version":)";
+  out += std::to_string(doc.version);
+  out += '}';
+}
+
 }  // namespace
 
 FakeSyncService::FakeSyncService() {
@@ -83,7 +99,7 @@ Reply FakeSyncService::pull(const RecordedRequest& request) {
   if (request.header("Authorization").rfind("Bearer ", 0) != 0) return Reply{.status = 401};
   const auto body = nlohmann::json::parse(request.body);
   const std::uint64_t since = body.at("since_version").get<std::uint64_t>();
-  nlohmann::json reply;
+  std::string reply = R"({"documents":[)";
   std::function<void(FakeSyncService&)> hook;
   {
     std::lock_guard lock(mutex_);
@@ -94,14 +110,16 @@ Reply FakeSyncService::pull(const RecordedRequest& request) {
     }
     std::sort(newer.begin(), newer.end(),
               [](const Doc* a, const Doc* b) { return a->version < b->version; });
-    nlohmann::json documents = nlohmann::json::array();
-    for (const Doc* doc : newer) documents.push_back(doc_json(*doc));
-    reply = {{"success", true}, {"documents", documents}, {"server_version", version_}};
+    for (const Doc* doc : newer) {
+      if (doc != newer.front()) reply += ',';
+      append_doc_text(reply, *doc);
+    }
+    reply += R"(],"server_version":)" + std::to_string(version_) + R"(,"success":true})";
     hook = std::move(after_pull_);
     after_pull_ = nullptr;
   }
   if (hook) hook(*this);
-  return json_reply(reply);
+  return Reply{.status = 200, .body = std::move(reply)};
 }
 
 Reply FakeSyncService::push(const RecordedRequest& request) {

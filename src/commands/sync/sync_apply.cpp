@@ -25,25 +25,25 @@ struct Outcome {
 };
 
 // The presets of one kind as the batch goes: those listed at its start and those it adds, each
-// with its document key and payload, and the files still to be written.
+// under its document key, and the files still to be written.
 template <class T>
 class KindBatch {
  public:
   static constexpr int kIndex = static_cast<int>(storage::PresetTraits<T>::kKind);
 
-  Outcome apply(const storage::Storage& store, const RemoteDoc& doc, const time::Timestamp now) {
+  Outcome apply(const storage::Storage& store, const RemoteDoc& doc, const time::Timestamp now,
+                const std::string& now_text) {
     load(store);
-    const std::optional<std::size_t> found = first_with_key(doc.doc_key);
     if (doc.deleted) {
+      const std::optional<std::size_t> found = first_with_key(doc.doc_key);
       if (!found) return done(false);
       Local& local = locals_[*found];
       local.removed = true;
-      if (local.save) saves_[*local.save].reset();
       if (!local.preset.id.empty()) delete_file(local.preset.id);
       return done(true);
     }
     if (!doc.payload) return done(false);
-    auto completed = hydrate(*doc.payload);
+    auto completed = hydrate(*doc.payload, now_text);
     if (!completed) return done(completed.failure());
     const std::string bad_doc = "bad " + std::string(storage::PresetTraits<T>::kText) + " doc: ";
     auto read = json::from_value<T>(*completed);
@@ -52,44 +52,57 @@ class KindBatch {
     // Left unrecorded like any document that fails, so the service's copy is tried again once
     // it has been mended; nothing local is written or removed meanwhile.
     if (auto refused = backup::storable_refusal(preset)) return done(fail(bad_doc + *refused));
-    std::string payload = preset_payload(preset);
+    std::string key = preset_key(preset);
+    // The service's key first, then the key this content gives here: another device may key
+    // the same preset otherwise, and its edit must replace the preset, not come in beside it.
+    std::optional<std::size_t> found = first_with_key(doc.doc_key);
+    if (!found && !key.empty() && key != doc.doc_key) {
+      found = first_with_key(key);
+      // Already here as it is: a run cut short after writing it, say.
+      if (found && preset_payload(locals_[*found].preset) == preset_payload(preset)) {
+        locals_[*found].claimed = true;
+        return done(false);
+      }
+    }
+    preset.modified = now;
     std::size_t at;
     if (found) {
       at = *found;
-      preset.id = locals_[at].preset.id;
-      preset.created = locals_[at].preset.created;
-      if (locals_[at].payload != payload) {
-        locals_[at].payload = payload;
-        by_payload_[payload].push_back(at);
+      Local& local = locals_[at];
+      preset.id = local.preset.id;
+      preset.created = local.preset.created;
+      local.preset = std::move(preset);
+      if (local.key != key) {
+        local.key = key;
+        by_key_[key].push_back(at);
       }
-    } else if (auto same = unclaimed_with_payload(payload)) {
-      // Already here, under another key: a run cut short after writing it, say.
+    } else if (auto same = unclaimed_with_payload(preset)) {
+      // Already here, and no key tells it: a preset whose content gives none.
       locals_[*same].claimed = true;
       return done(false);
     } else {
       preset.id.clear();
       preset.created = now;
-      at = add(preset_key(preset), payload, preset);
+      at = add(std::move(key), std::move(preset));
     }
-    preset.modified = now;
     Local& local = locals_[at];
     local.claimed = true;
-    if (!local.save) {
-      local.save = saves_.size();
-      saves_.emplace_back();
+    if (!local.changed) {
+      local.changed = true;
+      changed_.push_back(at);
     }
-    local.preset = preset;
-    saves_[*local.save] = std::move(preset);
     return Outcome{std::nullopt, kIndex};
   }
 
-  // Writes the files; the failure when they could not all be written.
+  // Writes the files of the presets changed and not removed since, in the order they first
+  // changed; the failure when they could not all be written. The batch is done with then.
   Result<void> write(const storage::Storage& store) {
     std::vector<T> pending;
-    for (auto& save : saves_) {
-      if (save) pending.push_back(std::move(*save));
+    pending.reserve(changed_.size());
+    for (std::size_t at : changed_) {
+      if (!locals_[at].removed) pending.push_back(std::move(locals_[at].preset));
     }
-    saves_.clear();
+    changed_.clear();
     if (pending.empty()) return ok();
     return store.save_all(pending);
   }
@@ -97,10 +110,10 @@ class KindBatch {
  private:
   struct Local {
     T preset;
-    std::string payload;
+    std::string key;       // its document key as its present content gives it
     bool claimed = false;  // taken by a document of this batch
     bool removed = false;
-    std::optional<std::size_t> save;  // its file in saves_, once changed
+    bool changed = false;  // its file is to be written
   };
 
   static Outcome done(Result<bool> result) { return Outcome{std::move(result)}; }
@@ -110,46 +123,59 @@ class KindBatch {
     loaded_ = true;
     for (T& preset : store.load<T>()) {
       std::string key = preset_key(preset);
-      std::string payload = preset_payload(preset);
-      add(std::move(key), std::move(payload), std::move(preset));
+      add(std::move(key), std::move(preset));
     }
+    listed_ = locals_.size();
   }
 
-  std::size_t add(std::string key, std::string payload, T preset) {
+  std::size_t add(std::string key, T preset) {
     const std::size_t at = locals_.size();
-    by_key_[std::move(key)].push_back(at);
-    by_payload_[payload].push_back(at);
+    by_key_[key].push_back(at);
     Local local;
     local.preset = std::move(preset);
-    local.payload = std::move(payload);
+    local.key = std::move(key);
     locals_.push_back(std::move(local));
     return at;
   }
 
+  // The first preset, in listing order and then as added, whose key is `key` now.
   std::optional<std::size_t> first_with_key(const std::string& key) const {
     auto found = by_key_.find(key);
     if (found == by_key_.end()) return std::nullopt;
-    for (std::size_t at : found->second) {
-      if (!locals_[at].removed) return at;
-    }
-    return std::nullopt;
-  }
-
-  std::optional<std::size_t> unclaimed_with_payload(const std::string& payload) const {
-    auto found = by_payload_.find(payload);
-    if (found == by_payload_.end()) return std::nullopt;
+    std::optional<std::size_t> first;
     for (std::size_t at : found->second) {
       const Local& local = locals_[at];
-      if (!local.removed && !local.claimed && local.payload == payload) return at;
+      if (!local.removed && local.key == key && (!first || at < *first)) first = at;
+    }
+    return first;
+  }
+
+  // A preset listed at the start with the content of `preset`, that no document took yet
+  // (those taken or added are never matched by content). The contents are worked out only
+  // once a document needs them, and never when nothing was listed.
+  std::optional<std::size_t> unclaimed_with_payload(const T& preset) {
+    if (listed_ == 0) return std::nullopt;
+    if (!by_payload_) {
+      by_payload_.emplace();
+      for (std::size_t at = 0; at < listed_; ++at) {
+        (*by_payload_)[preset_payload(locals_[at].preset)].push_back(at);
+      }
+    }
+    auto found = by_payload_->find(preset_payload(preset));
+    if (found == by_payload_->end()) return std::nullopt;
+    for (std::size_t at : found->second) {
+      const Local& local = locals_[at];
+      if (!local.removed && !local.claimed) return at;
     }
     return std::nullopt;
   }
 
   bool loaded_ = false;
+  std::size_t listed_ = 0;  // locals_ up to here were listed at the start
   std::vector<Local> locals_;
   std::unordered_map<std::string, std::vector<std::size_t>> by_key_;
-  std::unordered_map<std::string, std::vector<std::size_t>> by_payload_;
-  std::vector<std::optional<T>> saves_;
+  std::optional<std::unordered_map<std::string, std::vector<std::size_t>>> by_payload_;
+  std::vector<std::size_t> changed_;  // in locals_, in the order they first changed
 };
 
 Result<bool> apply_file(const stdfs::path& path, const RemoteDoc& doc) {
@@ -170,6 +196,7 @@ std::vector<Result<bool>> apply_documents(const storage::Storage& store,
              KindBatch<models::LensPreset>>
       batches;
   const time::Timestamp now = time::now();
+  const std::string now_text = time::format_rfc3339(now, time::Zone::kOffset);
   std::vector<Outcome> outcomes;
   outcomes.reserve(docs.size());
   for (const RemoteDoc* doc : docs) {
@@ -177,7 +204,7 @@ std::vector<Result<bool>> apply_documents(const storage::Storage& store,
     storage::for_each_kind([&](auto kind) {
       using T = typename decltype(kind)::type;
       if (!outcome && doc->collection == storage::PresetTraits<T>::kPlural) {
-        outcome = std::get<KindBatch<T>>(batches).apply(store, *doc, now);
+        outcome = std::get<KindBatch<T>>(batches).apply(store, *doc, now, now_text);
       }
     });
     if (!outcome) {
@@ -203,9 +230,9 @@ std::vector<Result<bool>> apply_documents(const storage::Storage& store,
     if (outcome.known) {
       results.push_back(std::move(*outcome.known));
     } else if (const auto& failure = written[outcome.kind]) {
-      results.push_back(*failure);
+      results.emplace_back(*failure);
     } else {
-      results.push_back(true);
+      results.emplace_back(true);
     }
   }
   return results;

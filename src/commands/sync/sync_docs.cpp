@@ -42,10 +42,13 @@ Result<Stored> read_stored(const storage::Storage& store) {
     const std::optional<storage::PresetKind> kind = storage::kind_of_file_name(raw_name);
     if (!kind) continue;
     const stdfs::path path = folder / raw_name;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
     auto text = text::read_text_file(path);
-    if (!text) return fail("Failed to read " + raw_name + ": " + text.error());
+    if (!text) {
+      // A folder named like a preset file is no preset; asked only when the read fails.
+      struct stat info {};
+      if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
+      return fail("Failed to read " + raw_name + ": " + text.error());
+    }
     const std::string name = text::to_utf8_lossy(raw_name);
     storage::for_each_kind([&](auto tag) {
       using T = typename decltype(tag)::type;
@@ -161,10 +164,13 @@ std::map<std::string, std::string> local_hashes(const std::vector<LocalDoc>& doc
 }
 
 Result<json::Value> hydrate(std::string_view payload) {
+  return hydrate(payload, time::format_rfc3339(time::now(), time::Zone::kOffset));
+}
+
+Result<json::Value> hydrate(std::string_view payload, const std::string& now) {
   auto value = json::parse(payload);
   if (!value) return fail("bad document: " + value.error());
   if (!value->is_object()) return std::move(value).value();
-  const std::string now = time::format_rfc3339(time::now(), time::Zone::kOffset);
   json::Value object = std::move(value).value();
   if (!object.contains("id")) object["id"] = "";
   if (!object.contains("created")) object["created"] = now;

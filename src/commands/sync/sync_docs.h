@@ -82,6 +82,8 @@ std::map<std::string, std::string> local_hashes(const std::vector<LocalDoc>& doc
 /// A received preset payload as a value, with "id" ("" when absent), "created" and
 /// "modified" (now, when absent) added to an object. Error: "bad document: {}".
 Result<json::Value> hydrate(std::string_view payload);
+/// The same with `now` already written as RFC 3339 text: one time for a whole batch.
+Result<json::Value> hydrate(std::string_view payload, const std::string& now);
 
 /// Removes the file only when the path is longer than three bytes, ends in ".txt" and names
 /// an existing file; never reports anything.

@@ -659,3 +659,45 @@ TEST_F(SyncRunTest, ADocumentWhoseFileIsLockedElsewhereIsSkipped) {
 
 }  // namespace
 }  // namespace gl::sync
+
+namespace gl::sync {
+namespace {
+
+// Another device keeps this camera under a document key of its own, not the one this program
+// derives, and renames it there: the pulled document replaces the camera it edits, found by
+// the key its content derives, whether this installation met the document before (and took it
+// by its then equal content) or not.
+TEST_F(SyncRunTest, ADocumentEditedUnderAnotherKeyReplacesThePresetItEdits) {
+  struct Case {
+    const char* name;
+    bool met_before;
+  };
+  for (const Case& c : {Case{"first meeting", false}, Case{"met by content before", true}}) {
+    SCOPED_TRACE(c.name);
+    FakeSyncService service;
+    gl::testing::ScopedEnv base("GRAINLEDGER_SYNC_API_BASE", service.base());
+    Installation a;
+    const auto camera = models::CameraPreset::create("Canon", "AE-1", "", "35mm");
+    ASSERT_OK(a.store().save_all<models::CameraPreset>({camera}));
+    const auto stored = a.store().load<models::CameraPreset>();
+    ASSERT_EQ(stored.size(), 1u);
+    if (c.met_before) {
+      service.put("cameras", "camera-1", preset_payload(camera));
+      const std::string first = a.call("sync_now");
+      ASSERT_TRUE(first.starts_with(R"(ok {"ok":true,"pulled":0,)")) << first;
+    }
+    auto renamed = camera;
+    renamed.name = "Dad's AE-1";
+    service.put("cameras", "camera-1", preset_payload(renamed));
+    const std::string answer = a.call("sync_now");
+    EXPECT_TRUE(answer.starts_with(R"(ok {"ok":true,"pulled":1,)")) << answer;
+    const auto cameras = a.store().load<models::CameraPreset>();
+    EXPECT_EQ(cameras.size(), 1u);
+    if (cameras.size() != 1) continue;
+    EXPECT_EQ(cameras[0].name, "Dad's AE-1");
+    EXPECT_EQ(cameras[0].created, stored[0].created);
+  }
+}
+
+}  // namespace
+}  // namespace gl::sync
