@@ -37,16 +37,6 @@ bool is_token(std::string_view name) {
   return true;
 }
 
-std::optional<std::uint64_t> digits_value(std::string_view value) {
-  if (value.empty() || value.size() > kMaxLengthDigits) return std::nullopt;
-  std::uint64_t number = 0;
-  for (char c : value) {
-    if (c < '0' || c > '9') return std::nullopt;
-    number = number * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-  return number;
-}
-
 // Every line break is CR LF, and neither byte stands alone.
 bool line_ends_are_crlf(std::string_view head) {
   for (std::size_t i = 0; i < head.size(); ++i) {
@@ -85,7 +75,7 @@ Result<RequestHead> check_request_head(std::string_view head) {
     }
     if (text::ascii_iequals(name, "origin") && value.empty()) checked.empty_origin = true;
     if (!text::ascii_iequals(name, "content-length")) continue;
-    const auto number = digits_value(value);
+    const auto number = value.size() > kMaxLengthDigits ? std::nullopt : text::digits_value(value);
     if (!number) return fail(kBadLengthText);
     if (length && *length != *number) return fail(kTwoLengthsText);
     length = number;

@@ -185,15 +185,6 @@ class TestHooks {
   json::Value dialogs_ = json::Value::array();
 };
 
-// A descriptor closed with the last answer that reads from it.
-struct OpenFile {
-  explicit OpenFile(int descriptor) : fd(descriptor) {}
-  ~OpenFile() { ::close(fd); }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int fd;
-};
-
 void refuse(httplib::Response& res, int status, const std::string& text) {
   res.status = status;
   res.set_content(text, "text/plain; charset=utf-8");
@@ -374,11 +365,12 @@ class LoopbackServer {
     // for each reader took gigabytes.
     auto opened = fs::open_regular(decision.file);
     if (!opened) return refuse(res, 500, "File cannot be read");
-    auto file = std::make_shared<OpenFile>(*opened);
+    // Shared by the answer's reads, and closed with the last of them.
+    auto file = std::make_shared<fs::UniqueFd>(std::move(*opened));
     struct stat info {};
-    if (::fstat(file->fd, &info) != 0) return refuse(res, 500, "File cannot be read");
+    if (::fstat(file->get(), &info) != 0) return refuse(res, 500, "File cannot be read");
     // Judged again on the file now open, which may have been replaced since the decision.
-    if (!image::judge_file(file->fd, std::filesystem::path(path).filename().string()).image) {
+    if (!image::judge_file(file->get(), std::filesystem::path(path).filename().string()).image) {
       return refuse(res, 403, "Forbidden file");
     }
     res.set_content_provider(
@@ -386,7 +378,7 @@ class LoopbackServer {
         [file](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
           std::string chunk(std::min(length, kAssetChunk), '\0');
           const ssize_t read =
-              ::pread(file->fd, chunk.data(), chunk.size(), static_cast<off_t>(offset));
+              ::pread(file->get(), chunk.data(), chunk.size(), static_cast<off_t>(offset));
           // A file cut short while it is sent ends the answer early: the client sees it.
           return read > 0 && sink.write(chunk.data(), static_cast<std::size_t>(read));
         });

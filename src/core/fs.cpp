@@ -3,18 +3,17 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "core/os_error.h"
+#include "core/random.h"
 #include "core/text.h"
 
 namespace gl::fs {
@@ -75,8 +74,10 @@ Result<void> write_all(int fd, std::string_view bytes, const std::filesystem::pa
 }
 
 // Closes `fd` and reports a failed close (which may carry a delayed write error).
-Result<void> close_checked(int fd, const std::filesystem::path& shown) {
-  if (::close(fd) != 0 && errno != EINTR) return fail(write_error_text(errno, shown));
+Result<void> close_checked(UniqueFd& fd, const std::filesystem::path& shown) {
+  if (const int error = fd.close(); error != 0 && error != EINTR) {
+    return fail(write_error_text(error, shown));
+  }
   return ok();
 }
 
@@ -92,10 +93,10 @@ std::string too_large_text(const std::filesystem::path& path) {
   return "File is too large to read: " + path.string();
 }
 
-Result<int> open_for_reading(const std::filesystem::path& path) {
+Result<UniqueFd> open_for_reading(const std::filesystem::path& path) {
   // O_NONBLOCK: opening a FIFO without a writer would otherwise wait for one forever.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return fail(last_os_error_text());
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return fail(last_os_error_text());
   return fd;
 }
 
@@ -109,29 +110,24 @@ Result<void> require_regular(int fd, const std::filesystem::path& path) {
   return ok();
 }
 
-Result<int> open_regular(const std::filesystem::path& path) {
+Result<UniqueFd> open_regular(const std::filesystem::path& path) {
   auto fd = open_for_reading(path);
   if (!fd) return fd;
-  if (auto regular = require_regular(*fd, path); !regular) {
-    ::close(*fd);
-    return regular.failure();
-  }
+  if (auto regular = require_regular(fd->get(), path); !regular) return regular.failure();
   return fd;
 }
 
 FileResult<std::string> read_file(const std::filesystem::path& path, std::uint64_t limit) {
   auto opened = open_for_reading(path);
   if (!opened) return at(FileStep::kOpen, opened.failure());
-  const int fd = *opened;
+  const int fd = opened->get();
   if (auto regular = require_regular(fd, path); !regular) {
-    ::close(fd);
     return at(FileStep::kRead, regular.failure());
   }
   std::string bytes;
   struct stat info;
   if (::fstat(fd, &info) == 0 && info.st_size > 0) {
     if (static_cast<std::uint64_t>(info.st_size) > limit) {
-      ::close(fd);
       return at(FileStep::kRead, fail(too_large_text(path)));
     }
     bytes.reserve(static_cast<size_t>(info.st_size));
@@ -142,29 +138,21 @@ FileResult<std::string> read_file(const std::filesystem::path& path, std::uint64
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return at(FileStep::kRead, fail(os_error_text(error)));
+      return at(FileStep::kRead, fail(last_os_error_text()));
     }
     // A file that grows while it is read (or a file system that reports no size) stops here.
     if (bytes.size() + static_cast<size_t>(got) > limit) {
-      ::close(fd);
       return at(FileStep::kRead, fail(too_large_text(path)));
     }
     bytes.append(buffer, static_cast<size_t>(got));
   }
-  ::close(fd);
   return bytes;
 }
 
 Result<void> write_file(const std::filesystem::path& path, std::string_view bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(last_os_error_text());
-  auto written = write_all(fd, bytes, path);
-  if (!written) {
-    ::close(fd);
-    return written;
-  }
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd) return fail(last_os_error_text());
+  if (auto written = write_all(fd.get(), bytes, path); !written) return written;
   return close_checked(fd, path);
 }
 
@@ -173,14 +161,14 @@ namespace {
 // Creates `temporary` exclusively, never through a link; a leftover of an interrupted write is
 // removed and the create tried once more. Whatever cannot be removed (a folder, say) makes the
 // second create fail with its own text.
-Result<int> create_fresh(const std::filesystem::path& temporary, unsigned mode) {
+Result<UniqueFd> create_fresh(const std::filesystem::path& temporary, unsigned mode) {
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = ::open(temporary.c_str(), kFlags, static_cast<mode_t>(mode));
-  if (fd < 0 && errno == EEXIST) {
+  UniqueFd fd(::open(temporary.c_str(), kFlags, static_cast<mode_t>(mode)));
+  if (!fd && errno == EEXIST) {
     ::unlink(temporary.c_str());
-    fd = ::open(temporary.c_str(), kFlags, static_cast<mode_t>(mode));
+    fd.reset(::open(temporary.c_str(), kFlags, static_cast<mode_t>(mode)));
   }
-  if (fd < 0) return fail(last_os_error_text());
+  if (!fd) return fail(last_os_error_text());
   return fd;
 }
 
@@ -193,15 +181,10 @@ FileResult<void> write_fresh(const std::filesystem::path& temporary, std::string
     ::unlink(temporary.c_str());
     return at(FileStep::kWrite, std::move(failure));
   };
-  if (auto written = write_all(*fd, bytes, shown); !written) {
-    ::close(*fd);
+  if (auto written = write_all(fd->get(), bytes, shown); !written) {
     return discard(written.failure());
   }
-  if (sync && ::fsync(*fd) != 0) {
-    const int error = errno;
-    ::close(*fd);
-    return discard(fail(write_error_text(error, shown)));
-  }
+  if (sync && ::fsync(fd->get()) != 0) return discard(fail(write_error_text(errno, shown)));
   if (auto closed = close_checked(*fd, shown); !closed) return discard(closed.failure());
   return {};
 }
@@ -233,14 +216,9 @@ Result<void> write_unsynced(const std::filesystem::path& target,
 }
 
 Result<void> sync_file_system(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return fail(last_os_error_text());
-  if (::syncfs(fd) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return fail(os_error_text(error));
-  }
-  ::close(fd);
+  const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return fail(last_os_error_text());
+  if (::syncfs(fd.get()) != 0) return fail(last_os_error_text());
   return ok();
 }
 
@@ -249,21 +227,6 @@ namespace {
 constexpr std::string_view kTemporaryTag = "grainledger-";
 constexpr std::string_view kTemporarySuffix = ".tmp";
 constexpr std::size_t kRandomDigits = 16;
-
-// 64 bits from the kernel's generator; a clock and a counter stand in should it fail, so a
-// name is still unique within the process.
-std::string random_digits() {
-  static std::atomic<std::uint64_t> counter{0};
-  std::uint64_t bits = 0;
-  if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
-    bits = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-  }
-  bits ^= counter.fetch_add(1) * 0x9E3779B97F4A7C15ull;
-  static const char* const kDigits = "0123456789abcdef";
-  std::string out(kRandomDigits, '0');
-  for (std::size_t i = 0; i < kRandomDigits; ++i) out[i] = kDigits[(bits >> (4 * i)) & 0xF];
-  return out;
-}
 
 bool all_of(std::string_view text, bool (*accept)(char)) {
   if (text.empty()) return false;
@@ -286,10 +249,10 @@ std::optional<std::string_view> temporary_tag(std::string_view name) {
 }
 
 std::optional<long> parse_pid(std::string_view digits) {
-  if (!all_of(digits, is_digit) || digits.size() > 9) return std::nullopt;
-  long pid = 0;
-  for (char c : digits) pid = pid * 10 + (c - '0');
-  return pid;
+  if (digits.size() > 9) return std::nullopt;
+  const auto pid = text::digits_value(digits);
+  if (!pid) return std::nullopt;
+  return static_cast<long>(*pid);
 }
 
 }  // namespace
@@ -297,7 +260,7 @@ std::optional<long> parse_pid(std::string_view digits) {
 std::filesystem::path temporary_beside(const std::filesystem::path& target) {
   constexpr std::size_t kNameMax = 255;
   const std::string tag = "." + std::string(kTemporaryTag) + std::to_string(::getpid()) + "-" +
-                          random_digits() + std::string(kTemporarySuffix);
+                          random::hex_digits(kRandomDigits) + std::string(kTemporarySuffix);
   std::string name = target.filename().string();
   const std::size_t room = kNameMax - 1 - tag.size();
   if (name.size() > room) {
@@ -335,23 +298,11 @@ std::optional<long> app_folder_temporary_owner(std::string_view name) {
   return parse_pid(first.substr(0, std::min<std::size_t>(first.size(), 9)));
 }
 
-bool names_folder(std::string_view path) { return path.ends_with('/'); }
+bool ends_with_separator(std::string_view path) { return path.ends_with('/'); }
 
 FileResult<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
                               unsigned mode) {
   return write_atomic(target, temporary_beside(target), bytes, mode);
-}
-
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-  }
-  return *this;
-}
-
-FileLock::~FileLock() {
-  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor of the open file releases it
 }
 
 std::string in_use_text(const std::filesystem::path& target) {
@@ -363,17 +314,18 @@ Result<FileLock> lock_for(const std::filesystem::path& target, std::chrono::mill
   path += ".lock";
   // O_NONBLOCK: a FIFO at that path must not hold the caller up before it is refused.
   constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
+  UniqueFd owned(::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0644));
   // A lock file left read-only (0444) still locks: flock(2) needs no write access locally.
   // Write access comes first all the same, since NFS takes an exclusive flock only on a file
   // open for writing.
-  if (fd < 0 && errno == EACCES) {
+  if (!owned && errno == EACCES) {
     const int denied = errno;
-    fd = ::open(path.c_str(), O_RDONLY | kFlags);
-    if (fd < 0) errno = denied;
+    owned.reset(::open(path.c_str(), O_RDONLY | kFlags));
+    if (!owned) errno = denied;
   }
-  if (fd < 0) return fail(last_os_error_text() + ": " + path.string());
-  FileLock lock(fd);
+  if (!owned) return fail(last_os_error_text() + ": " + path.string());
+  const int fd = owned.get();
+  FileLock lock(std::move(owned));
   if (auto regular = require_regular(fd, path); !regular) {
     const std::string& text = regular.error();
     return fail(text == not_regular_text(path) ? text : text + ": " + path.string());

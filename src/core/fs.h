@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/result.h"
+#include "core/unique_fd.h"
 
 namespace gl::fs {
 
@@ -36,8 +37,8 @@ constexpr std::uint64_t kMaxReadBytes = 64ull << 20;
 
 /// Opens `path` for reading, following links, without waiting: a FIFO without a writer opens
 /// at once instead of blocking the caller forever. Pass the descriptor to require_regular
-/// before reading. The caller closes it. Error: the OS text.
-Result<int> open_for_reading(const std::filesystem::path& path);
+/// before reading. Error: the OS text.
+Result<UniqueFd> open_for_reading(const std::filesystem::path& path);
 
 /// Checks that `fd` (of `path`) is a regular file and makes it blocking again. Errors:
 /// "Is a directory (os error 21)" for a folder (what reading it would say), not_regular_text
@@ -46,7 +47,7 @@ Result<void> require_regular(int fd, const std::filesystem::path& path);
 
 /// open_for_reading and require_regular in one: a regular file open for reading, or the
 /// error of either (nothing is left open then).
-Result<int> open_regular(const std::filesystem::path& path);
+Result<UniqueFd> open_regular(const std::filesystem::path& path);
 
 /// "Not a regular file: {path}"
 std::string not_regular_text(const std::filesystem::path& path);
@@ -104,21 +105,17 @@ FileResult<void> replace_file(const std::filesystem::path& target, std::string_v
                               unsigned mode = 0644);
 
 /// Whether the path's text ends in "/": it names a folder, never a file to write.
-bool names_folder(std::string_view path);
+bool ends_with_separator(std::string_view path);
 
 /// An exclusive advisory lock (flock(2)) that other processes taking the same lock wait for;
-/// held until destroyed. Threads of one process are kept apart by their own mutexes.
+/// held until destroyed (closing the last descriptor of the open file releases it). Threads
+/// of one process are kept apart by their own mutexes.
 class FileLock {
  public:
-  explicit FileLock(int fd) : fd_(fd) {}
-  FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  FileLock& operator=(FileLock&& other) noexcept;
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  ~FileLock();
+  explicit FileLock(UniqueFd fd) : fd_(std::move(fd)) {}
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
 };
 
 /// How long lock_for waits for another process to release a lock.

@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "core/os_error.h"
+#include "core/unique_fd.h"
 
 extern char** environ;
 
@@ -112,36 +113,15 @@ class ChildArguments {
   std::vector<char*> envp_;
 };
 
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    reset();
-    fd_ = std::exchange(other.fd_, -1);
-    return *this;
-  }
-  ~Fd() { reset(); }
-  int get() const { return fd_; }
-  void reset() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
-  }
-
- private:
-  int fd_ = -1;
-};
-
 struct Pipe {
-  Fd read;
-  Fd write;
+  fs::UniqueFd read;
+  fs::UniqueFd write;
 };
 
 Result<Pipe> make_pipe() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return fail(last_os_error_text());
-  return Pipe{Fd(fds[0]), Fd(fds[1])};
+  return Pipe{fs::UniqueFd(fds[0]), fs::UniqueFd(fds[1])};
 }
 
 // The standard streams the child gets: a descriptor for each of 0, 1 and 2, or -1 to inherit.
@@ -236,7 +216,7 @@ Result<pid_t> spawn(const Command& command, const ChildStreams& streams,
   ChildArguments arguments(*program, command);
   std::vector<int> moved(3 + kept.size(), -1);
 
-  Fd null_input;
+  fs::UniqueFd null_input;
   ChildPlan plan;
   plan.program = program->c_str();
   plan.argv = arguments.argv();
@@ -244,7 +224,7 @@ Result<pid_t> spawn(const Command& command, const ChildStreams& streams,
   if (command.working_directory) plan.working_directory = command.working_directory->c_str();
   plan.streams = streams.fds;
   if (streams.null_stdin) {
-    null_input = Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    null_input = fs::UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (null_input.get() < 0) return fail(last_os_error_text());
     plan.streams[0] = null_input.get();
   }

@@ -1,6 +1,5 @@
-// Files written beside their target and renamed into place once whole, with a journal of the
-// ones that lie outside the app folders, so that a kill leaves nothing behind for long, and
-// the start-up tidy that reads it.
+// Files written beside their target and renamed into place once whole, each recorded in the
+// journal of pending writes (pending_journal.h) while it is not.
 #pragma once
 
 #include <filesystem>
@@ -9,49 +8,12 @@
 #include <string_view>
 #include <utility>
 
+#include "core/pending_journal.h"
 #include "core/process.h"
 #include "core/result.h"
+#include "core/unique_fd.h"
 
 namespace gl::fs {
-
-/// An entry in the journal of pending writes (`journal`, a folder) naming `path`, a file or
-/// folder this process is filling and will move into place or remove again, so that a start
-/// after a kill removes what is left (remove_journaled_temporaries). It records the path with
-/// its folder's links resolved, that folder's device and inode, and the object's own once it
-/// exists; and it holds a lock (flock(2)) on itself for as long as it lives, which tells a
-/// start that its writer is still at work, whatever machine or PID namespace that writer runs
-/// in. The entry goes with the object or with done(); the path itself is its owner's to
-/// remove. An empty journal, or one that cannot be written, records nothing (the work goes on
-/// without it).
-class PendingEntry {
- public:
-  enum class Kind { kFile, kFolder };
-  PendingEntry() = default;
-  PendingEntry(const std::filesystem::path& journal, const std::filesystem::path& path, Kind kind);
-  PendingEntry(PendingEntry&& other) noexcept
-      : entry_(std::exchange(other.entry_, {})),
-        fd_(std::exchange(other.fd_, -1)),
-        size_(std::exchange(other.size_, 0)) {}
-  PendingEntry& operator=(PendingEntry&& other) noexcept;
-  PendingEntry(const PendingEntry&) = delete;
-  PendingEntry& operator=(const PendingEntry&) = delete;
-  ~PendingEntry() { done(); }
-
-  /// Records the device and inode of `fd`, the object the entry names, made after the entry
-  /// (the entry comes first, so that no kill leaves an object that no entry names).
-  void record_identity(int fd);
-
-  /// The descriptor through which the entry's lock is held; -1 without an entry.
-  int lock_fd() const { return fd_; }
-
-  /// Removes the entry: the path is in place, or gone.
-  void done();
-
- private:
-  std::filesystem::path entry_;
-  int fd_ = -1;
-  std::size_t size_ = 0;  // what the entry holds so far
-};
 
 /// A temporary file beside `target` (fs::temporary_beside's name), renamed over the target by
 /// commit(). While it exists, a PendingEntry in `journal` records it, so that a start after a
@@ -70,16 +32,16 @@ class TemporaryFile {
 
   /// create() without the file, for a child process to create (ExifTool's "-o" refuses a
   /// file that exists): the name is journalled, and removed whichever way the write ends.
-  /// Every child that process::run starts on this thread while the name is reserved holds the
+  /// Every child that process::run starts on this thread while the name is journalled holds the
   /// entry's lock with it, so that the entry outlives this program for as long as that child
   /// may still write the file. Call it on the thread that runs the child.
-  void reserve();
+  void journal_name_for_child();
 
-  int fd() const { return fd_; }
+  int fd() const { return fd_.get(); }
   const std::filesystem::path& path() const { return path_; }
 
   /// Closes the file and renames it over the target. It is synced first whenever a file is
-  /// at the target, a reserved one that a child wrote too: a crash could otherwise replace a
+  /// at the target, one that a child wrote too: a crash could otherwise replace a
   /// whole earlier file with an empty one, while a new target loses nothing that existed
   /// before. Error: the OS text of the first step that failed; a full disk's text names the
   /// target.
@@ -106,8 +68,8 @@ class TemporaryFile {
   std::filesystem::path path_;
   std::filesystem::path journal_;
   PendingEntry entry_;
-  std::optional<process::KeptOpenByChildren> kept_;  // while reserved for a child
-  int fd_ = -1;
+  std::optional<process::KeptOpenByChildren> kept_;  // while journalled for a child
+  UniqueFd fd_;
   bool created_ = false;
   bool committed_ = false;
 };
@@ -115,20 +77,5 @@ class TemporaryFile {
 /// The OS text of `error`, with ": {target}" for a full disk or quota, whose text alone would
 /// not say which of the files a command writes it stopped.
 std::string write_error_text(int error, const std::filesystem::path& target);
-
-/// Whether `name` is that of a folder the plug-in installer fills and then moves into place
-/// or removes, as mkdtemp(3) makes them: "grainledger-plugin-XXXXXX" (its download) and
-/// ".GrainLedger_LR_Plugin.lrdevplugin.new-XXXXXX" (its staging folder), each X a letter or
-/// digit.
-bool is_temporary_folder_name(std::string_view name);
-
-/// The start-up tidy. Each entry of `journal` whose lock can be taken has lost its writer:
-/// what it names is removed, and the entry. Only a regular file of temporary_beside's form,
-/// or a folder of is_temporary_folder_name's form with everything in it, is removed; only
-/// when no part of its path is a link, "." or "..", its folder's device and inode are the
-/// recorded ones, and so are its own where recorded. An entry that records no folder (one of
-/// an earlier version) or names anything else goes without removing anything. Entries whose
-/// lock is held stay, as does what they name. A missing journal is nothing to do.
-void remove_journaled_temporaries(const std::filesystem::path& journal);
 
 }  // namespace gl::fs

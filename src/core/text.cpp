@@ -220,6 +220,15 @@ std::string_view trim_bytes_end(std::string_view text, std::string_view set) {
 
 // ---- case ----
 
+std::optional<std::uint64_t> digits_value(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  if (error != std::errc() || stop != end) return std::nullopt;
+  return value;
+}
+
 bool ascii_iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   const auto lower = [](char c) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,12 @@ std::string_view trim_bytes_start(std::string_view text, std::string_view set = 
 
 /// `text` without the bytes of `set` at its end.
 std::string_view trim_bytes_end(std::string_view text, std::string_view set = kAsciiSpace);
+
+// ---- numbers ----
+
+/// The value of `text` when it is one or more ASCII digits and nothing else (no sign, no
+/// blank), read by std::from_chars; none for any other text, or a value beyond 64 bits.
+std::optional<std::uint64_t> digits_value(std::string_view text);
 
 // ---- case ----
 

@@ -13,6 +13,7 @@
 
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/unique_fd.h"
 
 namespace gl::fs {
 namespace {
@@ -21,19 +22,6 @@ namespace stdfs = std::filesystem;
 
 constexpr const char* kDanglingLink = "Not writing through a dangling link: ";
 constexpr const char* kLinkLoop = "Not writing through a loop of links: ";
-
-// Closes the descriptor on every way out.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { ::close(fd_); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The text of an open that failed while the kernel followed links to reach `path`.
 std::string following_failed(int error, const stdfs::path& path) {
@@ -91,12 +79,11 @@ Result<WriteTarget> write_target(const stdfs::path& path) {
   const stdfs::path folder = path.has_parent_path() ? path.parent_path() : stdfs::path(".");
   // O_PATH opens without reading: only the walk to the folder, which the kernel does with its
   // own rules for every link on the way.
-  const int opened_folder = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (opened_folder < 0) {
+  const UniqueFd in(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!in) {
     if (errno == ENOENT) return WriteTarget{path};  // the caller makes the folders
     return fail(following_failed(errno, path));
   }
-  const Descriptor in(opened_folder);
   struct stat info;
   if (::fstatat(in.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
     if (errno != ENOENT) return fail(last_os_error_text());
@@ -112,9 +99,8 @@ Result<WriteTarget> write_target(const stdfs::path& path) {
   }
   // A link: the kernel follows its chain from the folder it is in. A chain that ends at
   // nothing is refused rather than creating a file wherever it points.
-  const int opened_file = ::openat(in.get(), name.c_str(), O_PATH | O_CLOEXEC);
-  if (opened_file < 0) return fail(following_failed(errno, path));
-  const Descriptor file(opened_file);
+  const UniqueFd file(::openat(in.get(), name.c_str(), O_PATH | O_CLOEXEC));
+  if (!file) return fail(following_failed(errno, path));
   if (::fstat(file.get(), &info) != 0) return fail(last_os_error_text());
   if (auto kind = replaceable(info, path); !kind) return kind.failure();
   auto real = real_path(file.get(), path);

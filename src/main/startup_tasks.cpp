@@ -7,9 +7,9 @@
 
 #include "commands/app.h"
 #include "commands/previews/previews.h"
-#include "core/temporary_file.h"
+#include "core/pending_journal.h"
 #include "main/startup.h"
-#include "platform/pending_journal.h"
+#include "platform/pending_journal_dir.h"
 #include "storage/storage.h"
 
 namespace gl::startup {

@@ -1,11 +1,14 @@
 // Forms and ranges of numeric texts, the text each is written as, and the refusal of the rest.
 #include "models/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+
+#include "core/text.h"
 
 namespace gl::models {
 namespace {
@@ -49,14 +52,9 @@ bool all_digits(std::string_view text) {
   return true;
 }
 
-// The digits' value, held at kUnsignedMax + 1 once it is larger than any part may be.
-std::uint64_t digits_value(std::string_view digits) {
-  std::uint64_t value = 0;
-  for (char c : digits) {
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > kUnsignedMax) return kUnsignedMax + 1;
-  }
-  return value;
+// The value of all-digit text, held at kUnsignedMax + 1 once it is larger than any part may be.
+std::uint64_t part_value(std::string_view digits) {
+  return std::min(text::digits_value(digits).value_or(kUnsignedMax + 1), kUnsignedMax + 1);
 }
 
 // Takes a leading "+" or "-" off `text` when signs are allowed; true for "-".
@@ -101,7 +99,7 @@ std::optional<Decimal> read_decimal(std::string_view text, bool signed_allowed) 
   return d;
 }
 
-// Digits, "/", digits; the parts' values held as digits_value holds them.
+// Digits, "/", digits; the parts' values held as part_value holds them.
 struct Fraction {
   std::uint64_t numerator = 0;
   std::uint64_t divisor = 0;
@@ -114,7 +112,7 @@ std::optional<Fraction> read_fraction(std::string_view text, bool signed_allowed
   const std::string_view numerator = text.substr(0, slash);
   const std::string_view divisor = text.substr(slash + 1);
   if (!all_digits(numerator) || !all_digits(divisor)) return std::nullopt;
-  return Fraction{digits_value(numerator), digits_value(divisor)};
+  return Fraction{part_value(numerator), part_value(divisor)};
 }
 
 // A value ExifTool's unsigned rational writes as itself: not below its smallest step, which a
@@ -143,7 +141,7 @@ std::optional<std::string> whole16(std::string_view text) {
   if (!d || d->whole.empty() || d->fraction.find_first_not_of('0') != std::string_view::npos) {
     return std::nullopt;
   }
-  const std::uint64_t value = digits_value(d->whole);
+  const std::uint64_t value = part_value(d->whole);
   if (value < 1 || value > kWhole16Max) return std::nullopt;
   return std::to_string(value);
 }

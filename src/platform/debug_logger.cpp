@@ -59,9 +59,10 @@ bool read_switch(const std::filesystem::path& config_path) {
 // fails, and asks the next line to start on a line of its own. Error: the OS text.
 Result<void> append_line(const std::filesystem::path& log_path, std::string line, bool& torn) {
   // O_NONBLOCK: a FIFO in the log's place without a reader must not stop the caller.
-  int fd = ::open(log_path.c_str(),
-                  O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(last_os_error_text());
+  fs::UniqueFd owned(::open(
+      log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
+  if (!owned) return fail(last_os_error_text());
+  const int fd = owned.get();
   if (torn) line.insert(line.begin(), '\n');
   struct stat before;
   const bool sized = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
@@ -81,7 +82,9 @@ Result<void> append_line(const std::filesystem::path& log_path, std::string line
   } else if (rest.size() < line.size()) {
     torn = !(sized && ::ftruncate(fd, before.st_size) == 0);
   }
-  if (::close(fd) != 0 && error == 0 && errno != EINTR) error = errno;
+  if (const int closed = owned.close(); closed != 0 && error == 0 && closed != EINTR) {
+    error = closed;
+  }
   if (error != 0) return fail(fs::write_error_text(error, log_path));
   return ok();
 }

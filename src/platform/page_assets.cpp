@@ -117,10 +117,8 @@ bool is_safe_relative(const std::string& path) {
 bool is_image_file(const std::filesystem::path& real, const std::filesystem::path& named) {
   auto opened = fs::open_regular(real);
   if (!opened) return false;
-  const bool image = image::judge_file(*opened, named.filename().string()).image &&
-                     image::judge_file(*opened, real.filename().string()).image;
-  ::close(*opened);
-  return image;
+  return image::judge_file(opened->get(), named.filename().string()).image &&
+         image::judge_file(opened->get(), real.filename().string()).image;
 }
 
 }  // namespace

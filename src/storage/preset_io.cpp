@@ -29,19 +29,15 @@ bool links_unsupported(int error) {
 
 // Takes `path` for a file of our own: 0 when it was free and is now ours, else the errno.
 int reserve(const stdfs::path& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return errno;
-  ::close(fd);
-  return 0;
+  const fs::UniqueFd fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  return fd ? 0 : errno;
 }
 
 Result<void> sync_file(const stdfs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return fail(last_os_error_text());
-  const bool synced = ::fsync(fd) == 0;
-  const int error = errno;
-  ::close(fd);
-  if (!synced) return fail(os_error_text(error));
+  const fs::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return fail(last_os_error_text());
+  if (::fsync(fd.get()) != 0) return fail(last_os_error_text());
   return ok();
 }
 

@@ -79,7 +79,7 @@ TEST_F(TemporaryFileCommitTest, AFileThatReplacesAnotherIsSyncedFirstWhoeverWrot
     SyncRecorder recorder(target);
     TemporaryFile file(target, journal());
     if (c.by_a_child) {
-      file.reserve();
+      file.journal_name_for_child();
       testing::write_file(file.path(), "tagged");
     } else {
       ASSERT_OK(file.create(0644));
@@ -182,7 +182,7 @@ TEST_F(TemporaryFileCommitTest, WrittenIntoATargetWithOtherNamesEveryNameShowsTh
 
     SyncRecorder recorder(photo);
     TemporaryFile file(photo, journal());
-    file.reserve();
+    file.journal_name_for_child();
     testing::write_file(file.path(), c.written);
     const struct timespec kept[2] = {{1700000000, 0}, {1600000000, 500}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.path().c_str(), kept, 0), 0);
@@ -218,7 +218,7 @@ TEST_F(TemporaryFileCommitTest, ATargetWithOtherNamesStaysAsItWasWhenItsDiskFill
   testing::write_file(photo, earlier);
   stdfs::create_hard_link(photo, other);
   TemporaryFile file(photo, journal());
-  file.reserve();
+  file.journal_name_for_child();
   testing::write_file(file.path(), std::string(20000, 'n'));
   {
     testing::WriteSizeLimit full(8192);

@@ -192,10 +192,7 @@ std::string ZipWriter::finish() && {
 Result<ParsedBackup> parse_backup(const std::string& path) {
   auto opened = fs::open_regular(path);
   if (!opened) return fail(kOpenFailedText + opened.error());
-  const int fd = *opened;
-  auto parsed = parse_source(*file_source(fd));
-  ::close(fd);
-  return parsed;
+  return parse_source(*file_source(opened->get()));
 }
 
 Result<ParsedBackup> parse_backup_bytes(std::string_view bytes) {

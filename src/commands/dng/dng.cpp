@@ -18,7 +18,7 @@
 #include "core/write_target.h"
 #include "platform/debug_logger.h"
 #include "platform/folders.h"
-#include "platform/pending_journal.h"
+#include "platform/pending_journal_dir.h"
 
 namespace gl::dng {
 namespace {
@@ -63,8 +63,7 @@ Result<void> check_input(const std::string& input) {
   auto opened = fs::open_regular(input);
   if (!opened) return opened.failure();
   struct stat info;
-  const bool empty = ::fstat(*opened, &info) == 0 && info.st_size == 0;
-  ::close(*opened);
+  const bool empty = ::fstat(opened->get(), &info) == 0 && info.st_size == 0;
   if (empty) return fail(kEmptyInput + input);
   return ok();
 }
@@ -84,12 +83,13 @@ stdfs::path staged_path(const stdfs::path& output_file) {
 Result<stdfs::path> stage(const std::string& input, const std::string& output,
                           const stdfs::path& output_file, SharedLogger& logger) {
   const stdfs::path staged = staged_path(output_file);
-  const int fd = ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return fail(kCreateFileFailed + last_os_error_text());
+  fs::UniqueFd fd(
+      ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd) return fail(kCreateFileFailed + last_os_error_text());
   log(logger, kInfo, "Converting " + input + " to DNG with LibRaw, keeping " + output);
-  auto converted = write_dng_from_raw(input, fd, output);
-  if (::close(fd) != 0 && converted && errno != EINTR) {
-    converted = fail(fs::write_error_text(errno, output));
+  auto converted = write_dng_from_raw(input, fd.get(), output);
+  if (const int error = fd.close(); error != 0 && converted && error != EINTR) {
+    converted = fail(fs::write_error_text(error, output));
   }
   if (!converted) {
     ::unlink(staged.c_str());
@@ -102,7 +102,7 @@ Result<stdfs::path> stage(const std::string& input, const std::string& output,
 
 Result<std::string> convert_to_dng_impl(const std::string& input, const std::string& output,
                                         SharedLogger& logger, Existing existing) {
-  if (fs::names_folder(output)) return fail(kCreateFileFailed + os_error_text(EISDIR));
+  if (fs::ends_with_separator(output)) return fail(kCreateFileFailed + os_error_text(EISDIR));
   const stdfs::path parent = stdfs::path(output).parent_path();
   if (!parent.empty()) {
     if (auto made = fs::create_dir_all(parent); !made) {

@@ -453,13 +453,11 @@ class DngFile {
     TIFFOpenOptionsSetErrorHandlerExtR(options_.get(), collect_error, &error_);
     errno = 0;
     TIFFOpenOptionsSetWarningHandlerExtR(options_.get(), ignore_warning, nullptr);
-    const int own_fd = ::dup(fd);
-    if (own_fd < 0) return fail(kWriteFailed + last_os_error_text());
-    tif_ = TIFFFdOpenExt(own_fd, kOutputName, "w", options_.get());
-    if (tif_ == nullptr) {
-      ::close(own_fd);
-      return fail(kWriteFailed + reason("cannot open"));
-    }
+    fs::UniqueFd own_fd(::dup(fd));
+    if (!own_fd) return fail(kWriteFailed + last_os_error_text());
+    tif_ = TIFFFdOpenExt(own_fd.get(), kOutputName, "w", options_.get());
+    if (tif_ == nullptr) return fail(kWriteFailed + reason("cannot open"));
+    own_fd.release();  // libtiff's now, closed by TIFFClose
     return ok();
   }
 
@@ -595,7 +593,6 @@ Result<void> write_dng_from_raw(const std::string& input, int output_fd, const s
   auto io_failure = [&input]() -> Failure {
     auto opened = fs::open_regular(input);
     if (!opened) return fail(opened.error());
-    ::close(*opened);
     return fail(kTruncatedInput + input);
   };
   if (int code = raw->open_file(input.c_str()); code != LIBRAW_SUCCESS) {

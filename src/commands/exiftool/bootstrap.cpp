@@ -21,7 +21,7 @@
 #include "core/settings.h"
 #include "core/temporary_file.h"
 #include "core/text.h"
-#include "platform/pending_journal.h"
+#include "platform/pending_journal_dir.h"
 
 namespace gl::exiftool {
 namespace {

@@ -5,7 +5,7 @@
 #include "commands/exiftool/exiftool.h"
 #include "core/extended_attributes.h"
 #include "core/os_error.h"
-#include "platform/pending_journal.h"
+#include "platform/pending_journal_dir.h"
 
 namespace gl::exiftool {
 namespace {
@@ -23,7 +23,7 @@ PhotoRewrite::PhotoRewrite(const std::filesystem::path& photo) : PhotoRewrite(ph
 
 PhotoRewrite::PhotoRewrite(const std::filesystem::path& photo, const std::filesystem::path& source)
     : photo_(photo), source_(source), temporary_(photo, platform::pending_journal_dir()) {
-  temporary_.reserve();
+  temporary_.journal_name_for_child();
 }
 
 Result<std::vector<std::string>> PhotoRewrite::args(std::vector<std::string> in_place) const {

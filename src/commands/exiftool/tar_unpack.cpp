@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/os_error.h"
+#include "core/unique_fd.h"
 
 namespace gl::exiftool {
 namespace {
@@ -26,24 +27,6 @@ namespace {
 constexpr const char* kUnsafeEntry = "Unsafe entry in the ExifTool archive: ";
 constexpr const char* kTooManyEntries = "The ExifTool archive holds too many entries";
 constexpr const char* kTooLarge = "The ExifTool archive unpacks to more than the allowed size";
-
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  Fd& operator=(Fd&& other) noexcept {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = std::exchange(other.fd_, -1);
-    return *this;
-  }
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // The name's components, or nothing when it is absolute or has a ".." component. "." and
 // empty components (from "a//b" or a trailing "/") are dropped.
@@ -65,12 +48,13 @@ std::optional<std::vector<std::string>> components(std::string_view name) {
 
 // Opens (creating when missing) the folder `name` inside `parent`; a link (or a file) there
 // refuses the entry `entry_name`.
-Result<Fd> open_folder(int parent, const std::string& name, const std::string& entry_name) {
+Result<fs::UniqueFd> open_folder(int parent, const std::string& name,
+                                 const std::string& entry_name) {
   if (::mkdirat(parent, name.c_str(), 0777) != 0 && errno != EEXIST) {
     return fail(last_os_error_text());
   }
-  const int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
+  fs::UniqueFd fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) {
     const int error = errno;
     struct stat info;
     if (::fstatat(parent, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
@@ -78,19 +62,19 @@ Result<Fd> open_folder(int parent, const std::string& name, const std::string& e
     }
     return fail(os_error_text(error));
   }
-  return Fd(fd);
+  return fd;
 }
 
 Result<void> write_entry(archive* reader, int folder, const std::string& name, mode_t mode,
                          const std::string& entry_name, std::uint64_t& allowance) {
   // O_NOFOLLOW: an existing link in the file's place is never written through.
-  const int fd = ::openat(folder, name.c_str(),
-                          O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
-  if (fd < 0) {
+  const fs::UniqueFd file(::openat(
+      folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode & 0777));
+  if (!file) {
     if (errno == ELOOP) return fail(kUnsafeEntry + entry_name);
     return fail(last_os_error_text());
   }
-  Fd file(fd);
+  const int fd = file.get();
   const void* block = nullptr;
   size_t size = 0;
   la_int64_t offset = 0;
@@ -134,9 +118,8 @@ Result<void> unpack_tar_gz(const std::filesystem::path& archive_path,
   if (archive_read_open_filename(reader.get(), archive_path.c_str(), 64 * 1024) != ARCHIVE_OK) {
     return fail(archive_error_string(reader.get()));
   }
-  const int root_fd = ::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root_fd < 0) return fail(last_os_error_text());
-  Fd root(root_fd);
+  const fs::UniqueFd root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root) return fail(last_os_error_text());
 
   for (;;) {
     archive_entry* entry = nullptr;
@@ -161,7 +144,7 @@ Result<void> unpack_tar_gz(const std::filesystem::path& archive_path,
     }
     if (top_level) top_level->insert(parts->front());
     // Walk down from the destination, one folder at a time, never through a link.
-    Fd folder(::dup(root.get()));
+    fs::UniqueFd folder(::dup(root.get()));
     const size_t folders = is_dir ? parts->size() : parts->size() - 1;
     for (size_t i = 0; i < folders; ++i) {
       auto next = open_folder(folder.get(), (*parts)[i], name);

@@ -19,7 +19,7 @@
 #include "core/time.h"
 #include "core/write_target.h"
 #include "platform/opener.h"
-#include "platform/pending_journal.h"
+#include "platform/pending_journal_dir.h"
 
 namespace gl::files {
 namespace {
@@ -49,21 +49,6 @@ bool exists(const std::string& path) {
   struct stat info;
   return stat_following(path, info);
 }
-
-// Closes the descriptor on every path out.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 // Copies the whole contents: copy_file_range lets the kernel (or the file system, by
 // sharing blocks) do the work; other pairs of files fall back to read and write.
@@ -108,7 +93,7 @@ Result<void> copy_onto(const std::string& source, const std::string& destination
   auto copy_failed = [] { return fail(kCopyFailed + last_os_error_text()); };
   auto opened = fs::open_for_reading(source);
   if (!opened) return fail(kCopyFailed + opened.error());
-  Fd in(*opened);
+  const fs::UniqueFd in = std::move(*opened);
   if (auto regular = fs::require_regular(in.get(), source); !regular) {
     return fail(kCopyFailed + regular.error());
   }
@@ -148,7 +133,7 @@ std::string local_text(const struct statx_timestamp& stamp) {
 Result<void> copy_file(const std::string& source, const std::string& destination) {
   if (!exists(source)) return fail(kSourceMissing + source);
   // A trailing "/" names a folder: refused before any folder is made for it.
-  if (fs::names_folder(destination)) return fail(kCopyFailed + os_error_text(EISDIR));
+  if (fs::ends_with_separator(destination)) return fail(kCopyFailed + os_error_text(EISDIR));
   if (blank_name(destination)) return fail(kBlankName + destination);
   const stdfs::path parent = stdfs::path(destination).parent_path();
   if (!parent.empty()) {

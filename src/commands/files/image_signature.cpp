@@ -12,11 +12,11 @@ namespace gl::files {
 image::Verdict looks_like_image(const std::string& path, const std::string& resolved_path) {
   auto opened = fs::open_regular(path);
   if (!opened) return {};
-  auto verdict = image::judge_file(*opened, std::filesystem::path(path).filename().string());
+  const int fd = opened->get();
+  auto verdict = image::judge_file(fd, std::filesystem::path(path).filename().string());
   if (verdict.image && resolved_path != path) {
-    verdict = image::judge_file(*opened, std::filesystem::path(resolved_path).filename().string());
+    verdict = image::judge_file(fd, std::filesystem::path(resolved_path).filename().string());
   }
-  ::close(*opened);
   return verdict;
 }
 

@@ -52,12 +52,10 @@ bool is_plain_component(std::string_view part) {
 Result<void> write_entry(archive* a, const std::filesystem::path& path, std::uint64_t& allowance) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);  // never write through what is there
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(kCreateFileText + os_error_text(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const fs::UniqueFd file(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!file) return fail(kCreateFileText + os_error_text(errno));
+  const int fd = file.get();
   std::vector<char> buffer(65536);
   for (;;) {
     la_ssize_t got = archive_read_data(a, buffer.data(), buffer.size());
@@ -116,15 +114,11 @@ std::optional<std::string> plugin_relative_name(std::string_view entry_name) {
 Result<void> unpack_plugin_archive(const std::filesystem::path& archive_path,
                                    const std::filesystem::path& destination,
                                    const UnpackLimits& limits) {
-  int fd = ::open(archive_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(kOpenZipText + os_error_text(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  const fs::UniqueFd file(::open(archive_path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return fail(kOpenZipText + os_error_text(errno));
   std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
   archive_read_support_format_zip_seekable(reader.get());
-  if (archive_read_open_fd(reader.get(), fd, 65536) != ARCHIVE_OK)
+  if (archive_read_open_fd(reader.get(), file.get(), 65536) != ARCHIVE_OK)
     return fail(kReadZipText + archive_text(reader.get()));
 
   std::uint64_t allowance = limits.max_total_bytes;

@@ -19,14 +19,14 @@
 #include "commands/plugin_installer/plugin_archive.h"
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/pending_journal.h"
 #include "core/runtime.h"
 #include "core/settings.h"
 #include "core/sha256.h"
-#include "core/temporary_file.h"
 #include "core/text.h"
 #include "platform/folders.h"
 #include "platform/http.h"
-#include "platform/pending_journal.h"
+#include "platform/pending_journal_dir.h"
 
 namespace gl::plugin_installer {
 
@@ -202,9 +202,9 @@ Result<void> fetch_archive(Runtime& runtime, const std::filesystem::path& archiv
       if (digest != got) return fail(kDownloadFailedText + std::string(kDigestMismatchText));
     }
   }
-  int fd = ::open(archive_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return fail(kSaveDownloadText + os_error_text(errno));
-  ::close(fd);
+  const fs::UniqueFd created(
+      ::open(archive_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!created) return fail(kSaveDownloadText + os_error_text(errno));
   if (auto written = fs::write_file(archive_path, body); !written)
     return fail(kSaveDownloadText + written.error());
   return ok();

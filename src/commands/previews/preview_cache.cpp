@@ -145,8 +145,8 @@ std::vector<CacheEntry> scan_cache(const stdfs::path& folder) {
 }
 
 void renew(const stdfs::path& finished) {
-  const int fd = ::open(finished.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd < 0) return;
+  const fs::UniqueFd fd(::open(finished.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!fd) return;
   const auto now = time::now().time_since_epoch();
   const auto seconds = std::chrono::floor<std::chrono::seconds>(now);
   const struct timespec times[2] = {
@@ -154,8 +154,7 @@ void renew(const stdfs::path& finished) {
       {static_cast<time_t>(seconds.count()),
        static_cast<long>(
            std::chrono::duration_cast<std::chrono::nanoseconds>(now - seconds).count())}};
-  (void)::futimens(fd, times);
-  ::close(fd);
+  (void)::futimens(fd.get(), times);
 }
 
 Generations::Claim::Claim(Generations& owner, std::string partial)

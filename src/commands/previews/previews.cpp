@@ -136,25 +136,22 @@ Result<void> convert_in_process(const stdfs::path& photo, const stdfs::path& par
                                 std::uint32_t px) {
   auto opened = fs::open_regular(photo);
   if (!opened) return fail(kOpenFailed + opened.error());
-  const int in = *opened;
-  auto jpeg = shrink_to_jpeg(in, px, kQuality);
-  ::close(in);
+  auto jpeg = shrink_to_jpeg(opened->get(), px, kQuality);
+  opened->reset();
   if (!jpeg) return jpeg.failure();
-  const int out = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (out < 0) return fail(kCreateFailed + last_os_error_text());
+  fs::UniqueFd out(::open(partial.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!out) return fail(kCreateFailed + last_os_error_text());
   const std::string& bytes = *jpeg;
   for (std::size_t done = 0; done < bytes.size();) {
     const std::size_t chunk = std::min(kWriteBuffer, bytes.size() - done);
-    const ssize_t put = ::write(out, bytes.data() + done, chunk);
+    const ssize_t put = ::write(out.get(), bytes.data() + done, chunk);
     if (put < 0) {
       if (errno == EINTR) continue;
-      std::string text = kEncodeFailed + last_os_error_text();
-      ::close(out);
-      return fail(std::move(text));
+      return fail(kEncodeFailed + last_os_error_text());
     }
     done += static_cast<std::size_t>(put);
   }
-  if (::close(out) != 0) return fail(kEncodeFailed + last_os_error_text());
+  if (const int error = out.close(); error != 0) return fail(kEncodeFailed + os_error_text(error));
   return ok();
 }
 
@@ -263,8 +260,6 @@ Result<stdfs::path> generate_preview_impl(const App& app, const std::string& pho
   // decoder's step, naming the photo.
   if (auto regular = fs::open_regular(photo); !regular) {
     return fail(unopened_text(photo, regular.error()));
-  } else {
-    ::close(*regular);
   }
   // One generation per key at a time: a second request waits here and then finds the file.
   Generations::Claim claim(Generations::instance(), partial.string());

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -22,13 +21,6 @@ constexpr const char* kFallbackName = "GrainLedger-update";
 constexpr const char* kNotFoundText = "File not found: ";
 constexpr const char* kOutsideText = "Refusing to open a file outside the Downloads folder";
 constexpr std::size_t kHashBlock = 65536;
-
-struct Closer {
-  void operator()(int* fd) const {
-    ::close(*fd);
-    delete fd;
-  }
-};
 
 // True when `inner` is `outer` or lies beneath it, compared component by component.
 bool is_within(const std::filesystem::path& inner, const std::filesystem::path& outer) {
@@ -71,8 +63,7 @@ std::string safe_filename(std::string_view name) {
 Result<std::string> sha256_of_file(const std::filesystem::path& path) {
   auto opened = fs::open_regular(path);
   if (!opened) return opened.failure();
-  const int fd = *opened;
-  std::unique_ptr<int, Closer> file(new int(fd));
+  const int fd = opened->get();
   sha256::Digest digest;
   std::vector<char> block(kHashBlock);
   for (;;) {

@@ -25,7 +25,7 @@
 #include "core/text.h"
 #include "core/version.h"
 #include "platform/http.h"
-#include "platform/pending_journal.h"
+#include "platform/pending_journal_dir.h"
 
 namespace gl::updates {
 

@@ -2,24 +2,15 @@
 #include "commands/updates/version_order.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "core/text.h"
 
 namespace gl::updates {
 
 namespace {
-constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-
+// 0 when the piece does not start with a digit, or its number is too large for 64 bits.
 std::uint64_t leading_number(std::string_view piece) {
-  std::uint64_t value = 0;
-  std::size_t i = 0;
-  for (; i < piece.size() && piece[i] >= '0' && piece[i] <= '9'; ++i) {
-    std::uint64_t digit = static_cast<std::uint64_t>(piece[i] - '0');
-    if (value > (kMax - digit) / 10) return 0;  // too large for 64 bits
-    value = value * 10 + digit;
-  }
-  return value;  // 0 also when the piece does not start with a digit
+  return text::digits_value(piece.substr(0, piece.find_first_not_of("0123456789"))).value_or(0);
 }
 }  // namespace
 

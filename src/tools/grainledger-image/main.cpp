@@ -68,11 +68,11 @@ int main(int argc, char** argv) {
   const struct rlimit limit = {kAddressSpace, kAddressSpace};
   (void)::setrlimit(RLIMIT_AS, &limit);
 
-  const int in = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return failed(input + ": " + gl::last_os_error_text());
-  auto jpeg =
-      gl::previews::shrink_to_jpeg(in, static_cast<std::uint32_t>(px), static_cast<int>(quality));
-  ::close(in);
+  gl::fs::UniqueFd in(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return failed(input + ": " + gl::last_os_error_text());
+  auto jpeg = gl::previews::shrink_to_jpeg(in.get(), static_cast<std::uint32_t>(px),
+                                           static_cast<int>(quality));
+  in.reset();
   if (!jpeg) return failed(input + ": " + jpeg.error());
   const std::string target = output.empty() ? input : output;
   if (auto written = gl::fs::write_file(target, *jpeg); !written) {

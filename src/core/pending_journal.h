@@ -1,0 +1,70 @@
+// The journal of pending writes: an entry for each file or folder this process fills outside
+// the app folders and will move into place or remove, so that a kill leaves nothing behind
+// for long, and the start-up tidy that reads it. Where the journal lives is the platform's
+// (platform/pending_journal_dir.h).
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+#include <utility>
+
+#include "core/unique_fd.h"
+
+namespace gl::fs {
+
+/// An entry in the journal of pending writes (`journal`, a folder) naming `path`, a file or
+/// folder this process is filling and will move into place or remove again, so that a start
+/// after a kill removes what is left (remove_journaled_temporaries). It records the path with
+/// its folder's links resolved, that folder's device and inode, and the object's own once it
+/// exists; and it holds a lock (flock(2)) on itself for as long as it lives, which tells a
+/// start that its writer is still at work, whatever machine or PID namespace that writer runs
+/// in. The entry goes with the object or with done(); the path itself is its owner's to
+/// remove. An empty journal, or one that cannot be written, records nothing (the work goes on
+/// without it).
+class PendingEntry {
+ public:
+  enum class Kind { kFile, kFolder };
+  PendingEntry() = default;
+  PendingEntry(const std::filesystem::path& journal, const std::filesystem::path& path, Kind kind);
+  PendingEntry(PendingEntry&& other) noexcept
+      : entry_(std::exchange(other.entry_, {})),
+        fd_(std::move(other.fd_)),
+        size_(std::exchange(other.size_, 0)) {}
+  PendingEntry& operator=(PendingEntry&& other) noexcept;
+  PendingEntry(const PendingEntry&) = delete;
+  PendingEntry& operator=(const PendingEntry&) = delete;
+  ~PendingEntry() { done(); }
+
+  /// Records the device and inode of `fd`, the object the entry names, made after the entry
+  /// (the entry comes first, so that no kill leaves an object that no entry names).
+  void record_identity(int fd);
+
+  /// The descriptor through which the entry's lock is held; -1 without an entry.
+  int lock_fd() const { return fd_.get(); }
+
+  /// Removes the entry: the path is in place, or gone.
+  void done();
+
+ private:
+  std::filesystem::path entry_;
+  UniqueFd fd_;
+  std::size_t size_ = 0;  // what the entry holds so far
+};
+
+/// Whether `name` is that of a folder the plug-in installer fills and then moves into place
+/// or removes, as mkdtemp(3) makes them: "grainledger-plugin-XXXXXX" (its download) and
+/// ".GrainLedger_LR_Plugin.lrdevplugin.new-XXXXXX" (its staging folder), each X a letter or
+/// digit.
+bool is_temporary_folder_name(std::string_view name);
+
+/// The start-up tidy. Each entry of `journal` whose lock can be taken has lost its writer:
+/// what it names is removed, and the entry. Only a regular file of temporary_beside's form,
+/// or a folder of is_temporary_folder_name's form with everything in it, is removed; only
+/// when no part of its path is a link, "." or "..", its folder's device and inode are the
+/// recorded ones, and so are its own where recorded. An entry that records no folder (one of
+/// an earlier version) or names anything else goes without removing anything. Entries whose
+/// lock is held stay, as does what they name. A missing journal is nothing to do.
+void remove_journaled_temporaries(const std::filesystem::path& journal);
+
+}  // namespace gl::fs
