@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "cli/request_head.h"
+#include "core/text.h"
 
 namespace gl::cli {
 
@@ -154,12 +155,8 @@ class ConnectionStream : public httplib::Stream {
     if (answer_status_ != 0 && answer_status_ != 100) return;
     if (!bytes.starts_with(kStatusLineStart)) return;
     const std::string_view digits = bytes.substr(kStatusLineStart.size(), 3);
-    int status = 0;
-    for (char c : digits) {
-      if (c < '0' || c > '9') return;
-      status = status * 10 + (c - '0');
-    }
-    if (digits.size() == 3) answer_status_ = status;
+    const auto status = text::digits_value(digits);
+    if (status && digits.size() == 3) answer_status_ = static_cast<int>(*status);
   }
 
   template <class Name>

@@ -13,8 +13,7 @@
 #include <thread>
 
 #include "core/os_error.h"
-#include "core/random.h"
-#include "core/text.h"
+#include "core/temporary_file.h"
 
 namespace gl::fs {
 namespace {
@@ -52,15 +51,6 @@ Result<void> create_recursively(const std::filesystem::path& path) {
   return fail(os_error_text(error));
 }
 
-// The text of a failed write of `shown`: a full disk or quota names the file it stopped, since
-// the same text could come from any of the files a command writes.
-std::string write_error_text(int error, const std::filesystem::path& shown) {
-  if (error == ENOSPC || error == EDQUOT) {
-    return os_error_text(error) + ": " + shown.string();
-  }
-  return os_error_text(error);
-}
-
 Result<void> write_all(int fd, std::string_view bytes, const std::filesystem::path& shown) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -82,6 +72,11 @@ Result<void> close_checked(UniqueFd& fd, const std::filesystem::path& shown) {
 }
 
 }  // namespace
+
+std::string write_error_text(int error, const std::filesystem::path& target) {
+  if (error == ENOSPC || error == EDQUOT) return os_error_text(error) + ": " + target.string();
+  return os_error_text(error);
+}
 
 Result<void> create_dir_all(const std::filesystem::path& path) { return create_recursively(path); }
 
@@ -222,87 +217,98 @@ Result<void> sync_file_system(const std::filesystem::path& folder) {
   return ok();
 }
 
-namespace {
-
-constexpr std::string_view kTemporaryTag = "grainledger-";
-constexpr std::string_view kTemporarySuffix = ".tmp";
-constexpr std::size_t kRandomDigits = 16;
-
-bool all_of(std::string_view text, bool (*accept)(char)) {
-  if (text.empty()) return false;
-  for (char c : text) {
-    if (!accept(c)) return false;
-  }
-  return true;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f'); }
-
-// The tag between the target's name and ".tmp" of a hidden name, or none.
-std::optional<std::string_view> temporary_tag(std::string_view name) {
-  if (!name.starts_with('.') || !name.ends_with(kTemporarySuffix)) return std::nullopt;
-  name.remove_suffix(kTemporarySuffix.size());
-  const std::size_t dot = name.rfind('.');
-  if (dot == 0 || dot == std::string_view::npos) return std::nullopt;
-  return name.substr(dot + 1);
-}
-
-std::optional<long> parse_pid(std::string_view digits) {
-  if (digits.size() > 9) return std::nullopt;
-  const auto pid = text::digits_value(digits);
-  if (!pid) return std::nullopt;
-  return static_cast<long>(*pid);
-}
-
-}  // namespace
-
-std::filesystem::path temporary_beside(const std::filesystem::path& target) {
-  constexpr std::size_t kNameMax = 255;
-  const std::string tag = "." + std::string(kTemporaryTag) + std::to_string(::getpid()) + "-" +
-                          random::hex_digits(kRandomDigits) + std::string(kTemporarySuffix);
-  std::string name = target.filename().string();
-  const std::size_t room = kNameMax - 1 - tag.size();
-  if (name.size() > room) {
-    name.resize(text::utf8_cut_before(name, room));
-  }
-  return target.parent_path() / ("." + name + tag);
-}
-
-std::optional<long> temporary_owner(std::string_view name) {
-  auto tag = temporary_tag(name);
-  if (!tag || !tag->starts_with(kTemporaryTag)) return std::nullopt;
-  tag->remove_prefix(kTemporaryTag.size());
-  const std::size_t dash = tag->find('-');
-  if (dash == std::string_view::npos) return std::nullopt;
-  const std::string_view random = tag->substr(dash + 1);
-  if (random.size() != kRandomDigits || !all_of(random, is_hex_digit)) return std::nullopt;
-  return parse_pid(tag->substr(0, dash));
-}
-
-std::optional<long> app_folder_temporary_owner(std::string_view name) {
-  if (auto owner = temporary_owner(name)) return owner;
-  auto tag = temporary_tag(name);
-  if (!tag) return std::nullopt;
-  // {pid}, {pid}-{serial} and {pid}-{stamp}-{serial}, as earlier versions wrote them.
-  std::size_t runs = 0;
-  std::string_view first;
-  for (std::string_view rest = *tag;; ++runs) {
-    const std::size_t dash = rest.find('-');
-    const std::string_view run = rest.substr(0, dash);
-    if (!all_of(run, is_digit) || runs > 2) return std::nullopt;
-    if (runs == 0) first = run;
-    if (dash == std::string_view::npos) break;
-    rest.remove_prefix(dash + 1);
-  }
-  return parse_pid(first.substr(0, std::min<std::size_t>(first.size(), 9)));
-}
-
 bool ends_with_separator(std::string_view path) { return path.ends_with('/'); }
 
 FileResult<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
                               unsigned mode) {
   return write_atomic(target, temporary_beside(target), bytes, mode);
+}
+
+namespace {
+
+// link(2) errors of a file system that has no hard links.
+bool links_unsupported(int error) {
+  return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// Takes `path` for a file of our own: 0 when it was free and is now ours, else the errno.
+int reserve(const std::filesystem::path& path) {
+  const UniqueFd fd(
+      ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  return fd ? 0 : errno;
+}
+
+Result<void> sync_path(const std::filesystem::path& path) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return fail(last_os_error_text());
+  if (::fsync(fd.get()) != 0) return fail(last_os_error_text());
+  return ok();
+}
+
+}  // namespace
+
+std::filesystem::path NameSeries::at(unsigned number) const {
+  if (number <= 1) return folder / (stem + suffix);
+  return folder / (stem + "_" + std::to_string(number) + suffix);
+}
+
+Result<std::filesystem::path> place_under_first_free_name(const std::filesystem::path& temporary,
+                                                          const NameSeries& names) {
+  bool use_exclusive_rename = true;
+  bool use_links = true;
+  for (unsigned number = names.first;; ++number) {
+    const std::filesystem::path candidate = names.at(number);
+    // One call where the file system has it: a rename that refuses to replace an entry.
+    if (use_exclusive_rename) {
+      if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) ==
+          0) {
+        return candidate;
+      }
+      const int error = errno;
+      if (error == EEXIST) continue;
+      if (error != EINVAL && error != ENOSYS && !links_unsupported(error)) {
+        ::unlink(temporary.c_str());
+        return fail(os_error_text(error));
+      }
+      use_exclusive_rename = false;
+    }
+    if (use_links) {
+      if (::link(temporary.c_str(), candidate.c_str()) == 0) {
+        ::unlink(temporary.c_str());
+        return candidate;
+      }
+      const int error = errno;
+      if (error == EEXIST) continue;
+      if (!links_unsupported(error)) {
+        ::unlink(temporary.c_str());
+        return fail(os_error_text(error));
+      }
+      use_links = false;
+    }
+    const int error = reserve(candidate);
+    if (error == EEXIST) continue;
+    if (error != 0 || ::rename(temporary.c_str(), candidate.c_str()) != 0) {
+      const Failure failure = fail(os_error_text(error != 0 ? error : errno));
+      if (error == 0) ::unlink(candidate.c_str());
+      ::unlink(temporary.c_str());
+      return failure;
+    }
+    return candidate;
+  }
+}
+
+Result<std::filesystem::path> create_under_first_free_name(const NameSeries& names,
+                                                           std::string_view bytes) {
+  const std::filesystem::path first = names.at(names.first);
+  const std::filesystem::path temporary = temporary_beside(first);
+  if (auto written = write_unsynced(first, temporary, bytes); !written) {
+    return written.failure();
+  }
+  if (auto synced = sync_path(temporary); !synced) {
+    ::unlink(temporary.c_str());
+    return synced.failure();
+  }
+  return place_under_first_free_name(temporary, names);
 }
 
 std::string in_use_text(const std::filesystem::path& target) {

@@ -81,28 +81,43 @@ Result<void> write_unsynced(const std::filesystem::path& target,
                             const std::filesystem::path& temporary, std::string_view bytes,
                             unsigned mode = 0644);
 
+/// The OS text of `error`, with ": {target}" for a full disk or quota, whose text alone would
+/// not say which of the files a command writes it stopped.
+std::string write_error_text(int error, const std::filesystem::path& target);
+
 /// Flushes every file of the file system holding `folder` to the disk (syncfs(2)): one flush
 /// for a batch of write_unsynced files before they are renamed into place. Error: the OS text.
 Result<void> sync_file_system(const std::filesystem::path& folder);
 
-/// A name no other write uses, beside `target`, for a temporary file of this process:
-/// ".{name}.grainledger-{pid}-{16 random hex digits}.tmp", where {name} is the target's name
-/// shortened at a character boundary so that the whole stays within 255 bytes: any target
-/// name that fits gets a temporary name that fits too. No one else names files this way, so
-/// a user's own hidden files are never taken for ours.
-std::filesystem::path temporary_beside(const std::filesystem::path& target);
-
-/// The process id a name of temporary_beside's form carries; none for any other name.
-std::optional<long> temporary_owner(std::string_view name);
-
-/// temporary_owner, and also the forms of earlier versions (".{name}.{pid}.tmp",
-/// ".{name}.{pid}-{serial}.tmp", ".{name}.{pid}-{stamp}-{serial}.tmp"): only for the
-/// program's own folders, where no one else puts files.
-std::optional<long> app_folder_temporary_owner(std::string_view name);
-
-/// write_atomic with a unique hidden temporary name beside `target` (temporary_beside).
+/// write_atomic with a unique hidden temporary name beside `target` (temporary_beside,
+/// temporary_file.h).
 FileResult<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
                               unsigned mode = 0644);
+
+/// The names a new file may take, in the order they are tried: "{stem}{suffix}" for number 1,
+/// "{stem}_{number}{suffix}" from 2 on.
+struct NameSeries {
+  std::filesystem::path folder;
+  std::string stem;
+  std::string suffix;
+  unsigned first = 1;  // the number tried first
+  std::filesystem::path at(unsigned number) const;
+};
+
+/// Puts the written file `temporary` into place as a new file under the first name of
+/// `names` that no entry holds, without ever replacing one: the name is taken with a rename
+/// that refuses to replace (renameat2's RENAME_NOREPLACE), with link(2) on a file system
+/// without it, or, on one without links either, reserved with O_EXCL before the rename, so
+/// that two processes saving the same name at once get a file each. `temporary` is gone afterwards.
+/// Answers the path taken. Error: the OS text (a name too long for the file system, say).
+Result<std::filesystem::path> place_under_first_free_name(const std::filesystem::path& temporary,
+                                                          const NameSeries& names);
+
+/// Writes a new file (synced, through a hidden temporary file, temporary_beside) with
+/// place_under_first_free_name.
+/// Error: the OS text; nothing is left behind then.
+Result<std::filesystem::path> create_under_first_free_name(const NameSeries& names,
+                                                           std::string_view bytes);
 
 /// Whether the path's text ends in "/": it names a folder, never a file to write.
 bool ends_with_separator(std::string_view path);

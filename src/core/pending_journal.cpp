@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/fs.h"
+#include "core/temporary_file.h"
 #include "core/text.h"
 
 namespace gl::fs {

@@ -15,7 +15,7 @@
 
 namespace gl::fs {
 
-/// A temporary file beside `target` (fs::temporary_beside's name), renamed over the target by
+/// A temporary file beside `target` (temporary_beside's name), renamed over the target by
 /// commit(). While it exists, a PendingEntry in `journal` records it, so that a start after a
 /// kill can remove it; an empty `journal` records nothing. Removed with its entry whichever
 /// other way the write ends. Nothing else in the target's folder is looked at or removed.
@@ -74,8 +74,19 @@ class TemporaryFile {
   bool committed_ = false;
 };
 
-/// The OS text of `error`, with ": {target}" for a full disk or quota, whose text alone would
-/// not say which of the files a command writes it stopped.
-std::string write_error_text(int error, const std::filesystem::path& target);
+/// A name no other write uses, beside `target`, for a temporary file of this process:
+/// ".{name}.grainledger-{pid}-{16 random hex digits}.tmp", where {name} is the target's name
+/// shortened at a character boundary so that the whole stays within 255 bytes: any target
+/// name that fits gets a temporary name that fits too. No one else names files this way, so
+/// a user's own hidden files are never taken for ours.
+std::filesystem::path temporary_beside(const std::filesystem::path& target);
+
+/// The process id a name of temporary_beside's form carries; none for any other name.
+std::optional<long> temporary_owner(std::string_view name);
+
+/// temporary_owner, and also the forms of earlier versions (".{name}.{pid}.tmp",
+/// ".{name}.{pid}-{serial}.tmp", ".{name}.{pid}-{stamp}-{serial}.tmp"): only for the
+/// program's own folders, where no one else puts files.
+std::optional<long> app_folder_temporary_owner(std::string_view name);
 
 }  // namespace gl::fs

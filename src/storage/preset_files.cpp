@@ -9,6 +9,7 @@
 
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/temporary_file.h"
 #include "core/text.h"
 #include "storage/preset_io.h"
 #include "storage/preset_text.h"
@@ -53,7 +54,7 @@ class Entries {
   Entries() = default;
   // Answers for the entries of `folder` from one listing of it, taken now, instead of a look
   // at each path: a list save asks about a name or two per preset. A name another process
-  // takes meanwhile is still never replaced (place_new).
+  // takes meanwhile is still never replaced (fs::place_under_first_free_name).
   explicit Entries(const stdfs::path& folder) {
     auto names = list_folder(folder);
     if (!names) return;  // each path is looked at then
@@ -95,7 +96,7 @@ class Entries {
 struct Target {
   stdfs::path file;
   std::optional<stdfs::path> old;
-  std::optional<NameSeries> names;
+  std::optional<fs::NameSeries> names;
 };
 
 std::optional<stdfs::path> stored_file_in(const Storage& store, std::string_view id,
@@ -124,7 +125,7 @@ Target target_path(const Storage& store, PresetKind kind, std::string_view id,
       return Target{*current, std::nullopt, std::nullopt};
     target.old = *current;
   }
-  NameSeries names{store.presets_dir(), stem, 1};
+  fs::NameSeries names{store.presets_dir(), stem, std::string(kPresetSuffix), 1};
   if (entries.exists(names.at(names.first))) {
     for (names.first = entries.first_counter(stem); entries.exists(names.at(names.first));) {
       ++names.first;
@@ -142,7 +143,7 @@ bool moves(const Target& target) { return target.old && !same_path(*target.old, 
 // of its series than planned when another process took that one meanwhile.
 Result<stdfs::path> write_preset_file(Target target, std::string_view text) {
   if (target.names) {
-    auto placed = create_preset_file(*target.names, text);
+    auto placed = fs::create_under_first_free_name(*target.names, text);
     if (!placed) return placed;
     target.file = std::move(placed).value();
   } else if (auto written = fs::replace_file(target.file, text); !written) {
@@ -213,7 +214,7 @@ Result<void> place_all(const Storage& store, std::vector<Pending>& pending) {
   for (std::size_t i = 0; i < pending.size(); ++i) {
     Pending& file = pending[i];
     if (file.target.names) {
-      auto placed = place_new(file.temporary, *file.target.names);
+      auto placed = fs::place_under_first_free_name(file.temporary, *file.target.names);
       if (!placed) {
         discard_from(i + 1);
         return placed.failure();

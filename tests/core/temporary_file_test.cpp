@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/fs.h"
 #include "core/process.h"
 #include "support/expect.h"
 #include "support/pending_entries.h"
@@ -156,6 +157,59 @@ TEST_F(TemporaryFileTest, WritingATargetLeavesEveryOtherFileOfItsFolder) {
     if (name != "frame.jpg") {
       EXPECT_EQ(testing::read_file(roll() / name), "kept: " + name);
     }
+  }
+}
+
+TEST_F(TemporaryFileTest, TemporaryNamesFitBesideAnyNameThatFits) {
+  stdfs::create_directories(roll());
+  for (std::size_t length : {1u, 200u, 230u, 255u}) {
+    SCOPED_TRACE(length);
+    // Two-byte characters, so that a cut could fall inside one.
+    std::string name;
+    while (name.size() + 2 <= length) name += "\xC3\xA9";
+    if (name.size() < length) name += "x";
+    const stdfs::path target = roll() / name;
+    const stdfs::path temporary = temporary_beside(target);
+    EXPECT_LE(temporary.filename().native().size(), 255u);
+    EXPECT_EQ(temporary.parent_path(), target.parent_path());
+    EXPECT_EQ(temporary_owner(temporary.filename().native()), static_cast<long>(::getpid()));
+    ASSERT_TRUE(replace_file(target, "saved").ok());
+    EXPECT_EQ(testing::read_file(target), "saved");
+    stdfs::remove(target);
+  }
+  EXPECT_NE(temporary_beside(roll() / "a"), temporary_beside(roll() / "a"));
+}
+
+TEST(TemporaryNameTest, TheOwnerOfATemporaryName) {
+  // Only the program's own form counts as a temporary file anywhere; the forms of earlier
+  // versions, which a user's hidden files can take as well, only in the program's own folders.
+  struct Case {
+    const char* name;
+    std::optional<long> owner;
+    std::optional<long> app_folder_owner;
+  };
+  const Case cases[] = {
+      {".film_x.txt.grainledger-4242-0123456789abcdef.tmp", 4242, 4242},
+      {".IMG_0001.jpg.grainledger-7-ffffffffffffffff.tmp", 7, 7},
+      {".film_x.txt.4242-17-3.tmp", std::nullopt, 4242},
+      {".film_x.txt.4242-3.tmp", std::nullopt, 4242},  // the batch form of earlier versions
+      {".film_x.txt.4242.tmp", std::nullopt, 4242},    // the single-file form of earlier versions
+      {".IMG_0001.jpg.20240101.tmp", std::nullopt, 20240101},
+      {".IMG_0001.jpg.grainledger-4242-0123456789ABCDEF.tmp", std::nullopt, std::nullopt},
+      {".IMG_0001.jpg.grainledger-4242-0123.tmp", std::nullopt, std::nullopt},
+      {".IMG_0001.jpg.grainledger--0123456789abcdef.tmp", std::nullopt, std::nullopt},
+      {".IMG_0001.jpg.grainledger-4242.tmp", std::nullopt, std::nullopt},
+      {"film_x.txt.4242.tmp", std::nullopt, std::nullopt},  // not hidden
+      {".film_x.txt.tmp", std::nullopt, std::nullopt},
+      {".film_x.txt.42a.tmp", std::nullopt, std::nullopt},
+      {".film_x.txt.1-2-3-4.tmp", std::nullopt, std::nullopt},
+      {".film_x.txt.-1.tmp", std::nullopt, std::nullopt},
+      {".4242.tmp", std::nullopt, std::nullopt},
+      {".film_x.txt.4242.part", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(temporary_owner(c.name), c.owner) << c.name;
+    EXPECT_EQ(app_folder_temporary_owner(c.name), c.app_folder_owner) << c.name;
   }
 }
 

@@ -5,7 +5,6 @@
 #include "core/text.h"
 #include "core/time.h"
 #include "platform/folders.h"
-#include "storage/preset_io.h"
 
 namespace gl::debug {
 
@@ -13,6 +12,7 @@ namespace {
 constexpr const char* kReportsFolder = "debug_reports";
 constexpr const char* kReportPrefix = "debug_report_";
 constexpr const char* kReportNameTime = "%Y%m%d_%H%M%S";
+constexpr const char* kReportSuffix = ".txt";
 constexpr const char* kGeneratedTime = "%Y-%m-%d %H:%M:%S UTC";
 constexpr const char* kNoLogsText = "No logs available";
 }  // namespace
@@ -43,11 +43,11 @@ Result<std::string> write_debug_report(const DebugLogger& logger, std::string_vi
   // A second report in the same second takes the first free name beside the first one
   // ("…_2.txt", "…_3.txt"). The logger's mutex keeps the threads of one process apart, not
   // other processes: each name is taken with link(2) or O_EXCL, never by replacing a file.
-  const storage::NameSeries names{reports_dir,
-                                  kReportPrefix + time::format_utc(time::now(), kReportNameTime)};
+  const fs::NameSeries names{
+      reports_dir, kReportPrefix + time::format_utc(time::now(), kReportNameTime), kReportSuffix};
   std::string text =
       report_text(generated, log_path, description, logs ? std::string_view(*logs) : kNoLogsText);
-  auto path = storage::create_preset_file(names, text);
+  auto path = fs::create_under_first_free_name(names, text);
   if (!path) return path.failure();
   return text::to_utf8_lossy(path->native());
 }

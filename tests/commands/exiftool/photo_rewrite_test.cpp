@@ -13,6 +13,7 @@
 #include "commands/exiftool/exiftool.h"
 #include "core/file_sync.h"
 #include "core/fs.h"
+#include "core/temporary_file.h"
 #include "support/expect.h"
 #include "support/temp_home.h"
 #include "support/test_files.h"
