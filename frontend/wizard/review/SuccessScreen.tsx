@@ -7,7 +7,8 @@ import { composeLensName } from "../../lib/rollTags/lens";
 import { patternInUse } from "../../lib/rollTags/patternNames";
 import { PhotoStack } from "./PhotoStack";
 import { reviewIcons } from "./reviewIcons";
-import { plural, resultLine, summarizeAssignedLenses } from "./summaryTexts";
+import { plural } from "../../lib/plural";
+import { resultLine, summarizeAssignedLenses } from "./summaryTexts";
 
 export interface SuccessScreenProps {
   processedCount: number;

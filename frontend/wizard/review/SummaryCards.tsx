@@ -1,18 +1,11 @@
 // What the wizard collected, one card per record, before the batch runs.
 import type { ReactNode } from "react";
 import type { CameraData, DestinationSettings, FilmData, LensData } from "../../models/records";
-import { pluralWord } from "../../lib/plural";
+import { plural, pluralWord } from "../../lib/plural";
 import { composeLensName } from "../../lib/rollTags/lens";
 import { patternInUse } from "../../lib/rollTags/patternNames";
 import { reviewIcons } from "./reviewIcons";
-import {
-  formatLabel,
-  lensSubtitle,
-  methodLine,
-  plural,
-  summarizeAssignedLenses,
-  withoutLensLine,
-} from "./summaryTexts";
+import { formatLabel, lensSubtitle, methodLine, summarizeAssignedLenses, withoutLensLine } from "./summaryTexts";
 
 interface BoxProps {
   id: string;

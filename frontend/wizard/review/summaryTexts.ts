@@ -5,8 +5,6 @@ import { firstSet, formatFocalRange, isFrameWithoutLens, numberSet, type LooseLe
 import { patternInUse } from "../../lib/rollTags/patternNames";
 import { destinationCase } from "../../lib/rollTags/targets";
 
-export { plural };
-
 /** "medium_format" → "Medium Format"; "35mm" stays. */
 export function formatLabel(format: string): string {
   return format
