@@ -92,13 +92,15 @@ inline std::string read_bytes(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-/// Every entry below `folder` (links not followed), as paths relative to it, sorted.
+/// Every entry below `folder`, as paths relative to it, sorted. A link is listed by its own
+/// name and not followed: the name is taken apart from the path as it was walked, since
+/// std::filesystem::relative resolves links (a link to a file would be listed as that file).
 inline std::vector<std::string> tree_of(const std::filesystem::path& folder) {
   std::vector<std::string> out;
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(folder, ec);
        !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    out.push_back(std::filesystem::relative(it->path(), folder, ec).string());
+    out.push_back(it->path().lexically_relative(folder).string());
   }
   std::sort(out.begin(), out.end());
   return out;

@@ -9,7 +9,8 @@
 // (nothing leaves this machine); any other is the body of a 200 reply, or of the status its
 // first line gives ("401\n{...}"). Invariants: every command answers within its limits, and
 // nothing is written outside the program's folders (its data folder, and the Downloads
-// folder for an update, directly inside it).
+// folder for an update, directly inside it; no other folder named like the program's). Each
+// input gets a back end of its own, ended before the next one.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -160,7 +161,11 @@ class FakeService {
 
 struct Harness {
   FakeService service;
-  gl::testing::Backend backend;
+  // A fresh back end for each input, ended before the input is done: its runtime's threads
+  // (a command's blocking work may go on after its answer) all end with it, so that the
+  // fuzzer's leak check after an input never sees memory of a thread still running or
+  // starting.
+  std::unique_ptr<gl::testing::Backend> backend;
   gl::CommandTable table;
   std::vector<std::unique_ptr<gl::testing::ScopedEnv>> settings;
 
@@ -181,16 +186,21 @@ struct Harness {
   }
 
   std::string run(const std::string& name, const std::string& args = "{}") {
-    const std::string answer = gl::testing::call(table, backend.app, name, args);
+    const std::string answer = gl::testing::call(table, backend->app, name, args);
     GL_FUZZ_CHECK(answer.starts_with("ok ") || answer.starts_with("error "), name + ": " + answer);
     return answer;
   }
 
-  // Whether `name` (relative to the temporary root) lies in one of the program's own folders.
+  // Whether `name` (relative to the temporary root) lies in one of the program's own folders:
+  // its folder in the per-user data, cache, configuration and state folders, and no other
+  // folder of that name (one below Downloads is not the program's).
   bool is_program_folder(const std::string& name) const {
-    const stdfs::path path(name);
-    for (const auto& part : path) {
-      if (part == "GrainLedger") return true;
+    const stdfs::path root = backend->home.root();
+    for (const stdfs::path& folder :
+         {backend->home.app_data(), backend->home.cache() / "GrainLedger",
+          backend->home.config() / "GrainLedger", backend->home.state() / "GrainLedger"}) {
+      const std::string own = folder.lexically_relative(root).string();
+      if (name == own || name.starts_with(own + "/")) return true;
     }
     return false;
   }
@@ -207,12 +217,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto parts = gl::fuzz::split_parts(gl::fuzz::text_of(data, size));
   const std::string_view script = parts[0].substr(0, 8);
   harness.service.set_replies(std::vector<std::string>(parts.begin() + 1, parts.end()));
-  const stdfs::path root = harness.backend.home.root();
-  const stdfs::path app_data = harness.backend.home.app_data();
-  const stdfs::path downloads = harness.backend.home.home() / "Downloads";
-  gl::fuzz::empty_folder(app_data);
+  harness.backend = std::make_unique<gl::testing::Backend>();
+  const stdfs::path root = harness.backend->home.root();
+  const stdfs::path app_data = harness.backend->home.app_data();
   stdfs::create_directories(app_data / "presets");
-  stdfs::remove_all(downloads);
 
   std::vector<std::string> before;
   for (const auto& name : gl::fuzz::tree_of(root)) {
@@ -278,6 +286,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     after.push_back(name);
   }
+  harness.backend.reset();
   for (const auto& name : after) {
     GL_FUZZ_CHECK(std::find(before.begin(), before.end(), name) != before.end(),
                   "written outside the program's folders: " + name);

@@ -1,17 +1,21 @@
 // Fuzz target for the loopback server: one `serve` runs in this process over a temporary home,
 // and each input is sent as raw bytes on a fresh connection to it, which is then half closed.
 // "{TOKEN}" and "{PORT}" in the input stand for the page's token and the server's port, so
-// the fuzzer gets past the Host and token checks; the token is given only to inputs holding
-// no "POST" (a call runs any command: with the token a fuzzer could rename or write files
-// outside the home). Invariants: the server answers or closes within its limits (a reply that
-// starts "HTTP/1.1 " and then the end of the connection, an event stream's head, or a close
-// with nothing sent) and goes on taking connections.
+// the fuzzer gets past the Host and token checks. A page call runs a command, and with the
+// token a fuzzer could rename or write files outside the home: a request holding "POST" is
+// given the token only when it is one plain request (one "POST", no Transfer-Encoding) whose
+// whole body, read as the server reads it, is no object, or a call of one of the commands
+// below that touch nothing but the program's own files in the temporary home; any other gets
+// a wrong token of the same length. Invariants: the server answers or closes within its
+// limits (a reply that starts "HTTP/1.1 " and then the end of the connection, an event
+// stream's head, or a close with nothing sent) and goes on taking connections.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
@@ -25,6 +29,7 @@
 #include <thread>
 
 #include "cli/cli.h"
+#include "core/json.h"
 #include "fuzz/fuzz_support.h"
 #include "support/temp_home.h"
 
@@ -79,6 +84,57 @@ Server start_server() {
   return {rest.substr(slash + 1, rest.size() - slash - 2), rest.substr(0, slash)};
 }
 
+constexpr std::string_view kHarmlessCommands[] = {
+    "get_app_version",    "get_update_prefs",    "is_debug_enabled",    "get_usage_store",
+    "load_custom_config", "save_custom_config",  "load_camera_presets", "load_lens_presets",
+    "load_film_presets",  "record_preset_usage", "clear_preset_usage",  "set_preset_pinned",
+    "debug_log_info",     "no_such_command",
+};
+
+std::size_t count_of(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (auto at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// Whether `request` may carry the token: see the file's first lines.
+bool may_carry_token(const std::string& request) {
+  if (count_of(request, "POST") == 0) return true;
+  if (count_of(request, "POST") > 1) return false;
+  std::string lower = request;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.find("transfer-encoding") != std::string::npos) return false;
+  const auto head_end = request.find("\r\n\r\n");
+  if (head_end == std::string::npos) return true;  // no body: nothing to run
+  auto body = gl::json::parse(std::string_view(request).substr(head_end + 4));
+  if (!body) return false;  // a shorter Content-Length could take a part of it that reads
+  if (!body->is_object()) return true;
+  if (!body->contains("kind") || (*body)["kind"] != "invoke") return false;
+  if (!body->contains("cmd") || !(*body)["cmd"].is_string()) return false;
+  const std::string name = (*body)["cmd"].get<std::string>();
+  for (std::string_view harmless : kHarmlessCommands) {
+    if (name == harmless) return true;
+  }
+  return false;
+}
+
+// Waits for a connect(2) that a signal cut short (EINTR: libFuzzer's timer): the connection
+// goes on being made, and is refused only when its own error says so.
+bool finish_connect(int fd) {
+  pollfd waiting{fd, POLLOUT, 0};
+  for (;;) {
+    const int ready = ::poll(&waiting, 1, 5000);
+    if (ready > 0) break;
+    if (ready == 0 || errno != EINTR) return false;
+  }
+  int error = 0;
+  socklen_t length = sizeof error;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) return false;
+  errno = error;
+  return error == 0;
+}
+
 void replace_all(std::string& text, std::string_view from, const std::string& to) {
   for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
     text.replace(at, from.size(), to);
@@ -91,7 +147,10 @@ int connect_to(const std::string& port) {
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(port)));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+  const bool connected =
+      fd >= 0 && (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 ||
+                  (errno == EINTR && finish_connect(fd)));
+  if (!connected) {
     gl::fuzz::invariant_failed("the server takes a connection", std::strerror(errno));
   }
   // Closed with a reset, so that thousands of connections a second leave no TIME_WAIT behind
@@ -106,9 +165,15 @@ int connect_to(const std::string& port) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const Server server = start_server();
   std::string request(gl::fuzz::text_of(data, size));
-  const bool posts = request.find("POST") != std::string::npos;
-  replace_all(request, "{TOKEN}", posts ? std::string(server.token.size(), '0') : server.token);
   replace_all(request, "{PORT}", server.port);
+  // Judged as it is sent: with the token in its place.
+  std::string with_token = request;
+  replace_all(with_token, "{TOKEN}", server.token);
+  if (may_carry_token(with_token)) {
+    request = std::move(with_token);
+  } else {
+    replace_all(request, "{TOKEN}", std::string(server.token.size(), '0'));
+  }
 
   const int fd = connect_to(server.port);
   // The server may close before taking it all (a refused head): a failed send is no fault.
