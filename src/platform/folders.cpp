@@ -46,6 +46,8 @@ std::optional<std::filesystem::path> user_dir_value(std::string_view raw,
     if (raw[i] == '\\' && i + 1 < close) ++i;
     value += raw[i];
   }
+  // A NUL would end the path where the system reads it, naming another folder than written.
+  if (value.find('\0') != std::string::npos) return std::nullopt;
   if (value == "$HOME") return home;
   if (value.rfind("$HOME/", 0) == 0) return home / value.substr(6);
   if (!value.empty() && value[0] == '/') return std::filesystem::path(value);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "support/temp_home.h"
 
@@ -48,11 +51,12 @@ TEST_F(FoldersTest, XdgVariablesOnlyCountWhenAbsolute) {
 TEST_F(FoldersTest, DownloadsComeFromUserDirsWithHomeExpanded) {
   struct Case {
     const char* name;
-    const char* user_dirs;  // nullptr: no file
+    std::optional<std::string_view> user_dirs;  // none: no file
     std::filesystem::path expected;
   };
+  using namespace std::string_view_literals;
   const Case cases[] = {
-      {"no configuration", nullptr, env_.home() / "Downloads"},
+      {"no configuration", std::nullopt, env_.home() / "Downloads"},
       {"home-relative", "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n",
        env_.home() / "Téléchargements"},
       {"absolute", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"/data/dl\"\n",
@@ -67,10 +71,15 @@ TEST_F(FoldersTest, DownloadsComeFromUserDirsWithHomeExpanded) {
       {"the last line wins",
        "XDG_DOWNLOAD_DIR=\"$HOME/first\"\r\nXDG_DOWNLOAD_DIR=\"$HOME/second\"\r\n",
        env_.home() / "second"},
+      // A path with a NUL would reach the system cut short at it, naming another folder.
+      {"a NUL in the value ignored", "XDG_DOWNLOAD_DIR=\"/srv/\0x\"\n"sv,
+       env_.home() / "Downloads"},
+      {"an escaped NUL ignored", "XDG_DOWNLOAD_DIR=\"$HOME/a\\\0b\"\n"sv,
+       env_.home() / "Downloads"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(env_.config() / "user-dirs.dirs");
-    if (c.user_dirs) write_user_dirs(c.user_dirs);
+    if (c.user_dirs) write_user_dirs(std::string(*c.user_dirs));
     EXPECT_EQ(downloads_dir(), c.expected) << c.name;
   }
 }
