@@ -1,9 +1,9 @@
 // Fuzz target for the desktop's user-dirs.dirs: the input as that file in the temporary
 // home's configuration folder → downloads_dir. Invariants, against a plain reading of the
 // same lines (the last XDG_DOWNLOAD_DIR="…" line whose value is "$HOME", "$HOME/…" or an
-// absolute path wins, backslash escapes read as the shell reads them in double quotes, else
-// ~/Downloads): the folder is that one, an absolute path, and holds no NUL (a path cut short
-// there would name another folder).
+// absolute path, and holds no NUL, wins; backslash escapes read as the shell reads them in
+// double quotes; else ~/Downloads): the folder is that one, an absolute path, and holds no
+// NUL (a path cut short there would name another folder).
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +28,7 @@ std::optional<stdfs::path> value_of(std::string_view raw, const stdfs::path& hom
     if (raw[i] == '\\' && i + 1 < close) ++i;
     value += raw[i];
   }
+  if (value.find('\0') != std::string::npos) return std::nullopt;
   if (value == "$HOME") return home;
   if (value.starts_with("$HOME/")) return home / value.substr(6);
   if (value.starts_with('/')) return stdfs::path(value);
