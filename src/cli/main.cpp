@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "core/open_files_limit.h"
 
 namespace {
 
@@ -33,6 +34,8 @@ int usage(gl::cli::Console& console) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // `serve` holds a descriptor per connection and `batch` runs many commands side by side.
+  gl::open_files::raise_soft_limit();
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!args.empty()) {
     for (const auto& subcommand : kSubcommands) {

@@ -1,6 +1,7 @@
-// Strict checks of a request's line and headers.
+// Strict checks of a request's line and headers, and of a chunked body's framing.
 #include "cli/request_head.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "core/text.h"
@@ -23,6 +24,8 @@ constexpr std::string_view kChunked = "chunked";
 constexpr std::string_view kBlanks = " \t";
 // More digits could not be held; no body comes near it.
 constexpr std::size_t kMaxLengthDigits = 18;
+// The significant hexadecimal digits a chunk size may have: 64 bits.
+constexpr std::size_t kMaxChunkSizeDigits = 16;
 
 bool is_token_char(char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -44,6 +47,19 @@ bool line_ends_are_crlf(std::string_view head) {
     if (head[i] == '\n' && (i == 0 || head[i - 1] != '\r')) return false;
   }
   return true;
+}
+
+std::optional<unsigned> hex_value(char c) {
+  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
+  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
+  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
+  return std::nullopt;
+}
+
+// What a chunk extension may hold: visible characters, blanks and bytes above ASCII.
+bool is_extension_byte(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte == '\t' || (byte >= 0x20 && byte != 0x7f);
 }
 
 }  // namespace
@@ -83,6 +99,71 @@ Result<RequestHead> check_request_head(std::string_view head) {
   if (checked.chunked && length) return fail(kLengthAndCodingText);
   checked.content_length = length.value_or(0);
   return checked;
+}
+
+bool ChunkedBodyCheck::take(std::string_view bytes) {
+  while (!bytes.empty() && state_ != State::kRefused) {
+    if (state_ == State::kData) {
+      // The data itself is the command's to read.
+      const auto taken = static_cast<std::size_t>(std::min<std::uint64_t>(size_, bytes.size()));
+      size_ -= taken;
+      bytes.remove_prefix(taken);
+      if (size_ == 0) state_ = State::kDataCr;
+      continue;
+    }
+    if (!take_byte(bytes.front())) state_ = State::kRefused;
+    bytes.remove_prefix(1);
+  }
+  return state_ != State::kRefused;
+}
+
+bool ChunkedBodyCheck::take_byte(char c) {
+  switch (state_) {
+    case State::kSize:
+    case State::kExtension:
+      if (++line_length_ > kMaxChunkSizeLine) return false;
+      if (c == '\r') {
+        if (!any_digit_) return false;
+        state_ = State::kSizeLf;
+        return true;
+      }
+      if (state_ == State::kExtension) return is_extension_byte(c);
+      if (c == ';' && any_digit_) {
+        state_ = State::kExtension;
+        return true;
+      }
+      if (const auto digit = hex_value(c)) {
+        any_digit_ = true;
+        if (size_ == 0 && *digit == 0) return true;  // a leading zero
+        if (++digits_ > kMaxChunkSizeDigits) return false;
+        size_ = size_ * 16 + *digit;
+        return true;
+      }
+      return false;
+    case State::kSizeLf:
+      if (c != '\n') return false;
+      line_length_ = 0;
+      digits_ = 0;
+      any_digit_ = false;
+      state_ = size_ == 0 ? State::kEndCr : State::kData;
+      return true;
+    case State::kDataCr:
+    case State::kEndCr:
+      if (c != '\r') return false;
+      state_ = state_ == State::kDataCr ? State::kDataLf : State::kEndLf;
+      return true;
+    case State::kDataLf:
+    case State::kEndLf:
+      if (c != '\n') return false;
+      state_ = state_ == State::kDataLf ? State::kSize : State::kDone;
+      return true;
+    case State::kData:
+    case State::kDone:
+    case State::kRefused:
+      break;
+  }
+  // Nothing follows the body's end within its request.
+  return false;
 }
 
 }  // namespace gl::cli

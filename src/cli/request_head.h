@@ -1,8 +1,9 @@
-// The strict reading of a request's head (request line and headers) that the loopback server
-// applies before its HTTP library sees it: whatever two readers could read differently is
-// refused.
+// The strict reading of a request's head (request line and headers) and of a chunked body's
+// framing that the loopback server applies before its HTTP library sees them: whatever two
+// readers could read differently is refused.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -28,5 +29,43 @@ struct RequestHead {
 /// second Transfer-Encoding line); a Transfer-Encoding beside a Content-Length. Error: the
 /// reason, for the 400 answer.
 Result<RequestHead> check_request_head(std::string_view head);
+
+/// Follows a chunked body's framing as its bytes are read, in order, and refuses a chunk-size
+/// line that is not 1*HEXDIG [";" extension] CR LF: the HTTP library's reading takes "0x41",
+/// "+41", " 41" and "41 " as sizes. Also refused: no CR LF after a chunk's data or after the
+/// last chunk (the library reads no trailer fields), a control byte or a bare CR or LF in an
+/// extension, a size line over kMaxChunkSizeLine bytes and a size of more than 16 hexadecimal
+/// digits (leading zeros aside).
+class ChunkedBodyCheck {
+ public:
+  static constexpr std::size_t kMaxChunkSizeLine = 1024;
+
+  /// Takes the next bytes of the body; false once the bytes so far are no well-formed
+  /// beginning of a chunked body (and from then on).
+  bool take(std::string_view bytes);
+  /// The last chunk and the blank line after it have been read.
+  bool done() const { return state_ == State::kDone; }
+
+ private:
+  enum class State {
+    kSize,
+    kExtension,
+    kSizeLf,
+    kData,
+    kDataCr,
+    kDataLf,
+    kEndCr,
+    kEndLf,
+    kDone,
+    kRefused
+  };
+  bool take_byte(char c);
+
+  State state_ = State::kSize;
+  std::size_t line_length_ = 0;  // bytes of the size line so far
+  std::size_t digits_ = 0;       // significant digits of the size
+  bool any_digit_ = false;
+  std::uint64_t size_ = 0;  // of the chunk being read: its size, then what is left of it
+};
 
 }  // namespace gl::cli

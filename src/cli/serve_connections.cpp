@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "cli/request_head.h"
+#include "core/open_files_limit.h"
 #include "core/text.h"
 
 namespace gl::cli {
@@ -46,6 +48,14 @@ constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
 // that carried the token (the page's kept-alive ones) are never dropped for room. Bodies waiting
 // their turn are held apart, up to kMaxHeldConnections as well.
 constexpr std::size_t kMaxHeldConnections = 512;
+// Descriptors kept from the connections for everything else: the files, locks and pipes the
+// commands open (an ExifTool run takes seven), the logs, the listening socket. The rest of
+// the open-files limit is the connections' budget, counted at accept: once it is used up the
+// accepting thread waits (connections not accepted yet cost no descriptor) until connections
+// that never carried the token are dropped for room, as past the caps above.
+constexpr std::size_t kFileReserve = 256;
+// How often a waiting accept looks whether the server is stopping.
+constexpr auto kRoomCheck = std::chrono::milliseconds(50);
 constexpr std::size_t kMaxHeldPerPeer = 256;
 constexpr auto kArrivalGrace = std::chrono::milliseconds(100);
 // A body from kLargeBody up waits until the bodies under way leave room for it in
@@ -58,6 +68,7 @@ constexpr std::uint64_t kBodyBudget = 32 * 1024 * 1024;
 constexpr auto kLateTrimDelay = std::chrono::seconds(1);
 constexpr std::string_view kHeaderEnd = "\r\n\r\n";
 constexpr const char* kHeadTooLargeText = "Request head too large";
+constexpr const char* kBodyTooLargeText = "Request body too large";
 
 using Clock = std::chrono::steady_clock;
 
@@ -78,6 +89,11 @@ void close_socket(int fd) {
   ::close(fd);
 }
 
+// The descriptors connections may take under the soft limit `limit`.
+std::size_t connection_budget(std::size_t limit) {
+  return limit > 2 * kFileReserve ? limit - kFileReserve : limit / 2;
+}
+
 // Answers after which the connection is closed rather than read on: a 400, 413 or 414 may
 // come before the library read the request to its end (a bad request line leaves its headers
 // unread), and any refusal of a request with a body may leave that body unread. What follows
@@ -91,21 +107,29 @@ bool announces_body(const httplib::Request& req) {
          req.get_header_value("Content-Length").find_first_not_of('0') != std::string::npos;
 }
 
-// Answers a head that was refused, then closes; the client may be gone already.
-void refuse_head(int fd, std::string_view reason) {
-  const std::string answer =
-      "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
-      std::to_string(reason.size()) + "\r\nConnection: close\r\n\r\n" + std::string(reason);
+// Answers a head that was refused (the caller closes); the client may be gone already.
+void answer_refusal(int fd, std::string_view reason, std::string_view status_line) {
+  const std::string answer = "HTTP/1.1 " + std::string(status_line) +
+                             "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                             std::to_string(reason.size()) + "\r\nConnection: close\r\n\r\n" +
+                             std::string(reason);
   (void)!::send(fd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-  close_socket(fd);
 }
 
 // One request's view of its connection: the bytes read ahead (its head, perhaps more), then
-// the socket, all within one deadline; what is left unread belongs to the next request.
+// the socket, all within one deadline; what is left unread belongs to the next request. A
+// chunked body's framing is checked as the library reads it: a read that would hand it a
+// malformed size line fails instead, and the library answers 400.
 class ConnectionStream : public httplib::Stream {
  public:
-  ConnectionStream(int fd, std::string read_ahead, Clock::time_point deadline)
-      : fd_(fd), buffer_(std::move(read_ahead)), deadline_(deadline) {}
+  ConnectionStream(int fd, std::string read_ahead, Clock::time_point deadline,
+                   std::optional<std::size_t> chunked_after = std::nullopt)
+      : fd_(fd), buffer_(std::move(read_ahead)), deadline_(deadline) {
+    if (chunked_after) {
+      head_left_ = *chunked_after;
+      chunks_.emplace();
+    }
+  }
 
   std::string unread() const { return buffer_.substr(offset_); }
 
@@ -128,6 +152,7 @@ class ConnectionStream : public httplib::Stream {
     const std::size_t taken = std::min(size, buffer_.size() - offset_);
     std::memcpy(out, buffer_.data() + offset_, taken);
     offset_ += taken;
+    if (!body_framing_holds(std::string_view(out, taken))) return -1;
     return static_cast<ssize_t>(taken);
   }
   ssize_t write(const char* bytes, size_t size) override {
@@ -159,6 +184,15 @@ class ConnectionStream : public httplib::Stream {
     if (status && digits.size() == 3) answer_status_ = static_cast<int>(*status);
   }
 
+  // Passes what is read past the head to the chunked body's check.
+  bool body_framing_holds(std::string_view bytes) {
+    if (!chunks_) return true;
+    const std::size_t head = std::min(head_left_, bytes.size());
+    head_left_ -= head;
+    bytes.remove_prefix(head);
+    return chunks_->take(bytes);
+  }
+
   template <class Name>
   void address_of(Name name, std::string& ip, int& port) const {
     sockaddr_in address{};
@@ -174,6 +208,8 @@ class ConnectionStream : public httplib::Stream {
   std::size_t offset_ = 0;
   Clock::time_point deadline_;
   int answer_status_ = 0;
+  std::size_t head_left_ = 0;  // bytes of the head not read yet
+  std::optional<ChunkedBodyCheck> chunks_;
 };
 
 // A connection between requests: what has come of its next request, and until when it may
@@ -201,7 +237,8 @@ using ConnectionPtr = std::shared_ptr<Connection>;
 
 class GuardedServer::Connections {
  public:
-  explicit Connections(GuardedServer& server) : server_(server) {
+  explicit Connections(GuardedServer& server)
+      : server_(server), budget_(connection_budget(open_files::soft_limit())) {
     wake_fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     reader_ = std::thread([this] { read_heads(); });
   }
@@ -211,6 +248,7 @@ class GuardedServer::Connections {
   }
 
   void add(int fd) {
+    ++open_;
     auto connection = std::make_shared<Connection>();
     connection->fd = fd;
     sockaddr_in address{};
@@ -222,6 +260,7 @@ class GuardedServer::Connections {
     connection->arrived = Clock::now();
     connection->wait_for_next(connection->arrived);
     hand_to_reader(std::move(connection));
+    wait_for_room();
   }
 
   void stop() {
@@ -230,27 +269,59 @@ class GuardedServer::Connections {
       if (stopping_) return;
       stopping_ = true;
     }
+    room_.notify_all();
     wake();
     reader_.join();
     workers_.shutdown();
     std::lock_guard lock(mutex_);
-    for (auto& connection : incoming_) close_socket(connection->fd);
+    for (auto& connection : incoming_) close_connection(connection->fd);
     incoming_.clear();
     std::lock_guard budget_lock(budget_mutex_);
-    for (auto& waiting : parked_) close_socket(waiting.connection->fd);
+    for (auto& waiting : parked_) close_connection(waiting.connection->fd);
     parked_.clear();
   }
 
  private:
+  // A request whose head has been read whole and accepted.
+  struct Accepted {
+    RequestHead head;
+    std::size_t head_size = 0;  // its bytes, the blank line included
+  };
   struct Parked {
     ConnectionPtr connection;
-    RequestHead head;
+    Accepted request;
     std::uint64_t size;
   };
 
   void wake() {
     const std::uint64_t one = 1;
     (void)!::write(wake_fd_, &one, sizeof one);
+  }
+
+  bool over_budget() const { return open_.load() > budget_; }
+
+  // Closes a connection's socket and gives its descriptor back to the budget.
+  void close_connection(int fd) {
+    close_socket(fd);
+    if (--open_ <= budget_) room_.notify_all();
+  }
+
+  // Answers a refused head, then closes the connection.
+  void refuse(int fd, std::string_view reason, std::string_view status_line = "400 Bad Request") {
+    answer_refusal(fd, reason, status_line);
+    close_connection(fd);
+  }
+
+  // Holds the accepting thread while the connections are over their budget; the reader is
+  // woken to drop some. A stopping server (its listening socket closed) waits no longer.
+  void wait_for_room() {
+    if (!over_budget()) return;
+    wake();
+    std::unique_lock lock(mutex_);
+    while (over_budget() && !stopping_ && server_.svr_sock_ != INVALID_SOCKET) {
+      room_.wait_for(lock, kRoomCheck);
+      if (over_budget()) wake();
+    }
   }
 
   void hand_to_reader(ConnectionPtr connection) {
@@ -261,7 +332,7 @@ class GuardedServer::Connections {
         connection = nullptr;
       }
     }
-    if (connection) return close_socket(connection->fd);
+    if (connection) return close_connection(connection->fd);
     wake();
   }
 
@@ -280,7 +351,7 @@ class GuardedServer::Connections {
       // hold its next head already.
       for (ConnectionPtr& connection : arrived) {
         if (!take_bytes(*connection)) {
-          if (connection->fd >= 0) close_socket(connection->fd);
+          if (connection->fd >= 0) close_connection(connection->fd);
         } else if (!pass_on(connection)) {
           reading.push_back(std::move(connection));
         }
@@ -312,7 +383,7 @@ class GuardedServer::Connections {
       reading.remove_if([&](const ConnectionPtr& connection) {
         if (ready[index++].revents == 0) return false;
         if (!take_bytes(*connection)) {
-          if (connection->fd >= 0) close_socket(connection->fd);
+          if (connection->fd >= 0) close_connection(connection->fd);
           return true;
         }
         return pass_on(connection);
@@ -322,24 +393,24 @@ class GuardedServer::Connections {
       const auto after = Clock::now();
       reading.remove_if([&](const ConnectionPtr& connection) {
         if (connection->deadline > after) return false;
-        close_socket(connection->fd);
+        close_connection(connection->fd);
         return true;
       });
     }
-    for (auto& connection : reading) close_socket(connection->fd);
+    for (auto& connection : reading) close_connection(connection->fd);
   }
 
   // Drops what is over the caps among the connections that never carried the token and were
-  // given their time to send: for each peer over its cap, then over the total; those that sent
-  // nothing of their next request first, the newest first.
-  static void shed(std::list<ConnectionPtr>& reading, Clock::time_point now) {
+  // given their time to send: for each peer over its cap, then over the total, then over the
+  // descriptor budget; those that sent nothing of their next request first, the newest first.
+  void shed(std::list<ConnectionPtr>& reading, Clock::time_point now) {
     using Place = std::list<ConnectionPtr>::iterator;
     std::vector<Place> held;
     for (auto at = reading.begin(); at != reading.end(); ++at) {
       const Connection& connection = **at;
       if (!connection.trusted && connection.arrived + kArrivalGrace <= now) held.push_back(at);
     }
-    if (held.size() <= kMaxHeldPerPeer) return;
+    if (held.size() <= kMaxHeldPerPeer && !over_budget()) return;
     std::sort(held.begin(), held.end(), [](Place a, Place b) {
       const bool a_silent = (*a)->bytes.empty();
       const bool b_silent = (*b)->bytes.empty();
@@ -351,7 +422,7 @@ class GuardedServer::Connections {
     std::size_t total = held.size();
     std::vector<bool> dropped(held.size(), false);
     auto drop = [&](std::size_t i) {
-      close_socket((*held[i])->fd);
+      close_connection((*held[i])->fd);
       reading.erase(held[i]);
       dropped[i] = true;
       --total;
@@ -363,6 +434,9 @@ class GuardedServer::Connections {
       drop(i);
     }
     for (std::size_t i = 0; i < held.size() && total > kMaxHeldConnections; ++i) {
+      if (!dropped[i]) drop(i);
+    }
+    for (std::size_t i = 0; i < held.size() && over_budget(); ++i) {
       if (!dropped[i]) drop(i);
     }
   }
@@ -381,7 +455,7 @@ class GuardedServer::Connections {
 
   // Takes in what the connection has sent; false when it is to be closed (or has been
   // answered and closed, fd -1).
-  static bool take_bytes(Connection& connection) {
+  bool take_bytes(Connection& connection) {
     char chunk[16 * 1024];
     const ssize_t got = ::recv(connection.fd, chunk, sizeof chunk, MSG_DONTWAIT);
     if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
@@ -393,7 +467,7 @@ class GuardedServer::Connections {
     }
     if (connection.bytes.find(kHeaderEnd) == std::string::npos &&
         connection.bytes.size() > kMaxHeaderBytes) {
-      refuse_head(connection.fd, kHeadTooLargeText);
+      refuse(connection.fd, kHeadTooLargeText);
       connection.fd = -1;
       return false;
     }
@@ -405,41 +479,51 @@ class GuardedServer::Connections {
   bool pass_on(const ConnectionPtr& connection) {
     const std::size_t end = connection->bytes.find(kHeaderEnd);
     if (end == std::string::npos) return false;
-    auto head =
-        check_request_head(std::string_view(connection->bytes).substr(0, end + kHeaderEnd.size()));
+    const std::size_t head_size = end + kHeaderEnd.size();
+    auto head = check_request_head(std::string_view(connection->bytes).substr(0, head_size));
     if (!head) {
-      refuse_head(connection->fd, head.error());
+      refuse(connection->fd, head.error());
       return true;
     }
+    // Refused from its head: read on, its body would hold a worker for up to kBodyReadLimit
+    // only to be thrown away.
+    if (!head->chunked && head->content_length > kMaxBody) {
+      refuse(connection->fd, kBodyTooLargeText, "413 Payload Too Large");
+      return true;
+    }
+    const Accepted request{*head, head_size};
     const std::uint64_t size = head->chunked ? kMaxBody : head->content_length;
-    if (size < kLargeBody || size > kMaxBody) {
-      start(connection, *head, 0);
+    if (size < kLargeBody) {
+      start(connection, request, 0);
       return true;
     }
     {
       std::lock_guard lock(budget_mutex_);
       if (in_flight_ != 0 && in_flight_ + size > kBodyBudget) {
-        if (parked_.size() >= kMaxHeldConnections) {
-          close_socket(connection->fd);
+        // Parked connections cannot be dropped for room: at most half the budget waits.
+        if (parked_.size() >= std::min(kMaxHeldConnections, budget_ / 2)) {
+          close_connection(connection->fd);
         } else {
-          parked_.push_back({connection, *head, size});
+          parked_.push_back({connection, request, size});
         }
         return true;
       }
       in_flight_ += size;
     }
-    start(connection, *head, size);
+    start(connection, request, size);
     return true;
   }
 
-  void start(ConnectionPtr connection, RequestHead head, std::uint64_t size) {
-    workers_.enqueue([this, connection, head, size] { serve(connection, head, size); });
+  void start(ConnectionPtr connection, Accepted request, std::uint64_t size) {
+    workers_.enqueue([this, connection, request, size] { serve(connection, request, size); });
   }
 
   // One request on a worker. `size` is what it holds of the body budget.
-  void serve(const ConnectionPtr& connection, const RequestHead& head, std::uint64_t size) {
-    ConnectionStream stream(connection->fd, std::move(connection->bytes),
-                            Clock::now() + kBodyReadLimit);
+  void serve(const ConnectionPtr& connection, const Accepted& request, std::uint64_t size) {
+    const RequestHead& head = request.head;
+    ConnectionStream stream(
+        connection->fd, std::move(connection->bytes), Clock::now() + kBodyReadLimit,
+        head.chunked ? std::optional<std::size_t>(request.head_size) : std::nullopt);
     const bool last = connection->served + 1 >= kMaxRequestsPerConnection;
     bool closed = false;
     const bool answered = server_.process_request(stream, last, closed, [&](httplib::Request& req) {
@@ -456,7 +540,7 @@ class GuardedServer::Connections {
     const bool has_body = head.chunked || head.content_length > 0;
     if (!answered || closed || last || closes_after(stream.answer_status(), has_body) ||
         !server_.is_running()) {
-      return close_socket(connection->fd);
+      return close_connection(connection->fd);
     }
     connection->bytes = stream.unread();
     connection->wait_for_next(Clock::now());
@@ -481,10 +565,13 @@ class GuardedServer::Connections {
     // this worker's heap for the rest of the run.
     ::malloc_trim(0);
     wake();  // the reader's late trim
-    for (auto& waiting : fitting) start(waiting.connection, waiting.head, waiting.size);
+    for (auto& waiting : fitting) start(waiting.connection, waiting.request, waiting.size);
   }
 
   GuardedServer& server_;
+  const std::size_t budget_;
+  std::atomic<std::size_t> open_ = 0;  // connection sockets held, from accept to close
+  std::condition_variable room_;       // open_ went down to the budget
   httplib::ThreadPool workers_{kWorkers};
   std::atomic<std::uint64_t> arrivals_ = 0;
   int wake_fd_ = -1;

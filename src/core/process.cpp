@@ -1,13 +1,17 @@
-// Child processes through fork and exec: argument lists only, both output streams drained by
-// poll, every waited-for child ended with the program.
+// Child processes started as the C library's posix_spawn starts them, with the steps it cannot
+// take: argument lists only, both output streams drained by poll, every waited-for child ended
+// with the program.
 #include "core/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +29,31 @@
 
 extern char** environ;
 
+// How a child is started. Normally by clone(CLONE_VM | CLONE_VFORK): the child runs in this
+// process's memory, on a small stack of its own, until its exec, while the calling thread
+// waits, as in the C library's posix_spawn. Nothing is copied, so a start costs the same
+// whatever this process holds; a fork copies the page tables of every mapping, which took
+// tens of milliseconds per ExifTool run once a few hundred megabytes were touched.
+// Builds with the address, thread or memory sanitizer fork instead: their run-time keeps
+// per-thread state (stack bounds, shadow stacks, clocks) that a child sharing the memory and
+// the thread state but running on another stack would corrupt or misread, and their
+// interceptors are not written for such a child.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || defined(__SANITIZE_HWADDRESS__)
+#define GL_CHILD_BY_FORK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer) || __has_feature(hwaddress_sanitizer)
+#define GL_CHILD_BY_FORK 1
+#endif
+#endif
+#ifndef GL_CHILD_BY_FORK
+#define GL_CHILD_BY_FORK 0
+#endif
+
 namespace gl::process {
 namespace {
+
+constexpr bool kChildByFork = GL_CHILD_BY_FORK != 0;
 
 // The descriptors the children of this thread keep open (KeptOpenByChildren).
 thread_local std::vector<int> t_kept_open;
@@ -130,9 +157,10 @@ struct ChildStreams {
   bool null_stdin = false;
 };
 
-// Everything the child does between fork and exec, prepared beforehand: after a fork in a
-// program with threads only async-signal-safe calls may follow (another thread may have held
-// any lock of the C library at that moment), so nothing in the child allocates.
+// Everything the child does before its exec, prepared beforehand: in a program with threads
+// only async-signal-safe calls may follow the start (another thread may hold any lock of the
+// C library at that moment), so nothing in the child allocates. A child sharing this
+// process's memory writes only `moved` and its own stack.
 struct ChildPlan {
   const char* program = nullptr;
   char* const* argv = nullptr;
@@ -163,7 +191,7 @@ void close_all(int from, int to) {
 [[noreturn]] void start_child(const ChildPlan& plan) {
   int report = plan.report;
   if (plan.parent != 0) {
-    // The signal comes when the thread that forked the child ends. run()'s thread waits for
+    // The signal comes when the thread that started the child ends. run()'s thread waits for
     // the child, so it ends first only when the whole program dies. Killed rather than
     // asked: a writer that went on would write files that nothing takes into place or away.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) give_up(report, errno);
@@ -206,6 +234,63 @@ void close_all(int from, int to) {
   give_up(report, errno);
 }
 
+// The stack of a child sharing this process's memory, with an inaccessible page below it: an
+// overflow faults instead of writing into whatever lies there. start_child and the C
+// library's system call wrappers use a few KiB of it.
+constexpr std::size_t kChildStackSize = 64 * 1024;
+
+int child_entry(void* plan) { start_child(*static_cast<const ChildPlan*>(plan)); }
+
+// Every signal blocked on this thread, the two the C library keeps for itself included
+// (pthread_sigmask and sigfillset leave those out): a handler run by a child that shares
+// this process's memory and this thread's state would change them under the waiting thread.
+void block_every_signal(sigset_t& previous) {
+  sigset_t all;
+  std::memset(&all, 0xff, sizeof all);
+  ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &all, &previous, _NSIG / 8);
+}
+
+void restore_signal_mask(const sigset_t& previous) {
+  ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &previous, nullptr, _NSIG / 8);
+}
+
+// Starts the child in this process's memory; the calling thread resumes once the child has
+// called exec or ended, so its stack is free again at return. errno is kept for a failure.
+pid_t start_sharing_memory(const ChildPlan& plan) {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  const std::size_t guard = page > 0 ? static_cast<std::size_t>(page) : 4096;
+  const std::size_t size = guard + kChildStackSize;
+  void* region =
+      ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (region == MAP_FAILED) return -1;
+  ::mprotect(region, guard, PROT_NONE);
+  sigset_t previous;
+  block_every_signal(previous);
+  // The stack grows down on every processor this program is built for.
+  const pid_t pid = ::clone(child_entry, static_cast<char*>(region) + size,
+                            CLONE_VM | CLONE_VFORK | SIGCHLD, const_cast<ChildPlan*>(&plan));
+  const int error = errno;
+  restore_signal_mask(previous);
+  ::munmap(region, size);
+  errno = error;
+  return pid;
+}
+
+// Starts the child as a copy of this process (the sanitizer builds). errno is kept for a
+// failure.
+pid_t start_by_fork(const ChildPlan& plan) {
+  // No handler of this process may run in the child before its signals are reset.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t pid = ::fork();
+  if (pid == 0) start_child(plan);
+  const int error = errno;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return pid;
+}
+
 // Starts the child as `command` and `streams` say, keeping `kept` open in it; `ends_with_us`
 // has it killed when the program dies. Error: the OS text of the first step that failed,
 // the exec included.
@@ -241,15 +326,8 @@ Result<pid_t> spawn(const Command& command, const ChildStreams& streams,
   if (!report) return report.failure();
   plan.report = report->write.get();
 
-  // No handler of this process may run in the child before its signals are reset.
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
-  const pid_t pid = ::fork();
-  if (pid == 0) start_child(plan);
-  const int fork_error = errno;
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (pid < 0) return fail(os_error_text(fork_error));
+  const pid_t pid = kChildByFork ? start_by_fork(plan) : start_sharing_memory(plan);
+  if (pid < 0) return fail(os_error_text(errno));
 
   report->write.reset();
   int error = 0;

@@ -1,4 +1,8 @@
 // The GrainLedger program's entry.
+#include "core/open_files_limit.h"
 #include "main/program.h"
 
-int main() { return gl::program::run({}); }
+int main() {
+  gl::open_files::raise_soft_limit();
+  return gl::program::run({});
+}

@@ -16,12 +16,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "core/open_files_limit.h"
 #include "platform/http.h"
 #include "support/image_fixtures.h"
 #include "support/temp_home.h"
@@ -122,19 +124,24 @@ Memory memory_of(pid_t pid) {
   return memory;
 }
 
-// Starts `grainledger-cli serve` with `args` in this process's environment: its process id
-// and the address it prints ("http://127.0.0.1:PORT/TOKEN/").
-void start_serve(const std::vector<std::string>& args, pid_t& pid, std::string& url) {
+// Starts `grainledger-cli serve` with `args` in this process's environment, through
+// `launcher` when given (a program that then executes the rest, such as prlimit): its
+// process id and the address it prints ("http://127.0.0.1:PORT/TOKEN/").
+void start_serve(const std::vector<std::string>& args, pid_t& pid, std::string& url,
+                 const std::vector<std::string>& launcher = {}) {
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_adddup2(&files, out[1], 1);
   posix_spawn_file_actions_addclose(&files, out[0]);
-  std::vector<char*> argv = {const_cast<char*>(kCli.c_str()), const_cast<char*>("serve")};
+  std::vector<char*> argv;
+  for (const auto& arg : launcher) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(const_cast<char*>(kCli.c_str()));
+  argv.push_back(const_cast<char*>("serve"));
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
-  ASSERT_EQ(posix_spawn(&pid, kCli.c_str(), &files, nullptr, argv.data(), environ), 0);
+  ASSERT_EQ(posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ), 0);
   posix_spawn_file_actions_destroy(&files);
   ::close(out[1]);
   FILE* printed = ::fdopen(out[0], "r");
@@ -152,9 +159,12 @@ void stop_serve(pid_t pid) {
 
 class ServeTest : public ::testing::Test {
  protected:
+  // What starts the server, before its own command line.
+  virtual std::vector<std::string> launcher() const { return {}; }
+
   void SetUp() override {
     std::string url;
-    ASSERT_NO_FATAL_FAILURE(start_serve({}, pid_, url));
+    ASSERT_NO_FATAL_FAILURE(start_serve({}, pid_, url, launcher()));
     std::smatch m;
     ASSERT_TRUE(std::regex_search(url, m, std::regex(R"(http://127\.0\.0\.1:(\d+)/([0-9a-f]+)/)")))
         << url;
@@ -454,6 +464,58 @@ TEST_F(ServeTest, ARefusalThatMayLeaveBytesUnreadIsTheLastAnswerOnItsConnection)
   }
 }
 
+// A chunk size is hexadecimal digits alone, an extension after a ";" allowed; the forms the
+// HTTP library's number reading takes too ("0x41" and "+41" as 65, blanks around) are refused
+// with 400 and the connection closed.
+TEST_F(ServeTest, AChunkSizeIsHexadecimalDigitsWithAnOptionalExtension) {
+  std::string call = R"({"kind":"invoke","id":1,"cmd":"is_debug_enabled","args":{}})";
+  call.resize(0x41, ' ');
+  const std::string post = "POST /" + token_ + "/call HTTP/1.1\r\n" + host() +
+                           "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+  struct Case {
+    const char* size_line;
+    const char* status;
+  };
+  const Case cases[] = {
+      {"41", "HTTP/1.1 204 No Content"},
+      {"41;ext", "HTTP/1.1 204 No Content"},
+      {"41;name=\"a value\"", "HTTP/1.1 204 No Content"},
+      {"0041", "HTTP/1.1 204 No Content"},
+      {"0x41", "HTTP/1.1 400 Bad Request"},
+      {"41 ", "HTTP/1.1 400 Bad Request"},
+      {" 41", "HTTP/1.1 400 Bad Request"},
+      {"+41", "HTTP/1.1 400 Bad Request"},
+      {"41 ;ext", "HTTP/1.1 400 Bad Request"},
+      {";ext", "HTTP/1.1 400 Bad Request"},
+      {"", "HTTP/1.1 400 Bad Request"},
+  };
+  for (const Case& c : cases) {
+    const int fd = connect_to_server();
+    const std::string request = post + c.size_line + "\r\n" + call + "\r\n0\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    bool closed = false;
+    const std::string response = read_until_closed(fd, closed);
+    EXPECT_EQ(response.substr(0, response.find("\r\n")), c.status) << '"' << c.size_line << '"';
+    EXPECT_TRUE(closed) << '"' << c.size_line << '"';
+  }
+}
+
+// A Content-Length over the body limit is answered 413 from the head, before the client has
+// sent any of the body (the body's time limit is 30 s), and the connection closed.
+TEST_F(ServeTest, ALengthOverTheBodyLimitIsRefusedFromTheHead) {
+  const int fd = connect_to_server();
+  const std::string request = "POST /" + token_ + "/call HTTP/1.1\r\n" + host() +
+                              "\r\nContent-Type: application/json\r\nContent-Length: " +
+                              std::to_string(16 * 1024 * 1024 + 1) + "\r\n\r\n";
+  ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(request.size()));
+  bool closed = false;
+  const std::string response = read_until_closed(fd, closed, 10);
+  EXPECT_EQ(response.substr(0, response.find("\r\n")), "HTTP/1.1 413 Payload Too Large");
+  EXPECT_TRUE(closed);
+}
+
 // A flood of connections that send nothing: the page's kept-alive connection, one that has
 // begun its head and one of another peer all stay, and each is answered.
 TEST_F(ServeTest, AFloodOfSilentConnectionsDropsNoneThatCarriedTheTokenOrBeganOrCameFromElsewhere) {
@@ -665,6 +727,141 @@ TEST_F(ServeTest, AFloodOfLargeAssetReadsStaysUnderAGigabyte) {
   report_peak("8 reads of a 480 MB image", memory);
   EXPECT_GT(memory.peak_kib, 0);
   EXPECT_LT(memory.peak_kib, kMemoryLimitKib);
+}
+
+// The soft and hard limits of open files of the process `pid`, from /proc ("" when unread).
+std::string open_files_limits(pid_t pid) {
+  const std::string limits = gl::testing::read_file("/proc/" + std::to_string(pid) + "/limits");
+  std::smatch m;
+  if (!std::regex_search(limits, m, std::regex(R"(Max open files\s+(\d+)\s+(\d+))"))) return "";
+  return m[1].str() + " " + m[2].str();
+}
+
+// `serve` started with the usual limit of 1,024 open files, soft and hard alike.
+class ServeAtTheUsualFileLimitTest : public ServeTest {
+ protected:
+  std::vector<std::string> launcher() const override {
+    return {"/usr/bin/prlimit", "--nofile=1024", "--"};
+  }
+};
+
+// A flood without the token from four loopback addresses, 300 silent connections each and
+// each connected again as soon as the server drops it, while the page saves presets over new
+// connections: every save is answered, none with "Too many open files".
+TEST_F(ServeAtTheUsualFileLimitTest, ASilentFloodLeavesThePagesSavesAnswered) {
+  constexpr int kPeers = 4;
+  constexpr int kPerPeer = 300;
+  constexpr int kSaves = 40;
+  // This process holds the flood's end of every connection.
+  gl::open_files::raise_soft_limit();
+  if (gl::open_files::soft_limit() < kPeers * kPerPeer + 256) {
+    GTEST_SKIP() << "this process may open only " << gl::open_files::soft_limit() << " files";
+  }
+  ASSERT_EQ(open_files_limits(pid_), "1024 1024");
+
+  // The page's event stream, on which the answers come.
+  const int events = connect_to_server();
+  const std::string subscribe = "GET /" + token_ + "/events HTTP/1.1\r\n" + host() + "\r\n\r\n";
+  ASSERT_EQ(::send(events, subscribe.data(), subscribe.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(subscribe.size()));
+  std::mutex stream_mutex;
+  std::string stream;
+  std::atomic<bool> done = false;
+  std::thread listener([&] {
+    while (!done) {
+      pollfd ready{events, POLLIN, 0};
+      if (::poll(&ready, 1, 100) <= 0) continue;
+      char buffer[16384];
+      const ssize_t n = ::recv(events, buffer, sizeof buffer, 0);
+      if (n <= 0) break;
+      std::lock_guard lock(stream_mutex);
+      stream.append(buffer, static_cast<std::size_t>(n));
+    }
+  });
+
+  std::atomic<int> connected = 0;
+  std::thread flood([&] {
+    auto connect_from = [this](int peer) {
+      const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+      sockaddr_in source{};
+      source.sin_family = AF_INET;
+      source.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + static_cast<uint32_t>(peer));
+      (void)::bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_port = htons(static_cast<uint16_t>(port_));
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      (void)::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      return fd;
+    };
+    std::vector<int> fds;
+    for (int peer = 0; peer < kPeers; ++peer) {
+      for (int i = 0; i < kPerPeer; ++i) fds.push_back(connect_from(peer));
+    }
+    connected = static_cast<int>(fds.size());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    std::vector<pollfd> ready(fds.size());
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+      for (std::size_t i = 0; i < fds.size(); ++i) ready[i] = pollfd{fds[i], POLLIN, 0};
+      if (::poll(ready.data(), ready.size(), 50) <= 0) continue;
+      for (std::size_t i = 0; i < fds.size(); ++i) {
+        if (ready[i].revents == 0) continue;
+        char sink[256];
+        if (::recv(fds[i], sink, sizeof sink, 0) > 0) continue;
+        ::close(fds[i]);
+        fds[i] = connect_from(static_cast<int>(i) / kPerPeer);
+      }
+    }
+    for (int fd : fds) ::close(fd);
+  });
+  while (connected == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+  for (int i = 0; i < kSaves; ++i) {
+    const std::string body =
+        R"({"kind":"invoke","id":)" + std::to_string(1000 + i) +
+        R"(,"cmd":"save_film_preset","args":{"preset":{"id":"new","name":"Portra )" +
+        std::to_string(i) +
+        R"(","manufacturer":"Kodak","film_name":"Portra","iso":"400","format":"135",)"
+        R"("created":"2026-01-01T00:00:00Z","modified":"2026-01-01T00:00:00Z"}}})";
+    const std::string request =
+        "POST /" + token_ + "/call HTTP/1.1\r\n" + host() +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n\r\n" + body;
+    const int fd = connect_to_server();
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    EXPECT_EQ(status_line(fd, 20), "HTTP/1.1 204 No Content") << "save " << i;
+    ::shutdown(fd, SHUT_RDWR);
+  }
+  auto answered = [&](int i) {
+    std::lock_guard lock(stream_mutex);
+    return stream.find(R"("id":)" + std::to_string(1000 + i) + ",") != std::string::npos;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!answered(kSaves - 1) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  done = true;
+  flood.join();
+  listener.join();
+  for (int i = 0; i < kSaves; ++i) {
+    EXPECT_NE(stream.find(R"("id":)" + std::to_string(1000 + i) + R"(,"ok":)"), std::string::npos)
+        << "save " << i;
+  }
+  EXPECT_EQ(stream.find("Too many open files"), std::string::npos) << stream.substr(0, 2000);
+}
+
+// Started with a soft limit below its hard one, the server raises it to the hard one.
+TEST(ServeFileLimitTest, TheSoftLimitOfOpenFilesIsRaisedToTheHardOneAtStart) {
+  gl::testing::TempHome home;
+  pid_t pid = -1;
+  std::string url;
+  ASSERT_NO_FATAL_FAILURE(
+      start_serve({}, pid, url, {"/usr/bin/prlimit", "--nofile=512:4096", "--"}));
+  const std::string limits = open_files_limits(pid);
+  stop_serve(pid);
+  EXPECT_EQ(limits, "4096 4096");
 }
 
 TEST(ServePageTest, APageFolderOfTheEnvironmentIsServedOnlyWithTheTestHooks) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "support/expect.h"
 #include "support/temp_home.h"
@@ -223,8 +225,22 @@ TEST_F(ProcessTest, DetachedChildRunsWithoutWaitingAndIsReaped) {
   EXPECT_FALSE(std::filesystem::exists(proc)) << "the detached child was not reaped";
 }
 
-// A program killed while it waits for a child: the child goes with it, while what it opened
-// for the user (started detached) stays.
+// Waits up to 20 s for the child `pid` of this process to end; its wait status, or -1.
+int reap_within_deadline(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int status = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const pid_t got = ::waitpid(pid, &status, WNOHANG);
+    if (got == pid) return status;
+    if (got < 0) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return -1;
+}
+
+// A program killed while it waits for a child: the child goes with it, killed by the
+// parent-death signal, while what it opened for the user (started detached) stays. This
+// process takes in the orphans (a subreaper) to see how each ended.
 TEST_F(ProcessTest, AWaitedForChildEndsWithTheProgramADetachedOneDoesNot) {
   const auto waited = env_.root() / "waited";
   const auto detached = env_.root() / "detached";
@@ -232,6 +248,7 @@ TEST_F(ProcessTest, AWaitedForChildEndsWithTheProgramADetachedOneDoesNot) {
     return sh("echo $$ > '" + file.string() + ".tmp'; mv '" + file.string() + ".tmp' '" +
               file.string() + "'; exec sleep 30");
   };
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
   const pid_t program = ::fork();
   if (program == 0) {
     (void)spawn_detached(writes_pid(detached));
@@ -239,19 +256,52 @@ TEST_F(ProcessTest, AWaitedForChildEndsWithTheProgramADetachedOneDoesNot) {
     ::_exit(0);
   }
   const std::string child = wait_for_file(waited), opened = wait_for_file(detached);
-  const std::string child_pid = child.substr(0, child.find('\n'));
-  const std::string opened_pid = opened.substr(0, opened.find('\n'));
-  ASSERT_TRUE(runs(child_pid));
+  const pid_t child_pid = std::stoi(child.substr(0, child.find('\n')));
+  const pid_t opened_pid = std::stoi(opened.substr(0, opened.find('\n')));
+  ASSERT_TRUE(runs(std::to_string(child_pid)));
   ::kill(program, SIGKILL);
   int status = 0;
   ::waitpid(program, &status, 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (runs(child_pid) && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const int child_status = reap_within_deadline(child_pid);
+  EXPECT_TRUE(child_status != -1 && WIFSIGNALED(child_status) && WTERMSIG(child_status) == SIGKILL)
+      << "the child outlived the program, or ended otherwise: " << child_status;
+  EXPECT_TRUE(runs(std::to_string(opened_pid)));
+  ::kill(opened_pid, SIGKILL);
+  ::waitpid(opened_pid, &status, 0);
+  if (child_status == -1) {
+    ::kill(child_pid, SIGKILL);
+    ::waitpid(child_pid, &status, 0);
   }
-  EXPECT_FALSE(runs(child_pid)) << "the child outlived the program";
-  EXPECT_TRUE(runs(opened_pid));
-  ::kill(std::stoi(opened_pid), SIGKILL);
+  ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// Descriptors this process opened without close-on-exec (a file, both ends of a pipe, a
+// copy above the first free number) never reach a child: it holds its three streams and
+// what its thread keeps open for it, nothing else.
+TEST_F(ProcessTest, AChildHoldsOnlyItsStreamsAndWhatItsThreadKeepsOpen) {
+  const auto held = env_.root() / "held";
+  const auto stray = env_.root() / "stray";
+  std::ofstream(held) << "";
+  std::ofstream(stray) << "";
+  const int kept_fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(kept_fd, 0);
+  std::vector<int> strays = {::open(stray.c_str(), O_RDONLY)};
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  strays.insert(strays.end(), {ends[0], ends[1], ::fcntl(strays[0], F_DUPFD, 200)});
+  for (int fd : strays) ASSERT_GE(fd, 0);
+  // The shell's own descriptors, listed by one command while the shell waits for it (a
+  // pipeline would have the shell hold its pipes meanwhile).
+  const Command listing = sh("ls -1 -v /proc/$$/fd; readlink /proc/$$/fd/3 || true");
+  {
+    KeptOpenByChildren kept(kept_fd);
+    // On this thread: what it keeps open is for its own children.
+    const Output output = run(listing).value();
+    EXPECT_EQ(output.stdout_text, "0\n1\n2\n3\n" + held.string() + "\n");
+  }
+  EXPECT_EQ(run(listing).value().stdout_text, "0\n1\n2\n");
+  for (int fd : strays) ::close(fd);
+  ::close(kept_fd);
 }
 
 TEST_F(ProcessTest, AChildHoldsWhatItsThreadKeepsOpenForIt) {
