@@ -275,6 +275,38 @@ describe("segments and names", () => {
   });
 });
 
+// Frame 3 has no lens of its own: its lens tags read nothing, and each goes with one SPACE
+// beside it, in the example as in the name the batch writes.
+describe("a frame without a lens", () => {
+  const C = tag("COUNTER");
+  const S = tag("SPACE");
+  it.each<[string, PatternItem[], boolean, string]>([
+    ["lens tags between spaces", [C, S, tag("LENS_NAME"), S, tag("FOCAL_LENGTH")], false, "003"],
+    ["a lens tag before a text", [C, S, tag("LENS_NAME"), tag("MAX_APERTURE"), S, text("Плёнка")], false, "003 Плёнка"],
+    ["a lens tag first", [tag("LENS_NAME"), S, C], false, "003"],
+    ["spaces as dashes", [C, S, tag("LENS_NAME"), S, tag("FILM_SPEED")], true, "003-ISO-400"],
+    ["two spaces in a row stay", [C, S, S, tag("LENS_NAME")], false, "003 "],
+    ["a space before the pattern stays", [S, C, S, tag("FOCAL_LENGTH")], false, " 003"],
+  ])("%s", (_what, pattern, replaceDashes, expected) => {
+    const lensData = lens({
+      mode: "multiple",
+      availableLenses: [filmstripLens("Гелиос 44", "58", "2")],
+      lensAssignments: { "0": filmstripLens("Гелиос 44", "58", "2") },
+    });
+    const settings = { filenamePattern: pattern, replaceDashes, dateValue: "today" as const };
+    const ctx = wizard({ ...settings, pattern, lensData });
+    const written = roll({
+      filmData: ctx.filmData!,
+      cameraData: ctx.cameraData!,
+      lensData,
+      photos: ["/roll/Кадр 01.jpg", "/roll/Кадр 02.jpg", "/roll/写真.jpg"],
+      settings: { ...settings, counterPadding: 3 },
+    });
+    expect(exampleName(ctx, 3)).toBe(expected);
+    expect(patternName(written, 3, NOW())).toBe(expected);
+  });
+});
+
 describe("availability", () => {
   it.each<[string, Partial<ExampleContext>, string[]]>([
     ["wizard with lenses: all", {}, []],

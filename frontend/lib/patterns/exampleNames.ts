@@ -16,7 +16,7 @@ import type {
   SingleLens,
 } from "../../models/records";
 import { isFrameWithoutLens } from "../rollTags/lens";
-import { spaceName, tagTextName, textItemName } from "./nameParts";
+import { spaceName, standingItems, tagTextName, textItemName } from "./nameParts";
 import { DEFAULT_DATE_FORMAT, isLensTag, METADATA_TAGS, SPACE_TAG, tagLabel, type TagKey } from "./tags";
 
 /** What the tools view reads from one of the first three photos. */
@@ -170,9 +170,10 @@ export function exampleTagValue(ctx: ExampleContext, key: string, n: number): st
 }
 
 /** One segment per pattern item, for example frame n: each reads exactly as it does in the
- * name the batch writes. */
+ * name the batch writes, a SPACE that the frame's empty tags take with them as an empty
+ * segment. */
 export function exampleSegments(ctx: ExampleContext, n: number): ExampleSegment[] {
-  return ctx.pattern.map((item) => {
+  const segments = ctx.pattern.map((item) => {
     if (item.type === "text")
       return { text: textItemName(item.value, ctx.replaceDashes), title: "text", isSpace: false };
     const title = `[${tagLabel(item.value)}]`;
@@ -181,6 +182,13 @@ export function exampleSegments(ctx: ExampleContext, n: number): ExampleSegment[
     }
     return { text: tagTextName(exampleTagValue(ctx, item.value, n), ctx.replaceDashes), title, isSpace: false };
   });
+  const stands = standingItems(
+    ctx.pattern.map((item, at) => ({
+      isSpace: item.type === "tag" && item.value === SPACE_TAG,
+      text: segments[at].text,
+    })),
+  );
+  return segments.map((segment, at) => (stands[at] ? segment : { text: "", title: segment.title, isSpace: false }));
 }
 
 const LIVE_FIELDS: Readonly<Record<string, keyof LiveMetadata>> = {

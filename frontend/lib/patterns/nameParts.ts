@@ -23,3 +23,42 @@ export function tagTextName(text: string, replaceDashes: boolean): string {
 
 /** The SPACE tag in a name. */
 export const spaceName = (replaceDashes: boolean) => (replaceDashes ? "-" : " ");
+
+/** One pattern item as it reads in one frame's name: a SPACE, or its text ("" for a tag that
+ * gives nothing in that frame). */
+export interface NamePiece {
+  isSpace: boolean;
+  text: string;
+}
+
+/** Whether each item stands in the name. The items between two SPACEs (or an end of the
+ * pattern) that all read "" go with one SPACE beside them, so a frame without a lens is named
+ * "003.jpg", not "003␣␣.jpg"; a SPACE next to another, with no item between, stays as the
+ * pattern has it. Every item that is not a SPACE stands. */
+export function standingItems(pieces: readonly NamePiece[]): boolean[] {
+  const stands = pieces.map((piece) => !piece.isSpace);
+  let keptBefore = false; // a stretch before this point is kept
+  let pendingSpace = -1; // the SPACE after the last kept stretch, not placed yet
+  let stretchItems = 0;
+  let stretchText = false;
+  const closeStretch = (spaceAt: number) => {
+    const kept = stretchItems === 0 || stretchText;
+    if (kept) {
+      if (keptBefore && pendingSpace >= 0) stands[pendingSpace] = true;
+      keptBefore = true;
+      pendingSpace = spaceAt;
+    }
+    stretchItems = 0;
+    stretchText = false;
+  };
+  pieces.forEach((piece, at) => {
+    if (piece.isSpace) {
+      closeStretch(at);
+      return;
+    }
+    stretchItems += 1;
+    if (piece.text !== "") stretchText = true;
+  });
+  closeStretch(-1);
+  return stands;
+}

@@ -3,7 +3,7 @@
 import { frameDateFor, startOfLocalDay, todayYmd } from "../dateHelpers";
 import { writtenNumber } from "../numberText";
 import { combineMakeModel, fileNameOf, stemOf } from "../paths";
-import { spaceName, tagTextName, textItemName } from "../patterns/nameParts";
+import { spaceName, standingItems, tagTextName, textItemName } from "../patterns/nameParts";
 import type { PatternItem } from "../../models/records";
 import { isLensTag } from "../patterns/tags";
 import { bareAperture, firstSet, formatFocalRange, isFrameWithoutLens, photoLens } from "./lens";
@@ -99,11 +99,14 @@ export function patternInUse(settings: Roll["destinationSettings"]): boolean {
 /** The file name, without extension, that the pattern gives frame n. */
 export function patternName(roll: Roll, n: number, now: Date): string {
   const { filenamePattern, replaceDashes } = roll.destinationSettings;
-  return filenamePattern
-    .map((item: PatternItem) => {
-      if (item.type !== "tag") return textItemName(item.value, replaceDashes);
-      if (item.value === "SPACE") return spaceName(replaceDashes);
-      return tagTextName(buildPatternFilename(item.value, n, roll, now), replaceDashes);
-    })
+  const pieces = filenamePattern.map((item: PatternItem) => {
+    if (item.type !== "tag") return { isSpace: false, text: textItemName(item.value, replaceDashes) };
+    if (item.value === "SPACE") return { isSpace: true, text: spaceName(replaceDashes) };
+    return { isSpace: false, text: tagTextName(buildPatternFilename(item.value, n, roll, now), replaceDashes) };
+  });
+  const stands = standingItems(pieces);
+  return pieces
+    .filter((_piece, at) => stands[at])
+    .map((piece) => piece.text)
     .join("");
 }

@@ -97,11 +97,13 @@ std::string choose_date(const DateChoice& choice, const std::string& photo_path,
                         const std::string& metadata_date, const PreviewEnvironment& env);
 
 /// The new path of one photo from its metadata, date text and own file name: the parts joined
-/// with "-", except beside a SPACE, which is the separator itself. Every part taken from a tag
-/// or a text item stays within one file-name component ("/", "\" and NUL become "-").
-/// Errors: "Invalid path" (no parent), "No new name for {}: every part of the pattern is empty
-/// for this photo", and a name of only dots and blanks or one longer than a file system
-/// holds (new_name_problem).
+/// with "-", except beside a SPACE, which is the separator itself. The items between two
+/// SPACEs (or an end of the pattern) whose tags all give nothing for this photo go with one
+/// SPACE beside them, so a photo without a lens gets no doubled or dangling blank. Every part
+/// taken from a tag or a text item stays within one file-name component ("/", "\" and NUL
+/// become "-"). Errors: "Invalid path" (no parent), "No new name for {}: every part of the
+/// pattern is empty for this photo", and a name of only dots and blanks, with a control
+/// character or longer than a file system holds (new_name_problem).
 Result<RenamePreview> preview_photo(const std::string& photo_path, std::size_t counter,
                                     const PhotoMetadata& metadata, const std::string& date_text,
                                     const PatternOptions& options);
@@ -119,8 +121,10 @@ Result<PhotoMetadata> read_exiftool_json(std::string_view stdout_text);
 
 /// Renames pair after pair, stopping at the first failure (the pairs before it stay renamed).
 /// Every new name is checked before the first rename: "Invalid new file name: {}" (no name,
-/// "." or ".."), a name of only dots and blanks or one too long (new_name_problem), one new
-/// name for two photos (same_new_name_problem); a refused list renames nothing.
+/// "." or ".."), a name of only dots and blanks, with a control character or too long
+/// (new_name_problem), one new name for two photos (same_new_name_problem), the name of a file
+/// already there that no earlier pair renames away (existing_target_problem); a refused list
+/// renames nothing.
 /// A rename never replaces an existing file, and never moves a photo to another folder.
 /// Errors then: "Source file does not exist: {}", "Destination file already exists: {}",
 /// "Refusing to move {} to another folder: {}", "Failed to rename {}: {}" (paths as sent,

@@ -32,8 +32,9 @@ std::optional<FolderId> folder_id(const std::filesystem::path& folder) {
   return FolderId{info.st_dev, info.st_ino};
 }
 
-// The names alone decide these, so a list that holds one is refused before any photo is
-// renamed, not half-way through.
+// The names, and the files already there, decide these, so a list that holds one is refused
+// before any photo is renamed, not half-way through. The rename itself still never replaces a
+// file that appears meanwhile.
 Result<void> check_new_names(const std::vector<RenamePreview>& pairs) {
   for (const RenamePreview& pair : pairs) {
     const std::string name = resolve_destination_path(pair.new_path).filename().string();
@@ -45,6 +46,7 @@ Result<void> check_new_names(const std::vector<RenamePreview>& pairs) {
     }
   }
   if (auto problem = same_new_name_problem(pairs)) return fail(std::move(*problem));
+  if (auto problem = existing_target_problem(pairs)) return fail(std::move(*problem));
   return ok();
 }
 

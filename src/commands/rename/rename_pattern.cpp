@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "commands/rename/rename.h"
 #include "commands/rename/rename_internal.h"
@@ -215,26 +216,43 @@ Result<RenamePreview> preview_photo(const std::string& photo_path, std::size_t c
   if (!split) return fail(std::string(kInvalidPath));
   const std::string extension = extension_of(split->name);
 
-  // A SPACE is itself the separator between its neighbours, so no "-" stands beside it.
-  std::string joined;
-  bool first = true;
-  bool after_space = false;
+  // A SPACE is itself the separator between its neighbours, so no "-" stands beside it. The
+  // items between two SPACEs whose tags all give nothing (a photo without a lens) go with one
+  // of the SPACEs, or the name would get a doubled blank, or one before its extension; a
+  // stretch that holds no item at all (two SPACEs in a row) stays as the pattern has it.
+  std::vector<std::string> stretches;
+  std::string stretch;
+  bool has_items = false;
+  bool has_part = false;
+  auto close_stretch = [&] {
+    if (!has_items || has_part) stretches.push_back(std::move(stretch));
+    stretch.clear();
+    has_items = has_part = false;
+  };
   for (const PatternItem& item : options.pattern) {
+    if (item.type == kTagItem && item.value == kSpaceTag) {
+      close_stretch();
+      continue;
+    }
+    has_items = true;
     std::string part;
-    bool space = false;
     if (item.type == kTextItem) {
       part = item.value;
     } else if (item.type == kTagItem) {
       part = tag_value(item.value, counter, metadata, date_text, split->name, options);
       if (part.empty()) continue;
-      space = item.value == kSpaceTag;
     } else {
       continue;
     }
-    if (!first && !space && !after_space) joined += '-';
-    joined += as_name_component(std::move(part));
-    first = false;
-    after_space = space;
+    if (has_part) stretch += '-';
+    stretch += as_name_component(std::move(part));
+    has_part = true;
+  }
+  close_stretch();
+  std::string joined;
+  for (std::size_t i = 0; i < stretches.size(); ++i) {
+    if (i > 0) joined += ' ';
+    joined += stretches[i];
   }
   if (options.replace_dashes) {
     for (char& c : joined) {

@@ -45,7 +45,10 @@ SyncSummary stopped(std::string message) {
   return summary;
 }
 
-DocState record_of(const RemoteDoc& doc) {
+// The record of a document of the service: for a preset read here, the hash of the preset as
+// this program writes it, so that a later run knows the preset it came from by its content.
+DocState record_of(const RemoteDoc& doc, const Result<Applied>& applied) {
+  if (applied && applied->preset_hash) return DocState{doc.version, *applied->preset_hash};
   return DocState{doc.version, doc.payload ? hash_of(*doc.payload) : std::string()};
 }
 
@@ -106,15 +109,15 @@ FileLocks lock_files(const Run& run, const std::vector<const RemoteDoc*>& docs) 
 
 // Applies the documents whose file could be locked, in one batch; the others fail with the
 // lock's text.
-std::vector<Result<bool>> apply_locked(const storage::Storage& store, const Run& run,
-                                       const FileLocks& locks,
-                                       const std::vector<const RemoteDoc*>& docs) {
+std::vector<Result<Applied>> apply_locked(const storage::Storage& store, const Run& run,
+                                          const FileLocks& locks,
+                                          const std::vector<const RemoteDoc*>& docs) {
   std::vector<const RemoteDoc*> batch;
   for (const RemoteDoc* doc : docs) {
     if (!locks.failure_for(doc->collection)) batch.push_back(doc);
   }
-  std::vector<Result<bool>> applied = apply_documents(store, run.dir, batch);
-  std::vector<Result<bool>> results;
+  std::vector<Result<Applied>> applied = apply_documents(store, run.dir, batch, run.state.docs);
+  std::vector<Result<Applied>> results;
   results.reserve(docs.size());
   std::size_t next = 0;
   for (const RemoteDoc* doc : docs) {
@@ -146,7 +149,7 @@ Result<void> apply_pulled(Run& run, const std::vector<RemoteDoc>& documents) {
   const FileLocks locks = lock_files(run, changed);
   auto store = run.app.storage().lock();
   if (!store) return store.failure();
-  const std::vector<Result<bool>> applied = apply_locked(*store.value(), run, locks, changed);
+  const std::vector<Result<Applied>> applied = apply_locked(*store.value(), run, locks, changed);
   for (std::size_t i = 0; i < changed.size(); ++i) {
     const RemoteDoc& doc = *changed[i];
     const std::string path = doc_path(doc.collection, doc.doc_key);
@@ -155,11 +158,11 @@ Result<void> apply_pulled(Run& run, const std::vector<RemoteDoc>& documents) {
       skip(run, path, applied[i].error());
       continue;
     }
-    if (*applied[i]) {
+    if (applied[i]->changed) {
       run.changed = true;
       ++(doc.deleted ? run.summary.deleted_locally : run.summary.pulled);
     }
-    run.state.docs[path] = record_of(doc);
+    run.state.docs[path] = record_of(doc, applied[i]);
   }
   return ok();
 }
@@ -190,8 +193,36 @@ struct Push {
   std::map<std::string, std::string> hashes;
 };
 
-Push plan_push(const std::vector<LocalDoc>& local, const SyncState& state) {
+// A preset that came from a document of the service under a key other than the one it
+// derives here (another device's keys) is that document still: one whose own path has no
+// record takes the path of a recorded document of its kind with its content, which no other
+// local document has as its own path or took. So it is neither sent again under its own key
+// nor its document sent back as deleted while the preset is here.
+std::vector<LocalDoc> under_recorded_paths(std::vector<LocalDoc> local, const SyncState& state) {
+  std::set<std::string> own_paths;
+  for (const LocalDoc& doc : local) own_paths.insert(doc_path(doc.collection, doc.doc_key));
+  std::map<std::string, std::vector<std::string>> free_by_hash;  // collection + hash → paths
+  for (const auto& [path, record] : state.docs) {
+    const std::size_t slash = path.find('/');
+    if (slash == std::string::npos || record.hash.empty() || own_paths.count(path)) continue;
+    if (path.starts_with(kConfigPrefix) || path.starts_with(kUsagePrefix)) continue;
+    free_by_hash[path.substr(0, slash + 1) + record.hash].push_back(path);
+  }
+  if (free_by_hash.empty()) return local;
+  for (LocalDoc& doc : local) {
+    if (doc.collection == kConfig || doc.collection == kUsage) continue;
+    if (state.docs.count(doc_path(doc.collection, doc.doc_key))) continue;
+    auto found = free_by_hash.find(doc.collection + "/" + hash_of(doc.payload));
+    if (found == free_by_hash.end() || found->second.empty()) continue;
+    doc.doc_key = found->second.front().substr(doc.collection.size() + 1);
+    found->second.erase(found->second.begin());
+  }
+  return local;
+}
+
+Push plan_push(const std::vector<LocalDoc>& gathered, const SyncState& state) {
   Push push;
+  const std::vector<LocalDoc> local = under_recorded_paths(gathered, state);
   push.hashes = local_hashes(local);
   std::set<std::string> local_paths;
   for (const LocalDoc& doc : local) {
@@ -235,7 +266,7 @@ Result<void> apply_verdicts(Run& run, const Push& push, const std::vector<PushRe
   const FileLocks locks = lock_files(run, server_documents);
   auto store = run.app.storage().lock();
   if (!store) return store.failure();
-  const std::vector<Result<bool>> applied =
+  const std::vector<Result<Applied>> applied =
       apply_locked(*store.value(), run, locks, server_documents);
   std::size_t next = 0;
   for (const PushResult& result : results) {
@@ -252,11 +283,11 @@ Result<void> apply_verdicts(Run& run, const Push& push, const std::vector<PushRe
     } else if (result.status == kStatusConflict) {
       ++run.summary.conflicts;
       if (!result.server_document) continue;
-      const Result<bool>& outcome = applied[next++];
-      if (outcome && *outcome) run.changed = true;
+      const Result<Applied>& outcome = applied[next++];
+      if (outcome && outcome->changed) run.changed = true;
       // Recorded all the same: the local document, now differing, goes again next run.
       if (!outcome) skip(run, path, outcome.error());
-      run.state.docs[path] = record_of(*result.server_document);
+      run.state.docs[path] = record_of(*result.server_document, outcome);
     } else {
       log(run.app, "Sync rejected " + path);
       skip(run, path, kRejectedText + result.status);

@@ -3,27 +3,43 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "commands/sync/sync_protocol.h"
+#include "commands/sync/sync_state.h"
 #include "core/result.h"
 #include "storage/storage.h"
 
 namespace gl::sync {
 
-/// Applies `docs` in their order, as if one after another: a preset document replaces the
-/// first local preset whose document key is its key, or else the first whose key is the one
-/// its own content gives (another device may key the same preset otherwise), keeping that file
-/// and created time; or else it is taken as the local preset of the same content that no other
-/// document took, or else becomes a new preset; a deletion removes the preset of its key;
-/// "usage" and "config" documents overwrite their files whole, whose locks the caller holds.
+/// One document applied: whether local files changed, and, for a preset document that could
+/// be read, the payload hash of the preset it names here. The sync state records that hash
+/// rather than the one of the service's text, which another program may write otherwise, so
+/// that the preset is known again by its content in later runs.
+struct Applied {
+  bool changed = false;
+  std::optional<std::string> preset_hash;
+};
+
+/// Applies `docs` in their order, as if one after another. A preset document replaces the
+/// preset it came from: the first local preset whose document key is its key, or else the one
+/// `records` (the sync state's) holds for its path by content, or else the first whose key is
+/// the one its own content gives (another device may key the same preset otherwise) that no
+/// other document took in this batch or holds by its record; that preset keeps its file and
+/// created time. Or else it is taken as the local preset of the same content that no other
+/// document took or holds, or else becomes a new preset: two documents never become one preset.
+/// A deletion removes the preset of its key, or else the one its record holds. "usage" and
+/// "config" documents overwrite their files whole, whose locks the caller holds.
 /// Every preset file of a kind is read once, and the new and changed files of a kind are
-/// written together with one flush to the disk. Answers, per document, whether local files changed,
-/// or its failure: "bad document: {}", "bad {kind} doc: {}" (also for a preset
+/// written together with one flush to the disk. Answers, per document, what it changed, or its
+/// failure: "bad document: {}", "bad {kind} doc: {}" (also for a preset
 /// backup::storable_refusal refuses, with its reason), or a write's system text (for every preset
 /// of the kind whose files were written together). The caller holds the store's mutex.
-std::vector<Result<bool>> apply_documents(const storage::Storage& store,
-                                          const std::filesystem::path& app_data_dir,
-                                          const std::vector<const RemoteDoc*>& docs);
+std::vector<Result<Applied>> apply_documents(const storage::Storage& store,
+                                             const std::filesystem::path& app_data_dir,
+                                             const std::vector<const RemoteDoc*>& docs,
+                                             const DocStates& records);
 
 }  // namespace gl::sync

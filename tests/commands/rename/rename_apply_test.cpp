@@ -63,10 +63,11 @@ TEST_F(ApplyRename, FailuresStopTheListAndKeepEarlierRenames) {
   };
   const std::string r = roll.string();
   const Case cases[] = {
+      // Refused before the first rename, whose target is still there (see below).
       {"existing target",
        {{"a.jpg", "1.jpg"}, {"b.jpg", "c.jpg"}, {"c.jpg", "3.jpg"}},
        "Destination file already exists: " + r + "/c.jpg",
-       {"1.jpg", "b.jpg", "c.jpg"}},
+       {"a.jpg", "b.jpg", "c.jpg"}},
       {"same file",
        {{"a.jpg", "a.jpg"}, {"b.jpg", "2.jpg"}},
        "Destination file already exists: " + r + "/a.jpg",
@@ -228,6 +229,94 @@ TEST_F(ApplyRename, TwoAppliesRacingForOneTargetLoseNothing) {
     EXPECT_EQ(files_in_roll(), 2u);
     stdfs::remove_all(roll);
     stdfs::create_directories(roll);
+  }
+}
+
+// A list with a new name that is an existing file's, which no earlier pair renames away, is
+// refused before any photo is renamed, wherever that pair stands in the list.
+TEST_F(ApplyRename, AListThatMeetsAnExistingFileRenamesNothing) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> pairs;  // names inside the roll
+    std::string taken;                                       // the new name refused
+  };
+  const Case cases[] = {
+      {"collision first",
+       {{"Кадр 01.jpg", "写真.jpg"}, {"Кадр 02.jpg", "1.jpg"}, {"Кадр 03.jpg", "2.jpg"}},
+       "写真.jpg"},
+      {"collision in the middle",
+       {{"Кадр 01.jpg", "1.jpg"}, {"Кадр 02.jpg", "写真.jpg"}, {"Кадр 03.jpg", "2.jpg"}},
+       "写真.jpg"},
+      {"collision last",
+       {{"Кадр 01.jpg", "1.jpg"}, {"Кадр 02.jpg", "2.jpg"}, {"Кадр 03.jpg", "写真.jpg"}},
+       "写真.jpg"},
+      {"a chain onto a name renamed only later",
+       {{"Кадр 01.jpg", "Кадр 02.jpg"}, {"Кадр 02.jpg", "Кадр 03.jpg"}},
+       "Кадр 02.jpg"},
+      {"a chain after a good pair",
+       {{"写真.jpg", "1.jpg"}, {"Кадр 01.jpg", "Кадр 02.jpg"}, {"Кадр 02.jpg", "2.jpg"}},
+       "Кадр 02.jpg"},
+      {"a swap", {{"Кадр 01.jpg", "Кадр 02.jpg"}, {"Кадр 02.jpg", "Кадр 01.jpg"}}, "Кадр 02.jpg"},
+      {"a swap last",
+       {{"写真.jpg", "1.jpg"}, {"Кадр 01.jpg", "Кадр 02.jpg"}, {"Кадр 02.jpg", "Кадр 01.jpg"}},
+       "Кадр 02.jpg"},
+      {"onto a photo the list leaves alone",
+       {{"Кадр 01.jpg", "1.jpg"}, {"Кадр 02.jpg", "Кадр 03.jpg"}},
+       "Кадр 03.jpg"},
+  };
+  const std::vector<std::string> before = {"Кадр 01.jpg", "Кадр 02.jpg", "Кадр 03.jpg", "写真.jpg"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stdfs::remove_all(roll);
+    stdfs::create_directories(roll);
+    for (const std::string& name : before) photo(name, name);
+    std::vector<RenamePreview> pairs;
+    for (const auto& [from, to] : c.pairs) pairs.push_back({at(from), at(to)});
+    EXPECT_ERROR_TEXT(apply_file_rename(pairs), "Destination file already exists: " + at(c.taken));
+    for (const std::string& name : before) EXPECT_EQ(content(at(name)), name);
+    EXPECT_EQ(files_in_roll(), before.size());
+  }
+}
+
+// A name freed by an earlier pair of the list may be taken by a later one.
+TEST_F(ApplyRename, AChainOntoANameRenamedEarlierGoesThrough) {
+  photo("Кадр 01.jpg", "1");
+  photo("Кадр 02.jpg", "2");
+  EXPECT_OK(apply_file_rename(
+      {{at("Кадр 02.jpg"), at("写真.jpg")}, {at("Кадр 01.jpg"), at("Кадр 02.jpg")}}));
+  EXPECT_EQ(content(at("写真.jpg")), "2");
+  EXPECT_EQ(content(at("Кадр 02.jpg")), "1");
+  EXPECT_EQ(files_in_roll(), 2u);
+}
+
+// A new name with a control character is refused naming the photo, before any photo is
+// renamed.
+TEST_F(ApplyRename, ANameWithAControlCharacterRenamesNothing) {
+  struct Case {
+    const char* what;
+    std::string name;
+    const char* character;
+  };
+  const Case cases[] = {
+      {"line break", "roll\nnine-001.jpg", "U+000A"},
+      {"tab", "Кадр\t01.jpg", "U+0009"},
+      {"C0", "\x1B写真.jpg", "U+001B"},
+      {"DEL", "roll\x7F.jpg", "U+007F"},
+      {"C1", "roll\u0080.jpg", "U+0080"},
+      {"C1 last", "roll\u009F.jpg", "U+009F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    stdfs::remove_all(roll);
+    stdfs::create_directories(roll);
+    const std::string first = photo("Кадр 01.jpg", "1");
+    const std::string second = photo("写真.jpg", "2");
+    EXPECT_ERROR_TEXT(apply_file_rename({{first, at("001.jpg")}, {second, at(c.name)}}),
+                      "The new name for " + second + " would hold a control character (" +
+                          c.character + "): take it out of the pattern");
+    EXPECT_EQ(content(first), "1");
+    EXPECT_EQ(content(second), "2");
+    EXPECT_EQ(files_in_roll(), 2u);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/rename/rename.h"
+#include "commands/rename/rename_commands.h"
 #include "core/time.h"
 #include "support/expect.h"
 #include "support/temp_home.h"
@@ -103,6 +104,47 @@ INSTANTIATE_TEST_SUITE_P(
                  3,
                  true},
         NameCase{"unknown tag", "/roll/a.jpg", {tag("counter"), tag("COUNTER")}, "/roll/001.jpg"},
+        // A photo without a lens: the lens tags go with one SPACE beside them.
+        NameCase{
+            "no lens between spaces",
+            "/roll/Кадр 03.jpg",
+            {tag("COUNTER"), tag("SPACE"), tag("LENS_NAME"), tag("SPACE"), tag("FOCAL_LENGTH")},
+            "/roll/003.jpg",
+            3,
+            3,
+            false,
+            PhotoMetadata{}},
+        NameCase{"no lens before a text",
+                 "/roll/写真.jpg",
+                 {tag("COUNTER"), tag("SPACE"), tag("LENS_NAME"), tag("MAX_APERTURE"), tag("SPACE"),
+                  text("Рулон")},
+                 "/roll/003 Рулон.jpg",
+                 3,
+                 3,
+                 false,
+                 PhotoMetadata{}},
+        NameCase{"no lens first",
+                 "/roll/a.jpg",
+                 {tag("LENS_NAME"), tag("SPACE"), tag("COUNTER")},
+                 "/roll/003.jpg",
+                 3,
+                 3,
+                 false,
+                 PhotoMetadata{}},
+        NameCase{"no lens with dashes for spaces",
+                 "/roll/a.jpg",
+                 {tag("COUNTER"), tag("SPACE"), tag("LENS_NAME"), tag("SPACE"), tag("FILM_NAME")},
+                 "/roll/003-Kodak-Portra-400.jpg",
+                 3,
+                 3,
+                 true,
+                 PhotoMetadata{"", "", "", "Kodak Portra 400", "", "", ""}},
+        NameCase{
+            "a lens between spaces",
+            "/roll/a.jpg",
+            {tag("COUNTER"), tag("SPACE"), tag("LENS_NAME"), tag("SPACE"), tag("FOCAL_LENGTH")},
+            "/roll/003 Nikkor 50mm f-1.8 50.0 mm.jpg",
+            3},
         NameCase{"empty tag leaves no part",
                  "/roll/a.jpg",
                  {text("a"), tag("LENS_NAME"), text("b")},
@@ -411,6 +453,57 @@ TEST(FileCreationTime, MissingFileHasNoMetadata) {
   CreationTime t = file_creation_time((home.home() / "missing.jpg").string());
   EXPECT_EQ(t.status, CreationTime::Status::kNoMetadata);
   EXPECT_EQ(t.error, "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace gl::rename
+
+namespace gl::rename {
+namespace {
+
+// A control character (C0, DEL, C1) in a new name is refused, naming the photo, in the preview
+// of a list; a no-break space or a line separator, which are no control characters, is not.
+TEST(PatternNames, ControlCharactersAreRefusedInThePreview) {
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* character;  // nullptr: the name is given
+  };
+  const Case cases[] = {
+      {"line break", "roll\nnine", "U+000A"},
+      {"tab", "roll\tnine", "U+0009"},
+      {"C0", "roll\x01nine", "U+0001"},
+      {"carriage return", "рулон\r", "U+000D"},
+      {"DEL", "roll\x7Fnine", "U+007F"},
+      {"C1 next line", "roll\u0085nine", "U+0085"},
+      {"C1 last", "\u009F写真", "U+009F"},
+      {"no-break space", "roll\u00A0nine", nullptr},
+      {"line separator", "roll\u2028nine", nullptr},
+  };
+  const std::string photo = "/roll/Кадр 01.jpg";
+  MetadataReader read = [](const std::string&) { return Result<PhotoMetadata>(kMetadata); };
+  PreviewEnvironment env;
+  env.note = [](const std::string&) {};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PatternOptions options{{text(c.text), tag("COUNTER")}, 3, "YYYY-MM-DD", false};
+    auto preview = generate_rename_preview({"/roll/a.jpg", photo}, options,
+                                           DateChoice{"today", std::nullopt}, read, env);
+    if (c.character) {
+      EXPECT_ERROR_TEXT(preview, "The new name for /roll/a.jpg would hold a control character (" +
+                                     std::string(c.character) + "): take it out of the pattern");
+    } else {
+      ASSERT_OK(preview);
+      EXPECT_EQ(preview->at(1).new_path, "/roll/" + c.text + "-002.jpg");
+    }
+  }
+  // From a tag as well: a lens name with a tab in the photo's metadata.
+  PhotoMetadata tabbed = kMetadata;
+  tabbed.lens_name = "Nikkor\t50";
+  PatternOptions lens{{tag("LENS_NAME")}, 3, "YYYY-MM-DD", false};
+  EXPECT_ERROR_TEXT(preview_photo(photo, 1, tabbed, "", lens),
+                    "The new name for " + photo +
+                        " would hold a control character (U+0009): take it out of the pattern");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
 #include <map>
 
@@ -595,9 +596,11 @@ namespace {
 // A first run cut short after it wrote the pulled presets (its push failed, so the state was
 // not written), from a service whose document keys are not the ones this program derives: the
 // next run takes the files already there for those documents instead of writing each one again
-// as "_2", and sends each preset once.
+// as "_2". The pulled presets are those documents still, so only the one made here is sent,
+// and nothing goes back as deleted.
 TEST_F(SyncRunTest, ARunAfterAnInterruptedOneWritesNoPresetTwice) {
   Installation a;
+  ASSERT_OK(a.store().save_all<models::FilmPreset>({film("Tri-X")}));
   const char* names[] = {"Portra", "Ektar", "Gold"};
   for (const char* name : names) {
     sync_.put("films", std::string("film-") + name,
@@ -610,13 +613,13 @@ TEST_F(SyncRunTest, ARunAfterAnInterruptedOneWritesNoPresetTwice) {
       R"({"name":"Summicron","lens_name":"Summicron","manufacturer":null,"model":null,"focal_min":"50","focal_max":null,"focal_length_35mm":null,"aperture_max":"2","aperture_min":null,"lens_serial":null,"icon":null})");
   sync_.fail_next_push({.status = 502, .body = "<html>"});
   EXPECT_EQ(a.call("sync_now"), "error Unexpected reply from sync server (HTTP 502)");
-  ASSERT_EQ(a.films().size(), 3u);
+  ASSERT_EQ(a.films().size(), 4u);
   ASSERT_FALSE(stdfs::exists(a.dir() / "sync_state.json"));
 
   sync_.http().clear_requests();
   const std::string answer = a.call("sync_now");
   EXPECT_TRUE(answer.starts_with(R"(ok {"ok":true,"pulled":0,)")) << answer;
-  EXPECT_EQ(a.films().size(), 3u);
+  EXPECT_EQ(a.films().size(), 4u);
   EXPECT_EQ(a.lenses().size(), 1u);
   for (const auto& name : gl::testing::names_in(a.dir() / "presets")) {
     EXPECT_EQ(name.find("_2."), std::string::npos) << name;
@@ -625,14 +628,10 @@ TEST_F(SyncRunTest, ARunAfterAnInterruptedOneWritesNoPresetTwice) {
   std::map<std::string, int> sent;
   const json::Value body = json::parse(push.body).value();
   for (const auto& entry : body["documents"]) {
-    if (!entry["deleted"].get<bool>()) {
-      ++sent[entry["collection"].get<std::string>() + "/" + entry["doc_key"].get<std::string>()];
-    }
+    EXPECT_FALSE(entry["deleted"].get<bool>()) << push.body;
+    ++sent[entry["collection"].get<std::string>() + "/" + entry["doc_key"].get<std::string>()];
   }
-  EXPECT_EQ(sent, (std::map<std::string, int>{{"films/kodak|ektar|400|35mm", 1},
-                                              {"films/kodak|gold|400|35mm", 1},
-                                              {"films/kodak|portra|400|35mm", 1},
-                                              {"lenses/summicron|50||2", 1}}));
+  EXPECT_EQ(sent, (std::map<std::string, int>{{"films/kodak|tri-x|400|35mm", 1}}));
 }
 
 // A usage or configuration file whose lock another process holds is left as it is: its
@@ -696,6 +695,127 @@ TEST_F(SyncRunTest, ADocumentEditedUnderAnotherKeyReplacesThePresetItEdits) {
     if (cameras.size() != 1) continue;
     EXPECT_EQ(cameras[0].name, "Dad's AE-1");
     EXPECT_EQ(cameras[0].created, stored[0].created);
+  }
+}
+
+}  // namespace
+}  // namespace gl::sync
+
+namespace gl::sync {
+namespace {
+
+models::CameraPreset nikon_fm(std::string name) {
+  auto camera = models::CameraPreset::create("Nikon", "FM", "", "35mm");
+  camera.name = std::move(name);
+  return camera;
+}
+
+// The deletions a push request carried, as document paths.
+std::vector<std::string> deletions_pushed(FakeSyncService& service) {
+  std::vector<std::string> paths;
+  for (const auto& request : service.http().requests()) {
+    if (request.path != "/api/account/sync/push") continue;
+    const json::Value body = json::parse(request.body).value();
+    for (const auto& entry : body["documents"]) {
+      if (entry["deleted"].get<bool>()) {
+        paths.push_back(entry["collection"].get<std::string>() + "/" +
+                        entry["doc_key"].get<std::string>());
+      }
+    }
+  }
+  return paths;
+}
+
+std::vector<std::string> camera_names(const Installation& a) {
+  std::vector<std::string> names;
+  for (const auto& camera : a.store().load<models::CameraPreset>()) names.push_back(camera.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Another device keeps two cameras of one make and model without a serial under keys of its
+// own; both derive one key here. Each document keeps a preset of its own, whether both come in
+// one pull or a run apart, and neither is sent back as deleted while its preset is here.
+TEST_F(SyncRunTest, TwoDocumentsThatDeriveOneKeyStayTwoPresets) {
+  struct Case {
+    const char* name;
+    bool a_run_apart;
+  };
+  for (const Case& c : {Case{"one pull", false}, Case{"a run apart", true}}) {
+    SCOPED_TRACE(c.name);
+    FakeSyncService service;
+    gl::testing::ScopedEnv base("GRAINLEDGER_SYNC_API_BASE", service.base());
+    Installation a;
+    service.put("cameras", "camera-1", preset_payload(nikon_fm("FM black")));
+    if (c.a_run_apart) {
+      const std::string first = a.call("sync_now");
+      EXPECT_TRUE(first.starts_with(R"(ok {"ok":true,"pulled":1,)")) << first;
+    }
+    service.put("cameras", "camera-2", preset_payload(nikon_fm("FM chrome")));
+    const std::string answer = a.call("sync_now");
+    EXPECT_TRUE(answer.starts_with(c.a_run_apart ? R"(ok {"ok":true,"pulled":1,)"
+                                                 : R"(ok {"ok":true,"pulled":2,)"))
+        << answer;
+    EXPECT_EQ(camera_names(a), (std::vector<std::string>{"FM black", "FM chrome"}));
+    // A later run finds both where they were and sends nothing.
+    EXPECT_EQ(a.call("sync_now"), done(0, 0, 0, 0, service.version()));
+    EXPECT_EQ(camera_names(a), (std::vector<std::string>{"FM black", "FM chrome"}));
+    EXPECT_EQ(deletions_pushed(service), std::vector<std::string>{});
+    EXPECT_FALSE(service.doc("cameras/camera-1")->deleted);
+    EXPECT_FALSE(service.doc("cameras/camera-2")->deleted);
+
+    // An edit of one of them elsewhere replaces that one only.
+    service.put("cameras", "camera-2", preset_payload(nikon_fm("FM chrome, dented")));
+    const std::string edited = a.call("sync_now");
+    EXPECT_TRUE(edited.starts_with(R"(ok {"ok":true,"pulled":1,)")) << edited;
+    EXPECT_EQ(camera_names(a), (std::vector<std::string>{"FM black", "FM chrome, dented"}));
+    EXPECT_EQ(deletions_pushed(service), std::vector<std::string>{});
+
+    // And a deletion elsewhere removes the one it came from.
+    service.put("cameras", "camera-1", std::nullopt, true);
+    const std::string deleted = a.call("sync_now");
+    EXPECT_TRUE(deleted.starts_with(R"(ok {"ok":true,"pulled":0,"pushed":1,"deleted_locally":1,)"))
+        << deleted;
+    EXPECT_EQ(camera_names(a), std::vector<std::string>{"FM chrome, dented"});
+  }
+}
+
+// A document whose preset is still here is never sent back as deleted, whether the service's
+// text of it is this program's own form or another (members in another order, an optional one
+// left out): the preset it came from is known by its content.
+TEST_F(SyncRunTest, ADocumentWhosePresetIsStillHereGetsNoDelete) {
+  const auto camera = models::CameraPreset::create("Киев", "88", "", "120");
+  struct Case {
+    const char* name;
+    std::string payload;
+    bool local_first;  // the camera was here before the document came
+  };
+  const Case cases[] = {
+      {"pulled, this program's form", preset_payload(camera), false},
+      {"pulled, members in another order",
+       R"({"name":"Киев 88","serial":"","model":"88","manufacturer":"Киев","film_format":"120"})",
+       false},
+      {"already here, this program's form", preset_payload(camera), true},
+      {"already here, members in another order",
+       R"({"name":"Киев 88","serial":"","model":"88","manufacturer":"Киев","film_format":"120"})",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSyncService service;
+    gl::testing::ScopedEnv base("GRAINLEDGER_SYNC_API_BASE", service.base());
+    Installation a;
+    if (c.local_first) {
+      ASSERT_OK(a.store().save_all<models::CameraPreset>({camera}));
+    }
+    service.put("cameras", "kiev-88", c.payload);
+    for (int run = 0; run < 3; ++run) {
+      const std::string answer = a.call("sync_now");
+      EXPECT_TRUE(answer.starts_with(R"(ok {"ok":true,)")) << answer;
+    }
+    EXPECT_EQ(camera_names(a), std::vector<std::string>{"Киев 88"});
+    EXPECT_EQ(deletions_pushed(service), std::vector<std::string>{});
+    EXPECT_FALSE(service.doc("cameras/kiev-88")->deleted);
   }
 }
 
