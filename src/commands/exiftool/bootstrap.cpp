@@ -187,28 +187,21 @@ Result<std::filesystem::path> download_and_install(const Places& places) {
   fs::TemporaryFile archive(dir / kDownloadFile, platform::pending_journal_dir());
   const auto& download = archive.path();
   auto digest = fetch_to_file(release->download_url, archive);
-  std::error_code ignored;
   if (!digest) return digest.failure();
   if (*digest != release->sha256) return fail(kChecksumMismatch);
 
-  // The top-level names the archive holds, so that an older unpacked release left beside it
-  // is never taken for the new one.
-  std::set<std::string> unpacked;
-  auto done = unpack_tar_gz(download, dir, &unpacked);
-  if (!done) {
-    // What this archive began to unpack goes with it: a refused archive leaves no half tree.
-    for (const std::string& name : unpacked) {
-      if (name != kLibFolder && name != download.filename().string() && name != kScriptName) {
-        std::filesystem::remove_all(dir / name, ignored);
-      }
-    }
-    return done.failure();
-  }
+  // Unpacked beside the install, and moved in only once the whole archive was taken: a refused
+  // one leaves the installed script and library as they were. The archive's own entries of
+  // those names never replace them; only the release's folder does, below. The top-level
+  // names moved in tell the new release from an older one left beside it.
+  auto unpacked = unpack_release(download, dir, {kScriptName, kLibFolder, kDownloadFile});
+  if (!unpacked) return unpacked.failure();
 
-  auto found = find_release(dir, unpacked);
+  auto found = find_release(dir, *unpacked);
   if (!found) return found.failure();
   if (*found) {
     const auto lib = dir / kLibFolder;
+    std::error_code ignored;
     std::filesystem::remove_all(lib, ignored);
     if (auto made = fs::create_dir_all(lib); !made) return made.failure();
     if (auto copied = copy_dir_recursive(**found / kLibFolder, lib); !copied) {

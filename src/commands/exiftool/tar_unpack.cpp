@@ -1,5 +1,6 @@
 // Safe tar.gz unpacking with libarchive's reader and our own writes: every folder on the way is
-// opened relative to the one before with O_NOFOLLOW, so no link on disk is ever followed.
+// opened relative to the one before with O_NOFOLLOW, so no link on disk is ever followed; the
+// release goes into a staging folder first and into the install folder only once it is whole.
 #include "commands/exiftool/tar_unpack.h"
 
 #include <archive.h>
@@ -9,16 +10,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include "core/os_error.h"
+#include "core/temporary_file.h"
 #include "core/unique_fd.h"
 
 namespace gl::exiftool {
@@ -27,6 +32,14 @@ namespace {
 constexpr const char* kUnsafeEntry = "Unsafe entry in the ExifTool archive: ";
 constexpr const char* kTooManyEntries = "The ExifTool archive holds too many entries";
 constexpr const char* kTooLarge = "The ExifTool archive unpacks to more than the allowed size";
+// libarchive gives no text of its own for some damage (a GNU long-name header cut short).
+constexpr const char* kDamaged = "The ExifTool archive is damaged or cut short";
+
+// The reader's text of its last failure, or ours where it has none.
+std::string reader_error(archive* reader) {
+  const char* text = archive_error_string(reader);
+  return text && *text ? std::string(text) : std::string(kDamaged);
+}
 
 // The name's components, or nothing when it is absolute or has a ".." component. "." and
 // empty components (from "a//b" or a trailing "/") are dropped.
@@ -81,7 +94,7 @@ Result<void> write_entry(archive* reader, int folder, const std::string& name, m
   for (;;) {
     const int status = archive_read_data_block(reader, &block, &size, &offset);
     if (status == ARCHIVE_EOF) break;
-    if (status != ARCHIVE_OK) return fail(archive_error_string(reader));
+    if (status != ARCHIVE_OK) return fail(reader_error(reader));
     // Counted by where the block ends, so that a sparse entry cannot claim space by offset.
     const std::uint64_t end = static_cast<std::uint64_t>(offset) + size;
     if (offset < 0 || end > allowance) return fail(kTooLarge);
@@ -104,6 +117,91 @@ Result<void> write_entry(archive* reader, int folder, const std::string& name, m
   return ok();
 }
 
+// The staging folder of one unpack: ".grainledger-unpack-" and mkdtemp's six letters or digits.
+constexpr std::string_view kStagingPrefix = ".grainledger-unpack-";
+constexpr const char* kUnpacked = "new";  // what the archive unpacks to
+constexpr const char* kReplaced = "old";  // folders of an earlier unpack that the new ones replace
+
+bool is_staging_name(std::string_view name) {
+  if (!name.starts_with(kStagingPrefix) || name.size() != kStagingPrefix.size() + 6) return false;
+  return std::all_of(name.begin() + kStagingPrefix.size(), name.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; });
+}
+
+// A fresh folder inside the install folder, removed with everything in it however the unpack
+// ends. Inside the install folder, so that moving its entries in is a rename.
+class Staging {
+ public:
+  static Result<Staging> create(const std::filesystem::path& install_dir) {
+    std::string pattern = (install_dir / (std::string(kStagingPrefix) + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) return fail(last_os_error_text());
+    Staging staging{std::filesystem::path(pattern)};
+    for (const char* part : {kUnpacked, kReplaced}) {
+      if (::mkdir((staging.path_ / part).c_str(), 0700) != 0) return fail(last_os_error_text());
+    }
+    return staging;
+  }
+  Staging(Staging&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  Staging& operator=(Staging&&) = delete;
+  ~Staging() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  std::filesystem::path unpacked() const { return path_ / kUnpacked; }
+  std::filesystem::path replaced() const { return path_ / kReplaced; }
+
+ private:
+  explicit Staging(std::filesystem::path path) : path_(std::move(path)) {}
+  std::filesystem::path path_;
+};
+
+// Staging folders left by an install that was killed: only one holding the install lock makes
+// them, so any that the holder finds is no one's.
+void remove_left_staging(const std::filesystem::path& install_dir) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(install_dir, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code ignored;
+    if (is_staging_name(it->path().filename().native()) &&
+        std::filesystem::is_directory(it->symlink_status(ignored))) {
+      std::filesystem::remove_all(it->path(), ignored);
+    }
+  }
+}
+
+// Moves the unpacked top-level entry `name` into the install folder. A folder of that name
+// (an earlier unpack of the same release) goes aside into `replaced` first, so that the new
+// one takes its name whole; a file of that name is replaced by the rename. A link there is
+// never replaced nor followed.
+Result<void> move_in(const Staging& staging, const std::filesystem::path& install_dir,
+                     const std::string& name) {
+  const std::filesystem::path source = staging.unpacked() / name;
+  const std::filesystem::path target = install_dir / name;
+  struct stat info;
+  if (::lstat(target.c_str(), &info) == 0) {
+    if (S_ISLNK(info.st_mode)) {
+      std::error_code ignored;
+      const bool folder =
+          std::filesystem::is_directory(std::filesystem::symlink_status(source, ignored));
+      return fail(kUnsafeEntry + name + (folder ? "/" : ""));
+    }
+    if (S_ISDIR(info.st_mode)) {
+      const std::filesystem::path aside = staging.replaced() / name;
+      if (::rename(target.c_str(), aside.c_str()) != 0) return fail(last_os_error_text());
+      if (::rename(source.c_str(), target.c_str()) != 0) {
+        const std::string text = last_os_error_text();
+        (void)::rename(aside.c_str(), target.c_str());  // put it back
+        return fail(text);
+      }
+      return ok();
+    }
+  } else if (errno != ENOENT) {
+    return fail(last_os_error_text());
+  }
+  if (::rename(source.c_str(), target.c_str()) != 0) return fail(last_os_error_text());
+  return ok();
+}
+
 }  // namespace
 
 Result<void> unpack_tar_gz(const std::filesystem::path& archive_path,
@@ -116,7 +214,7 @@ Result<void> unpack_tar_gz(const std::filesystem::path& archive_path,
   archive_read_support_filter_gzip(reader.get());
   archive_read_support_format_tar(reader.get());
   if (archive_read_open_filename(reader.get(), archive_path.c_str(), 64 * 1024) != ARCHIVE_OK) {
-    return fail(archive_error_string(reader.get()));
+    return fail(reader_error(reader.get()));
   }
   const fs::UniqueFd root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!root) return fail(last_os_error_text());
@@ -126,7 +224,7 @@ Result<void> unpack_tar_gz(const std::filesystem::path& archive_path,
     const int status = archive_read_next_header(reader.get(), &entry);
     if (status == ARCHIVE_EOF) break;
     if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-      return fail(archive_error_string(reader.get()));
+      return fail(reader_error(reader.get()));
     }
     if (++entries > limits.max_entries) return fail(kTooManyEntries);
     const char* raw_name = archive_entry_pathname(entry);
@@ -157,6 +255,27 @@ Result<void> unpack_tar_gz(const std::filesystem::path& archive_path,
     if (!written) return written;
   }
   return ok();
+}
+
+Result<std::set<std::string>> unpack_release(const std::filesystem::path& archive,
+                                             const std::filesystem::path& install_dir,
+                                             const std::set<std::string>& kept,
+                                             const TarLimits& limits) {
+  remove_left_staging(install_dir);
+  auto staging = Staging::create(install_dir);
+  if (!staging) return staging.failure();
+  std::set<std::string> top_level;
+  if (auto unpacked = unpack_tar_gz(archive, staging->unpacked(), &top_level, limits); !unpacked) {
+    return unpacked.failure();
+  }
+  // The whole archive was taken: now, and only now, its entries come in.
+  std::set<std::string> moved;
+  for (const std::string& name : top_level) {
+    if (kept.count(name) || fs::temporary_owner(name) || is_staging_name(name)) continue;
+    if (auto done = move_in(*staging, install_dir, name); !done) return done.failure();
+    moved.insert(name);
+  }
+  return moved;
 }
 
 }  // namespace gl::exiftool

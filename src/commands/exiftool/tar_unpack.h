@@ -1,5 +1,6 @@
-// Unpacking the release archive (gzip-compressed tar) into the install folder, refusing every
-// entry that could land outside it or make something other than a plain file or folder.
+// Unpacking the release archive (gzip-compressed tar) into a staging folder, refusing every
+// entry that could land outside it or make something other than a plain file or folder, and
+// moving what it holds into the install folder only once the whole archive was taken.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +25,25 @@ struct TarLimits {
 /// way passes through, or ends at, an existing link. The first component of every entry's
 /// name goes into `top_level`. Errors: "Unsafe entry in the ExifTool archive: {name}", "The
 /// ExifTool archive holds too many entries", "The ExifTool archive unpacks to more than the
-/// allowed size", the archive reader's text, or the OS text of a failed write.
+/// allowed size", the archive reader's text ("The ExifTool archive is damaged or cut short"
+/// where it gives none), or the OS text of a failed write.
 Result<void> unpack_tar_gz(const std::filesystem::path& archive,
                            const std::filesystem::path& destination,
                            std::set<std::string>* top_level, const TarLimits& limits = {});
+
+/// Unpacks `archive` (unpack_tar_gz) into a fresh staging folder inside `install_dir` and,
+/// only once the whole archive was taken, moves its top-level entries into `install_dir`:
+/// a folder of the same name is replaced whole, while the names in `kept` (the installed
+/// script and library) and those of the program's own temporary files are never replaced;
+/// the archive's entries of those names go with the staging folder. A refused archive leaves
+/// `install_dir` as it was. The staging folder is removed however the call ends, and one
+/// left by a killed install is removed by the next call: call it holding the install lock.
+/// Answers the top-level names moved in. Errors: those of unpack_tar_gz, "Unsafe entry in the
+/// ExifTool archive: {name}" for a link in the install folder at an entry's name (which stays),
+/// or the OS text of a failed step.
+Result<std::set<std::string>> unpack_release(const std::filesystem::path& archive,
+                                             const std::filesystem::path& install_dir,
+                                             const std::set<std::string>& kept,
+                                             const TarLimits& limits = {});
 
 }  // namespace gl::exiftool

@@ -1,4 +1,5 @@
-// Safe download names, SHA-256 of files and the Downloads folder check.
+// Safe download names, the choice of the name a download is saved under, SHA-256 of files and
+// the Downloads folder check.
 #include "commands/updates/download_files.h"
 
 #include <fcntl.h>
@@ -21,6 +22,18 @@ constexpr const char* kFallbackName = "GrainLedger-update";
 constexpr const char* kNotFoundText = "File not found: ";
 constexpr const char* kOutsideText = "Refusing to open a file outside the Downloads folder";
 constexpr std::size_t kHashBlock = 65536;
+constexpr unsigned kMaxNumberedName = 99;
+constexpr const char* kNoFreeNameText = "Cannot save the download: ";
+constexpr const char* kNoFreeNameEnd = " is taken, and so are the numbered names beside it up to (";
+
+// "NAME" for 0, "STEM (number)EXT" after it; the extension stays last so that the system
+// still knows the file for an installer.
+std::string numbered(const std::string& name, unsigned number) {
+  if (number == 0) return name;
+  const auto dot = name.rfind('.');
+  const auto stem_end = dot == std::string::npos || dot == 0 ? name.size() : dot;
+  return name.substr(0, stem_end) + " (" + std::to_string(number) + ")" + name.substr(stem_end);
+}
 
 // True when `inner` is `outer` or lies beneath it, compared component by component.
 bool is_within(const std::filesystem::path& inner, const std::filesystem::path& outer) {
@@ -58,6 +71,21 @@ std::string safe_filename(std::string_view name) {
   while (!kept.empty() && kept.front() == '.') kept.remove_prefix(1);
   if (kept.empty()) return kFallbackName;
   return std::string(kept);
+}
+
+Result<DownloadTarget> download_target(const std::filesystem::path& folder, const std::string& name,
+                                       const std::string& digest) {
+  for (unsigned number = 0; number <= kMaxNumberedName; ++number) {
+    const std::filesystem::path candidate = folder / numbered(name, number);
+    std::error_code error;
+    const auto type = std::filesystem::symlink_status(candidate, error).type();
+    if (type == std::filesystem::file_type::not_found) return DownloadTarget{candidate, false};
+    if (error) continue;  // cannot be looked at: not a name to take
+    auto held = sha256_of_file(candidate);
+    if (held && *held == digest) return DownloadTarget{candidate, true};
+  }
+  return fail(kNoFreeNameText + text::to_utf8_lossy((folder / name).native()) + kNoFreeNameEnd +
+              std::to_string(kMaxNumberedName) + ")");
 }
 
 Result<std::string> sha256_of_file(const std::filesystem::path& path) {

@@ -1,4 +1,5 @@
-// The files of an update download: the safe name, the digest and the Downloads folder check.
+// The files of an update download: the safe name, where it is saved, the digest and the
+// Downloads folder check.
 #pragma once
 
 #include <filesystem>
@@ -15,6 +16,21 @@ std::filesystem::path downloads_folder();
 /// Keeps Unicode letters and digits, " ", "-", "." and "_", turns anything else into "_",
 /// trims white space and then leading dots; "GrainLedger-update" when nothing is left.
 std::string safe_filename(std::string_view name);
+
+/// Where a download is saved: a file that already holds it, or a name where nothing is.
+struct DownloadTarget {
+  std::filesystem::path path;
+  bool verified = false;  // `path` holds the release already: reuse it
+};
+
+/// The place for the release `name` with the SHA-256 `digest` in `folder`, trying "NAME",
+/// then "STEM (1)EXT" … "STEM (99)EXT" (EXT from the last "." on; none without one) up to the
+/// first name where nothing is: a file met on the way whose digest is `digest` is reused,
+/// anything else is another file (the user's, a folder, a link) and is never opened for
+/// writing, replaced or removed. Error, when all of those names are taken: "Cannot save the
+/// download: {folder/NAME} is taken, and so are the numbered names beside it up to (99)".
+Result<DownloadTarget> download_target(const std::filesystem::path& folder, const std::string& name,
+                                       const std::string& digest);
 
 /// SHA-256 of the file's content as 64 lower-case hexadecimal digits. Error: the OS text.
 Result<std::string> sha256_of_file(const std::filesystem::path& path);

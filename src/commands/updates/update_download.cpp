@@ -142,18 +142,14 @@ Result<std::string> download_update(App& app, const std::string& url,
   std::string name = safe_filename(filename ? *filename : name_from_url(url));
   auto folder = downloads_folder();
   if (auto made = fs::create_dir_all(folder); !made) return fail(kCreateFolderText + made.error());
-  auto final_path = folder / name;
-
-  std::error_code error;
-  auto existing = std::filesystem::symlink_status(final_path, error).type();
-  if (!error && existing != std::filesystem::file_type::not_found) {
-    auto digest = sha256_of_file(final_path);
-    if (digest && *digest == *expected) {
-      log(app, "Reusing verified download " + shown(final_path));
-      return shown(final_path);
-    }
-    // A folder in the way is left alone; the rename below then fails.
-    if (existing != std::filesystem::file_type::directory) ::unlink(final_path.c_str());
+  // A file at the release's name that does not hold it is the user's (a "report.pdf" of the
+  // same name, an older download they keep): it stays, and the download takes a free name.
+  auto target = download_target(folder, name, *expected);
+  if (!target) return target.failure();
+  const auto final_path = target->path;
+  if (target->verified) {
+    log(app, "Reusing verified download " + shown(final_path));
+    return shown(final_path);
   }
   log(app, "Downloading " + url_for_log(url) + " to " + shown(final_path));
 
@@ -214,7 +210,7 @@ Result<std::string> download_update(App& app, const std::string& url,
     log(app, "Checksum mismatch for " + name + " (expected " + *expected + ", got " + got + ")");
     return fail(kMismatchText);
   }
-  // Whatever came to the final name since it was cleared above (the user's own file, a link,
+  // Whatever came to the final name since it was found free (the user's own file, a link,
   // another download) stays: the download then fails with "File exists".
   if (auto moved = part.commit_as_new(); !moved) return fail(kFinaliseText + moved.error());
   progress.finish(received);

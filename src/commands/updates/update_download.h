@@ -18,8 +18,10 @@ namespace gl::updates {
 /// program's own beside the final name (fs::TemporaryFile: exclusive, never
 /// through a link, journalled), checking it against `sha256` (required: 64
 /// hexadecimal digits) before it is kept; answers the final path. A verified
-/// file of the same name is reused without a request; another is removed first.
-/// The download takes the final name only where nothing is: "Cannot finalise
+/// file of the same name is reused without a request; another file there stays
+/// as it is and the download goes to the first free name beside it, "STEM
+/// (1)EXT" … (download_target, whose error it answers when none is free). The
+/// download takes the final name only where nothing is: "Cannot finalise
 /// download: File exists (os error 17)" when something came there meanwhile.
 /// The body may be as long as its announced length plus 1 MiB, and 2 GiB at
 /// most ("Download failed: Reply too large" when more is announced, "Download

@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <future>
+#include <map>
 #include <sstream>
 
 #include "commands/exiftool/exiftool.h"
@@ -61,7 +62,10 @@ class LocatorTest : public ::testing::Test {
   // Serves `entries` as the release archive, with `checksum` (default: the right one).
   void serve_release(const std::vector<TarEntry>& entries,
                      std::optional<std::string> checksum = std::nullopt) {
-    const std::string archive = testing::make_tar_gz(entries);
+    serve_archive(testing::make_tar_gz(entries), std::move(checksum));
+  }
+  void serve_archive(const std::string& archive,
+                     std::optional<std::string> checksum = std::nullopt) {
     json::Value lookup = {{"download_url", server_.url(kArchivePath)},
                           {"checksum_sha256", checksum ? *checksum : testing::sha256_hex(archive)}};
     server_.reply(kLookupPath, 200, json::write_compact(lookup), "application/json");
@@ -110,6 +114,9 @@ TEST_F(LocatorTest, BootstrapInstallsScriptAndLibraryThenReusesThem) {
   write_file(install() / "Image-ExifTool-1.0" / "exiftool", "#!/bin/sh\nexit 9\n");
   write_file(install() / "Image-ExifTool-1.0" / "lib" / "Old.pm", "1;\n");
   write_file(install() / "lib" / "Stale.pm", "stale\n");
+  // The staging folder of an install that was killed goes; a folder of another name stays.
+  write_file(install() / ".grainledger-unpack-Ab12Cd" / "new" / "exiftool", "#!/bin/sh\n");
+  write_file(install() / ".grainledger-unpack-notours" / "keep", "keep\n");
 
   auto found = find(places_);
   ASSERT_OK(found);
@@ -121,6 +128,8 @@ TEST_F(LocatorTest, BootstrapInstallsScriptAndLibraryThenReusesThem) {
   EXPECT_FALSE(fs::exists(install() / "lib" / "Stale.pm")) << "the old library is replaced";
   EXPECT_FALSE(fs::exists(install() / "exiftool.tar.gz"));
   EXPECT_TRUE(fs::exists(install() / "Image-ExifTool-99.0" / "README"));
+  EXPECT_FALSE(fs::exists(install() / ".grainledger-unpack-Ab12Cd"));
+  EXPECT_EQ(read_file(install() / ".grainledger-unpack-notours" / "keep"), "keep\n");
   EXPECT_EQ(exiftool_version(*found).value(), "99.0");
 
   // The installed script answers "-ver", so the next call downloads nothing.
@@ -378,6 +387,74 @@ TEST_F(LocatorTest, ARefusedArchiveAnswersItsErrorAndLeavesNoHalfTree) {
   EXPECT_FALSE(fs::exists(install() / "exiftool.tar.gz"));
   EXPECT_FALSE(fs::exists(install() / "exiftool"));
   EXPECT_EQ(read_file(install() / "keep.txt"), "earlier\n");
+}
+
+// Every entry below `folder`, links not followed: "d" for a folder, "l" for a link, else the
+// file's mode and bytes.
+std::map<std::string, std::string> tree_state(const fs::path& folder) {
+  std::map<std::string, std::string> state;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator();
+       ++it) {
+    struct stat info;
+    EXPECT_EQ(::lstat(it->path().c_str(), &info), 0);
+    const std::string name = fs::relative(it->path(), folder).string();
+    if (S_ISDIR(info.st_mode)) {
+      state[name] = "d";
+    } else if (S_ISLNK(info.st_mode)) {
+      state[name] = "l";
+    } else {
+      state[name] = std::to_string(info.st_mode & 07777) + " " + read_file(it->path());
+    }
+  }
+  return state;
+}
+
+// An earlier install that no longer answers "-ver" (its Perl went with a system update, say)
+// sends the bootstrap to the release service again; an archive it then refuses, after entries
+// named like the installed script and library, leaves that install exactly as it was, and
+// the next call is refused again instead of running the archive's script.
+TEST_F(LocatorTest, ARefusedArchiveLeavesTheInstalledCopyAsItWas) {
+  const auto install_earlier = [&] {
+    fs::remove_all(install());
+    write_file(install() / "exiftool", "#!/bin/sh\n# ExifTool 98.0, installed earlier\nexit 1\n");
+    ::chmod((install() / "exiftool").c_str(), 0755);
+    write_file(install() / "lib" / "Image" / "ExifTool.pm",
+               "package Image::ExifTool; # 98.0\n1;\n");
+    write_file(install() / "lib" / "Image" / "ExifTool" / "Writer.pl", "# Запись, 書き込み\n1;\n");
+    return tree_state(install());
+  };
+
+  // The archive's own script answers "-ver": taken for the installed one, it would be run.
+  const std::vector<TarEntry> planted = {
+      {"exiftool", TarEntry::kFile, "#!/bin/sh\necho 66.6\n", 0755},
+      {"lib/Image/ExifTool.pm", TarEntry::kFile, "package Image::ExifTool; # planted\n1;\n"},
+      {"Image-ExifTool-99.0/exiftool", TarEntry::kFile, kReleaseScript, 0755},
+  };
+  std::vector<TarEntry> with_link = planted;
+  with_link.push_back({"Image-ExifTool-99.0/lib", TarEntry::kSymlink, "/etc"});
+  const std::string long_name = "Image-ExifTool-99.0/lib/Image/ExifTool/" + std::string(150, 'n');
+  struct Case {
+    const char* label;
+    std::string archive;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a link after the script and library", testing::make_tar_gz(with_link),
+       "Unsafe entry in the ExifTool archive: Image-ExifTool-99.0/lib"},
+      {"a GNU long-name header cut short",
+       testing::gzip(testing::tar_cut_after_long_name(planted, long_name)),
+       "The ExifTool archive is damaged or cut short"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto installed = install_earlier();
+    serve_archive(c.archive);
+    for (int call = 0; call < 2; ++call) {
+      EXPECT_ERROR_TEXT(find(places_), c.error);
+      EXPECT_EQ(tree_state(install()), installed);
+    }
+  }
+  EXPECT_EQ(server_.hits(kArchivePath), 4);
 }
 
 TEST(TarLimitsTest, EntryCountAndUnpackedBytesAreCapped) {

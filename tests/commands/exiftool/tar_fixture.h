@@ -21,12 +21,31 @@ struct TarEntry {
   unsigned mode = 0644;
 };
 
-/// The bytes of a .tar.gz holding `entries` in order.
-inline std::string make_tar_gz(const std::vector<TarEntry>& entries) {
+/// The tar dialects the fixtures are written in.
+enum class TarFormat { kPaxRestricted, kPax, kGnu, kUstar };
+
+/// The bytes of an uncompressed tar holding `entries` in order, in 512-byte blocks (so that
+/// a test can cut it at a header).
+inline std::string make_tar(const std::vector<TarEntry>& entries,
+                            TarFormat format = TarFormat::kPaxRestricted) {
   std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_new(),
                                                                  archive_write_free);
-  archive_write_add_filter_gzip(writer.get());
-  archive_write_set_format_pax_restricted(writer.get());
+  switch (format) {
+    case TarFormat::kPaxRestricted:
+      archive_write_set_format_pax_restricted(writer.get());
+      break;
+    case TarFormat::kPax:
+      archive_write_set_format_pax(writer.get());
+      break;
+    case TarFormat::kGnu:
+      archive_write_set_format_gnutar(writer.get());
+      break;
+    case TarFormat::kUstar:
+      archive_write_set_format_ustar(writer.get());
+      break;
+  }
+  archive_write_set_bytes_per_block(writer.get(), 512);
+  archive_write_set_bytes_in_last_block(writer.get(), 1);
   std::vector<char> buffer(1 << 20);
   size_t used = 0;
   if (archive_write_open_memory(writer.get(), buffer.data(), buffer.size(), &used) != ARCHIVE_OK) {
@@ -64,6 +83,45 @@ inline std::string make_tar_gz(const std::vector<TarEntry>& entries) {
   }
   archive_write_close(writer.get());
   return std::string(buffer.data(), used);
+}
+
+/// `bytes` gzip-compressed, whatever they hold (a tar cut short included).
+inline std::string gzip(const std::string& bytes) {
+  std::unique_ptr<archive, decltype(&archive_write_free)> writer(archive_write_new(),
+                                                                 archive_write_free);
+  archive_write_add_filter_gzip(writer.get());
+  archive_write_set_format_raw(writer.get());
+  std::vector<char> buffer(bytes.size() + (1 << 16));
+  size_t used = 0;
+  if (archive_write_open_memory(writer.get(), buffer.data(), buffer.size(), &used) != ARCHIVE_OK) {
+    throw std::runtime_error("gzip fixture: cannot open");
+  }
+  archive_entry* entry = archive_entry_new();
+  archive_entry_set_pathname(entry, "data");
+  archive_entry_set_filetype(entry, AE_IFREG);
+  archive_write_header(writer.get(), entry);
+  archive_entry_free(entry);
+  if (!bytes.empty()) archive_write_data(writer.get(), bytes.data(), bytes.size());
+  archive_write_close(writer.get());
+  return std::string(buffer.data(), used);
+}
+
+/// The bytes of a .tar.gz holding `entries` in order.
+inline std::string make_tar_gz(const std::vector<TarEntry>& entries,
+                               TarFormat format = TarFormat::kPaxRestricted) {
+  return gzip(make_tar(entries, format));
+}
+
+/// A GNU tar of `entries` followed by an entry whose long name (`long_name`, 101 to 511
+/// bytes) is cut short: the archive stops half-way through the long-name record's name.
+inline std::string tar_cut_after_long_name(std::vector<TarEntry> entries,
+                                           const std::string& long_name) {
+  entries.push_back({long_name, TarEntry::kFile, "x"});
+  const std::string whole = make_tar(entries, TarFormat::kGnu);
+  const auto record = whole.find("././@LongLink");
+  if (record == std::string::npos) throw std::runtime_error("tar fixture: no long-name record");
+  // The record's header and half of the one block its name fills.
+  return whole.substr(0, record + 512 + 256);
 }
 
 /// SHA-256 of `bytes` as 64 lower-case hex digits.

@@ -201,11 +201,12 @@ TEST_F(UpdateDownloadTest, AVerifiedFileIsReusedWithoutARequest) {
       log_text().find("[Updates] Reusing verified download " + (downloads() / "a.dmg").string()),
       std::string::npos);
 
-  // A file that does not match is replaced by a fresh download.
+  // A file that does not match stays; the fresh download goes beside it.
   service_.reply("GET", "/a.dmg", {.body = "fresh"});
   EXPECT_EQ(download(service_.url("/a.dmg"), std::nullopt, digest_of("fresh")),
-            "ok \"" + (downloads() / "a.dmg").string() + "\"");
-  EXPECT_EQ(read_file(downloads() / "a.dmg"), "fresh");
+            "ok \"" + (downloads() / "a (1).dmg").string() + "\"");
+  EXPECT_EQ(read_file(downloads() / "a.dmg"), "kept");
+  EXPECT_EQ(read_file(downloads() / "a (1).dmg"), "fresh");
   EXPECT_EQ(service_.request_count(), 1u);
 }
 
@@ -214,9 +215,103 @@ TEST_F(UpdateDownloadTest, AFolderAtTheFinalPathIsLeftAlone) {
   std::ofstream(downloads() / "a.dmg" / "inside.txt") << "mine";
   service_.reply("GET", "/a.dmg", {.body = "fresh"});
   EXPECT_EQ(download(service_.url("/a.dmg"), std::nullopt, digest_of("fresh")),
-            "error Cannot finalise download: File exists (os error 17)");
+            "ok \"" + (downloads() / "a (1).dmg").string() + "\"");
   EXPECT_EQ(read_file(downloads() / "a.dmg" / "inside.txt"), "mine");
-  EXPECT_EQ(testing::names_in(downloads()), std::vector<std::string>{"a.dmg"});
+  EXPECT_EQ(testing::names_in(downloads()), (std::vector<std::string>{"a (1).dmg", "a.dmg"}));
+}
+
+// A file of the user's at the release's name that does not hold the release ("report.pdf",
+// say) is never removed: not when the server fails or the digest does, and a download that
+// succeeds goes to the first free name beside it, which the answer names. A later download
+// of the same release reuses that file; one of another release takes the next name.
+TEST_F(UpdateDownloadTest, TheUsersFileAtTheNameStaysAndTheDownloadGoesBesideIt) {
+  const std::string users = "Sprawozdanie roczne, отчёт, 報告書\n";
+  testing::write_file(downloads() / "report.pdf", users);
+  const std::string body = body_of(3000);
+  const std::string other_body = body_of(2000);
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::string digest;
+    std::string answer;
+    std::vector<std::string> names;  // in Downloads afterwards
+    std::size_t requests;            // made by this call
+  };
+  const std::string first = (downloads() / "report (1).pdf").string();
+  const std::string second = (downloads() / "report (2).pdf").string();
+  const Case cases[] = {
+      {"the server answers 404",
+       {.status = 404, .body = "nope"},
+       digest_of(body),
+       "error Download failed: HTTP status 404 Not Found",
+       {"report.pdf"},
+       1},
+      {"the digest fails",
+       {.body = body},
+       digest_of("another release"),
+       "error The downloaded file failed verification and was deleted. Please try again.",
+       {"report.pdf"},
+       1},
+      {"the download succeeds",
+       {.body = body},
+       digest_of(body),
+       "ok \"" + first + "\"",
+       {"report (1).pdf", "report.pdf"},
+       1},
+      {"the same release again",
+       {.body = body},
+       digest_of(body),
+       "ok \"" + first + "\"",
+       {"report (1).pdf", "report.pdf"},
+       0},
+      {"another release",
+       {.body = other_body},
+       digest_of(other_body),
+       "ok \"" + second + "\"",
+       {"report (1).pdf", "report (2).pdf", "report.pdf"},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service_.reply("GET", "/report.pdf", c.reply);
+    const std::size_t before = service_.request_count();
+    EXPECT_EQ(download(service_.url("/report.pdf"), std::nullopt, c.digest), c.answer);
+    EXPECT_EQ(service_.request_count() - before, c.requests);
+    EXPECT_EQ(read_file(downloads() / "report.pdf"), users);
+    EXPECT_EQ(testing::names_in(downloads()), c.names);
+  }
+  EXPECT_EQ(read_file(first), body);
+  EXPECT_EQ(read_file(second), other_body);
+  EXPECT_NE(log_text().find("[Updates] Download complete: " + second), std::string::npos);
+}
+
+TEST_F(UpdateDownloadTest, ADownloadWithNoFreeNameIsRefusedNamingTheFile) {
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string taken_first;  // its first numbered name
+  };
+  const Case cases[] = {
+      {"with an extension", "GrainLedger 0.2.0.dmg", "GrainLedger 0.2.0 (1).dmg"},
+      {"without one", "GrainLedger-update", "GrainLedger-update (1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::write_file(downloads() / c.file, "the user's");
+    testing::write_file(downloads() / c.taken_first, "the user's too");
+    for (int number = 2; number <= 99; ++number) {
+      std::string numbered = c.taken_first;
+      numbered.replace(numbered.find("(1)"), 3, "(" + std::to_string(number) + ")");
+      testing::write_file(downloads() / numbered, "taken");
+    }
+    service_.reply("GET", "/u", {.body = "b"});
+    EXPECT_EQ(download(service_.url("/u"), c.file, digest_of("b")),
+              "error Cannot save the download: " + (downloads() / c.file).string() +
+                  " is taken, and so are the numbered names beside it up to (99)");
+    EXPECT_EQ(read_file(downloads() / c.file), "the user's");
+    EXPECT_EQ(read_file(downloads() / c.taken_first), "the user's too");
+  }
+  EXPECT_EQ(service_.request_count(), 0u);
 }
 
 // A "NAME.part" of the user's own (a browser's partial download of the same update) and a
