@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 
 #include "core/temporary_file.h"
@@ -38,6 +39,12 @@ struct FileState {
     return {info.st_mode & 07777, info.st_uid, info.st_gid, read_file(path), attributes_of(path)};
   }
   bool operator==(const FileState&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const FileState& state) {
+    out << "mode " << std::oct << state.mode << std::dec << ", owner " << state.owner << ":"
+        << state.group << ", " << state.bytes.size() << " bytes, attributes";
+    for (const auto& [name, value] : state.attributes) out << " " << name << "=" << value;
+    return out;
+  }
 };
 
 /// A private file of another's (0600, a user.* attribute, bytes of its own) in a folder of its
