@@ -1,7 +1,7 @@
 // The tools view in Chromium against the real back end: erasing tags from real photos and the
 // Lightroom plug-in installed from a download service on 127.0.0.1.
 import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
+import { existsSync, linkSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { describe, expect, it } from "vitest";
 import { browserSuite, eventually, invokeCli, makeTempHome, readDebugLog, screenshots, type TempHome } from "./harness";
@@ -24,6 +24,27 @@ function taggedPhotos(home: TempHome, names: string[]): string[] {
 
 function tags(path: string): Record<string, unknown> {
   return JSON.parse(execFileSync("exiftool", ["-j", "-Make", "-Model", "-XMP:Source", path], { encoding: "utf8" }))[0];
+}
+
+/** A user.* extended attribute, as a file manager keeps tags and ratings (Node has no call for it). */
+function setAttribute(path: string, name: string, value: string): void {
+  execFileSync("python3", [
+    "-c",
+    "import os, sys; os.setxattr(sys.argv[1], sys.argv[2], sys.argv[3].encode())",
+    path,
+    name,
+    value,
+  ]);
+}
+
+function attribute(path: string, name: string): string {
+  return execFileSync(
+    "python3",
+    ["-c", "import os, sys; print(os.getxattr(sys.argv[1], sys.argv[2]).decode(), end='')", path, name],
+    {
+      encoding: "utf8",
+    },
+  );
 }
 
 describe("Erase Metadata", () => {
@@ -129,6 +150,50 @@ describe("Erase Metadata", () => {
     expect(tags(good)).toEqual({ SourceFile: good });
     expect(readFileSync(broken, "utf8")).toBe("this is not a JPEG");
     await screenshots(page, "tools-erase-reasons");
+    await context.close();
+  });
+
+  it("erases each photo whole, under every name and past ExifTool's leftover, and names the one that failed", async () => {
+    const server = await suite.serve();
+    const folder = join(server.home.root, "roll one");
+    const [linked, beside] = taggedPhotos(server.home, ["Фото 01.jpg", "Zdjęcie 02.jpg"]);
+    // A second name in an album folder, file-manager tags on both photos, and the file an
+    // in-place erase killed midway would have left beside the second.
+    const album = join(server.home.root, "альбом");
+    mkdirSync(album, { recursive: true });
+    const other = join(album, "写真 01.jpg");
+    linkSync(linked, other);
+    for (const photo of [linked, beside]) setAttribute(photo, "user.xdg.tags", "rolka 12,keeper");
+    const leftover = `${beside}_exiftool_tmp`;
+    writeFileSync(leftover, "half a photo");
+    const broken = join(folder, "写真.tif");
+    writeFileSync(broken, "this is not a TIFF");
+    const inode = statSync(linked).ino;
+
+    const { page, context } = await suite.page(server);
+    await openTools(page, "Erase Metadata");
+    await server.hook("dialog-answers", [[linked, beside, broken]]);
+    await page.getByText("Drag & Drop Photos Here").click();
+    await page.getByRole("button", { name: "Clear Metadata from 3 Photos" }).click();
+    await page.getByRole("button", { name: "Confirm" }).click();
+    const error = page.locator(".erase-metadata__error");
+    await error.waitFor();
+    expect(await error.innerText()).toBe(
+      "❌ Cleared metadata from 2 of 3 photos. The photo still listed could not be cleared: " +
+        "写真.tif: not an image whose metadata can be cleared",
+    );
+    expect(await page.locator(".erase-metadata__list li").allInnerTexts()).toEqual(["写真.tif"]);
+    await screenshots(page, "tools-erase-whole");
+
+    for (const photo of [linked, other, beside]) expect(tags(photo)).toEqual({ SourceFile: photo });
+    for (const photo of [linked, beside]) expect(attribute(photo, "user.xdg.tags")).toBe("rolka 12,keeper");
+    expect(statSync(linked).ino).toBe(inode);
+    expect(statSync(other).ino).toBe(inode);
+    expect(readFileSync(leftover, "utf8")).toBe("half a photo");
+    expect(readFileSync(broken, "utf8")).toBe("this is not a TIFF");
+    expect(readdirSync(folder).sort()).toEqual(
+      ["Zdjęcie 02.jpg", "Zdjęcie 02.jpg_exiftool_tmp", "Фото 01.jpg", "写真.tif"].sort(),
+    );
     await context.close();
   });
 

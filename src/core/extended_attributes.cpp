@@ -47,16 +47,12 @@ Result<std::string> read_sized(Get get, int& error) {
   }
 }
 
-// The attribute names of a list answer (each ends in a NUL byte). A file system without
-// extended attributes has none.
-Result<std::vector<std::string>> names_of(const std::filesystem::path& path, bool follow) {
+// The attribute names of a list answer (each ends in a NUL byte), of `list(buffer, size)`. A
+// file system without extended attributes has none.
+template <class List>
+Result<std::vector<std::string>> names_of(List list_call) {
   int error = 0;
-  auto list = read_sized(
-      [&](char* buffer, std::size_t size) {
-        return follow ? ::listxattr(path.c_str(), buffer, size)
-                      : ::llistxattr(path.c_str(), buffer, size);
-      },
-      error);
+  auto list = read_sized(list_call, error);
   if (!list) {
     if (refused(error)) return std::vector<std::string>{};
     return list.failure();
@@ -73,16 +69,17 @@ Result<std::vector<std::string>> names_of(const std::filesystem::path& path, boo
 
 }  // namespace
 
-Result<void> copy_extended_attributes(const std::filesystem::path& from,
-                                      const std::filesystem::path& to) {
-  auto wanted = names_of(from, true);
+Result<void> copy_extended_attributes(const std::filesystem::path& from, int to) {
+  auto wanted = names_of(
+      [&](char* buffer, std::size_t size) { return ::listxattr(from.c_str(), buffer, size); });
   if (!wanted) return wanted.failure();
-  auto present = names_of(to, false);
+  auto present =
+      names_of([&](char* buffer, std::size_t size) { return ::flistxattr(to, buffer, size); });
   if (!present) return present.failure();
 
   for (const std::string& name : *present) {
     if (std::find(wanted->begin(), wanted->end(), name) != wanted->end()) continue;
-    if (::lremovexattr(to.c_str(), name.c_str()) != 0 && errno != ENODATA && !refused(errno)) {
+    if (::fremovexattr(to, name.c_str()) != 0 && errno != ENODATA && !refused(errno)) {
       return fail(last_os_error_text());
     }
   }
@@ -98,8 +95,7 @@ Result<void> copy_extended_attributes(const std::filesystem::path& from,
       if (error == ENODATA || refused(error)) continue;
       return value.failure();
     }
-    if (::lsetxattr(to.c_str(), name.c_str(), value->data(), value->size(), 0) != 0 &&
-        !refused(errno)) {
+    if (::fsetxattr(to, name.c_str(), value->data(), value->size(), 0) != 0 && !refused(errno)) {
       return fail(last_os_error_text());
     }
   }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -22,6 +23,19 @@ namespace gl::fs {
 namespace {
 
 namespace stdfs = std::filesystem;
+
+std::function<void(CommitStep, const stdfs::path&)>& commit_step_hook() {
+  static std::function<void(CommitStep, const stdfs::path&)> hook;
+  return hook;
+}
+
+void at_step(CommitStep step, const stdfs::path& temporary) {
+  if (commit_step_hook()) commit_step_hook()(step, temporary);
+}
+
+bool same_file(const struct stat& info, const std::pair<dev_t, ino_t>& identity) {
+  return info.st_dev == identity.first && info.st_ino == identity.second;
+}
 
 // Closes a file this process wrote (`fd`, open) or a child wrote (`fd` < 0, at `path`),
 // synced first when `sync`. close may carry a delayed write error (a full disk on a network
@@ -134,10 +148,55 @@ std::optional<long> app_folder_temporary_owner(std::string_view name) {
 TemporaryFile::TemporaryFile(stdfs::path target, stdfs::path journal)
     : target_(std::move(target)), path_(temporary_beside(target_)), journal_(std::move(journal)) {}
 
+std::string swapped_text(const stdfs::path& temporary) {
+  return temporary.string() +
+         " is not the file that was written there: a link or another file took its name";
+}
+
+std::string renamed_other_text(const stdfs::path& target, const stdfs::path& temporary) {
+  return target.string() +
+         " now holds another file than the one written: a link or another file took the name " +
+         temporary.string() + " just before it was renamed";
+}
+
+void set_commit_step_for_testing(std::function<void(CommitStep, const stdfs::path&)> hook) {
+  commit_step_hook() = std::move(hook);
+}
+
 TemporaryFile::~TemporaryFile() {
   kept_.reset();
   fd_.reset();
-  if (created_ && !committed_) ::unlink(path_.c_str());
+  if (created_ && !committed_ && !foreign_ && name_holds_written_file()) ::unlink(path_.c_str());
+}
+
+bool TemporaryFile::name_holds_written_file() const {
+  if (!written_) return true;
+  struct stat info;
+  return ::lstat(path_.c_str(), &info) == 0 && same_file(info, *written_);
+}
+
+Result<void> TemporaryFile::open_child_file() {
+  if (written_) return ok();
+  at_step(CommitStep::kOpenChildFile, path_);
+  // Never through a link, never waiting on a FIFO; read-only is enough for the owner, mode,
+  // attributes and sync, all set through the descriptor.
+  UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
+    if (errno != ELOOP) return fail(last_os_error_text());
+    foreign_ = true;
+    return fail(swapped_text(path_));
+  }
+  struct stat info;
+  if (::fstat(fd.get(), &info) != 0) return fail(last_os_error_text());
+  // The child made the file anew, as this user: one name, ours. Anything else was put here.
+  if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != ::geteuid()) {
+    foreign_ = true;
+    return fail(swapped_text(path_));
+  }
+  entry_.record_identity(fd.get());
+  written_.emplace(info.st_dev, info.st_ino);
+  fd_ = std::move(fd);
+  return ok();
 }
 
 void TemporaryFile::journal_name_for_child() {
@@ -161,11 +220,21 @@ Result<void> TemporaryFile::commit() {
   struct stat info;
   const bool replacing = ::stat(target_.c_str(), &info) == 0;
   Result<void> done = close_file(fd_, path_, target_, replacing);
+  if (done) at_step(CommitStep::kRename, path_);
   if (done && ::rename(path_.c_str(), target_.c_str()) != 0) done = fail(last_os_error_text());
   committed_ = static_cast<bool>(done);
   if (committed_) {
     kept_.reset();
     entry_.done();
+  }
+  // A rename goes by name: in a folder others may write, someone could have put another file
+  // at the temporary name since it was opened. The target then holds that one, and the
+  // written file is wherever they moved it; neither is touched further.
+  if (done && written_) {
+    struct stat info;
+    if (::lstat(target_.c_str(), &info) != 0 || !same_file(info, *written_)) {
+      return fail(renamed_other_text(target_, path_));
+    }
   }
   return done;
 }

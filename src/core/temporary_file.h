@@ -2,7 +2,10 @@
 // journal of pending writes (pending_journal.h) while it is not.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,14 +40,27 @@ class TemporaryFile {
   /// may still write the file. Call it on the thread that runs the child.
   void journal_name_for_child();
 
+  /// After the child that the name was journalled for has ended: opens what it wrote, once and
+  /// never through a link, and keeps it open as fd(), so that the owner, mode, attributes and
+  /// sync given to it from here on reach that file and nothing put at its name since. Only a
+  /// regular file of the caller's own with no other name is taken, as a child's new file is:
+  /// a link, a FIFO, someone else's file or one with other names (a hard link to a file
+  /// elsewhere) at the name is refused and then left where it is, never removed. commit()
+  /// checks that the file it renamed over the target is this one. A second call does nothing.
+  /// Error: swapped_text(path()), or the OS text of the open ("No such file or directory (os
+  /// error 2)" when the child wrote nothing).
+  Result<void> open_child_file();
+
   int fd() const { return fd_.get(); }
   const std::filesystem::path& path() const { return path_; }
 
   /// Closes the file and renames it over the target. It is synced first whenever a file is
   /// at the target, one that a child wrote too: a crash could otherwise replace a
   /// whole earlier file with an empty one, while a new target loses nothing that existed
-  /// before. Error: the OS text of the first step that failed; a full disk's text names the
-  /// target.
+  /// before. A file that open_child_file() holds is synced through its descriptor, and after
+  /// the rename the target must be that file. Error: the OS text of the first step that
+  /// failed; a full disk's text names the target; renamed_other_text when another file took
+  /// the temporary name just before the rename (the target then holds that file).
   Result<void> commit();
 
   /// commit() for a target that must never be replaced: the file takes the target's name only
@@ -68,11 +84,33 @@ class TemporaryFile {
   std::filesystem::path path_;
   std::filesystem::path journal_;
   PendingEntry entry_;
+  /// Whether the name still holds the file open_child_file() took (true before it took one).
+  bool name_holds_written_file() const;
+
   std::optional<process::KeptOpenByChildren> kept_;  // while journalled for a child
   UniqueFd fd_;
+  std::optional<std::pair<dev_t, ino_t>> written_;  // the child's file, once opened
   bool created_ = false;
   bool committed_ = false;
+  bool foreign_ = false;  // something else than the child's file took the name: left alone
 };
+
+/// "{temporary} is not the file that was written there: a link or another file took its name"
+std::string swapped_text(const std::filesystem::path& temporary);
+
+/// "{target} now holds another file than the one written: a link or another file took the
+/// name {temporary} just before it was renamed"
+std::string renamed_other_text(const std::filesystem::path& target,
+                               const std::filesystem::path& temporary);
+
+/// The moments at which a test may change what a temporary name holds, as someone sharing
+/// the folder could: after the child wrote the file and before it is opened, and before the
+/// rename into place.
+enum class CommitStep { kOpenChildFile, kRename };
+
+/// Calls `hook` at each CommitStep with the temporary's path; an empty function removes it.
+void set_commit_step_for_testing(
+    std::function<void(CommitStep step, const std::filesystem::path& temporary)> hook);
 
 /// A name no other write uses, beside `target`, for a temporary file of this process:
 /// ".{name}.grainledger-{pid}-{16 random hex digits}.tmp", where {name} is the target's name

@@ -3,9 +3,11 @@
 // lacked is gone.
 #include "core/extended_attributes.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "core/unique_fd.h"
 #include "support/expect.h"
 #include "support/temp_home.h"
 #include "support/test_files.h"
@@ -15,6 +17,13 @@ namespace gl::fs {
 namespace {
 
 namespace stdfs = std::filesystem;
+
+// The attributes of `from` given to the file at `to`, reached through a descriptor.
+Result<void> copy_to(const stdfs::path& from, const stdfs::path& to) {
+  const UniqueFd fd(::open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return fail("cannot open " + to.string());
+  return copy_extended_attributes(from, fd.get());
+}
 
 TEST(ExtendedAttributesTest, TheNewFileCarriesExactlyTheAttributesOfTheOldOne) {
   testing::TempHome home;
@@ -35,7 +44,7 @@ TEST(ExtendedAttributesTest, TheNewFileCarriesExactlyTheAttributesOfTheOldOne) {
   // such): dropped, so that the photo stays as it was.
   ASSERT_TRUE(testing::set_attribute(fresh, "user.writer.stamp", "x"));
 
-  ASSERT_OK(copy_extended_attributes(photo, fresh));
+  ASSERT_OK(copy_to(photo, fresh));
   const auto carried = testing::attributes_of(fresh);
   EXPECT_EQ(carried, testing::attributes_of(photo));
   EXPECT_EQ(carried.at("user.xdg.tags"), "roll 12,keeper");
@@ -56,9 +65,9 @@ TEST(ExtendedAttributesTest, AFileWithoutAttributesLeavesTheNewOneWithoutAny) {
   testing::write_file(photo, "old");
   testing::write_file(fresh, "new");
   ASSERT_TRUE(testing::set_attribute(fresh, "user.writer.stamp", "x"));
-  ASSERT_OK(copy_extended_attributes(photo, fresh));
+  ASSERT_OK(copy_to(photo, fresh));
   EXPECT_EQ(testing::attributes_of(fresh), testing::attributes_of(photo));
-  EXPECT_ERROR_TEXT(copy_extended_attributes(folder.path() / "missing.jpg", fresh),
+  EXPECT_ERROR_TEXT(copy_to(folder.path() / "missing.jpg", fresh),
                     "No such file or directory (os error 2)");
 }
 

@@ -228,5 +228,61 @@ TEST_F(TemporaryFileCommitTest, ATargetWithOtherNamesStaysAsItWasWhenItsDiskFill
   EXPECT_EQ(testing::read_file(other), earlier);
 }
 
+// What a child left at the journalled name decides whether the file is taken: only a regular
+// file of the caller's with one name; a FIFO is refused without waiting on it, and what is
+// refused stays where it is.
+TEST_F(TemporaryFileCommitTest, OnlyTheFileAChildWroteIsTakenAndCommitted) {
+  struct Case {
+    const char* what;
+    void (*leave)(const stdfs::path& temporary, const stdfs::path& elsewhere);
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a new file",
+       [](const stdfs::path& t, const stdfs::path&) { testing::write_file(t, "new"); }, true},
+      {"nothing", [](const stdfs::path&, const stdfs::path&) {}, false},
+      {"a FIFO", [](const stdfs::path& t, const stdfs::path&) { ::mkfifo(t.c_str(), 0600); },
+       false},
+      {"a second name of another file",
+       [](const stdfs::path& t, const stdfs::path& elsewhere) {
+         stdfs::create_hard_link(elsewhere, t);
+       },
+       false},
+  };
+  stdfs::create_directories(roll());
+  const stdfs::path elsewhere = home_.home() / "Другое.txt";
+  testing::write_file(elsewhere, "someone's");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const stdfs::path target = roll() / "Фото 01.jpg";
+    testing::write_file(target, "old");
+    std::string left;
+    {
+      TemporaryFile file(target, journal());
+      file.journal_name_for_child();
+      c.leave(file.path(), elsewhere);
+      left = file.path().string();
+      auto taken = file.open_child_file();
+      if (c.taken) {
+        ASSERT_OK(taken);
+        ASSERT_OK(file.commit());
+        EXPECT_EQ(testing::read_file(target), "new");
+        continue;
+      }
+      if (std::string(c.what) == "nothing") {
+        EXPECT_ERROR_TEXT(taken, "No such file or directory (os error 2)");
+      } else {
+        EXPECT_ERROR_TEXT(taken, swapped_text(file.path()));
+      }
+    }
+    EXPECT_EQ(testing::read_file(target), "old");
+    EXPECT_EQ(testing::read_file(elsewhere), "someone's");
+    // Left alone: the program removes only what it took for its own.
+    std::error_code ignored;
+    EXPECT_EQ(stdfs::exists(stdfs::symlink_status(left)), std::string(c.what) != "nothing");
+    stdfs::remove(left, ignored);
+  }
+}
+
 }  // namespace
 }  // namespace gl::fs

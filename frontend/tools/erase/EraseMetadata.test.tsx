@@ -81,13 +81,13 @@ describe("EraseMetadata", () => {
       "an image ExifTool refuses",
       { is_file: true, is_image: true },
       ["/roll/b.jpg"],
-      "The photo still listed could not be cleared: ExifTool refused it (its message is in the debug log)",
+      "The photo still listed could not be cleared: b.jpg: ExifTool refused it or found nothing to clear (its message is in the debug log)",
     ],
     [
       "a photo deleted after it was chosen",
       "File not found: /roll/b.jpg",
       ["/roll/b.jpg"],
-      "The photo still listed could not be cleared: File not found: /roll/b.jpg",
+      "The photo still listed could not be cleared: b.jpg: File not found: /roll/b.jpg",
     ],
     [
       "two refused photos, each with its reason",

@@ -85,10 +85,10 @@ export function EraseMetadata({ photos, setPhotos }: EraseMetadataProps) {
     } else {
       log.reportError(COMPONENT, "Failed to clear metadata:", `${failed.length} photos not cleared`);
       debug(`Metadata clear failed: cleared ${cleared} of ${chosen.length} photos`);
+      // Each photo by name, so that the message says which of those listed met which reason.
       const reasons: string[] = [];
       for (const photo of failed) {
-        const reason = await clearReason(platform.invoke, photo);
-        reasons.push(failed.length === 1 ? reason : `${baseName(photo)}: ${reason}`);
+        reasons.push(`${baseName(photo)}: ${await clearReason(platform.invoke, photo)}`);
       }
       setPhotos(kept);
       setError(partialMessage(cleared, chosen.length, reasons.join("; ")));

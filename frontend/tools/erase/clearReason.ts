@@ -5,7 +5,8 @@ import { errorText } from "../../bridge/platform";
 
 export const NOT_A_FILE = "not a file";
 export const NOT_AN_IMAGE = "not an image whose metadata can be cleared";
-export const EXIFTOOL_REFUSED = "ExifTool refused it (its message is in the debug log)";
+/** ExifTool refused the image, or left it as it was (none of the tags were there to erase). */
+export const EXIFTOOL_REFUSED = "ExifTool refused it or found nothing to clear (its message is in the debug log)";
 
 /** The reason photo `path` was not cleared, in the user's words; a path that is gone answers
  * the back end's own "File not found: …". */

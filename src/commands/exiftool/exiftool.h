@@ -134,17 +134,29 @@ class PhotoRewrite {
   /// arguments do not begin with "-overwrite_original" and end with the photo".
   Result<std::vector<std::string>> args(std::vector<std::string> in_place) const;
 
+  /// After a run of args() that ended with status 0: whether ExifTool's new file holds the
+  /// very bytes of the photo (of the source), so that the run changed nothing. Opens the new
+  /// file as commit_if_whole does. Error: as commit_if_whole's.
+  Result<bool> leaves_photo_as_it_was();
+
   /// After a run of args(): when `output` ended with status 0 and holds no value warning,
   /// gives the new file the photo's owner (as far as allowed), extended attributes (ACL and
   /// security label included, as far as allowed) and permission bits (from a source, the
   /// source's bits and attributes), ExifTool having kept its times ("-P"), syncs it and renames
-  /// it over the photo: true. A photo with other names (hard links) gets the new bytes written
-  /// into itself instead, so that every name shows the tagged photo
-  /// (TemporaryFile::commit_into_target). Otherwise false, and the photo is not touched.
-  /// Error: "Failed to replace {photo}: {OS text}".
+  /// it over the photo: true. All of that goes through one descriptor of the new file, opened
+  /// without following a link once ExifTool has ended, so that nothing put at its name in a
+  /// folder others may write is changed (TemporaryFile::open_child_file). A photo with other
+  /// names (hard links) gets the new bytes written into itself instead, so that every name
+  /// shows the tagged photo (TemporaryFile::commit_into_target). Otherwise false, and the
+  /// photo is not touched.
+  /// Error: "Failed to replace {photo}: {reason}", the reason the OS text or
+  /// fs::swapped_text / fs::renamed_other_text when a link or another file took the new
+  /// file's name.
   Result<bool> commit_if_whole(const RunOutput& output);
 
  private:
+  Failure replace_failed(const std::string& reason) const;
+
   std::filesystem::path photo_;
   std::filesystem::path source_;
   fs::TemporaryFile temporary_;

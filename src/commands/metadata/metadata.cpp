@@ -47,6 +47,9 @@ constexpr const char* kStartFailed = "Failed to execute exiftool";
 constexpr const char* kForPhoto = " for ";
 constexpr const char* kErrorFor = "ExifTool error for ";
 constexpr const char* kWarningFor = "ExifTool warning for ";
+constexpr const char* kLeftAsItWas =
+    "ExifTool left {} as it was: it holds none of the tags to erase, or none that ExifTool can "
+    "remove from it";
 constexpr const char* kStdoutLine = "ExifTool stdout: ";
 constexpr const char* kStderrLine = "ExifTool stderr: ";
 constexpr const char* kPhotoLabel = "Photo {} processed";
@@ -236,6 +239,9 @@ struct Pass {
   // Called before a photo is looked at, and after it was written; a pass may go without.
   std::function<void(std::size_t index, const std::filesystem::path& photo)> begin = {};
   std::function<void(std::size_t index)> done = {};
+  // A photo that the run left byte for byte as it was counts as a failure, and keeps its file
+  // (an erase that erased nothing did not erase the photo's tags).
+  bool counts_only_changes = false;
 };
 
 // A photo that failed, as the pass treats it; true when the pass ends here. A stopping pass
@@ -314,7 +320,15 @@ Result<std::uint64_t> each_photo(const App& app, const exiftool::Tool& tool,
       // the new file is dropped and the photo stays as it was.
       refused = kWarningFor + shown + ": " + *warned;
     } else if (rewrite) {
-      if (auto replaced = rewrite->commit_if_whole(*output); !replaced) refused = replaced.error();
+      Result<bool> unchanged = false;
+      if (pass.counts_only_changes) unchanged = rewrite->leaves_photo_as_it_was();
+      if (!unchanged) {
+        refused = unchanged.error();
+      } else if (*unchanged) {
+        refused = fill(kLeftAsItWas, shown);
+      } else if (auto replaced = rewrite->commit_if_whole(*output); !replaced) {
+        refused = replaced.error();
+      }
     }
     if (refused) {
       if (photo_failed(app, pass, *refused, &*output)) return fail(*refused);
@@ -441,9 +455,12 @@ Result<std::uint64_t> clear_all_metadata(App& app, const std::vector<std::string
   const std::vector<std::string> stock_keywords = known_stock_keywords(app);
   auto tool = tool_for(app, clear_all_args(stock_keywords, {}));
   if (!tool) return tool.failure();
-  Pass pass{OnFailure::kReport, true, false, [&](const std::filesystem::path& photo) {
+  // Erased through a new file like a write: the photo keeps its attributes and every name,
+  // and a kill leaves nothing of ExifTool's beside it.
+  Pass pass{OnFailure::kReport, true, true, [&](const std::filesystem::path& photo) {
               return clear_all_args(stock_keywords, photo);
             }};
+  pass.counts_only_changes = true;
   return each_photo(app, *tool, photo_paths, pass);
 }
 
@@ -452,9 +469,10 @@ Result<std::uint64_t> clear_grainledger_metadata(App& app,
                                                  bool include_iso, bool include_lens) {
   auto tool = tool_for(app, clear_grainledger_args(include_iso, include_lens, {}));
   if (!tool) return tool.failure();
-  Pass pass{OnFailure::kSkip, false, false, [&](const std::filesystem::path& photo) {
+  Pass pass{OnFailure::kSkip, false, true, [&](const std::filesystem::path& photo) {
               return clear_grainledger_args(include_iso, include_lens, photo);
             }};
+  pass.counts_only_changes = true;
   return each_photo(app, *tool, photo_paths, pass);
 }
 

@@ -59,6 +59,10 @@ std::int32_t calculate_35mm_equivalent(double focal_length, const std::string& f
 /// call (holding the store's mutex only for that read; a configuration that cannot be read
 /// leaves the built-in types), so that the stock keywords they take out of each photo's
 /// keywords are all those the program knows.
+/// The two erasers go through the same rewrite, so that an erased photo keeps its attributes
+/// and every name, and count a photo only when its erased form replaced it: a run that left it
+/// byte for byte as it was fails for it ("ExifTool left {photo} as it was: …"), and
+/// clear_all_metadata reports that as it reports ExifTool's errors.
 void register_metadata_commands(CommandTable& table);
 
 }  // namespace gl::metadata

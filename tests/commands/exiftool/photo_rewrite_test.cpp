@@ -1,6 +1,7 @@
 // A photo rewritten whole by the real ExifTool: it keeps its file-manager tags, ratings and
 // ACL, and every one of its names shows the tagged photo; the new file is synced before it
-// replaces the photo; an argument list that cannot be written whole is refused.
+// replaces the photo; a link put at the new file's name in a shared folder is never written
+// through; an argument list that cannot be written whole is refused.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "core/fs.h"
 #include "core/temporary_file.h"
 #include "support/expect.h"
+#include "support/swapped_temporary.h"
 #include "support/temp_home.h"
 #include "support/test_files.h"
 #include "support/xattr_folder.h"
@@ -164,6 +166,62 @@ TEST_F(PhotoRewriteTest, AnArgumentListThatWouldNotWriteTheNewFileIsRefused) {
   EXPECT_EQ(std::vector<std::string>(written->begin() + 2, written->end()),
             (std::vector<std::string>{"-Artist=x", photo.string()}));
 }
+
+// In a folder that others may write and that has no sticky bit, someone swaps ExifTool's closed
+// new file for a link to a private file of another's. Nothing reaches that file: not the
+// photo's owner or mode, not its attributes, not its bytes; and the write fails saying why.
+struct SwapCase {
+  gl::fs::CommitStep step;
+  testing::SwapKind kind;
+};
+
+class SwappedTemporaryTest : public PhotoRewriteTest,
+                             public ::testing::WithParamInterface<SwapCase> {};
+
+TEST_P(SwappedTemporaryTest, TheVictimFileIsUntouchedAndTheWriteFails) {
+  const auto [step, kind] = GetParam();
+  testing::XattrFolder folder(home_.root());
+  if (folder.path().empty()) GTEST_SKIP() << folder.why_not();
+  const fs::path shared = folder.path() / "общая папка";
+  fs::create_directories(shared);
+  ::chmod(shared.c_str(), 0777);
+  const fs::path photo = shared / "Фото 01.jpg";
+  make_jpeg(photo);
+  ::chmod(photo.c_str(), 0644);
+  // Run as root the photo keeps another owner, which a chown by name would hand the victim.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(photo.c_str(), 4242, 4242), 0);
+  }
+  const fs::path victim = testing::make_victim(folder.path() / "private");
+  const auto victim_before = testing::FileState::of(victim);
+
+  testing::SwapTemporary swap(step, kind, victim);
+  auto written = rewrite(photo, "-Artist=Ansel");
+  ASSERT_EQ(swap.swaps(), 1);
+  EXPECT_EQ(testing::FileState::of(victim), victim_before) << testing::swap_name(kind);
+  if (step == gl::fs::CommitStep::kOpenChildFile) {
+    EXPECT_ERROR_TEXT(written, "Failed to replace " + photo.string() + ": " +
+                                   gl::fs::swapped_text(swap.temporary()));
+    // The photo is as it was, and what was put at the name is left to its owner.
+    EXPECT_EQ(artist_of(photo), "");
+    EXPECT_TRUE(fs::is_symlink(swap.temporary()) || fs::exists(swap.temporary()));
+  } else {
+    EXPECT_ERROR_TEXT(written, "Failed to replace " + photo.string() + ": " +
+                                   gl::fs::renamed_other_text(photo, swap.temporary()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Swaps, SwappedTemporaryTest,
+    ::testing::Values(SwapCase{gl::fs::CommitStep::kOpenChildFile, testing::SwapKind::kSymlink},
+                      SwapCase{gl::fs::CommitStep::kOpenChildFile, testing::SwapKind::kHardLink},
+                      SwapCase{gl::fs::CommitStep::kRename, testing::SwapKind::kSymlink},
+                      SwapCase{gl::fs::CommitStep::kRename, testing::SwapKind::kHardLink}),
+    [](const auto& info) {
+      return std::string(info.param.step == gl::fs::CommitStep::kRename ? "BeforeRename"
+                                                                        : "AfterExifTool") +
+             (info.param.kind == testing::SwapKind::kSymlink ? "Symlink" : "HardLink");
+    });
 
 }  // namespace
 }  // namespace gl::exiftool

@@ -18,8 +18,10 @@
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
 #include "support/recording_fake.h"
+#include "support/swapped_temporary.h"
 #include "support/temp_home.h"
 #include "support/test_files.h"
+#include "support/xattr_folder.h"
 
 namespace gl::gldata {
 namespace {
@@ -532,6 +534,51 @@ TEST_F(GlDataCommands, RealExifToolWarningLeavesThePhotoAsItWas) {
   EXPECT_EQ(testing::read_file(photos[1]), before) << "the photo changed";
   EXPECT_EQ(read_tags(photos[0]).value("Make", ""), "Nikon");
   EXPECT_EQ(testing::names_in(dir / "roll"), (std::vector<std::string>{"a.jpg", "b.jpg"}));
+}
+
+// In a shared folder without a sticky bit someone swaps the closed new file of frame 1 for a
+// link to a private file of another's before the import gives it the photo's owner and mode:
+// that file is left alone, frame 1 fails saying why, frame 2 is written.
+TEST_F(GlDataCommands, RealExifToolASwappedNewFileIsNeverWrittenThrough) {
+  if (!stdfs::exists(kRealExifTool)) GTEST_SKIP() << "ExifTool is not installed";
+  testing::XattrFolder folder(dir);
+  if (folder.path().empty()) GTEST_SKIP() << folder.why_not();
+  const stdfs::path shared = folder.path() / "общая плёнка";
+  stdfs::create_directories(shared);
+  ::chmod(shared.c_str(), 0777);
+  const std::vector<std::string> photos = {(shared / "Фото 01.jpg").string(),
+                                           (shared / "写真 02.jpg").string()};
+  for (const auto& photo : photos) write_jpeg(photo);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(photos[0].c_str(), 4242, 4242), 0);
+  }
+  const std::string untagged = testing::read_file(photos[0]);
+  const stdfs::path victim = testing::make_victim(folder.path() / "private");
+  const auto victim_before = testing::FileState::of(victim);
+  write(dir / "roll.gldata", roll_text(2));
+  LocateExifTool real = [] { return Result<stdfs::path>(stdfs::path(kRealExifTool)); };
+
+  for (const auto kind : {testing::SwapKind::kSymlink, testing::SwapKind::kHardLink}) {
+    SCOPED_TRACE(testing::swap_name(kind));
+    // Only frame 1's new file is swapped.
+    testing::SwapTemporary swap(fs::CommitStep::kOpenChildFile, kind, victim, 1);
+    auto answer = import_gldata((dir / "roll.gldata").string(), photos, real);
+    ASSERT_EQ(swap.swaps(), 1);
+    ASSERT_FALSE(answer);
+    EXPECT_TRUE(answer.error().starts_with("Completed with errors:\nPhoto 1: Failed to replace " +
+                                           photos[0] + ": "))
+        << answer.error();
+    EXPECT_NE(answer.error().find(fs::swapped_text(swap.temporary())), std::string::npos)
+        << answer.error();
+    EXPECT_TRUE(answer.error().ends_with("\n\nSuccessful: 1/2")) << answer.error();
+    EXPECT_EQ(testing::FileState::of(victim), victim_before);
+    EXPECT_EQ(testing::read_file(photos[0]), untagged);
+    EXPECT_EQ(read_tags(photos[1]).value("Make", ""), "Nikon");
+    for (const auto& entry : stdfs::directory_iterator(shared)) {
+      const std::string name = entry.path().string();
+      if (name != photos[0] && name != photos[1]) stdfs::remove(entry.path());
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // log lines and failure texts, round trips on the real ExifTool over small JPEG and TIFF
 // files made here, and the 35 mm equivalent.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <vips/vips.h>
 
 #include <chrono>
@@ -16,8 +17,10 @@
 #include "models/film_types.h"
 #include "support/dispatch_harness.h"
 #include "support/recording_fake.h"
+#include "support/swapped_temporary.h"
 #include "support/temp_home.h"
 #include "support/test_files.h"
+#include "support/xattr_folder.h"
 
 namespace gl::metadata {
 namespace {
@@ -32,11 +35,13 @@ void touch(const fs::path& path) { std::ofstream(path) << "x"; }
 // A photo whose name holds "fail" makes the fake ExifTool fail with a message on both streams.
 // A photo whose name holds "warn" gets a tag warning and a value warning with exit status 0,
 // as ExifTool gives them; one whose name holds "tagonly" gets the tag warning alone.
-// Otherwise it writes the new copy of the photo where it is asked to.
+// Otherwise it writes the new copy of the photo where it is asked to, different each run (an
+// erase that leaves a photo as it was does not count).
 const std::string kFailsOnRequest =
     "case \"$last\" in *fail*) echo 'out text'; printf 'Error: cannot write\\n' >&2; exit 1;; "
-    "esac\n" +
-    std::string(testing::kWritesOutputFile) +
+    "esac\n"
+    "out=; prev=; for a in \"$@\"; do [ \"$prev\" = -o ] && out=$a; prev=$a; done\n"
+    "[ -z \"$out\" ] || printf 'rewritten by %s' \"$$\" > \"$out\"\n"
     "case \"$last\" in *warn*|*tagonly*) printf 'Warning: Sorry, EXIF:LensManufacturer "
     "doesn'\"'\"'t "
     "exist or isn'\"'\"'t writable\\n' >&2;; esac\n"
@@ -141,7 +146,7 @@ TEST_F(MetadataCommandsTest, ArgumentListsOfEveryCommand) {
                 {{"photoPaths", {jpeg.string()}}, {"includeIso", true}, {"includeLens", true}}),
             "ok 1");
 
-  // The writes go into a hidden temporary beside their photo; the erasers write in place.
+  // The writes and the erasers alike go into a hidden temporary beside their photo.
   const auto given = raw_runs();
   ASSERT_EQ(given.size(), 8u);
   for (size_t i = 0; i < given.size(); ++i) {
@@ -149,18 +154,14 @@ TEST_F(MetadataCommandsTest, ArgumentListsOfEveryCommand) {
     const std::size_t at = given[i][0] == "-config" ? 2 : 0;  // after the configuration, if any
     ASSERT_GE(given[i].size(), at + 2);
     const fs::path photo = given[i].back();
-    if (i >= 2) {
-      EXPECT_EQ(given[i][at], "-overwrite_original") << i;
-      continue;
-    }
-    EXPECT_EQ(given[i][at], "-o");
+    EXPECT_EQ(given[i][at], "-o") << i;
     const fs::path temporary = given[i][at + 1];
     EXPECT_EQ(temporary.parent_path(), photo.parent_path());
     EXPECT_TRUE(temporary.filename().string().starts_with("." + photo.filename().string() + "."))
         << temporary;
     EXPECT_TRUE(temporary.string().ends_with(".tmp")) << temporary;
     EXPECT_FALSE(fs::exists(temporary)) << "renamed over the photo";
-    EXPECT_EQ(read_file(photo), "rewritten") << "the new copy replaced the photo";
+    EXPECT_TRUE(read_file(photo).starts_with("rewritten by ")) << "the new copy replaced the photo";
   }
   const auto all = runs();
   ASSERT_EQ(all.size(), 8u);
@@ -489,7 +490,7 @@ TEST_F(MetadataCommandsTest, ValueWarningsAreErrorsAndTagWarningsAreNot) {
       "error " + expected);
   EXPECT_EQ(runs().size(), 2u) << "the photo after the warning is not touched";
   // The photo whose value was refused keeps its bytes: the copy ExifTool wrote is dropped.
-  EXPECT_EQ(read_file(first), "rewritten");
+  EXPECT_TRUE(read_file(first).starts_with("rewritten by "));
   EXPECT_EQ(read_file(second), "x");
   EXPECT_EQ(read_file(third), "x");
   EXPECT_EQ(testing::names_in(photos_),
@@ -531,7 +532,7 @@ TEST_F(MetadataCommandsTest, ANulInAValueIsRefusedNamingTheField) {
               c.answer);
     EXPECT_EQ(runs().size(), std::string(c.answer) == "ok 1" ? 1u : 0u);
   }
-  EXPECT_EQ(read_file(photo), "rewritten");
+  EXPECT_TRUE(read_file(photo).starts_with("rewritten by "));
 }
 
 TEST_F(MetadataCommandsTest, WriteLogsRawNoteAndCompletion) {
@@ -1205,6 +1206,182 @@ TEST_P(RealExiftoolTest, DatesOnlyKeepsTheCameraAndLensTags) {
     EXPECT_EQ(written.value(tag, json::Value()), value) << tag << " in " << written.dump();
   }
   EXPECT_FALSE(fs::exists(photo.string() + "_original"));
+}
+
+// Tags the erasers take away, written with the real ExifTool as an earlier write left them.
+void tag_for_erasing(const fs::path& photo) {
+  auto tagged =
+      exiftool::run("/usr/bin/exiftool", {"-q", "-overwrite_original", "-Make=Nikon", "-Model=F3",
+                                          "-ISO=400", "-IPTC:Source=Kodak Portra 400",
+                                          "-XMP:Source=Kodak Portra 400", photo.string()});
+  ASSERT_TRUE(tagged && tagged->ok()) << (tagged ? tagged->stderr_text() : tagged.error());
+}
+
+std::string erase_all(CommandTable& table, App& app, const json::Value& paths) {
+  return call(table, app, "clear_all_metadata",
+              json::write_compact(json::Value{{"photoPaths", paths}}));
+}
+
+std::string erase_iso(CommandTable& table, App& app, const json::Value& paths) {
+  return call(table, app, "clear_grainledger_metadata",
+              json::write_compact(json::Value{{"photoPaths", paths}, {"includeIso", true}}));
+}
+
+ino_t inode_of(const fs::path& path) {
+  struct stat info {};
+  ::stat(path.c_str(), &info);
+  return info.st_ino;
+}
+
+// Both erasers rewrite a photo as a write does: a scan's file-manager tags stay, and a scan
+// with a second name (a hard link in an album folder) is erased under both names, still one
+// file.
+TEST_P(RealExiftoolTest, AnErasedPhotoKeepsItsAttributesAndEveryName) {
+  testing::XattrFolder folder(backend_.home.root());
+  if (folder.path().empty()) GTEST_SKIP() << folder.why_not();
+  const std::string ext = GetParam();
+  struct Case {
+    const char* name;
+    std::string (*erase)(CommandTable&, App&, const json::Value&);
+    std::vector<const char*> gone;
+  };
+  const Case cases[] = {
+      {"clear_all_metadata", erase_all, {"IFD0:Make", "IFD0:Model", "IPTC:Source", "ExifIFD:ISO"}},
+      {"clear_grainledger_metadata", erase_iso, {"ExifIFD:ISO"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path roll = folder.path() / c.name / "плёнка 1";
+    const fs::path album = folder.path() / c.name / "альбом";
+    fs::create_directories(roll);
+    fs::create_directories(album);
+    const fs::path linked = roll / ("Фото 01." + ext), other = album / ("写真 01." + ext);
+    const fs::path single = roll / ("Zdjęcie 02." + ext);
+    for (const fs::path& photo : {linked, single}) {
+      make_image(photo);
+      tag_for_erasing(photo);
+      ASSERT_TRUE(testing::set_attribute(photo, "user.xdg.tags", "rolka 12,keeper"));
+    }
+    fs::create_hard_link(linked, other);
+    const ino_t inode = inode_of(linked);
+
+    ASSERT_EQ(c.erase(table_, backend_.app, {linked.string(), single.string()}), "ok 2");
+    for (const fs::path& photo : {linked, other, single}) {
+      const json::Value erased = tags(photo);
+      for (const char* tag : c.gone) EXPECT_FALSE(erased.contains(tag)) << tag << " in " << photo;
+      EXPECT_EQ(testing::attributes_of(photo).at("user.xdg.tags"), "rolka 12,keeper") << photo;
+    }
+    EXPECT_EQ(inode_of(linked), inode);
+    EXPECT_EQ(inode_of(other), inode);
+    EXPECT_EQ(fs::hard_link_count(linked), 2u);
+    EXPECT_EQ(testing::names_in(roll),
+              (std::vector<std::string>{single.filename().string(), linked.filename().string()}));
+  }
+}
+
+// A kill in the middle of an earlier, in-place erase could leave ExifTool's own
+// "{name}_exiftool_tmp" beside the photo, which made every later in-place erase fail. The
+// erase now writes a temporary of its own and leaves that file alone: it may be the user's.
+TEST_P(RealExiftoolTest, ALeftoverOfExiftoolsOwnNeitherStopsTheEraseNorIsRemoved) {
+  const fs::path roll = backend_.home.home() / "плёнка";
+  fs::create_directories(roll);
+  const fs::path photo = roll / ("Фото 01." + std::string(GetParam()));
+  const fs::path leftover = photo.string() + "_exiftool_tmp";
+  make_image(photo);
+  for (auto erase : {erase_iso, erase_all}) {
+    fs::remove(leftover);
+    tag_for_erasing(photo);
+    testing::write_file(leftover, "half a photo");
+    ASSERT_EQ(erase(table_, backend_.app, {photo.string()}), "ok 1");
+    EXPECT_FALSE(tags(photo).contains("ExifIFD:ISO"));
+    EXPECT_EQ(read_file(leftover), "half a photo");
+  }
+  EXPECT_FALSE(tags(photo).contains("IFD0:Make"));
+  EXPECT_EQ(testing::names_in(roll),
+            (std::vector<std::string>{photo.filename().string(), leftover.filename().string()}));
+}
+
+// A photo counts as erased only when its erased form replaced it: an erase that left it byte
+// for byte as it was (nothing of the tags there, or no switch given) and one ExifTool refused
+// are not counted, and the full erase says so on standard error.
+TEST_P(RealExiftoolTest, AnEraseThatChangedNothingOrFailedIsNotCounted) {
+  const fs::path roll = backend_.home.home() / "плёнка";
+  fs::create_directories(roll);
+  const fs::path photo = roll / ("Фото 01." + std::string(GetParam()));
+  const fs::path not_an_image = roll / ("写真." + std::string(GetParam()));
+  make_image(photo);
+  tag_for_erasing(photo);
+  testing::write_file(not_an_image, "not an image at all");
+  ASSERT_EQ(erase_all(table_, backend_.app, {photo.string()}), "ok 1");
+  const std::string erased = read_file(photo);
+  const ino_t inode = inode_of(photo);
+
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(erase_all(table_, backend_.app, {photo.string(), not_an_image.string()}), "ok 0");
+  const std::string reported = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(reported.find("ExifTool left " + photo.string() +
+                          " as it was: it holds none of the tags to erase, or none that "
+                          "ExifTool can remove from it\n"),
+            std::string::npos)
+      << reported;
+  EXPECT_NE(reported.find("ExifTool error for " + not_an_image.string() + ": "), std::string::npos)
+      << reported;
+  EXPECT_EQ(erase_iso(table_, backend_.app, {photo.string(), not_an_image.string()}), "ok 0");
+  EXPECT_EQ(call(table_, backend_.app, "clear_grainledger_metadata",
+                 json::write_compact(json::Value{{"photoPaths", {photo.string()}}})),
+            "ok 0");
+  // Left as it was means not rewritten either.
+  EXPECT_EQ(read_file(photo), erased);
+  EXPECT_EQ(inode_of(photo), inode);
+  EXPECT_EQ(read_file(not_an_image), "not an image at all");
+  EXPECT_EQ(testing::names_in(roll), (std::vector<std::string>{photo.filename().string(),
+                                                               not_an_image.filename().string()}));
+}
+
+// In a shared folder without a sticky bit someone swaps the closed new file for a link to a
+// private file of another's between ExifTool's end and the commit: the write and both erasers
+// leave that file alone, fail for the photo and say why.
+TEST_P(RealExiftoolTest, ASwappedNewFileIsNeverWrittenThrough) {
+  testing::XattrFolder folder(backend_.home.root());
+  if (folder.path().empty()) GTEST_SKIP() << folder.why_not();
+  const fs::path shared = folder.path() / "общая";
+  fs::create_directories(shared);
+  ::chmod(shared.c_str(), 0777);
+  const fs::path photo = shared / ("Фото 01." + std::string(GetParam()));
+  make_image(photo);
+  tag_for_erasing(photo);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(photo.c_str(), 4242, 4242), 0);
+  }
+  const fs::path victim = testing::make_victim(folder.path() / "private");
+  const auto victim_before = testing::FileState::of(victim);
+  const std::string photo_before = read_file(photo);
+  const json::Value paths = {photo.string()};
+
+  for (const auto kind : {testing::SwapKind::kSymlink, testing::SwapKind::kHardLink}) {
+    SCOPED_TRACE(testing::swap_name(kind));
+    testing::SwapTemporary swap(gl::fs::CommitStep::kOpenChildFile, kind, victim);
+    const auto refusal = [&] {
+      return "Failed to replace " + photo.string() + ": " + gl::fs::swapped_text(swap.temporary());
+    };
+    const std::string written =
+        call(table_, backend_.app, "write_metadata",
+             json::write_compact(
+                 json::Value{{"photoPaths", paths}, {"metadata", {{"camera_make", "Leica"}}}}));
+    EXPECT_EQ(written, "error " + refusal());
+    ::testing::internal::CaptureStderr();
+    const std::string erased = erase_all(table_, backend_.app, paths);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), refusal() + "\n");
+    EXPECT_EQ(erased, "ok 0");
+    EXPECT_EQ(erase_iso(table_, backend_.app, paths), "ok 0");
+    EXPECT_EQ(swap.swaps(), 3);
+    EXPECT_EQ(testing::FileState::of(victim), victim_before);
+    EXPECT_EQ(read_file(photo), photo_before);
+    // What was put at the temporary names is the swapper's: removed here, not by the program.
+    for (const auto& entry : fs::directory_iterator(shared)) {
+      if (entry.path() != photo) fs::remove(entry.path());
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RealExiftoolTest, ::testing::Values("jpg", "tif"));
