@@ -4,13 +4,13 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "models/iptc_text.h"
 #include "models/number_text.h"
 
 namespace gl::models {
 namespace {
 
 constexpr const char* kSoftware = "GrainLedger v1.0";
-constexpr std::string_view kKeywordsTag = "IPTC:Keywords";
 
 // Text here comes from JSON and is valid UTF-8. The comparison and the raised first letters
 // keep the letter-category case rule they have always had (see lower_case_letters).
@@ -48,10 +48,8 @@ std::string source_type(std::string_view format) {
 
 class Args {
  public:
-  void add(std::string_view tag, std::string_view value) { add(tag, "=", value); }
-  // `op` is "=" (set, or empty with no value), or "-=" / "+=" (take from / add to a list).
-  void add(std::string_view tag, std::string_view op, std::string_view value) {
-    out_.push_back("-" + std::string(tag) + std::string(op) + std::string(value));
+  void add(std::string_view tag, std::string_view value) {
+    out_.push_back("-" + std::string(tag) + "=" + std::string(value));
   }
   // Every tag with the value, or emptied when there is none.
   void set_or_empty(std::initializer_list<std::string_view> tags,
@@ -64,6 +62,8 @@ class Args {
     if (!value) return;
     for (auto tag : tags) add(tag, *value);
   }
+  // An argument that is whole already (an option, its value, a copy).
+  void add_whole(std::string arg) { out_.push_back(std::move(arg)); }
   std::vector<std::string> take() { return std::move(out_); }
 
  private:
@@ -83,26 +83,30 @@ std::optional<std::string> apex(const std::optional<std::string>& f_number) {
 }
 
 // The keywords of a photo are the user's, but for the one its film's stock type adds: every
-// stock keyword an earlier tagging may have left is taken out ("-=", which leaves the others
-// alone), then the film's own is added once. ExifTool takes a value out before it adds one,
-// so "-=X" with "+=X" never doubles X however often the photo is tagged.
-void add_stock_keyword(Args& a, const PhotoMetadata& r,
-                       std::span<const std::string> stock_keywords) {
+// form of every stock keyword an earlier tagging may have left is taken out, the film's own
+// among them, then the film's own is added once, so that it is never doubled however often
+// the photo is tagged. The list is made again in UTF-8 with the rest of the photo's IPTC
+// (iptc::utf8_args_with_keywords); the keyword is cut to IPTC's limit here, as the take-out
+// cuts it, so that a long one matches the next time.
+std::vector<std::string> iptc_args(const PhotoMetadata& r,
+                                   std::span<const std::string> stock_keywords) {
   std::optional<std::string> keyword;
   if (r.film_stock_type)
     keyword = r.film_stock_type_label ? *r.film_stock_type_label : *r.film_stock_type;
   if (keyword && keyword->empty()) keyword.reset();
-  std::vector<std::string_view> taken_out;
+  std::vector<std::string> taken_out;
   auto take_out = [&](std::string_view k) {
-    if (k.empty() || std::find(taken_out.begin(), taken_out.end(), k) != taken_out.end()) return;
-    taken_out.push_back(k);
-    a.add(kKeywordsTag, "-=", k);
+    for (std::string& form : iptc::keyword_forms(k)) {
+      if (std::find(taken_out.begin(), taken_out.end(), form) == taken_out.end())
+        taken_out.push_back(std::move(form));
+    }
   };
   for (const std::string& known : stock_keywords) take_out(known);
   if (keyword) {
     take_out(*keyword);
-    a.add(kKeywordsTag, "+=", *keyword);
+    keyword = iptc::cut(*keyword, iptc::kKeywordBytes);
   }
+  return iptc::utf8_args_with_keywords(taken_out, keyword);
 }
 
 }  // namespace
@@ -129,12 +133,16 @@ std::vector<std::string> to_exiftool_args(const PhotoMetadata& r,
 
   // The film's tags are set or emptied on every write, as the camera's and the lens's are, so
   // that a photo tagged again names its new film alone.
-  a.set_or_empty({"IPTC:Source", "XMP:Source"}, source(r));
+  for (std::string& arg : iptc_args(r, stock_keywords)) a.add_whole(std::move(arg));
+  const std::optional<std::string> film_source = source(r);
+  a.set_or_empty({"IPTC:Source"}, film_source ? std::optional<std::string>(
+                                                    iptc::cut(*film_source, iptc::kSourceBytes))
+                                              : std::nullopt);
+  a.set_or_empty({"XMP:Source"}, film_source);
   a.set_or_empty(
       {"IPTC:SourceType", "XMP:SourceType"},
       r.film_format ? std::optional<std::string>(source_type(*r.film_format)) : std::nullopt);
   a.set_or_empty({"ISO", "EXIF:ISO"}, r.film_iso);
-  add_stock_keyword(a, r, stock_keywords);
   a.set_or_empty({"XMP-grainledger:StockType"}, r.film_stock_type);
   a.set_or_empty({"XMP-grainledger:FilmManufacturer"}, r.film_manufacturer);
   a.set_or_empty({"XMP-grainledger:FilmName"}, r.film_name);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/json.h"
+#include "models/iptc_text.h"
 #include "support/expect.h"
 
 namespace gl::models {
@@ -15,33 +16,47 @@ namespace {
 
 using Args = std::vector<std::string>;
 
-// The 36 arguments of a record with nothing in it, and no stock keyword known.
-const Args kEmptyArgs = {"-Software=GrainLedger v1.0",
-                         "-EXIF:Software=GrainLedger v1.0",
-                         "-XMP:CreatorTool=GrainLedger v1.0",
-                         "-Make=",
-                         "-EXIF:Make=",
-                         "-Model=",
-                         "-EXIF:Model=",
-                         "-UniqueCameraModel=",
-                         "-EXIF:UniqueCameraModel=",
-                         "-EXIF:SerialNumber=",
-                         "-LensModel=",
-                         "-EXIF:LensModel=",
-                         "-XMP:Lens=",
-                         "-LensManufacturer=",
-                         "-EXIF:LensManufacturer=",
-                         "-XMP:LensManufacturer=",
-                         "-LensMake=",
-                         "-EXIF:LensMake=",
-                         "-XMP:LensMake=",
-                         "-LensSerialNumber=",
-                         "-EXIF:LensSerialNumber=",
-                         "-FocalLength=",
-                         "-FocalLengthIn35mmFormat=",
-                         "-EXIF:FocalLengthIn35mmFormat=",
-                         "-MaxApertureValue=",
-                         "-IPTC:Source=",
+// The IPTC arguments that convert a photo's IPTC to UTF-8 and make its keyword list again
+// without `take_out`, with `keyword` added (their form is iptc_text_test's).
+Args iptc_block(const Args& take_out, const std::optional<std::string>& keyword = std::nullopt) {
+  return iptc::utf8_args_with_keywords(take_out, keyword);
+}
+
+// `before`, then the IPTC block, then `after`.
+Args with_block(Args before, const Args& block, const Args& after) {
+  before.insert(before.end(), block.begin(), block.end());
+  before.insert(before.end(), after.begin(), after.end());
+  return before;
+}
+
+// The camera and lens arguments of a record with nothing in them.
+const Args kEmptyCameraAndLens = {"-Software=GrainLedger v1.0",
+                                  "-EXIF:Software=GrainLedger v1.0",
+                                  "-XMP:CreatorTool=GrainLedger v1.0",
+                                  "-Make=",
+                                  "-EXIF:Make=",
+                                  "-Model=",
+                                  "-EXIF:Model=",
+                                  "-UniqueCameraModel=",
+                                  "-EXIF:UniqueCameraModel=",
+                                  "-EXIF:SerialNumber=",
+                                  "-LensModel=",
+                                  "-EXIF:LensModel=",
+                                  "-XMP:Lens=",
+                                  "-LensManufacturer=",
+                                  "-EXIF:LensManufacturer=",
+                                  "-XMP:LensManufacturer=",
+                                  "-LensMake=",
+                                  "-EXIF:LensMake=",
+                                  "-XMP:LensMake=",
+                                  "-LensSerialNumber=",
+                                  "-EXIF:LensSerialNumber=",
+                                  "-FocalLength=",
+                                  "-FocalLengthIn35mmFormat=",
+                                  "-EXIF:FocalLengthIn35mmFormat=",
+                                  "-MaxApertureValue="};
+// The film arguments of a record with nothing in it, after the IPTC block.
+const Args kEmptyFilm = {"-IPTC:Source=",
                          "-XMP:Source=",
                          "-IPTC:SourceType=",
                          "-XMP:SourceType=",
@@ -92,7 +107,7 @@ Args model_args(const PhotoMetadata& record) {
 }
 
 TEST(PhotoMetadataArgsTest, EmptyRecordEmptiesCameraLensAndFilmTags) {
-  EXPECT_EQ(args_of(PhotoMetadata{}), kEmptyArgs);
+  EXPECT_EQ(args_of(PhotoMetadata{}), with_block(kEmptyCameraAndLens, iptc_block({}), kEmptyFilm));
 }
 
 TEST(PhotoMetadataArgsTest, FullRecord) {
@@ -106,68 +121,68 @@ TEST(PhotoMetadataArgsTest, FullRecord) {
     "shutter_speed": "1/125", "aperture_value": "8", "exposure_compensation": "0",
     "metering_mode": "Spot", "exposure_mode": "Manual", "white_balance": "Auto",
     "flash_mode": "Off"})");
-  const Args expected = {"-Software=GrainLedger v1.0",
-                         "-EXIF:Software=GrainLedger v1.0",
-                         "-XMP:CreatorTool=GrainLedger v1.0",
-                         "-Make=Nikon",
-                         "-EXIF:Make=Nikon",
-                         "-Model=Nikon F3",
-                         "-EXIF:Model=Nikon F3",
-                         "-UniqueCameraModel=Nikon F3",
-                         "-EXIF:UniqueCameraModel=Nikon F3",
-                         "-EXIF:SerialNumber=1234",
-                         "-LensModel=Nikkor 50mm f/1.4",
-                         "-EXIF:LensModel=Nikkor 50mm f/1.4",
-                         "-XMP:Lens=Nikkor 50mm f/1.4",
-                         "-LensManufacturer=Nikon",
-                         "-EXIF:LensManufacturer=Nikon",
-                         "-XMP:LensManufacturer=Nikon",
-                         "-LensMake=Nikon",
-                         "-EXIF:LensMake=Nikon",
-                         "-XMP:LensMake=Nikon",
-                         "-LensSerialNumber=L9",
-                         "-EXIF:LensSerialNumber=L9",
-                         "-FocalLength=50",
-                         "-FocalLengthIn35mmFormat=50",
-                         "-EXIF:FocalLengthIn35mmFormat=50",
-                         "-MaxApertureValue=1.4",
-                         "-IPTC:Source=Kodak Portra 400",
-                         "-XMP:Source=Kodak Portra 400",
-                         "-IPTC:SourceType=35mm",
-                         "-XMP:SourceType=35mm",
-                         "-ISO=400",
-                         "-EXIF:ISO=400",
-                         "-IPTC:Keywords-=Black & White (Standard)",
-                         "-IPTC:Keywords-=Color Negative",
-                         "-IPTC:Keywords+=Color Negative",
-                         "-XMP-grainledger:StockType=color_negative",
-                         "-XMP-grainledger:FilmManufacturer=Kodak",
-                         "-XMP-grainledger:FilmName=Portra 400",
-                         "-XMP-grainledger:FilmFormat=35mm",
-                         "-XMP-grainledger:ISO=400",
-                         "-DateTimeOriginal=2024:05:01 10:00:00",
-                         "-EXIF:DateTimeOriginal=2024:05:01 10:00:00",
-                         "-CreateDate=2024:05:01 10:00:00",
-                         "-ModifyDate=2024:05:01 10:00:00",
-                         "-DateTimeDigitized=2024:05:01 10:00:00",
-                         "-XMP:DateTimeOriginal=2024:05:01 10:00:00",
-                         "-XMP:CreateDate=2024:05:01 10:00:00",
-                         "-XMP:ModifyDate=2024:05:01 10:00:00",
-                         "-ShutterSpeed=1/125",
-                         "-EXIF:ExposureTime=1/125",
-                         "-ApertureValue=8",
-                         "-EXIF:FNumber=8",
-                         "-ExposureCompensation=0",
-                         "-EXIF:ExposureCompensation=0",
-                         "-MeteringMode=Spot",
-                         "-EXIF:MeteringMode=Spot",
-                         "-ExposureMode=Manual",
-                         "-EXIF:ExposureMode=Manual",
-                         "-WhiteBalance=Auto",
-                         "-EXIF:WhiteBalance=Auto",
-                         "-Flash=Off",
-                         "-EXIF:Flash=Off"};
-  EXPECT_EQ(args_of(record, {"Black & White (Standard)", "Color Negative"}), expected);
+  const Args camera_and_lens = {"-Software=GrainLedger v1.0",
+                                "-EXIF:Software=GrainLedger v1.0",
+                                "-XMP:CreatorTool=GrainLedger v1.0",
+                                "-Make=Nikon",
+                                "-EXIF:Make=Nikon",
+                                "-Model=Nikon F3",
+                                "-EXIF:Model=Nikon F3",
+                                "-UniqueCameraModel=Nikon F3",
+                                "-EXIF:UniqueCameraModel=Nikon F3",
+                                "-EXIF:SerialNumber=1234",
+                                "-LensModel=Nikkor 50mm f/1.4",
+                                "-EXIF:LensModel=Nikkor 50mm f/1.4",
+                                "-XMP:Lens=Nikkor 50mm f/1.4",
+                                "-LensManufacturer=Nikon",
+                                "-EXIF:LensManufacturer=Nikon",
+                                "-XMP:LensManufacturer=Nikon",
+                                "-LensMake=Nikon",
+                                "-EXIF:LensMake=Nikon",
+                                "-XMP:LensMake=Nikon",
+                                "-LensSerialNumber=L9",
+                                "-EXIF:LensSerialNumber=L9",
+                                "-FocalLength=50",
+                                "-FocalLengthIn35mmFormat=50",
+                                "-EXIF:FocalLengthIn35mmFormat=50",
+                                "-MaxApertureValue=1.4"};
+  const Args rest = {"-IPTC:Source=Kodak Portra 400",
+                     "-XMP:Source=Kodak Portra 400",
+                     "-IPTC:SourceType=35mm",
+                     "-XMP:SourceType=35mm",
+                     "-ISO=400",
+                     "-EXIF:ISO=400",
+                     "-XMP-grainledger:StockType=color_negative",
+                     "-XMP-grainledger:FilmManufacturer=Kodak",
+                     "-XMP-grainledger:FilmName=Portra 400",
+                     "-XMP-grainledger:FilmFormat=35mm",
+                     "-XMP-grainledger:ISO=400",
+                     "-DateTimeOriginal=2024:05:01 10:00:00",
+                     "-EXIF:DateTimeOriginal=2024:05:01 10:00:00",
+                     "-CreateDate=2024:05:01 10:00:00",
+                     "-ModifyDate=2024:05:01 10:00:00",
+                     "-DateTimeDigitized=2024:05:01 10:00:00",
+                     "-XMP:DateTimeOriginal=2024:05:01 10:00:00",
+                     "-XMP:CreateDate=2024:05:01 10:00:00",
+                     "-XMP:ModifyDate=2024:05:01 10:00:00",
+                     "-ShutterSpeed=1/125",
+                     "-EXIF:ExposureTime=1/125",
+                     "-ApertureValue=8",
+                     "-EXIF:FNumber=8",
+                     "-ExposureCompensation=0",
+                     "-EXIF:ExposureCompensation=0",
+                     "-MeteringMode=Spot",
+                     "-EXIF:MeteringMode=Spot",
+                     "-ExposureMode=Manual",
+                     "-EXIF:ExposureMode=Manual",
+                     "-WhiteBalance=Auto",
+                     "-EXIF:WhiteBalance=Auto",
+                     "-Flash=Off",
+                     "-EXIF:Flash=Off"};
+  EXPECT_EQ(args_of(record, {"Black & White (Standard)", "Color Negative"}),
+            with_block(camera_and_lens,
+                       iptc_block({"Black & White (Standard)", "Color Negative"}, "Color Negative"),
+                       rest));
 }
 
 struct ModelCase {
@@ -266,26 +281,36 @@ TEST(PhotoMetadataArgsTest, ModelRuleCaseMapping) {
 
 struct FilmCase {
   const char* label;
-  const char* record;
+  std::string record;
   Args stock_keywords;
+  // The IPTC block's keyword texts taken out and the keyword added, then the film's tags.
+  Args take_out;
+  std::optional<std::string> keyword;
   Args film;
 };
 
 // Every film tag is set or emptied on each write, so that a photo tagged again names one
-// film; the keyword list loses the stock keywords an earlier film may have left, and gains
-// the record's own once.
+// film; the keyword list loses every form of the stock keywords an earlier film may have
+// left, and gains the record's own once, cut to IPTC's 64 bytes as its take-out is.
 TEST(PhotoMetadataArgsTest, FilmTagsAreSetOrEmptiedAndTheStockKeywordReplaced) {
   const Args kKnown = {"Black & White (Standard)", "Colour Negative (C-41)"};
+  // 72 bytes: 24 three-byte characters, cut to 21 of them (63 bytes).
+  const std::string long_cjk = "富士フイルム業務用カラーネガフィルム四百度写真用";
+  const std::string long_cjk_cut = "富士フイルム業務用カラーネガフィルム四百度";
   const FilmCase cases[] = {
       {"film name without manufacturer: no source",
        R"({"film_name":"HP5"})",
        {},
+       {},
+       std::nullopt,
        {"-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=", "-XMP:SourceType=", "-ISO=",
         "-EXIF:ISO=", "-XMP-grainledger:StockType=", "-XMP-grainledger:FilmManufacturer=",
         "-XMP-grainledger:FilmName=HP5", "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}},
       {"manufacturer alone",
        R"({"film_manufacturer":"Ilford"})",
        {},
+       {},
+       std::nullopt,
        {"-IPTC:Source=Ilford", "-XMP:Source=Ilford",
         "-IPTC:SourceType=", "-XMP:SourceType=", "-ISO=", "-EXIF:ISO=",
         "-XMP-grainledger:StockType=", "-XMP-grainledger:FilmManufacturer=Ilford",
@@ -294,40 +319,66 @@ TEST(PhotoMetadataArgsTest, FilmTagsAreSetOrEmptiedAndTheStockKeywordReplaced) {
        R"({"film_manufacturer":"Ilford","film_name":"HP5 Plus","film_format":"35mm",
            "film_iso":"400","film_stock_type_label":"B&W"})",
        kKnown,
+       kKnown,
+       std::nullopt,
        {"-IPTC:Source=Ilford HP5 Plus", "-XMP:Source=Ilford HP5 Plus", "-IPTC:SourceType=35mm",
-        "-XMP:SourceType=35mm", "-ISO=400", "-EXIF:ISO=400",
-        "-IPTC:Keywords-=Black & White (Standard)", "-IPTC:Keywords-=Colour Negative (C-41)",
-        "-XMP-grainledger:StockType=", "-XMP-grainledger:FilmManufacturer=Ilford",
-        "-XMP-grainledger:FilmName=HP5 Plus", "-XMP-grainledger:FilmFormat=35mm",
-        "-XMP-grainledger:ISO=400"}},
+        "-XMP:SourceType=35mm", "-ISO=400", "-EXIF:ISO=400", "-XMP-grainledger:StockType=",
+        "-XMP-grainledger:FilmManufacturer=Ilford", "-XMP-grainledger:FilmName=HP5 Plus",
+        "-XMP-grainledger:FilmFormat=35mm", "-XMP-grainledger:ISO=400"}},
       {"the label is the keyword, taken out once before it is added",
        R"json({"film_stock_type":"Colour Negative (C-41)",
            "film_stock_type_label":"Colour Negative (C-41)"})json",
        kKnown,
+       kKnown,
+       "Colour Negative (C-41)",
        {"-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=", "-XMP:SourceType=", "-ISO=",
-        "-EXIF:ISO=", "-IPTC:Keywords-=Black & White (Standard)",
-        "-IPTC:Keywords-=Colour Negative (C-41)", "-IPTC:Keywords+=Colour Negative (C-41)",
-        "-XMP-grainledger:StockType=Colour Negative (C-41)", "-XMP-grainledger:FilmManufacturer=",
-        "-XMP-grainledger:FilmName=", "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}},
+        "-EXIF:ISO=", "-XMP-grainledger:StockType=Colour Negative (C-41)",
+        "-XMP-grainledger:FilmManufacturer=", "-XMP-grainledger:FilmName=",
+        "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}},
       {"a stock type no film type knows, without a label, is the keyword",
        R"({"film_stock_type":"slide"})",
        kKnown,
+       {"Black & White (Standard)", "Colour Negative (C-41)", "slide"},
+       "slide",
        {"-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=", "-XMP:SourceType=", "-ISO=",
-        "-EXIF:ISO=", "-IPTC:Keywords-=Black & White (Standard)",
-        "-IPTC:Keywords-=Colour Negative (C-41)", "-IPTC:Keywords-=slide", "-IPTC:Keywords+=slide",
-        "-XMP-grainledger:StockType=slide", "-XMP-grainledger:FilmManufacturer=",
+        "-EXIF:ISO=", "-XMP-grainledger:StockType=slide", "-XMP-grainledger:FilmManufacturer=",
         "-XMP-grainledger:FilmName=", "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}},
       {"an empty stock type adds no keyword",
        R"({"film_stock_type":"","film_format":"medium_format"})",
        {},
+       {},
+       std::nullopt,
        {"-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=Medium Format",
         "-XMP:SourceType=Medium Format", "-ISO=", "-EXIF:ISO=", "-XMP-grainledger:StockType=",
         "-XMP-grainledger:FilmManufacturer=", "-XMP-grainledger:FilmName=",
         "-XMP-grainledger:FilmFormat=medium_format", "-XMP-grainledger:ISO="}},
+      {"Cyrillic and CJK as typed; a Polish label also goes in the form earlier versions wrote",
+       R"({"film_manufacturer":"Фома","film_name":"富士 100",
+           "film_stock_type":"czarno_biala","film_stock_type_label":"Czarno-biała klasyczna"})",
+       {"Czarno-biała klasyczna"},
+       {"Czarno-biała klasyczna", "Czarno-bia?a klasyczna"},
+       "Czarno-biała klasyczna",
+       {"-IPTC:Source=Фома 富士 100", "-XMP:Source=Фома 富士 100", "-IPTC:SourceType=",
+        "-XMP:SourceType=", "-ISO=", "-EXIF:ISO=", "-XMP-grainledger:StockType=czarno_biala",
+        "-XMP-grainledger:FilmManufacturer=Фома", "-XMP-grainledger:FilmName=富士 100",
+        "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}},
+      {"IPTC's source and keyword cut at a character boundary; XMP's whole",
+       (R"({"film_manufacturer":"富士フイルム","film_name":"業務用カラー 400",)"
+        R"("film_stock_type":")" +
+        long_cjk + R"("})"),
+       {},
+       {long_cjk_cut},
+       long_cjk_cut,
+       {"-IPTC:Source=富士フイルム 業務用カ", "-XMP:Source=富士フイルム 業務用カラー 400",
+        "-IPTC:SourceType=", "-XMP:SourceType=", "-ISO=", "-EXIF:ISO=",
+        "-XMP-grainledger:StockType=" + long_cjk, "-XMP-grainledger:FilmManufacturer=富士フイルム",
+        "-XMP-grainledger:FilmName=業務用カラー 400",
+        "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(film(read(c.record), c.stock_keywords), c.film);
+    EXPECT_EQ(film(read(c.record), c.stock_keywords),
+              with_block({}, iptc_block(c.take_out, c.keyword), c.film));
   }
 }
 
@@ -359,8 +410,11 @@ TEST(PhotoMetadataArgsTest, SourceTypeWords) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const Args block = film(read(std::string(R"({"film_format":)") + c.format + "}"));
-    ASSERT_GE(block.size(), 4u);
-    EXPECT_EQ(Args(block.begin() + 2, block.begin() + 4),
+    const auto at = std::find_if(block.begin(), block.end(), [](const std::string& a) {
+      return a.starts_with("-IPTC:SourceType=");
+    });
+    ASSERT_LE(at + 2, block.end());
+    EXPECT_EQ(Args(at, at + 2),
               (Args{"-IPTC:SourceType=" + c.source_type, "-XMP:SourceType=" + c.source_type}));
   }
 }

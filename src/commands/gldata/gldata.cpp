@@ -14,6 +14,7 @@
 #include "core/os_error.h"
 #include "core/text.h"
 #include "core/write_target.h"
+#include "models/iptc_text.h"
 #include "models/number_text.h"
 
 namespace gl::gldata {
@@ -85,7 +86,7 @@ Result<std::uint64_t> validate_gldata(const std::string& gldata_path) {
 std::vector<std::string> record_arguments(const models::GlDataRecord& record,
                                           const std::string& photo) {
   std::vector<std::string> args;
-  args.reserve(23);
+  args.reserve(27);
   args.emplace_back("-overwrite_original");
   args.push_back("-Make=" + record.camera.make);
   args.push_back("-Model=" + record.camera.model);
@@ -96,7 +97,10 @@ std::vector<std::string> record_arguments(const models::GlDataRecord& record,
     args.push_back("-FocalLengthIn35mmFormat=" + *record.lens.focal_length_35mm);
   }
   const std::string film = film_text(record.film);
-  args.push_back("-IPTC:Source=" + film);
+  // IPTC in UTF-8, the photo's earlier values carried over; the source cut to its 32 bytes
+  // at a character boundary, where ExifTool would cut a character in two.
+  for (std::string& arg : models::iptc::utf8_args()) args.push_back(std::move(arg));
+  args.push_back("-IPTC:Source=" + models::iptc::cut(film, models::iptc::kSourceBytes));
   args.push_back("-XMP:Source=" + film);
   const models::GlDataExif& exif = record.exif;
   args.push_back("-DateTimeOriginal=" + exif.date_time_original);

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "core/fs.h"
 #include "core/write_target.h"
 #include "models/film_types.h"
+#include "models/iptc_text.h"
 #include "models/number_text.h"
 #include "models/photo_formats.h"
 #include "platform/debug_logger.h"
@@ -494,8 +496,16 @@ std::vector<std::string> clear_all_args(std::span<const std::string> stock_keywo
                                         const std::filesystem::path& photo) {
   auto out = clears(is_camera_raw(photo));
   append(out, kEraseSourceTags);
+  // Each keyword as this program writes it (cut to IPTC's limit) and as earlier versions did.
+  // The erase writes no IPTC text, so the photo's character set stays as it is: ExifTool
+  // reads its keywords in it to compare them.
+  std::vector<std::string> taken_out;
   for (const std::string& keyword : stock_keywords) {
-    if (!keyword.empty()) out.push_back(std::string(kTakeOutKeyword) + keyword);
+    for (std::string& form : models::iptc::keyword_forms(keyword)) {
+      if (std::find(taken_out.begin(), taken_out.end(), form) != taken_out.end()) continue;
+      out.push_back(std::string(kTakeOutKeyword) + form);
+      taken_out.push_back(std::move(form));
+    }
   }
   append(out, kEraseFilmTags);
   out.push_back(photo.string());

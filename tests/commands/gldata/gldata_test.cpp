@@ -93,12 +93,26 @@ class GlDataCommands : public ::testing::Test {
 
 TEST(GlDataArguments, RecordWithoutOptionalParts) {
   EXPECT_EQ(record_arguments(sample_record(), "/roll/01.jpg"),
-            (std::vector<std::string>{
-                "-overwrite_original", "-Make=Nikon", "-Model=FM2", "-LensModel=Nikkor 50mm f/1.8",
-                "-FocalLength=50", "-IPTC:Source=Kodak Portra 400", "-XMP:Source=Kodak Portra 400",
-                "-DateTimeOriginal=2024:05:01 10:00:00", "-CreateDate=2024:05:01 10:00:00",
-                "-ShutterSpeedValue=1/125", "-ExposureTime=1/125", "-FNumber=8", "-ApertureValue=8",
-                "-ExposureCompensation=+0.3", "-Flash#=0", "/roll/01.jpg"}));
+            (std::vector<std::string>{"-overwrite_original",
+                                      "-Make=Nikon",
+                                      "-Model=FM2",
+                                      "-LensModel=Nikkor 50mm f/1.8",
+                                      "-FocalLength=50",
+                                      "-tagsFromFile",
+                                      "@",
+                                      "-IPTC:all",
+                                      "-IPTC:CodedCharacterSet=UTF8",
+                                      "-IPTC:Source=Kodak Portra 400",
+                                      "-XMP:Source=Kodak Portra 400",
+                                      "-DateTimeOriginal=2024:05:01 10:00:00",
+                                      "-CreateDate=2024:05:01 10:00:00",
+                                      "-ShutterSpeedValue=1/125",
+                                      "-ExposureTime=1/125",
+                                      "-FNumber=8",
+                                      "-ApertureValue=8",
+                                      "-ExposureCompensation=+0.3",
+                                      "-Flash#=0",
+                                      "/roll/01.jpg"}));
 }
 
 TEST(GlDataArguments, RecordWithEveryOptionalPart) {
@@ -116,6 +130,10 @@ TEST(GlDataArguments, RecordWithEveryOptionalPart) {
                                       "-LensModel=Nikkor 50mm f/1.8",
                                       "-FocalLength=50",
                                       "-FocalLengthIn35mmFormat=75",
+                                      "-tagsFromFile",
+                                      "@",
+                                      "-IPTC:all",
+                                      "-IPTC:CodedCharacterSet=UTF8",
                                       "-IPTC:Source=Kodak Portra 400",
                                       "-XMP:Source=Kodak Portra 400",
                                       "-DateTimeOriginal=2024:05:01 10:00:00",
@@ -134,6 +152,14 @@ TEST(GlDataArguments, RecordWithEveryOptionalPart) {
                                       "/roll/01.jpg"}));
 }
 
+// The argument of `args` that sets `tag` ("-FNumber="), or "" when none does.
+std::string argument_for(const std::vector<std::string>& args, const std::string& tag) {
+  for (const std::string& arg : args) {
+    if (arg.starts_with(tag)) return arg;
+  }
+  return "";
+}
+
 // FNumber is a rational and holds f/0.95; the APEX ApertureValue cannot and is emptied.
 TEST(GlDataArguments, AnApertureBelowOneLeavesTheApexTagEmpty) {
   models::GlDataRecord r = sample_record();
@@ -141,8 +167,9 @@ TEST(GlDataArguments, AnApertureBelowOneLeavesTheApexTagEmpty) {
     SCOPED_TRACE(f_number);
     r.exif.f_number = f_number;
     const auto args = record_arguments(r, "/p.jpg");
-    EXPECT_EQ(args[11], std::string("-FNumber=") + f_number);
-    EXPECT_EQ(args[12], std::string("-ApertureValue=") + (r.exif.f_number == "1" ? "1" : ""));
+    EXPECT_EQ(argument_for(args, "-FNumber="), std::string("-FNumber=") + f_number);
+    EXPECT_EQ(argument_for(args, "-ApertureValue="),
+              std::string("-ApertureValue=") + (r.exif.f_number == "1" ? "1" : ""));
   }
 }
 
@@ -164,7 +191,7 @@ TEST(GlDataArguments, FlashValue) {
     models::GlDataRecord r = sample_record();
     r.exif.flash = c.flash;
     auto args = record_arguments(r, "/p.jpg");
-    EXPECT_EQ(args[14], c.argument) << c.flash;
+    EXPECT_EQ(argument_for(args, "-Flash#="), c.argument) << c.flash;
   }
 }
 
@@ -231,8 +258,8 @@ TEST_F(GlDataCommands, OneRunPerPhotoInToolFolderWithAbsolutePaths) {
   ASSERT_EQ(in_place.front(), "-overwrite_original");
   EXPECT_EQ(std::vector<std::string>(runs[0].args.begin() + 2, runs[0].args.end()),
             std::vector<std::string>(in_place.begin() + 1, in_place.end()));
-  EXPECT_EQ(runs[1].args[15], "-Flash#=1");
-  EXPECT_EQ(runs[0].args[15], "-Flash#=0");
+  EXPECT_EQ(argument_for(runs[1].args, "-Flash#="), "-Flash#=1");
+  EXPECT_EQ(argument_for(runs[0].args, "-Flash#="), "-Flash#=0");
   EXPECT_EQ(testing::read_file(first), "rewritten");
 }
 
@@ -398,6 +425,54 @@ TEST_F(GlDataCommands, RealExifToolTagsEachFrameOfARoll) {
   EXPECT_EQ(last.value("UserComment", ""), "Last one");
   EXPECT_DOUBLE_EQ(last.value("GPSLatitude", 0.0), 52.5);
   EXPECT_FALSE(stdfs::exists(photos[0] + "_original"));
+}
+
+// IPTC is written in UTF-8: a film in Cyrillic, CJK or Polish reads back as typed, and the
+// keywords and caption another tool wrote before in ExifTool's Latin default keep their text.
+TEST_F(GlDataCommands, RealExifToolWritesIptcTextInAnyScript) {
+  if (!stdfs::exists(kRealExifTool)) GTEST_SKIP() << "ExifTool is not installed";
+  const char* films[][3] = {
+      {"Фома", "Фомапан", "100"}, {"富士", "ネオパン", "400"}, {"Foma", "Czarno-biała", "200"}};
+  std::string records;
+  std::vector<std::string> photos;
+  for (int i = 0; i < 3; ++i) {
+    const stdfs::path path = dir / ("klatka " + std::to_string(i + 1) + " 富士.jpg");
+    write_jpeg(path);
+    process::Command latin;
+    latin.program = kRealExifTool;
+    latin.args = {"-overwrite_original", "-IPTC:Keywords=café", "-IPTC:Keywords=beach",
+                  "-IPTC:Caption-Abstract=Noël à Kraków", path.string()};
+    auto tagged = process::run(latin);
+    ASSERT_TRUE(tagged && tagged->success());
+    photos.push_back(path.string());
+    if (!records.empty()) records += ",";
+    records +=
+        R"({"camera":{"make":"Nikon","model":"FM2"},"lens":{"name":"Nikkor","focal_length":"50"},)"
+        R"("film":{"manufacturer":")" +
+        std::string(films[i][0]) + R"(","type":")" + films[i][1] + R"(","iso":")" + films[i][2] +
+        R"("},"exif":{"date_time_original":"2024:05:01 10:00:00","exposure_time":"1/125",)"
+        R"("f_number":"8","exposure_compensation":"0","flash":"No Flash"}})";
+  }
+  write(dir / "roll.gldata",
+        R"({"version":"1","exported":"x","source":"s","records":[)" + records + "]}");
+  LocateExifTool real = [] { return Result<stdfs::path>(stdfs::path(kRealExifTool)); };
+  ASSERT_EQ(import_gldata((dir / "roll.gldata").string(), photos, real).value(),
+            "Successfully applied metadata to 3 photos");
+  for (int i = 0; i < 3; ++i) {
+    process::Command read;
+    read.program = kRealExifTool;
+    read.args = {"-json", "-G1", "-IPTC:all", "-XMP:Source", photos[i]};
+    auto output = process::run(read);
+    ASSERT_TRUE(output && output->success());
+    const json::Value tags = json::parse(output->stdout_text).value().at(0);
+    SCOPED_TRACE(json::write_compact(tags));
+    const std::string film = std::string(films[i][0]) + " " + films[i][1] + " " + films[i][2];
+    EXPECT_EQ(tags.value("IPTC:Source", ""), film);
+    EXPECT_EQ(tags.value("XMP-photoshop:Source", ""), film);
+    EXPECT_EQ(tags.value("IPTC:CodedCharacterSet", ""), "UTF8");
+    EXPECT_EQ(tags.value("IPTC:Keywords", json::Value()), json::Value({"café", "beach"}));
+    EXPECT_EQ(tags.value("IPTC:Caption-Abstract", ""), "Noël à Kraków");
+  }
 }
 
 // Positions and numbers of one frame, read back from the photo: refused with the record's

@@ -1384,6 +1384,144 @@ TEST_P(RealExiftoolTest, ASwappedNewFileIsNeverWrittenThrough) {
   }
 }
 
+// Three film types of the user's own, as the page stores them: a Polish one (Latin-2), one
+// whose label is longer than IPTC's 64-byte keyword, and a CJK one.
+const char* const kPolish = "Czarno-biała klasyczna";
+const char* const kLong =
+    "Klisza czarno-biała średnioformatowa 富士フイルム ネオパン アクロス 100 II, wywoływana w "
+    "domu";
+// kLong as IPTC holds it: its first 64 bytes, no character cut in two.
+const char* const kLongKeyword = "Klisza czarno-biała średnioformatowa 富士フイルム ネオ";
+const char* const kCjk = "富士カラー 業務用";
+const char* const kOwnFilmTypes =
+    R"({"customFilmTypes":[{"value":"czarno_biala","label":"Czarno-biała klasyczna"},)"
+    R"({"value":"klisza_dluga","label":"Klisza czarno-biała średnioformatowa 富士フイルム )"
+    R"(ネオパン アクロス 100 II, wywoływana w domu"},{"value":"fuji_gyomu","label":"富士カラー )"
+    R"(業務用"}],"customFilmFormats":[],"lastModified":"2026-03-01T09:04:05.120Z"})";
+
+// Writes `args` with ExifTool as another tool would, in its Latin default for IPTC.
+void tag_as_another_tool(const fs::path& photo, std::vector<std::string> args) {
+  args.insert(args.begin(), "-overwrite_original");
+  args.push_back(photo.string());
+  auto run = exiftool::run("/usr/bin/exiftool", args);
+  ASSERT_TRUE(run && run->ok()) << (run ? run->stderr_text() : run.error());
+}
+
+// IPTC is written in UTF-8: film texts in Cyrillic, CJK and Polish read back as typed; the
+// user's own keywords and caption, written before in ExifTool's Latin default, keep their
+// text; the stock keyword stays one however often the photo is tagged, with any label, a long
+// one cut as IPTC holds it; and the erase takes it out and leaves the user's.
+TEST_P(RealExiftoolTest, IptcTextInAnyScriptReadsBackAsTyped) {
+  const fs::path photo = backend_.home.home() / ("Фото 富士 zdjęcie." + std::string(GetParam()));
+  make_image(photo);
+  tag_as_another_tool(photo, {"-IPTC:Keywords=café", "-IPTC:Keywords=beach",
+                              "-IPTC:Caption-Abstract=Noël à Kraków", "-IPTC:City=Zoë"});
+  json::Value tags = this->tags(photo);
+  ASSERT_FALSE(tags.contains("IPTC:CodedCharacterSet")) << tags.dump();
+  ASSERT_NE(read_file(photo).find("caf\xE9"), std::string::npos) << "stored in Latin";
+  testing::write_file(backend_.home.app_data() / "custom_config.json", kOwnFilmTypes);
+
+  struct Write {
+    json::Value record;
+    const char* source;   // IPTC:Source and XMP-photoshop:Source as read back
+    const char* keyword;  // the stock keyword after the user's two
+  };
+  const Write writes[] = {
+      {{{"film_manufacturer", "Фома"},
+        {"film_name", "Фомапан 100"},
+        {"film_stock_type", "czarno_biala"},
+        {"film_stock_type_label", kPolish}},
+       "Фома Фомапан 100",
+       kPolish},
+      {{{"film_manufacturer", "Фома"},
+        {"film_name", "Фомапан 100"},
+        {"film_stock_type", "czarno_biala"},
+        {"film_stock_type_label", kPolish}},
+       "Фома Фомапан 100",
+       kPolish},
+      {{{"film_manufacturer", "富士"},
+        {"film_name", "ネオパン 400"},
+        {"film_stock_type", "klisza_dluga"},
+        {"film_stock_type_label", kLong}},
+       "富士 ネオパン 400",
+       kLongKeyword},
+      {{{"film_manufacturer", "富士"},
+        {"film_name", "ネオパン 400"},
+        {"film_stock_type", "klisza_dluga"},
+        {"film_stock_type_label", kLong}},
+       "富士 ネオパン 400",
+       kLongKeyword},
+      {{{"film_manufacturer", "富士"},
+        {"film_name", "業務用 100"},
+        {"film_stock_type", "fuji_gyomu"},
+        {"film_stock_type_label", kCjk}},
+       "富士 業務用 100",
+       kCjk},
+      {{{"film_manufacturer", "Foma"},
+        {"film_name", "Retropan 320"},
+        {"film_stock_type", "czarno_biala"},
+        {"film_stock_type_label", kPolish}},
+       "Foma Retropan 320",
+       kPolish},
+      // The type's value alone, as a record without its label sends it.
+      {{{"film_manufacturer", "Kodak"}, {"film_stock_type", "klisza_dluga"}},
+       "Kodak",
+       "klisza_dluga"},
+  };
+  using Keywords = std::vector<std::string>;
+  for (const Write& w : writes) {
+    SCOPED_TRACE(w.record.dump());
+    ASSERT_EQ(call(table_, backend_.app, "write_metadata",
+                   json::write_compact(
+                       json::Value{{"photoPaths", {photo.string()}}, {"metadata", w.record}})),
+              "ok 1");
+    tags = this->tags(photo);
+    SCOPED_TRACE(tags.dump());
+    EXPECT_EQ(tags.value("IPTC:CodedCharacterSet", json::Value()), "\x1b%G");  // UTF-8, raw
+    EXPECT_EQ(tags.value("IPTC:Source", json::Value()), w.source);
+    EXPECT_EQ(tags.value("XMP-photoshop:Source", json::Value()), w.source);
+    EXPECT_EQ(keywords(tags, "IPTC:Keywords"), (Keywords{"café", "beach", w.keyword}));
+    EXPECT_EQ(tags.value("IPTC:Caption-Abstract", json::Value()), "Noël à Kraków");
+    EXPECT_EQ(tags.value("IPTC:City", json::Value()), "Zoë");
+  }
+
+  ASSERT_EQ(call(table_, backend_.app, "clear_all_metadata",
+                 json::write_compact(json::Value{{"photoPaths", {photo.string()}}})),
+            "ok 1");
+  tags = this->tags(photo);
+  EXPECT_EQ(keywords(tags, "IPTC:Keywords"), (Keywords{"café", "beach"})) << tags.dump();
+  EXPECT_FALSE(tags.contains("IPTC:Source")) << tags.dump();
+  EXPECT_EQ(tags.value("IPTC:Caption-Abstract", json::Value()), "Noël à Kraków");
+}
+
+// Earlier versions wrote IPTC in ExifTool's Latin default: a label's letters outside it as "?",
+// cut to 64 characters. A write and the erase take those forms out too, but not a form made
+// of question marks alone, which may be a keyword of the user's own ("??").
+TEST_P(RealExiftoolTest, StockKeywordsEarlierVersionsWroteAreTakenOutButNotQuestionMarks) {
+  testing::write_file(backend_.home.app_data() / "custom_config.json", kOwnFilmTypes);
+  const std::vector<std::string> as_written_before = {
+      "-IPTC:Keywords=??", "-IPTC:Keywords+=" + std::string(kPolish),
+      "-IPTC:Keywords+=" + std::string(kLong), "-IPTC:Keywords+=富士"};
+  using Keywords = std::vector<std::string>;
+  const Keywords stored_before = {
+      "??", "Czarno-bia?a klasyczna",
+      "Klisza czarno-bia?a ?rednioformatowa ?????? ???? ???? 100 II, wy", "??"};
+  for (const char* command : {"write_metadata", "clear_all_metadata"}) {
+    SCOPED_TRACE(command);
+    const fs::path photo = backend_.home.home() / (std::string(command) + " przed." + GetParam());
+    make_image(photo);
+    tag_as_another_tool(photo, as_written_before);
+    ASSERT_EQ(keywords(this->tags(photo), "IPTC:Keywords"), stored_before);
+    const json::Value record = {{"film_stock_type", "fuji_gyomu"}, {"film_stock_type_label", kCjk}};
+    json::Value args = {{"photoPaths", {photo.string()}}};
+    if (std::string_view(command) == "write_metadata") args["metadata"] = record;
+    ASSERT_EQ(call(table_, backend_.app, command, json::write_compact(args)), "ok 1");
+    Keywords left = {"??", "??"};
+    if (std::string_view(command) == "write_metadata") left.push_back(kCjk);
+    EXPECT_EQ(keywords(this->tags(photo), "IPTC:Keywords"), left);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, RealExiftoolTest, ::testing::Values("jpg", "tif"));
 
 }  // namespace

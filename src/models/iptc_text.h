@@ -1,0 +1,55 @@
+// IPTC text as this program writes it: UTF-8, named so by IPTC:CodedCharacterSet, with the
+// photo's earlier IPTC values carried over into it; each value cut to its field's byte limit
+// by this program, at a character boundary; and the forms a keyword took in photos written
+// before, when ExifTool stored IPTC in its Latin default (cp1252, "?" for every other
+// character).
+//
+// ExifTool does not re-encode the values a photo already holds when the character set
+// changes: a "café" written in Latin would read "caf?" under UTF-8. So every write that names
+// the UTF-8 set first copies the photo's own IPTC onto itself ("-tagsFromFile @ -IPTC:all"),
+// which reads each value in the photo's own set and writes it again in UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace gl::models::iptc {
+
+/// The byte limits of the IPTC fields this program writes (ExifTool cuts longer values itself,
+/// in the middle of a character when it falls there).
+inline constexpr std::size_t kKeywordBytes = 64;
+inline constexpr std::size_t kSourceBytes = 32;
+
+/// The first bytes of `text`, at most `limit` of them, ending at a character boundary.
+std::string cut(std::string_view text, std::size_t limit);
+
+/// What `text` reads as after ExifTool stored it in its Latin default and cut it to `limit`
+/// bytes: every character outside cp1252 a "?", then the first `limit` characters.
+std::string latin_form(std::string_view text, std::size_t limit);
+
+/// The forms the stock keyword `keyword` may have in a photo's keyword list: the one this
+/// program writes (cut to kKeywordBytes), then the one earlier versions wrote (latin_form)
+/// when it differs and still holds a letter or digit of its own, so that it is the keyword's
+/// text and not a run of question marks a user may have typed ("??"). Empty for an empty text.
+std::vector<std::string> keyword_forms(std::string_view keyword);
+
+/// The arguments that write a photo's IPTC in UTF-8: the photo's own IPTC values copied onto
+/// it, read in its own character set and written again in UTF-8, then the UTF-8 character
+/// set. The assignments after them override the copies. Each argument is whole.
+std::vector<std::string> utf8_args();
+
+/// utf8_args for a write that also rewrites the keyword list: the copy leaves the keywords
+/// out, the list is emptied and made again from the photo's own keywords without any of
+/// `take_out` (compared whole, as read in the photo's character set), then `keyword` (when
+/// given) is added once. The texts reach ExifTool as user parameters, never inside the
+/// expression that filters the list, so that no text of a photo or a user is read as code.
+/// ExifTool's "-=" cannot be used here: it compares with the values as they stand in the
+/// photo, while the copy that converts them replaces the whole list.
+std::vector<std::string> utf8_args_with_keywords(std::span<const std::string> take_out,
+                                                 const std::optional<std::string>& keyword);
+
+}  // namespace gl::models::iptc
