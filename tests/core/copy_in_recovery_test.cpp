@@ -182,13 +182,15 @@ TEST_F(CopyInRecoveryTest, AStartLeavesBothWhenThePhotoOrItsCopyChangedSince) {
   struct Case {
     const char* name;
     void (*change)(const stdfs::path& photo, const stdfs::path& copy);
+    bool copy_kept;  // the copy is still the whole new photo
   };
   const Case cases[] = {
       {"another file at the photo's name",
        [](const stdfs::path& photo, const stdfs::path&) {
          stdfs::remove(photo);
          testing::write_file(photo, "another scan");
-       }},
+       },
+       true},
       {"the photo written again in place, its length kept",
        [](const stdfs::path& photo, const stdfs::path&) {
          // Past the clock's tick, which change times are taken at.
@@ -196,12 +198,14 @@ TEST_F(CopyInRecoveryTest, AStartLeavesBothWhenThePhotoOrItsCopyChangedSince) {
          const int fd = ::open(photo.c_str(), O_WRONLY);
          EXPECT_EQ(::pwrite(fd, "edited", 6, 0), 6);
          ::close(fd);
-       }},
+       },
+       true},
       {"another file at the copy's name",
        [](const stdfs::path&, const stdfs::path& copy) {
          stdfs::remove(copy);
          testing::write_file(copy, "not the copy");
-       }},
+       },
+       false},
   };
   const std::string earlier = pattern(2 * kChunk + 5, 'a');
   const std::string written = pattern(3 * kChunk, 'K');
@@ -221,6 +225,7 @@ TEST_F(CopyInRecoveryTest, AStartLeavesBothWhenThePhotoOrItsCopyChangedSince) {
     const std::vector<stdfs::path> files = {photo(), other(), copy};
     std::vector<std::string> then;
     for (const auto& file : files) then.push_back(testing::read_file(file));
+    if (c.copy_kept) EXPECT_TRUE(then[2] == written) << "the one whole copy was kept";
     remove_journaled_temporaries(journal());
     for (std::size_t i = 0; i < files.size(); ++i) {
       EXPECT_TRUE(testing::read_file(files[i]) == then[i]) << files[i];
