@@ -45,8 +45,9 @@ namespace stdfs = std::filesystem;
 // {path} is absolute with that folder's links resolved. The path ends in a NUL, which no
 // path holds, so that any name (one with a line break too) reads back as it was written.
 // A file being filled in place from a whole copy of its new bytes has the kind "copy-in";
-// {path} and the inode are then the copy's, and two or three more fields follow:
+// {path} and the inode are then the copy's, and three or four more fields follow:
 //
+//   copy {length} {seconds} {nanoseconds}\n  (the copy's length and change time)
 //   target {device} {inode}\n
 //   {target's name, in the same folder}\0
 //   left {seconds} {nanoseconds}\n  (the target's change time, once its writer gave up)
@@ -56,6 +57,7 @@ constexpr std::string_view kFolderTag = "folder";
 constexpr std::string_view kCopyInTag = "copy-in";
 constexpr std::string_view kFolderField = "folder ";
 constexpr std::string_view kInodeField = "inode ";
+constexpr std::string_view kCopyField = "copy ";
 constexpr std::string_view kTargetField = "target ";
 constexpr std::string_view kLeftField = "left ";
 // Far above any entry (a path is at most 4096 bytes): a larger file is no entry of ours.
@@ -105,7 +107,12 @@ struct Recorded {
   Identity folder;
   std::optional<Identity> object;
   std::string path;
-  Identity target;  // of a copy-in: the file being filled, named `target_name` beside the copy
+  // Of a copy-in: the copy's length and change time (it is not written again, so a file
+  // that took a freed inode number of it shows), and the file being filled, named
+  // `target_name` beside it.
+  std::uint64_t copy_size = 0;
+  ChangeTime copy_changed;
+  Identity target;
   std::string target_name;
   std::optional<ChangeTime> left;
 };
@@ -115,20 +122,32 @@ std::optional<std::uint64_t> parse_number(std::string_view digits) {
   return text::digits_value(digits);
 }
 
-// "{field}{number} {number}\n" at the start of `text`, taken off it.
-std::optional<std::pair<std::uint64_t, std::uint64_t>> take_pair(std::string_view& text,
-                                                                 std::string_view field) {
+// "{field}" and `count` numbers apart by blanks and ended by "\n" at the start of `text`,
+// taken off it.
+std::optional<std::vector<std::uint64_t>> take_numbers(std::string_view& text,
+                                                       std::string_view field, std::size_t count) {
   if (!text.starts_with(field)) return std::nullopt;
   const std::size_t end = text.find('\n');
   if (end == std::string_view::npos) return std::nullopt;
-  const std::string_view numbers = text.substr(field.size(), end - field.size());
-  const std::size_t space = numbers.find(' ');
-  if (space == std::string_view::npos) return std::nullopt;
-  auto device = parse_number(numbers.substr(0, space));
-  auto inode = parse_number(numbers.substr(space + 1));
-  if (!device || !inode) return std::nullopt;
+  std::string_view rest = text.substr(field.size(), end - field.size());
+  std::vector<std::uint64_t> numbers;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t space = i + 1 < count ? rest.find(' ') : rest.size();
+    if (space == std::string_view::npos) return std::nullopt;
+    auto number = parse_number(rest.substr(0, space));
+    if (!number) return std::nullopt;
+    numbers.push_back(*number);
+    rest.remove_prefix(std::min(rest.size(), space + 1));
+  }
   text.remove_prefix(end + 1);
-  return std::pair{*device, *inode};
+  return numbers;
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> take_pair(std::string_view& text,
+                                                                 std::string_view field) {
+  auto numbers = take_numbers(text, field, 2);
+  if (!numbers) return std::nullopt;
+  return std::pair{(*numbers)[0], (*numbers)[1]};
 }
 
 std::optional<Identity> take_identity(std::string_view& text, std::string_view field) {
@@ -146,8 +165,13 @@ std::optional<std::string> take_name(std::string_view& text) {
   return name;
 }
 
-// The rest of a copy-in entry after the copy's inode: the target, and what its writer left.
+// The rest of a copy-in entry after the copy's inode: the copy's length and change time, the
+// target, and what its writer left.
 bool parse_copy_in_fields(std::string_view text, Recorded& recorded) {
+  auto copy = take_numbers(text, kCopyField, 3);
+  if (!copy) return false;
+  recorded.copy_size = (*copy)[0];
+  recorded.copy_changed = ChangeTime{(*copy)[1], (*copy)[2]};
   auto target = take_identity(text, kTargetField);
   if (!target) return false;
   recorded.target = *target;
@@ -192,6 +216,21 @@ std::optional<Recorded> parse_entry(std::string_view text) {
     return std::nullopt;
   }
   return recorded;
+}
+
+// A copy-in entry as it is written, up to the field its writer adds when it gives up.
+std::string copy_in_text(const Recorded& recorded) {
+  return std::string(kCopyInTag) + "\n" + identity_text(kFolderField, recorded.folder) +
+         recorded.path + '\0' + identity_text(kInodeField, recorded.object.value_or(Identity{})) +
+         std::string(kCopyField) + std::to_string(recorded.copy_size) + " " +
+         std::to_string(recorded.copy_changed.seconds) + " " +
+         std::to_string(recorded.copy_changed.nanoseconds) + "\n" +
+         identity_text(kTargetField, recorded.target) + recorded.target_name + '\0';
+}
+
+std::string left_text(const ChangeTime& left) {
+  return std::string(kLeftField) + std::to_string(left.seconds) + " " +
+         std::to_string(left.nanoseconds) + "\n";
 }
 
 // ---- walking a path without links ----------------------------------------------------------
@@ -398,7 +437,9 @@ enum class CopyInOutcome {
 };
 
 // Writes a copy-in's copy into its target when both are as recorded, then removes the copy.
-CopyInOutcome finish_copy_in(const Recorded& recorded) {
+// A copy that fails again records in the entry (open at `entry`, locked) the change time it
+// left the target with, for the next start to find it as it was left.
+CopyInOutcome finish_copy_in(const Recorded& recorded, int entry) {
   auto split = split_absolute(recorded.path);
   if (!split || !temporary_owner(split->name) || !is_plain_name(recorded.target_name) ||
       !recorded.object) {
@@ -414,7 +455,9 @@ CopyInOutcome finish_copy_in(const Recorded& recorded) {
   // Removed only once the target was whole and synced.
   if (!copy && errno == ENOENT) return CopyInOutcome::kFinished;
   if (!copy || ::fstat(copy.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
-      identity_of(info) != *recorded.object) {
+      identity_of(info) != *recorded.object ||
+      static_cast<std::uint64_t>(info.st_size) != recorded.copy_size ||
+      change_time_of(info) != recorded.copy_changed) {
     return CopyInOutcome::kLeft;
   }
   UniqueFd target(::openat(folder.get(), recorded.target_name.c_str(), O_WRONLY | kFlags));
@@ -425,7 +468,16 @@ CopyInOutcome finish_copy_in(const Recorded& recorded) {
   // Written since its writer gave up on it: the copy may no longer be what it should hold.
   if (recorded.left && change_time_of(info) != *recorded.left) return CopyInOutcome::kLeft;
   const stdfs::path shown = stdfs::path(recorded.path).parent_path() / recorded.target_name;
-  if (!copy_in_place(copy.get(), target.get(), shown)) return CopyInOutcome::kFailed;
+  if (!copy_in_place(copy.get(), target.get(), shown)) {
+    const std::string line =
+        ::fstat(target.get(), &info) == 0 ? left_text(change_time_of(info)) : std::string();
+    const auto at = static_cast<off_t>(copy_in_text(recorded).size());
+    if (::pwrite(entry, line.data(), line.size(), at) == static_cast<ssize_t>(line.size()) &&
+        ::ftruncate(entry, at + static_cast<off_t>(line.size())) == 0) {
+      ::fsync(entry);
+    }
+    return CopyInOutcome::kFailed;
+  }
   if (::fstatat(folder.get(), split->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
       identity_of(info) == *recorded.object) {
     ::unlinkat(folder.get(), split->name.c_str(), 0);
@@ -548,10 +600,16 @@ Result<PendingEntry> PendingEntry::copy_in(const stdfs::path& journal, const std
   }
   const std::string target_name = target.filename().string();
   if (!is_plain_name(target_name)) return fail(os_error_text(EINVAL));
-  const std::string text = std::string(kCopyInTag) + "\n" +
-                           identity_text(kFolderField, located->folder_identity) + located->path +
-                           '\0' + identity_text(kInodeField, identity_of(copied)) +
-                           identity_text(kTargetField, identity_of(filled)) + target_name + '\0';
+  Recorded filling;
+  filling.copy_in = true;
+  filling.folder = located->folder_identity;
+  filling.path = located->path;
+  filling.object = identity_of(copied);
+  filling.copy_size = static_cast<std::uint64_t>(copied.st_size);
+  filling.copy_changed = change_time_of(copied);
+  filling.target = identity_of(filled);
+  filling.target_name = target_name;
+  const std::string text = copy_in_text(filling);
   if (auto made = create_dir_all(journal); !made) return made.failure();
   auto place = journal_place(journal);
   if (!place) return fail(last_os_error_text());
@@ -590,9 +648,7 @@ void PendingEntry::leave_for_next_start(int target_fd) {
   if (entry_.empty()) return;
   struct stat info;
   if (::fstat(target_fd, &info) == 0) {
-    const ChangeTime left = change_time_of(info);
-    const std::string line = std::string(kLeftField) + std::to_string(left.seconds) + " " +
-                             std::to_string(left.nanoseconds) + "\n";
+    const std::string line = left_text(change_time_of(info));
     if (::pwrite(fd_.get(), line.data(), line.size(), static_cast<off_t>(size_)) ==
         static_cast<ssize_t>(line.size())) {
       ::fsync(fd_.get());
@@ -648,10 +704,13 @@ void remove_journaled_temporaries(const stdfs::path& journal) {
   for (StaleEntry& entry : stale) {
     if (!entry.recorded || !entry.recorded->copy_in) continue;
     const Recorded& recorded = *entry.recorded;
-    // One that another writer is at work on waits for a start after it, as a failed one does.
-    const CopyInOutcome outcome = in_journal(recorded)          ? CopyInOutcome::kLeft
-                                  : named_by_a_writer(recorded) ? CopyInOutcome::kFailed
-                                                                : finish_copy_in(recorded);
+    // One that another writer is at work on waits for a start after it, as a failed one does;
+    // one inside the journal names nothing of ours.
+    CopyInOutcome outcome = CopyInOutcome::kLeft;
+    if (!in_journal(recorded)) {
+      outcome = named_by_a_writer(recorded) ? CopyInOutcome::kFailed
+                                            : finish_copy_in(recorded, entry.fd.get());
+    }
     if (outcome != CopyInOutcome::kFinished) {
       for (Place& named : places_of(recorded)) in_use.push_back(std::move(named));
     }

@@ -41,9 +41,9 @@ class PendingEntry {
   /// An entry recording that the regular file `target` (open at `target_fd`) is being filled
   /// in place from `copy` (open at `copy_fd`, whole and synced, in the same folder, of
   /// temporary_beside's form), so that a start after a kill finishes the copy and then
-  /// removes `copy` (remove_journaled_temporaries); it records both files' device and inode,
-  /// and is synced before it answers. An empty journal records nothing. Error: the OS text
-  /// of the step that failed, the journal unchanged.
+  /// removes `copy` (remove_journaled_temporaries); it records both files' device and inode
+  /// and the copy's length and change time, and is synced before it answers. An empty journal
+  /// records nothing. Error: the OS text of the step that failed, the journal unchanged.
   static Result<PendingEntry> copy_in(const std::filesystem::path& journal,
                                       const std::filesystem::path& copy, int copy_fd,
                                       const std::filesystem::path& target, int target_fd);
@@ -77,9 +77,10 @@ bool is_temporary_folder_name(std::string_view name);
 
 /// The start-up tidy. Each entry of `journal` whose lock can be taken has lost its writer.
 /// A copy-in entry's copy is written into its target (copy_in_place) and then removed, when
-/// both are as recorded (device and inode, and the target's change time where recorded) and
-/// reached without a link; when either is not, the copy stays (it may be the one whole form
-/// of the photo) and the entry goes; a copy that fails leaves the entry to the next start.
+/// both are as recorded (device and inode, the copy's length and change time, and the
+/// target's change time where recorded) and reached without a link; when either is not, the
+/// copy stays (it may be the one whole form of the photo) and the entry goes; a copy that
+/// fails leaves the entry to the next start, with the change time it left the target with.
 /// Of any other entry, what it names is removed, and the entry: only a regular file of
 /// temporary_beside's form, or a folder of is_temporary_folder_name's form with everything in
 /// it; only when no part of its path is a link, "." or "..", its folder's device and inode are

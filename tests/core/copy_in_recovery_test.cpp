@@ -176,6 +176,33 @@ TEST_F(CopyInRecoveryTest, AFailedWriteKeepsTheOnlyWholeCopyAndSaysWhereThePhoto
   }
 }
 
+// A start whose copy fails too (the disk still full) leaves everything to the start after it,
+// which finds the photo as this one left it.
+TEST_F(CopyInRecoveryTest, AStartWhoseCopyFailsLeavesItToTheNextStart) {
+  const std::string earlier = pattern(2 * kChunk + 5, 'a');
+  const std::string written = pattern(3 * kChunk, 'K');
+  make_photo(earlier);
+  {
+    CopySteps fail_at(CopyStep::kHead, kChunk, EIO);
+    TemporaryFile file(photo(), journal());
+    file.journal_name_for_child();
+    testing::write_file(file.path(), written);
+    ASSERT_FALSE(file.commit_into_target().ok());
+  }
+  // Past the clock's tick, which change times are taken at: the failed start's own writes
+  // give the photo a change time of its own.
+  ::usleep(50000);
+  {
+    CopySteps fail_at(CopyStep::kHead, 2 * kChunk, ENOSPC);
+    remove_journaled_temporaries(journal());
+  }
+  EXPECT_EQ(testing::names_in(roll()).size(), 2u) << "the copy stays";
+  EXPECT_EQ(testing::names_in(journal()).size(), 1u) << "and its entry";
+  remove_journaled_temporaries(journal());
+  expect_every_name(written, "the whole new photo");
+  EXPECT_TRUE(stdfs::is_empty(journal()));
+}
+
 // What a failed write left, changed before the next start: a start writes the copy into
 // nothing that is not as it was left, and removes neither the copy nor the photo.
 TEST_F(CopyInRecoveryTest, AStartLeavesBothWhenThePhotoOrItsCopyChangedSince) {
