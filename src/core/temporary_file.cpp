@@ -210,11 +210,13 @@ Result<void> TemporaryFile::commit_into_target() {
   }
   if (!copied.failure().target_changed) return fail(copied.error());
   // The target is part new: this file, whole, is left for the next start to finish it from.
-  entry_.leave_for_next_start(to.get());
   left_for_start_ = true;
-  return fail(copied.error() + "; " + target_.string() +
-              " is left partly rewritten: the next start writes into it the whole new file "
-              "kept at " +
+  const std::string part_new =
+      copied.error() + "; " + target_.string() + " is left partly rewritten";
+  if (entry_.lock_fd() < 0)
+    return fail(part_new + ": the whole new file is kept at " + path_.string());
+  entry_.leave_for_next_start(to.get());
+  return fail(part_new + ": the next start writes into it the whole new file kept at " +
               path_.string());
 }
 

@@ -69,8 +69,9 @@ class TemporaryFile {
   /// a link: "Too many levels of symbolic links (os error 40)"; a full disk's text names the
   /// target), the target untouched; or, with the target part new, that text followed by
   /// "; {target} is left partly rewritten: the next start writes into it the whole new file
-  /// kept at {file}". With an empty journal nothing is recorded, and a kill can leave the
-  /// target part new.
+  /// kept at {file}" (with an empty journal, which records nothing: "; {target} is left
+  /// partly rewritten: the whole new file is kept at {file}", and a kill can leave the target
+  /// part new).
   Result<void> commit_into_target();
 
  private:
