@@ -7,34 +7,61 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "core/file_sync.h"
 #include "core/fs.h"
 #include "core/os_error.h"
-#include "core/temporary_file.h"
 
 namespace gl::fs {
 namespace {
 
 constexpr std::size_t kCopyBytes = 1 << 20;
 
-// Copies the bytes [begin, end) of `from` to the same offsets of `to`. Error: the OS text;
-// a source that ends early reads as an I/O error.
-Result<void> copy_range(int from, int to, off_t begin, off_t end, std::vector<char>& buffer,
+std::mutex steps_mutex;
+std::atomic<bool> steps_overridden{false};
+std::function<int(CopyStep, off_t)> steps_override;
+
+// 0, or the errno a test has the write at `at` fail with.
+int step_error(CopyStep step, off_t at) {
+  if (!steps_overridden.load(std::memory_order_acquire)) return 0;
+  std::lock_guard lock(steps_mutex);
+  return steps_override ? steps_override(step, at) : 0;
+}
+
+CopyInFailure failure(std::string text, bool target_changed) {
+  CopyInFailure failed;
+  failed.text = std::move(text);
+  failed.target_changed = target_changed;
+  return failed;
+}
+
+// Copies the bytes [begin, end) of `from` to the same offsets of `to`; `written` ends past
+// the last byte of `to` that changed (`begin` when none did). Error: the OS text; a source
+// that ends early reads as an I/O error.
+Result<void> copy_range(int from, int to, off_t begin, off_t end, CopyStep step,
+                        std::vector<char>& buffer, off_t& written,
                         const std::filesystem::path& shown) {
+  written = begin;
   for (off_t at = begin; at < end;) {
     const auto wanted = static_cast<std::size_t>(std::min<off_t>(end - at, buffer.size()));
     const ssize_t got = ::pread(from, buffer.data(), wanted, at);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return fail(last_os_error_text());
     if (got == 0) return fail(os_error_text(EIO));
+    if (const int error = step_error(step, at); error != 0) {
+      return fail(write_error_text(error, shown));
+    }
     for (ssize_t put = 0; put < got;) {
-      const ssize_t written = ::pwrite(to, buffer.data() + put, got - put, at + put);
-      if (written < 0 && errno == EINTR) continue;
-      if (written < 0) return fail(write_error_text(errno, shown));
-      put += written;
+      const ssize_t done = ::pwrite(to, buffer.data() + put, got - put, at + put);
+      if (done < 0 && errno == EINTR) continue;
+      if (done < 0) return fail(write_error_text(errno, shown));
+      put += done;
+      written = at + put;
     }
     at += got;
   }
@@ -43,44 +70,62 @@ Result<void> copy_range(int from, int to, off_t begin, off_t end, std::vector<ch
 
 }  // namespace
 
-Result<void> copy_in_place(int from, int to, const std::filesystem::path& shown) {
+Result<void, CopyInFailure> copy_in_place(int from, int to, const std::filesystem::path& shown) {
   struct stat source;
   struct stat target;
-  if (::fstat(from, &source) != 0 || ::fstat(to, &target) != 0) return fail(last_os_error_text());
-  if (!S_ISREG(target.st_mode)) return fail(not_regular_text(shown));
+  if (::fstat(from, &source) != 0 || ::fstat(to, &target) != 0) {
+    return failure(last_os_error_text(), false);
+  }
+  if (!S_ISREG(target.st_mode)) return failure(not_regular_text(shown), false);
   const off_t new_size = source.st_size;
   const off_t old_size = target.st_size;
 
+  if (const int error = step_error(CopyStep::kBegin, 0); error != 0) {
+    return failure(write_error_text(error, shown), false);
+  }
   // Blocks for every byte before one is written, where the file system can reserve them.
   if (new_size > 0 && ::fallocate(to, FALLOC_FL_KEEP_SIZE, 0, new_size) != 0 &&
       errno != EOPNOTSUPP && errno != ENOSYS) {
-    return fail(write_error_text(errno, shown));
+    return failure(write_error_text(errno, shown), false);
   }
   std::vector<char> buffer(kCopyBytes);
-  // What lies past the old end first: a failure there is undone by cutting the file back,
-  // and the old bytes are then still all there.
+  off_t written = 0;
+  // Only what lies past the old end may be cut off again: the old bytes are then all there.
+  const auto cut_back = [&](const Failure& failed) {
+    const bool cut = new_size <= old_size || ::ftruncate(to, old_size) == 0;
+    return failure(failed.text, !cut);
+  };
+  // What lies past the old end first, so that a full disk is met before an old byte goes.
   if (new_size > old_size) {
-    if (auto tail = copy_range(from, to, old_size, new_size, buffer, shown); !tail) {
-      if (::ftruncate(to, old_size) != 0) {
-        // The old bytes are whole all the same; only the added tail may stay.
-      }
-      return tail;
+    if (auto tail =
+            copy_range(from, to, old_size, new_size, CopyStep::kTail, buffer, written, shown);
+        !tail) {
+      return cut_back(tail.failure());
     }
   }
-  if (auto head = copy_range(from, to, 0, std::min(old_size, new_size), buffer, shown); !head) {
-    return head;
+  if (auto head = copy_range(from, to, 0, std::min(old_size, new_size), CopyStep::kHead, buffer,
+                             written, shown);
+      !head) {
+    if (written == 0) return cut_back(head.failure());
+    return failure(head.error(), true);
   }
   if (new_size < old_size && ::ftruncate(to, new_size) != 0) {
-    return fail(write_error_text(errno, shown));
+    return failure(write_error_text(errno, shown), true);
   }
   // The times the writer gave the new bytes (it may have kept the photo's own); only the
   // file's owner may set them, and a file that is not the caller's keeps the time of now.
   const struct timespec times[2] = {source.st_atim, source.st_mtim};
   if (::futimens(to, times) != 0 && errno != EPERM && errno != EACCES) {
-    return fail(last_os_error_text());
+    return failure(last_os_error_text(), true);
   }
-  if (sync_file(to) != 0) return fail(write_error_text(errno, shown));
-  return ok();
+  if (sync_file(to) != 0) return failure(write_error_text(errno, shown), true);
+  return {};
+}
+
+void set_copy_steps_for_testing(std::function<int(CopyStep step, off_t at)> step) {
+  std::lock_guard lock(steps_mutex);
+  steps_overridden.store(static_cast<bool>(step), std::memory_order_release);
+  steps_override = std::move(step);
 }
 
 }  // namespace gl::fs

@@ -1,6 +1,7 @@
 // The journal of pending writes: an entry for each file or folder this process fills outside
-// the app folders and will move into place or remove, so that a kill leaves nothing behind
-// for long, and the start-up tidy that reads it. Where the journal lives is the platform's
+// the app folders and will move into place or remove, and for each file it fills in place
+// from a whole copy, so that a kill leaves nothing behind for long and nothing half written,
+// and the start-up tidy that reads it. Where the journal lives is the platform's
 // (platform/pending_journal_dir.h).
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/result.h"
 #include "core/unique_fd.h"
 
 namespace gl::fs {
@@ -21,7 +23,7 @@ namespace gl::fs {
 /// start that its writer is still at work, whatever machine or PID namespace that writer runs
 /// in. The entry goes with the object or with done(); the path itself is its owner's to
 /// remove. An empty journal, or one that cannot be written, records nothing (the work goes on
-/// without it).
+/// without it); so does a path inside the journal folder, which holds the entries alone.
 class PendingEntry {
  public:
   enum class Kind { kFile, kFolder };
@@ -36,12 +38,27 @@ class PendingEntry {
   PendingEntry& operator=(const PendingEntry&) = delete;
   ~PendingEntry() { done(); }
 
+  /// An entry recording that the regular file `target` (open at `target_fd`) is being filled
+  /// in place from `copy` (open at `copy_fd`, whole and synced, in the same folder, of
+  /// temporary_beside's form), so that a start after a kill finishes the copy and then
+  /// removes `copy` (remove_journaled_temporaries); it records both files' device and inode
+  /// and the copy's length and change time, and is synced before it answers. An empty journal
+  /// records nothing. Error: the OS text of the step that failed, the journal unchanged.
+  static Result<PendingEntry> copy_in(const std::filesystem::path& journal,
+                                      const std::filesystem::path& copy, int copy_fd,
+                                      const std::filesystem::path& target, int target_fd);
+
   /// Records the device and inode of `fd`, the object the entry names, made after the entry
   /// (the entry comes first, so that no kill leaves an object that no entry names).
   void record_identity(int fd);
 
   /// The descriptor through which the entry's lock is held; -1 without an entry.
   int lock_fd() const { return fd_.get(); }
+
+  /// For a copy_in entry whose copy failed part way: records the target's change time as it
+  /// is now (a start finishes the copy only into a target nobody has changed since), syncs
+  /// the entry and lets go of its lock, leaving the entry to the next start.
+  void leave_for_next_start(int target_fd);
 
   /// Removes the entry: the path is in place, or gone.
   void done();
@@ -58,13 +75,19 @@ class PendingEntry {
 /// digit.
 bool is_temporary_folder_name(std::string_view name);
 
-/// The start-up tidy. Each entry of `journal` whose lock can be taken has lost its writer:
-/// what it names is removed, and the entry. Only a regular file of temporary_beside's form,
-/// or a folder of is_temporary_folder_name's form with everything in it, is removed; only
-/// when no part of its path is a link, "." or "..", its folder's device and inode are the
-/// recorded ones, and so are its own where recorded. An entry that records no folder (one of
-/// an earlier version) or names anything else goes without removing anything. Entries whose
-/// lock is held stay, as does what they name. A missing journal is nothing to do.
+/// The start-up tidy. Each entry of `journal` whose lock can be taken has lost its writer.
+/// A copy-in entry's copy is written into its target (copy_in_place) and then removed, when
+/// both are as recorded (device and inode, the copy's length and change time, and the
+/// target's change time where recorded) and reached without a link; when either is not, the
+/// copy stays (it may be the one whole form of the photo) and the entry goes; a copy that
+/// fails leaves the entry to the next start, with the change time it left the target with.
+/// Of any other entry, what it names is removed, and the entry: only a regular file of
+/// temporary_beside's form, or a folder of is_temporary_folder_name's form with everything in
+/// it; only when no part of its path is a link, "." or "..", its folder's device and inode are
+/// the recorded ones, and so are its own where recorded. An entry that records no folder (one
+/// of an earlier version) or names anything else goes without removing anything. Nothing is
+/// touched that an entry whose lock is held names (those entries stay too), nor anything
+/// inside the journal folder. A missing journal is nothing to do.
 void remove_journaled_temporaries(const std::filesystem::path& journal);
 
 }  // namespace gl::fs

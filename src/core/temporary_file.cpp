@@ -166,7 +166,9 @@ void set_commit_step_for_testing(std::function<void(CommitStep, const stdfs::pat
 TemporaryFile::~TemporaryFile() {
   kept_.reset();
   fd_.reset();
-  if (created_ && !committed_ && !foreign_ && name_holds_written_file()) ::unlink(path_.c_str());
+  if (created_ && !committed_ && !foreign_ && !left_for_start_ && name_holds_written_file()) {
+    ::unlink(path_.c_str());
+  }
 }
 
 bool TemporaryFile::name_holds_written_file() const {
@@ -248,23 +250,53 @@ Result<void> TemporaryFile::commit_as_new() {
 }
 
 Result<void> TemporaryFile::commit_into_target() {
-  if (auto closed = close_file(fd_, path_, target_, false); !closed) return closed;
-  const UniqueFd from(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-  if (!from) return fail(last_os_error_text());
+  UniqueFd from;
+  if (written_) {
+    // A child's file, opened once without following a link: its bytes are read through that
+    // descriptor, never through the name, which someone sharing the folder could have given
+    // to another file since.
+    from = std::move(fd_);
+  } else {
+    if (auto closed = close_file(fd_, path_, target_, false); !closed) return closed;
+    from.reset(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!from) return fail(last_os_error_text());
+  }
   if (sync_file(from.get()) != 0) return fail(write_error_text(errno, target_));
   // Non-blocking: a FIFO put at the target's name is refused, never waited on.
   UniqueFd to(::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (!to) return fail(last_os_error_text());
-  // Until the target is whole again this file is the one whole copy of the new bytes: out of
-  // the journal, a start after a kill in between keeps it.
-  entry_.done();
-  Result<void> done = copy_in_place(from.get(), to.get(), target_);
-  if (const int error = to.close(); error != 0 && done && error != EINTR) {
-    done = fail(write_error_text(error, target_));
+  struct stat info;
+  if (::fstat(to.get(), &info) != 0) return fail(last_os_error_text());
+  if (!S_ISREG(info.st_mode)) return fail(not_regular_text(target_));
+  // Until the target is whole again this file is the one whole copy of the new bytes: the
+  // journal says so before the target changes, and a start after a kill finishes the copy.
+  auto filling = PendingEntry::copy_in(journal_, path_, from.get(), target_, to.get());
+  if (!filling) return filling.failure();
+  kept_.reset();
+  entry_ = std::move(filling).value();
+  auto copied = copy_in_place(from.get(), to.get(), target_);
+  if (copied) {
+    // Synced already; a close that fails all the same says the bytes may not be there.
+    if (const int error = to.close(); error != 0 && error != EINTR) {
+      copied = CopyInFailure{{write_error_text(error, target_)}, true};
+    }
   }
-  if (done) ::unlink(path_.c_str());
-  committed_ = static_cast<bool>(done);
-  return done;
+  if (copied) {
+    ::unlink(path_.c_str());
+    entry_.done();
+    committed_ = true;
+    return ok();
+  }
+  if (!copied.failure().target_changed) return fail(copied.error());
+  // The target is part new: this file, whole, is left for the next start to finish it from.
+  left_for_start_ = true;
+  const std::string part_new =
+      copied.error() + "; " + target_.string() + " is left partly rewritten";
+  if (entry_.lock_fd() < 0)
+    return fail(part_new + ": the whole new file is kept at " + path_.string());
+  entry_.leave_for_next_start(to.get());
+  return fail(part_new + ": the next start writes into it the whole new file kept at " +
+              path_.string());
 }
 
 }  // namespace gl::fs

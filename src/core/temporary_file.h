@@ -21,7 +21,8 @@ namespace gl::fs {
 /// A temporary file beside `target` (temporary_beside's name), renamed over the target by
 /// commit(). While it exists, a PendingEntry in `journal` records it, so that a start after a
 /// kill can remove it; an empty `journal` records nothing. Removed with its entry whichever
-/// other way the write ends. Nothing else in the target's folder is looked at or removed.
+/// other way the write ends, but for the whole copy commit_into_target() leaves to the next
+/// start. Nothing else in the target's folder is looked at or removed.
 class TemporaryFile {
  public:
   TemporaryFile(std::filesystem::path target, std::filesystem::path journal);
@@ -73,10 +74,20 @@ class TemporaryFile {
   /// commit() for a target with other names (hard links): the file's bytes are written into
   /// the target's own inode (copy_in_place) and the file is removed, so that every name of the
   /// target shows them and it keeps its owner, mode and extended attributes. The file is
-  /// synced and leaves the journal before the target's first byte is overwritten: a kill in
-  /// the middle leaves it whole beside the target, where no later start removes it. Error:
-  /// the OS text of the first step that failed (a target that is a link: "Too many levels
-  /// of symbolic links (os error 40)"); a full disk's text names the target.
+  /// synced, and the journal records that the target is being filled from it (a copy-in
+  /// entry, synced), before the target's first byte changes; the entry goes only once the
+  /// target is whole and synced and the file removed. So after a kill at any moment every
+  /// name shows the target as it was or whole with the new bytes, the next start finishing a
+  /// copy that was cut short (remove_journaled_temporaries). A write that fails before the
+  /// target's own bytes are overwritten leaves it as it was, the file removed; one that fails
+  /// after leaves the file, the one whole copy, to the next start (the entry stays, its lock
+  /// let go), and says so. Error: the OS text of the first step that failed (a target that is
+  /// a link: "Too many levels of symbolic links (os error 40)"; a full disk's text names the
+  /// target), the target untouched; or, with the target part new, that text followed by
+  /// "; {target} is left partly rewritten: the next start writes into it the whole new file
+  /// kept at {file}" (with an empty journal, which records nothing: "; {target} is left
+  /// partly rewritten: the whole new file is kept at {file}", and a kill can leave the target
+  /// part new).
   Result<void> commit_into_target();
 
  private:
@@ -92,7 +103,8 @@ class TemporaryFile {
   std::optional<std::pair<dev_t, ino_t>> written_;  // the child's file, once opened
   bool created_ = false;
   bool committed_ = false;
-  bool foreign_ = false;  // something else than the child's file took the name: left alone
+  bool foreign_ = false;         // something else than the child's file took the name: left alone
+  bool left_for_start_ = false;  // the one whole copy of a target left part new
 };
 
 /// "{temporary} is not the file that was written there: a link or another file took its name"

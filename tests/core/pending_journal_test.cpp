@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "core/temporary_file.h"
+#include "support/expect.h"
 #include "support/pending_entries.h"
 #include "support/test_files.h"
 
@@ -183,6 +185,48 @@ TEST_F(PendingJournalTest, AWriterThatHoldsItsEntrysLockKeepsItWhateverItsPid) {
   remove_journaled_temporaries(journal());  // its writer has let go: abandoned
   EXPECT_FALSE(stdfs::exists(roll() / name));
   EXPECT_TRUE(stdfs::is_empty(journal()));
+}
+
+// Stale entries (a kill, a restored backup, a hand) that name what a writer at work still
+// needs: the temporary of a save under way, an entry of the journal itself. A start takes
+// neither, and the save ends as it should.
+TEST_F(PendingJournalTest, NothingALiveEntryNamesOrTheJournalHoldsIsTaken) {
+  const stdfs::path photo = roll() / "кадр 3.jpg";
+  testing::write_file(photo, "earlier");
+  TemporaryFile save(photo, journal());
+  ASSERT_OK(save.create(0644));
+  ASSERT_EQ(::write(save.fd(), "tagged", 6), 6);
+
+  const std::string held = temporary_name("frame.jpg", gone_);
+  stdfs::create_directories(journal());
+  testing::write_file(journal() / held, entry_text("file", roll(), (roll() / "x").string()));
+  LockHolder writer(journal() / held);
+
+  struct Case {
+    const char* what;
+    std::string recorded;
+  };
+  const Case cases[] = {
+      {"the save's own temporary", entry_text("file", roll(), save.path().string(), save.path())},
+      {"an entry in the journal whose writer is at work",
+       entry_text("file", journal(), (journal() / held).string(), journal() / held)},
+  };
+  int serial = 0;
+  for (const Case& c : cases) {
+    testing::write_file(journal() / temporary_name("stale" + std::to_string(serial++), gone_),
+                        c.recorded);
+  }
+  remove_journaled_temporaries(journal());
+  EXPECT_TRUE(stdfs::exists(journal() / held));
+  EXPECT_EQ(testing::names_in(journal()).size(), 2u) << "the two live entries stay, no stale one";
+  ASSERT_OK(save.commit());
+  EXPECT_EQ(testing::read_file(photo), "tagged");
+
+  // Nor does an entry name anything there.
+  const auto before = testing::names_in(journal());
+  PendingEntry inside(journal(), journal() / temporary_name("y.jpg", gone_),
+                      PendingEntry::Kind::kFile);
+  EXPECT_EQ(testing::names_in(journal()), before);
 }
 
 TEST_F(PendingJournalTest, PendingFilesAndFoldersOfAWriterThatIsGoneAreRemovedAtStart) {

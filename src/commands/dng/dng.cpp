@@ -8,12 +8,15 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "commands/dng/raw_to_dng.h"
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/pending_journal.h"
 #include "core/temporary_file.h"
 #include "core/write_target.h"
 #include "platform/debug_logger.h"
@@ -33,6 +36,7 @@ constexpr const char* kConversionFailed = "DNG conversion failed: ";
 constexpr const char* kInvalidName = "Invalid input filename: ";
 constexpr const char* kEmptyInput = "File is empty: ";
 constexpr const char* kDngExtension = ".dng";
+constexpr const char* kStagedFolder = "staged";
 
 void log(SharedLogger& logger, debug::LogLevel level, const std::string& message) {
   if (auto guard = logger.try_lock_quietly()) (*guard)->log_with_level(level, message);
@@ -69,23 +73,56 @@ Result<void> check_input(const std::string& input) {
 }
 
 // Where a conversion goes while the file at its output is kept: a fresh name of the program's
-// own in its data folder, which a later start removes once this process is gone should the
-// caller not remove it first; beside the output's file when there is no data folder.
+// own in a folder of its data folder that nothing else tidies by process id; beside the
+// output's file when there is no data folder.
 stdfs::path staged_path(const stdfs::path& output_file) {
   auto folder = platform::app_data_dir();
-  if (!folder || !fs::create_dir_all(*folder)) return fs::temporary_beside(output_file);
-  return fs::temporary_beside(*folder / output_file.filename());
+  if (!folder || !fs::create_dir_all(*folder / kStagedFolder)) {
+    return fs::temporary_beside(output_file);
+  }
+  return fs::temporary_beside(*folder / kStagedFolder / output_file.filename());
 }
 
-// Converts `input` into a staged file, created exclusively (never through a link) and
-// removed again when the conversion fails. Errors: "Failed to create output file: {}", the
-// converter's text.
+// A staged file this process made, and the journal entry that keeps a start from taking it.
+struct StagedEntry {
+  stdfs::path path;
+  fs::PendingEntry entry;
+};
+
+std::mutex staged_mutex;
+
+// The entries of the staged files handed out, held as long as this process runs, since its
+// caller may still make a photo from one: a start (of this program or a second copy of it)
+// leaves the file alone while the entry's lock is held, whatever pid its maker has, and
+// removes it once the lock is gone with the process. Never destroyed, so that an exit leaves
+// the entries for the next start instead of removing them.
+std::vector<StagedEntry>& staged_entries() {
+  static auto* entries = new std::vector<StagedEntry>;
+  return *entries;
+}
+
+void hold_while_running(stdfs::path staged, fs::PendingEntry entry) {
+  std::lock_guard lock(staged_mutex);
+  auto& entries = staged_entries();
+  // Those the caller has removed are done with.
+  std::erase_if(entries, [](const StagedEntry& held) {
+    struct stat info;
+    return ::lstat(held.path.c_str(), &info) != 0 && errno == ENOENT;
+  });
+  entries.push_back({std::move(staged), std::move(entry)});
+}
+
+// Converts `input` into a staged file, created exclusively (never through a link), journalled
+// (held while this process runs) and removed again when the conversion fails. Errors:
+// "Failed to create output file: {}", the converter's text.
 Result<stdfs::path> stage(const std::string& input, const std::string& output,
                           const stdfs::path& output_file, SharedLogger& logger) {
   const stdfs::path staged = staged_path(output_file);
+  fs::PendingEntry entry(platform::pending_journal_dir(), staged, fs::PendingEntry::Kind::kFile);
   fs::UniqueFd fd(
       ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!fd) return fail(kCreateFileFailed + last_os_error_text());
+  entry.record_identity(fd.get());
   log(logger, kInfo, "Converting " + input + " to DNG with LibRaw, keeping " + output);
   auto converted = write_dng_from_raw(input, fd.get(), output);
   if (const int error = fd.close(); error != 0 && converted && error != EINTR) {
@@ -95,6 +132,7 @@ Result<stdfs::path> stage(const std::string& input, const std::string& output,
     ::unlink(staged.c_str());
     return converted.failure();
   }
+  hold_while_running(staged, std::move(entry));
   return staged;
 }
 

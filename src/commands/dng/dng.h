@@ -22,7 +22,8 @@ enum class Existing {
 /// path to it) is refused before the output is opened, so the input stays untouched. Answers
 /// `output`, or with Existing::kKeep and a file at `output`, the staged file's path: the
 /// caller makes the output's tagged file from it (write_metadata's sourcePaths), so that the
-/// earlier file is replaced only by a whole tagged one, and removes it.
+/// earlier file is replaced only by a whole tagged one, and removes it; a start after this
+/// process has ended removes one it left (a journal entry held while it runs says so).
 /// Errors: "Failed to create output directory: {}", "Failed to create output file: {}",
 /// "Output path is the input file: {}", "DNG conversion failed: {}".
 Result<std::string> convert_to_dng_impl(const std::string& input, const std::string& output,

@@ -444,13 +444,12 @@ TEST_F(DngTest, KeepingAnExistingOutputStagesTheConversionInTheProgramsFolder) {
   testing::SyntheticRaw{}.write(input);
   ASSERT_OK(fs::write_file(dir_ / "notes.txt", std::string(4096, 'n')));
   ASSERT_OK(fs::write_file(dir_ / "frame.dng", "the user's earlier frame"));
-  const stdfs::path app_folder = backend_.home.app_data();
-  const auto names_before = testing::names_in(app_folder);
+  const stdfs::path staging = backend_.home.app_data() / "staged";
 
   auto staged = convert_to_dng_impl(input.string(), (dir_ / "frame.dng").string(), backend_.logger,
                                     Existing::kKeep);
   ASSERT_OK(staged);
-  EXPECT_EQ(stdfs::path(*staged).parent_path(), app_folder);
+  EXPECT_EQ(stdfs::path(*staged).parent_path(), staging);
   EXPECT_TRUE(fs::temporary_owner(stdfs::path(*staged).filename().string()).has_value());
   EXPECT_TRUE(read(*staged).starts_with("II*"));
   EXPECT_GT(read(*staged).size(), 1000u);
@@ -462,7 +461,7 @@ TEST_F(DngTest, KeepingAnExistingOutputStagesTheConversionInTheProgramsFolder) {
       convert_to_dng_impl((dir_ / "notes.txt").string(), (dir_ / "frame.dng").string(),
                           backend_.logger, Existing::kKeep),
       "DNG conversion failed: Unsupported file format or not RAW file");
-  EXPECT_EQ(testing::names_in(app_folder), names_before);
+  EXPECT_TRUE(stdfs::is_empty(staging));
   EXPECT_EQ(read(dir_ / "frame.dng"), "the user's earlier frame");
 
   const std::string fresh = (dir_ / "new.dng").string();
