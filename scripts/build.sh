@@ -34,4 +34,5 @@ build_type="${GL_BUILD_TYPE:-RelWithDebInfo}"
 if [ ! -f build/build.ninja ] || ! grep -qxF "CMAKE_BUILD_TYPE:STRING=$build_type" build/CMakeCache.txt; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE="$build_type"
 fi
-cmake --build build -j "${GL_JOBS:-$(nproc)}" ${1:+--target "$@"}
+# Ninja itself, without `cmake --build` in front of it: one process less on every start.
+ninja -C build -j "${GL_JOBS:-$(nproc)}" "$@"
