@@ -1,5 +1,6 @@
 // Writing a roll's tags through grainledger-cli against bare ExifTool runs with the very same
-// argument lists, side by side in one run: 36 small JPEG frames, one full PhotoMetadata record.
+// argument lists, each new file synced and renamed over its photo as the program does, side by
+// side in one run: 36 small JPEG frames, one full PhotoMetadata record.
 // Each photo is written by one `grainledger-cli invoke write_metadata` and by one bare run,
 // alternating which goes first, so a change of load on the machine falls on both sides alike.
 // The window never starts a process per photo: its page sends one write_metadata a photo to
@@ -10,7 +11,10 @@
 // The frames are put back to their first bytes before each iteration: every run does the same
 // work. The ratio of the two sides is printed after the table (goal: at most 1.05).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -88,13 +92,24 @@ double seconds_of(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
-// The bare runs of one ExifTool: exactly what write_metadata hands it, a whole command line
-// per frame, run in the program's folder.
+// The bare runs of one ExifTool doing what the program must do for each frame and nothing
+// else: its argument list, a whole command line per frame run in the program's folder, writes
+// a new file beside the photo ("-o" in place of "-overwrite_original", as write_metadata hands
+// it), which is synced and renamed over the photo. ExifTool's own in-place write renames
+// without a sync, which the program may not do to a user's photo.
 struct BareRuns {
   stdfs::path exiftool;
   std::vector<std::vector<std::string>> argv;
+  std::vector<stdfs::path> written, photos;
 
-  bool run(size_t frame) const { return ::run(argv[frame], exiftool.parent_path()); }
+  bool run(size_t frame) const {
+    if (!::run(argv[frame], exiftool.parent_path())) return false;
+    const int fd = ::open(written[frame].c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced && ::rename(written[frame].c_str(), photos[frame].c_str()) == 0;
+  }
 };
 
 struct Fixture {
@@ -161,8 +176,15 @@ struct Fixture {
       // The stock keywords the program takes out with no custom configuration stored.
       const auto args = gl::metadata::write_args(record, gl::models::stock_keywords(""),
                                                  gl::metadata::resolve_photo_path(photo.string()));
-      argv.insert(argv.end(), args.begin(), args.end());
+      const auto in_place = std::find(args.begin(), args.end(), "-overwrite_original");
+      if (in_place == args.end()) throw std::runtime_error("write_args no longer writes in place");
+      const stdfs::path written = photo.parent_path() / ("." + photo.filename().string() + ".new");
+      argv.insert(argv.end(), args.begin(), in_place);
+      argv.insert(argv.end(), {"-o", written.string()});
+      argv.insert(argv.end(), std::next(in_place), args.end());
       runs.argv.push_back(std::move(argv));
+      runs.written.push_back(written);
+      runs.photos.push_back(photo);
     }
     return runs;
   }

@@ -58,13 +58,47 @@ export function shellArgFiles(record: string, config: string): string[] {
     });
 }
 
-/** The bare loop over `roll`: ExifTool run on each photo with its argument file, the photo
- * copied into `out` first when the roll is copied. */
-export function shellLoop(argFiles: string[], config: string, roll: string[], out?: string): string {
-  const lines = argFiles.map((file, i) => {
-    const tag = `/usr/bin/exiftool -config '${config}' -@ '${file}' >/dev/null`;
-    return out ? `mkdir -p '${out}' && cp '${roll[i]}' '${out}/' && ${tag}` : tag;
+/** What one recorded run does to its photo: ExifTool writes the new file `written` (its "-o"),
+ * which then replaces `photo` (the run's last argument). */
+export interface RecordedRun {
+  written: string;
+  photo: string;
+}
+
+/** The new file and the photo of each argument file, as `shellArgFiles` left them. */
+export function recordedRuns(argFiles: string[]): RecordedRun[] {
+  return argFiles.map((file) => {
+    const lines = readFileSync(file, "utf8").replace(/\n$/, "").split("\n");
+    const o = lines.indexOf("-o");
+    if (o < 0 || o + 1 >= lines.length) throw new Error(`${file}: no "-o": the back end no longer writes a new file`);
+    return { written: lines[o + 1], photo: lines[lines.length - 1] };
   });
+}
+
+/** `text` as one shell word. */
+const quoted = (text: string) => `'${text.replaceAll("'", "'\\''")}'`;
+
+/** The bare loop over `roll`, doing what the program must do for each photo and nothing else:
+ * ExifTool run with the program's own argument list writes the new file, which is synced
+ * (the program syncs before it replaces a photo, so that a crash never leaves an empty one)
+ * and renamed over the photo. ExifTool's own in-place write ("-overwrite_original") would be
+ * the lighter reference, but it renames without a sync, which the program may not do to a
+ * user's photo. When the roll is copied, every photo is first copied to its target, as the
+ * program copies them all before the first write. Any step that fails ends the loop. */
+export function shellLoop(argFiles: string[], config: string, roll: string[], out?: string): string {
+  const runs = recordedRuns(argFiles);
+  const lines = ["set -e"];
+  if (out) {
+    lines.push(`mkdir -p ${quoted(out)}`);
+    runs.forEach((run, i) => lines.push(`cp ${quoted(roll[i])} ${quoted(run.photo)}`));
+  }
+  for (const [i, run] of runs.entries()) {
+    lines.push(
+      `/usr/bin/exiftool -config ${quoted(config)} -@ ${quoted(argFiles[i])} >/dev/null`,
+      `sync ${quoted(run.written)}`,
+      `mv -f ${quoted(run.written)} ${quoted(run.photo)}`,
+    );
+  }
   return lines.join("\n");
 }
 
@@ -123,8 +157,15 @@ export function runBatch(home: TempHome, lines: string[]): Promise<number> {
   });
 }
 
-/** `runs` pairs of the page's run and the shell loop's, one after the other, the one going first
- * changing from run to run so that neither always meets the disk as the other left it. */
+/** Writes every dirty page to disk: a run starts with the roll just made already on it, not
+ * with 360 MB being written back under its own syncs. */
+export function settleDisk(): void {
+  execFileSync("sync");
+}
+
+/** `runs` pairs, interleaved: the program's run, then the bare loop's, then the program's again,
+ * so that a change of load on a shared machine meets both sides alike. Each run makes its
+ * photos anew and settles the disk before its clock starts. */
 export async function pairedRuns(
   runs: number,
   pageRun: () => Promise<number>,
@@ -133,13 +174,8 @@ export async function pairedRuns(
   const page: number[] = [];
   const shell: number[] = [];
   for (let run = 0; run < runs; run++) {
-    if (run % 2 === 0) {
-      page.push(await pageRun());
-      shell.push(shellRunOnce());
-    } else {
-      shell.push(shellRunOnce());
-      page.push(await pageRun());
-    }
+    page.push(await pageRun());
+    shell.push(shellRunOnce());
   }
   return { page, shell };
 }

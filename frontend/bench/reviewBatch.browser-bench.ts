@@ -1,8 +1,9 @@
 // Benchmark: a roll of 36 JPEGs of about 10 MB each, from "Apply Metadata →" to the success
 // screen, through the loopback mode with the real back end and ExifTool, against a shell loop
-// running one bare `exiftool` per photo with the very argument lists the back end used (read
-// from a first, recorded run). Figure: page run / shell loop; goal ≤ 1.10. The same roll
-// copied into a folder is reported beside it, against `cp` plus `exiftool` per photo.
+// doing the program's work for each photo: one bare `exiftool` with the very argument list the
+// back end used (read from a first, recorded run) writing the new file, then `sync` and `mv`
+// over the photo. Figure: page run / shell loop; goal ≤ 1.10. The same roll copied into a
+// folder is reported beside it, against a `cp` of every photo first and the same loop.
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -17,6 +18,7 @@ import {
   pairedRuns,
   recordExiftool,
   rollOf,
+  settleDisk,
   shellArgFiles,
   shellLoop,
   shellRun,
@@ -87,6 +89,7 @@ async function measure(copies: boolean) {
   const pageOnce = async () => {
     const roll = freshRoll(join(root, "source.jpg"), photos, COUNT);
     if (out) rmSync(out, { recursive: true, force: true });
+    settleDisk();
     const logged = readDebugLog(srv.home).length;
     const seconds = await pageRun(srv, rollOf(roll, out));
     inside.push(timeInside(readDebugLog(srv.home).slice(logged)));
@@ -95,6 +98,7 @@ async function measure(copies: boolean) {
   const shellOnce = () => {
     const roll = freshRoll(join(root, "source.jpg"), photos, COUNT);
     if (out) rmSync(out, { recursive: true, force: true });
+    settleDisk();
     return shellRun(shellLoop(argFiles, config, roll, out));
   };
   const { page, shell } = await pairedRuns(RUNS, pageOnce, shellOnce);

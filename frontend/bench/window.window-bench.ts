@@ -1,40 +1,48 @@
 // Benchmark: the program's own window (build/grainledger under Xvfb: WebKitGTK and its message
 // bridge, the page built as it ships) through what the photographer waits for:
 // - a roll of 36 JPEGs of about 10 MB from "Apply Metadata →" to the success screen, tagged in
-//   place and copied into a folder, against a shell loop of one bare `exiftool` per photo with
-//   the argument lists the back end used (recorded from a first run), `cp` before each for the
-//   copies; goal ≤ 1.10;
+//   place and copied into a folder, against a shell loop that does what the program must do for
+//   each photo: one bare `exiftool` with the argument list the back end used (recorded from a
+//   first run) writing the new file, `sync` of that file and `mv` over the photo, with a `cp` of
+//   every photo first for the copies; pairs interleaved, program then loop; goal ≤ 1.10 by
+//   medians and run by run; the recorded run, traced with strace where it is installed, gives
+//   the split of a photo's time inside the program;
 // - the photo step taking 300 photos: the page's time per "preview-ready" event (goal < 2 ms),
 //   and the scan-date pass of the drop (beside the preview pass, as the photographer meets it)
 //   against one `grainledger-cli batch` of 300 bare get_file_stats, both as measured.
 // Each run starts the program in a home of its own; the page reports through the window title.
-// Run: npm run bench:window   (GL_WINDOW_RUNS sets the runs per figure, default 3)
+// Run: npm run bench:window   (GL_WINDOW_PAIRS sets the roll's pairs, default 5; GL_WINDOW_RUNS
+// the strip's runs, default 3; `npm run bench:window -- -t JPEGs` runs the roll alone)
 import { execFile, execFileSync, spawn } from "node:child_process";
-import { cpSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { invokeCli, makeTempHome, readDebugLog, type TempHome } from "../browser/harness";
+import { NIKON_F3 } from "../lib/rollTags/testRoll";
 import {
   copiesOf,
   freshRoll,
   makeSourcePhoto,
   median,
   pairedRuns,
+  recordedRuns,
   recordExiftool,
   rollOf,
   runBatch,
+  settleDisk,
   shellArgFiles,
   shellLoop,
   shellRun,
-  timeInside,
 } from "./benchRoll";
 import { buildBenchPage } from "./buildBenchPage";
 import { reportFigure, reportPairedRatio, reportRatio } from "./ratioReporter";
+import { commandTimes, photoSplits, splitLine, STRACE_OPTIONS, summarize } from "./rollSplit";
 
 // The program as the window tests start it: the same start-up, and the page of
 // GRAINLEDGER_PAGE_DIR, which the program a user starts takes in debug builds only.
 const PROGRAM = resolve(process.env.GL_PROGRAM ?? join(__dirname, "../../build/tests/window/grainledger_window_probe"));
+const PAIRS = Number(process.env.GL_WINDOW_PAIRS ?? 5);
 const RUNS = Number(process.env.GL_WINDOW_RUNS ?? 3);
 const COUNT = 36;
 const FRAMES = 300;
@@ -57,8 +65,13 @@ function windowTitles(): Promise<string> {
   );
 }
 
-/** Starts the program on `scenario` in `home` and answers what its page reports. */
-async function inWindow(home: TempHome, scenario: object): Promise<Record<string, unknown>> {
+/** Where strace is, when it is installed. */
+const STRACE = ["/usr/bin/strace", "/bin/strace"].find((path) => existsSync(path));
+
+/** Starts the program on `scenario` in `home` and answers what its page reports; with
+ * `traceTo`, under strace writing there (the program and its children in a process group of
+ * their own, all ended together, since strace leaves what it traces running). */
+async function inWindow(home: TempHome, scenario: object, traceTo?: string): Promise<Record<string, unknown>> {
   const dir = join(home.root, "page");
   cpSync(pageDir, dir, { recursive: true });
   writeFileSync(join(dir, "scenario.json"), JSON.stringify(scenario));
@@ -73,8 +86,10 @@ async function inWindow(home: TempHome, scenario: object): Promise<Record<string
     // Xvfb has no GPU.
     WEBKIT_DISABLE_COMPOSITING_MODE: "1",
   };
-  const child = spawn(PROGRAM, [], {
+  const [command, args] = traceTo && STRACE ? [STRACE, [...STRACE_OPTIONS, "-o", traceTo, PROGRAM]] : [PROGRAM, []];
+  const child = spawn(command, args, {
     env,
+    detached: true,
     stdio: ["ignore", "ignore", process.env.BENCH_TRACE ? "inherit" : "ignore"],
   });
   const ended = new Promise((r) => child.on("exit", r));
@@ -94,7 +109,11 @@ async function inWindow(home: TempHome, scenario: object): Promise<Record<string
     }
     throw new Error("no result from the window");
   } finally {
-    child.kill("SIGTERM");
+    try {
+      process.kill(-child.pid!, "SIGTERM");
+    } catch {
+      /* already gone */
+    }
     await ended;
   }
 }
@@ -106,49 +125,95 @@ function recordingHome(recordTo: string): TempHome {
   return home;
 }
 
+/** What the page reports of a roll: the whole run, and where its own time went. */
+interface PageRoll {
+  seconds: number;
+  writes: number;
+  beforeWritesMs: number;
+  copiesMs: number;
+  writeMs: number;
+  pageBetweenMs: number;
+  afterWritesMs: number;
+}
+
 async function measureRoll(copies: boolean) {
+  const source = join(root, "source.jpg");
   const photos = join(root, "roll");
   const out = copies ? join(root, "out") : undefined;
   const record = join(root, copies ? "args-copy" : "args-in-place");
+  const trace = join(root, copies ? "trace-copy.txt" : "trace-in-place.txt");
+  // The recorded run: the argument lists of the bare loop, and the split of a photo's time.
   const recorder = recordingHome(record);
   await invokeCli(recorder, "enable_debug_logging");
-  await inWindow(recorder, { kind: "roll", roll: rollOf(freshRoll(join(root, "source.jpg"), photos, COUNT), out) });
-  const inside = timeInside(readDebugLog(recorder));
+  const roll = freshRoll(source, photos, COUNT);
+  settleDisk();
+  const recorded = (await inWindow(recorder, { kind: "roll", roll: rollOf(roll, out) }, trace)) as object as PageRoll;
+  const log = readDebugLog(recorder);
   const config = join(root, "grainledger_exiftool.config");
   const argFiles = shellArgFiles(record, config);
   recorder.remove();
   if (argFiles.length !== COUNT) throw new Error(`recorded ${argFiles.length} runs`);
+  const runs = recordedRuns(argFiles);
+  const split = summarize(existsSync(trace) ? photoSplits(readFileSync(trace, "utf8"), runs) : [], commandTimes(log));
+  rmSync(trace, { force: true });
 
+  const details: PageRoll[] = [];
   const pageRun = async () => {
-    const roll = freshRoll(join(root, "source.jpg"), photos, COUNT);
+    const roll = freshRoll(source, photos, COUNT);
     if (out) rmSync(out, { recursive: true, force: true });
+    settleDisk();
     const home = makeTempHome();
-    const seconds = Number((await inWindow(home, { kind: "roll", roll: rollOf(roll, out) })).seconds);
+    const result = (await inWindow(home, { kind: "roll", roll: rollOf(roll, out) })) as object as PageRoll;
     home.remove();
-    return seconds;
+    if (result.writes !== COUNT) throw new Error(`the page wrote ${result.writes} photos`);
+    details.push(result);
+    return result.seconds;
   };
   const shellRunOnce = () => {
-    const roll = freshRoll(join(root, "source.jpg"), photos, COUNT);
+    const roll = freshRoll(source, photos, COUNT);
     if (out) rmSync(out, { recursive: true, force: true });
+    settleDisk();
     return shellRun(shellLoop(argFiles, config, roll, out));
   };
-  const { page, shell } = await pairedRuns(RUNS, pageRun, shellRunOnce);
+  const { page, shell } = await pairedRuns(PAIRS, pageRun, shellRunOnce);
+  // The loop's last run did the work: each photo replaced by its tagged form, no new file left.
+  for (const run of [runs[0], runs[COUNT - 1]]) {
+    const make = execFileSync("/usr/bin/exiftool", ["-s3", "-Make", run.photo]).toString().trim();
+    if (make !== NIKON_F3.manufacturer || existsSync(run.written))
+      throw new Error(`the bare loop left ${run.photo} untagged`);
+  }
   rmSync(record, { recursive: true, force: true });
-  return { page, shell, inside };
+  return { page, shell, split, recorded, details };
 }
 
 it(`${COUNT} JPEGs of about 10 MB from Apply to the success screen, in the window`, async () => {
   for (const copies of [false, true]) {
-    const { page, shell, inside } = await measureRoll(copies);
+    const { page, shell, split, recorded, details } = await measureRoll(copies);
     const what = copies ? "copied into a folder" : "tagged in place";
     const seconds = (runs: number[]) => runs.map((r) => r.toFixed(2)).join(", ");
+    const ms = (values: number[]) => `${median(values).toFixed(0)} ms`;
+    const perPhoto = ((median(page) - median(shell)) * 1000) / COUNT;
     console.log(
-      `  window roll ${what}: page ${median(page).toFixed(2)} s (runs ${seconds(page)}), ` +
-        `bare exiftool loop ${median(shell).toFixed(2)} s (runs ${seconds(shell)}); ` +
-        `ExifTool's own runs inside the back end ${inside.toFixed(2)} s (the recording run)`,
+      `  window roll ${what}, ${PAIRS} pairs (program, then bare loop): program ${median(page).toFixed(2)} s ` +
+        `(runs ${seconds(page)}), bare loop ${median(shell).toFixed(2)} s (runs ${seconds(shell)}); ` +
+        `the program ${perPhoto.toFixed(1)} ms a photo over the loop (medians)\n` +
+        `    the page in the program's runs (medians): Apply to the first write ${ms(details.map((d) => d.beforeWritesMs))}` +
+        (copies ? ` (the copies ${ms(details.map((d) => d.copiesMs))})` : "") +
+        `; a write from sent to answered ${(median(details.map((d) => d.writeMs)) / COUNT).toFixed(1)} ms a photo; ` +
+        `an answer to the next write ${(median(details.map((d) => d.pageBetweenMs)) / (COUNT - 1)).toFixed(1)} ms; ` +
+        `the last answer to the success screen ${ms(details.map((d) => d.afterWritesMs))}`,
     );
     reportRatio(`window roll ${what}/bare exiftool loop, medians`, median(page), median(shell), "<= 1.10");
     reportPairedRatio(`window roll ${what}/bare exiftool loop, run by run`, page, shell, "<= 1.10");
+    console.log(
+      STRACE
+        ? splitLine(
+            `window roll ${what} (the recorded run: debug log on, under strace)`,
+            split,
+            recorded.pageBetweenMs / (COUNT - 1),
+          )
+        : `split window roll ${what}: not measured (strace is not installed)`,
+    );
   }
 });
 

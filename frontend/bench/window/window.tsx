@@ -36,10 +36,31 @@ function show(platform: Platform, content: ReactNode) {
   );
 }
 
-/** Apply to the success screen, in seconds. */
+/** `platform` with the send and answer times of each command it carries, in the page's own
+ * clock: what the page does between an answer and the next command is told apart from the
+ * bridge and the back end. */
+function timed(platform: Platform) {
+  const calls: { cmd: string; sent: number; answered: number }[] = [];
+  const invoke = ((cmd: string, args: never) => {
+    const call = { cmd, sent: now(), answered: 0 };
+    calls.push(call);
+    const answer = (platform.invoke as (c: string, a: never) => Promise<unknown>)(cmd, args);
+    const done = () => {
+      call.answered = now();
+    };
+    answer.then(done, done);
+    return answer;
+  }) as Platform["invoke"];
+  return { platform: { ...platform, invoke }, calls };
+}
+
+const sum = (values: number[]) => values.reduce((a, b) => a + b, 0);
+
+/** Apply to the success screen, in seconds, and where the page's time went (milliseconds). */
 async function roll(records: Record<string, unknown>) {
+  const { platform, calls } = timed(base);
   show(
-    base,
+    platform,
     h(ReviewStep, {
       ...(records as object as Parameters<typeof ReviewStep>[0]),
       onBack: () => {},
@@ -53,7 +74,28 @@ async function roll(records: Record<string, unknown>) {
   const started = now();
   apply()!.click();
   await until(() => !!document.getElementById("review-success-container"));
-  return { seconds: (now() - started) / 1000 };
+  const ended = now();
+  const batch = calls.filter((c) => c.sent >= started);
+  const writes = batch.filter((c) => c.cmd === "write_metadata");
+  const copies = batch.filter((c) => c.cmd === "copy_file");
+  const first = writes[0]?.sent ?? ended;
+  const last = writes.at(-1)?.answered ?? ended;
+  // From a write's answer to the next write sent: the page's own time between two photos.
+  const between = writes.slice(1).map((w, i) => w.sent - writes[i].answered);
+  return {
+    seconds: (ended - started) / 1000,
+    writes: writes.length,
+    // Apply to the first write: the checks of every photo and target, and the copies.
+    beforeWritesMs: first - started,
+    copiesMs: copies.length ? copies.at(-1)!.answered - copies[0].sent : 0,
+    // Each write from sent to answered, as the page sees it: the bridge both ways and the back end.
+    writeMs: sum(writes.map((w) => w.answered - w.sent)),
+    pageBetweenMs: sum(between),
+    pageBetweenMedianMs: [...between].sort((a, b) => a - b)[Math.floor(between.length / 2)] ?? 0,
+    // The last answer to the success screen drawn.
+    afterWritesMs: ended - last,
+    otherCalls: batch.length - writes.length - copies.length,
+  };
 }
 
 /** Main-thread time of drawn frames: from each frame's callbacks to the first task after it,

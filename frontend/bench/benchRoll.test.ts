@@ -1,0 +1,45 @@
+import { execFileSync } from "node:child_process";
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { afterAll, describe, expect, it } from "vitest";
+import { recordedRuns, shellLoop, shellRun } from "./benchRoll";
+
+const root = mkdtempSync(join(tmpdir(), "gl-bench-roll-"));
+afterAll(() => rmSync(root, { recursive: true, force: true }));
+
+const make = (path: string) => execFileSync("/usr/bin/exiftool", ["-s3", "-Make", path]).toString().trim();
+
+/** An argument file as the recorded back end leaves it: the new file after "-o", the photo last. */
+function argFile(name: string, written: string, photo: string): string {
+  const file = join(root, `${name}.args`);
+  writeFileSync(file, ["-o", written, "-Make=Nikon", photo, ""].join("\n"));
+  return file;
+}
+
+describe("the bare loop does the program's work", () => {
+  const source = join(root, "source.jpg");
+  execFileSync("convert", ["-size", "64x48", "xc:gray", source]);
+  const config = join(root, "config.pl");
+  writeFileSync(config, "1;\n");
+
+  it.each([
+    { case: "in place", copied: false },
+    { case: "copied into a folder", copied: true },
+  ])("$case: the photo is replaced by its tagged form and no new file is left", ({ case: name, copied }) => {
+    const folder = join(root, name.replaceAll(" ", "-"));
+    mkdirSync(folder);
+    const photo = join(folder, "frame 01.jpg");
+    copyFileSync(source, photo);
+    const out = copied ? join(folder, "out") : undefined;
+    const target = out ? join(out, "frame 01.jpg") : photo;
+    const written = join(out ?? folder, ".frame 01.jpg.new");
+    const args = argFile(name, written, target);
+    expect(recordedRuns([args])).toEqual([{ written, photo: target }]);
+
+    shellRun(shellLoop([args], config, [photo], out));
+    expect(make(target)).toBe("Nikon");
+    expect(existsSync(written)).toBe(false);
+    if (copied) expect(make(photo)).toBe("");
+  });
+});
