@@ -169,7 +169,7 @@ struct Fixture {
   BareRuns bare_runs(const stdfs::path& exiftool, const gl::models::PhotoMetadata& record) const {
     auto config = gl::exiftool::namespace_config_args(gl::exiftool::places_of(backend->app));
     if (!config) throw std::runtime_error(config.error());
-    BareRuns runs{exiftool, {}};
+    BareRuns runs{exiftool, {}, {}, {}};
     for (const auto& photo : bare) {
       std::vector<std::string> argv = {exiftool.string()};
       argv.insert(argv.end(), config->begin(), config->end());

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "core/os_error.h"
-#include "core/temporary_file.h"
+#include "core/temporary_names.h"
 
 namespace gl::fs {
 namespace {

@@ -23,7 +23,7 @@
 #include "core/copy_in_place.h"
 #include "core/fs.h"
 #include "core/os_error.h"
-#include "core/temporary_file.h"
+#include "core/temporary_names.h"
 #include "core/text.h"
 
 namespace gl::fs {

@@ -14,7 +14,7 @@
 #include "core/fill.h"
 #include "core/fs.h"
 #include "core/os_error.h"
-#include "core/temporary_file.h"
+#include "core/temporary_names.h"
 #include "core/text.h"
 #include "platform/folders.h"
 #include "storage/preset_io.h"

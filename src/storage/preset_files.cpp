@@ -9,7 +9,7 @@
 
 #include "core/fs.h"
 #include "core/os_error.h"
-#include "core/temporary_file.h"
+#include "core/temporary_names.h"
 #include "core/text.h"
 #include "storage/preset_io.h"
 #include "storage/preset_text.h"

@@ -20,6 +20,7 @@
 
 #include "core/fs.h"
 #include "core/process.h"
+#include "core/temporary_names.h"
 #include "support/expect.h"
 #include "support/pending_entries.h"
 #include "support/temp_home.h"

@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "core/pending_journal.h"
-#include "core/temporary_file.h"
+#include "core/temporary_names.h"
 #include "fuzz/fuzz_support.h"
 #include "support/temp_home.h"
 

@@ -18,6 +18,7 @@
 #include "core/os_error.h"
 #include "core/pending_journal.h"
 #include "core/temporary_file.h"
+#include "core/temporary_names.h"
 #include "core/write_target.h"
 #include "platform/debug_logger.h"
 #include "platform/folders.h"

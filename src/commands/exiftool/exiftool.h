@@ -141,8 +141,8 @@ class PhotoRewrite {
 
   /// After a run of args(): when `output` ended with status 0 and holds no value warning,
   /// gives the new file the photo's owner (as far as allowed), extended attributes (ACL and
-  /// security label included, as far as allowed) and permission bits (from a source, the
-  /// source's bits and attributes), ExifTool having kept its times ("-P"), syncs it and renames
+  /// security label included, as far as allowed) and permission bits (from a source, only the
+  /// source's permission bits), ExifTool having kept its times ("-P"), syncs it and renames
   /// it over the photo: true. All of that goes through one descriptor of the new file, opened
   /// without following a link once ExifTool has ended, so that nothing put at its name in a
   /// folder others may write is changed (TemporaryFile::open_child_file). A photo with other

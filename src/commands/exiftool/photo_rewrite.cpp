@@ -98,8 +98,10 @@ Result<bool> PhotoRewrite::commit_if_whole(const RunOutput& output) {
   struct stat photo;
   if (::stat(source_.c_str(), &photo) == 0) {
     // The new file is the caller's with the default mode; a photo rewritten keeps its own
-    // (a copy made from a source takes the source's, as copies do). Another owner can only
-    // be kept by a privileged caller, so a refusal is no failure.
+    // owner and mode. A photo made from a source (a copy, a staged conversion) takes only
+    // the source's permission bits, unmasked, as `cp -p` keeps them, and is the caller's, as
+    // any new file. Another owner can only be kept by a privileged caller, so a refusal is
+    // no failure.
     if (in_place && ::fchown(written, photo.st_uid, photo.st_gid) != 0 &&
         ::fchown(written, static_cast<uid_t>(-1), photo.st_gid) != 0) {
       // Neither owner nor group could be kept: the file stays the caller's, as ExifTool's own.

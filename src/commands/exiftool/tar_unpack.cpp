@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "core/os_error.h"
-#include "core/temporary_file.h"
+#include "core/temporary_names.h"
 #include "core/unique_fd.h"
 
 namespace gl::exiftool {

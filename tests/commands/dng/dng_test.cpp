@@ -21,7 +21,7 @@
 #include "commands/dng/synthetic_raw.h"
 #include "core/fs.h"
 #include "core/process.h"
-#include "core/temporary_file.h"
+#include "core/temporary_names.h"
 #include "platform/debug_logger.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"

@@ -15,6 +15,7 @@
 #include "core/file_sync.h"
 #include "core/fs.h"
 #include "core/temporary_file.h"
+#include "core/temporary_names.h"
 #include "support/expect.h"
 #include "support/swapped_temporary.h"
 #include "support/temp_home.h"
