@@ -13,7 +13,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libcpp-httplib-dev libbrotli-dev libicu-dev
   libimage-exiftool-perl
   xvfb xauth dbus-x11 imagemagick x11-utils
-  zip unzip bzip2 zstd python3
+  zip unzip bzip2 zstd python3 strace
   xdg-utils libglib2.0-bin tzdata
   chromium fonts-noto-color-emoji fonts-lato
 )
