@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "core/move_calls.h"
 #include "core/os_error.h"
 #include "core/temporary_names.h"
 
@@ -51,16 +52,17 @@ Result<void> create_recursively(const std::filesystem::path& path) {
   return fail(os_error_text(error));
 }
 
-Result<void> write_all(int fd, std::string_view bytes, const std::filesystem::path& shown) {
+// The one loop of write_all: 0 once every byte is written, else the errno of the write.
+int write_every_byte(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return fail(write_error_text(errno, shown));
+      return errno;
     }
     bytes.remove_prefix(static_cast<size_t>(written));
   }
-  return ok();
+  return 0;
 }
 
 // Closes `fd` and reports a failed close (which may carry a delayed write error).
@@ -72,6 +74,18 @@ Result<void> close_checked(UniqueFd& fd, const std::filesystem::path& shown) {
 }
 
 }  // namespace
+
+Result<void> write_all(int fd, std::string_view bytes) {
+  if (const int error = write_every_byte(fd, bytes); error != 0) return fail(os_error_text(error));
+  return ok();
+}
+
+Result<void> write_all(int fd, std::string_view bytes, const std::filesystem::path& target) {
+  if (const int error = write_every_byte(fd, bytes); error != 0) {
+    return fail(write_error_text(error, target));
+  }
+  return ok();
+}
 
 std::string write_error_text(int error, const std::filesystem::path& target) {
   if (error == ENOSPC || error == EDQUOT) return os_error_text(error) + ": " + target.string();
@@ -226,6 +240,21 @@ FileResult<void> replace_file(const std::filesystem::path& target, std::string_v
 
 namespace {
 
+OsFailure os_failure(int error) { return OsFailure{fail(os_error_text(error)), error}; }
+
+// Whether `a` and `b` are names of one file (links not followed).
+bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat first;
+  struct stat second;
+  return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// renameat2(2) errors of a file system (or a kernel) without RENAME_NOREPLACE.
+bool no_replace_unsupported(int error) {
+  return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
+
 // link(2) errors of a file system that has no hard links.
 bool links_unsupported(int error) {
   return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS;
@@ -247,6 +276,25 @@ Result<void> sync_path(const std::filesystem::path& path) {
 
 }  // namespace
 
+Result<void, OsFailure> move_without_replacing(const std::filesystem::path& from,
+                                               const std::filesystem::path& to) {
+  if (rename_noreplace(from.c_str(), to.c_str()) == 0) return {};
+  if (const int error = errno; !no_replace_unsupported(error)) return os_failure(error);
+  // A link is refused where the name is taken, as the rename would be; the old name goes once
+  // the new one stands.
+  if (::link(from.c_str(), to.c_str()) != 0) return os_failure(errno);
+  if (unlink_name(from.c_str()) != 0) {
+    // Left in place, the new name would be a second one of the file that nobody asked for:
+    // it goes again, and the move fails with the unlink's error. Only while the old name
+    // still holds the file, though: one that someone took away meanwhile leaves the new
+    // name the file's last.
+    const int error = errno;
+    if (same_entry(from, to)) unlink_name(to.c_str());
+    return os_failure(error);
+  }
+  return {};
+}
+
 std::filesystem::path NameSeries::at(unsigned number) const {
   if (number <= 1) return folder / (stem + suffix);
   return folder / (stem + "_" + std::to_string(number) + suffix);
@@ -254,36 +302,19 @@ std::filesystem::path NameSeries::at(unsigned number) const {
 
 Result<std::filesystem::path> place_under_first_free_name(const std::filesystem::path& temporary,
                                                           const NameSeries& names) {
-  bool use_exclusive_rename = true;
-  bool use_links = true;
+  bool use_moves = true;  // false on a file system without hard links
   for (unsigned number = names.first;; ++number) {
     const std::filesystem::path candidate = names.at(number);
-    // One call where the file system has it: a rename that refuses to replace an entry.
-    if (use_exclusive_rename) {
-      if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) ==
-          0) {
-        return candidate;
-      }
-      const int error = errno;
-      if (error == EEXIST) continue;
-      if (error != EINVAL && error != ENOSYS && !links_unsupported(error)) {
-        ::unlink(temporary.c_str());
-        return fail(os_error_text(error));
-      }
-      use_exclusive_rename = false;
-    }
-    if (use_links) {
-      if (::link(temporary.c_str(), candidate.c_str()) == 0) {
-        ::unlink(temporary.c_str());
-        return candidate;
-      }
-      const int error = errno;
+    if (use_moves) {
+      auto moved = move_without_replacing(temporary, candidate);
+      if (moved) return candidate;
+      const int error = moved.failure().error;
       if (error == EEXIST) continue;
       if (!links_unsupported(error)) {
         ::unlink(temporary.c_str());
-        return fail(os_error_text(error));
+        return fail(moved.error());
       }
-      use_links = false;
+      use_moves = false;
     }
     const int error = reserve(candidate);
     if (error == EEXIST) continue;

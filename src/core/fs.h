@@ -27,6 +27,12 @@ struct FileFailure : Failure {
 template <class T>
 using FileResult = Result<T, FileFailure>;
 
+/// A failed system call: the OS text as ever, and its number, for callers that go on by it
+/// (to the next free name after EEXIST, say).
+struct OsFailure : Failure {
+  int error = 0;
+};
+
 /// Creates `path` and every missing parent with mkdir(2), mode 0777 before the umask.
 /// An existing folder is success; a file in the way gives "File exists (os error 17)".
 Result<void> create_dir_all(const std::filesystem::path& path);
@@ -81,6 +87,14 @@ Result<void> write_unsynced(const std::filesystem::path& target,
                             const std::filesystem::path& temporary, std::string_view bytes,
                             unsigned mode = 0644);
 
+/// Writes all of `bytes` to `fd`, writing on after a short write or an interrupted one (EINTR).
+/// Error: the OS text.
+Result<void> write_all(int fd, std::string_view bytes);
+
+/// write_all for a file written for `target`: a full disk's (or quota's) text adds
+/// ": {target}" (write_error_text).
+Result<void> write_all(int fd, std::string_view bytes, const std::filesystem::path& target);
+
 /// The OS text of `error`, with ": {target}" for a full disk or quota, whose text alone would
 /// not say which of the files a command writes it stopped.
 std::string write_error_text(int error, const std::filesystem::path& target);
@@ -93,6 +107,16 @@ Result<void> sync_file_system(const std::filesystem::path& folder);
 /// temporary_file.h).
 FileResult<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
                               unsigned mode = 0644);
+
+/// Gives the file `from` the name `to` only where no entry is (a file, a folder, a link,
+/// dangling or not): renameat2's RENAME_NOREPLACE, or, on a file system without it (EINVAL,
+/// ENOSYS, ENOTSUP), link(2) and then the removal of `from`. Should that removal fail, the new
+/// name is removed again while `from` still names the file, so that it does not stay under
+/// both names and is never left under none. Error: the OS text
+/// and number of the step that failed, nothing moved: EEXIST ("File exists (os error 17)")
+/// for anything at `to`; on a file system without hard links either, link(2)'s (EPERM, say).
+Result<void, OsFailure> move_without_replacing(const std::filesystem::path& from,
+                                               const std::filesystem::path& to);
 
 /// The names a new file may take, in the order they are tried: "{stem}{suffix}" for number 1,
 /// "{stem}_{number}{suffix}" from 2 on.

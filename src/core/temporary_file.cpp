@@ -54,18 +54,6 @@ Result<void> close_file(UniqueFd& fd, const stdfs::path& path, const stdfs::path
   return done;
 }
 
-// Gives `from` the name `to` only where nothing is: the system's no-replace rename, or a
-// link and an unlink on a file system that lacks it.
-Result<void> move_without_replacing(const stdfs::path& from, const stdfs::path& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-    return ok();
-  }
-  if (errno != EINVAL && errno != ENOSYS) return fail(last_os_error_text());
-  if (::link(from.c_str(), to.c_str()) != 0) return fail(last_os_error_text());
-  ::unlink(from.c_str());
-  return ok();
-}
-
 }  // namespace
 
 TemporaryFile::TemporaryFile(stdfs::path target, stdfs::path journal)

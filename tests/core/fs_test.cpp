@@ -1,6 +1,7 @@
 // File-system helpers: creating folder trees, reading, writing and atomic replacement.
 #include "core/fs.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "support/expect.h"
+#include "support/file_size_limit.h"
 #include "support/temp_home.h"
 #include "support/test_files.h"
 
@@ -135,6 +137,38 @@ TEST_F(FsTest, ReadAndWriteFailWithTheOsText) {
   EXPECT_ERROR_TEXT(write_file(at("folder"), "x"), "Is a directory (os error 21)");
   testing::write_file(at("file"), "x");
   EXPECT_ERROR_TEXT(read_file(at("file/below")), "Not a directory (os error 20)");
+}
+
+// A full disk's text names the target only where the caller gives one; a write cut short
+// (here at a size limit) goes on with the rest, whose write then fails.
+TEST_F(FsTest, WriteAllWritesOnAfterAShortWriteAndFailsWithTheOsText) {
+  const stdfs::path target = at("кадр 01.jpg");
+  struct Case {
+    const char* what;
+    const char* file;  // written to; the size-limited cases write to the target
+    bool named;
+    std::string expected_error;
+  };
+  const Case cases[] = {
+      {"a full disk, named", "/dev/full", true,
+       "No space left on device (os error 28): " + target.string()},
+      {"a full disk, unnamed", "/dev/full", false, "No space left on device (os error 28)"},
+      {"a size limit, named", nullptr, true, "File too large (os error 27)"},
+      {"a size limit, unnamed", nullptr, false, "File too large (os error 27)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const stdfs::path file = c.file ? stdfs::path(c.file) : target;
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    ASSERT_TRUE(fd);
+    testing::WriteSizeLimit limit(5);
+    const std::string bytes = "0123456789";
+    EXPECT_ERROR_TEXT(c.named ? write_all(fd.get(), bytes, target) : write_all(fd.get(), bytes),
+                      c.expected_error);
+    if (!c.file) {
+      EXPECT_EQ(testing::read_file(target), "01234");
+    }
+  }
 }
 
 TEST_F(FsTest, WriteAtomicReplacesTheTargetWithTheMode) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "core/temporary_file.h"
 #include "support/expect.h"
 #include "support/file_size_limit.h"
+#include "support/move_calls.h"
 #include "support/temp_home.h"
 #include "support/test_files.h"
 
@@ -151,6 +153,26 @@ TEST_F(TemporaryFileCommitTest, ANewFileNeverTakesTheNameOfWhatIsThere) {
     EXPECT_EQ(testing::names_in(roll()), std::vector<std::string>{"u.bin"});
     EXPECT_TRUE(stdfs::is_empty(journal()));
   }
+}
+
+// On a file system without the no-replace rename, a temporary name that cannot go after the
+// link: the target's name goes again, so that the file is not left under two names (the
+// hidden one forgotten by the journal), and the commit fails.
+TEST_F(TemporaryFileCommitTest, ANewFileWhoseTemporaryNameCannotGoIsNotLeftUnderTwoNames) {
+  const stdfs::path target = roll() / "сканы 01.bin";
+  stdfs::create_directories(roll());
+  {
+    TemporaryFile file(target, journal());
+    ASSERT_OK(file.create(0644));
+    ASSERT_EQ(::write(file.fd(), "download", 8), 8);
+    testing::MoveCallsStandIn stuck(MoveCalls{testing::rename_noreplace_unsupported,
+                                              testing::unlink_failing_for(file.path(), EACCES)});
+    EXPECT_ERROR_TEXT(file.commit_as_new(), "Permission denied (os error 13)");
+    EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(target)));
+    EXPECT_EQ(stdfs::hard_link_count(file.path()), 1u);
+  }
+  EXPECT_TRUE(stdfs::is_empty(roll()));  // the failed file goes with its writer
+  EXPECT_TRUE(stdfs::is_empty(journal()));
 }
 
 // A scan with a second name (a hard link in another folder): both names show the new bytes,

@@ -2,14 +2,10 @@
 // too), certificate checks on, a connect, an idle and a total time limit and a size cap each.
 #include "commands/exiftool/release_fetch.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <optional>
 
-#include "core/os_error.h"
+#include "core/fs.h"
 #include "core/settings.h"
 #include "core/sha256.h"
 #include "platform/http.h"
@@ -37,19 +33,6 @@ http::Request get_request(const std::string& url, std::chrono::milliseconds time
   request.url = url;
   request.timeout = timeout;
   return request;
-}
-
-// Appends `bytes` to `fd`; the OS error number on failure.
-int write_all(int fd, std::string_view bytes) {
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    done += static_cast<size_t>(written);
-  }
-  return 0;
 }
 
 }  // namespace
@@ -85,8 +68,8 @@ Result<std::string> fetch_to_file(const std::string& url, fs::TemporaryFile& fil
       },
       [&](std::string_view chunk) {
         digest.update(chunk);
-        if (const int error = write_all(file.fd(), chunk); error != 0) {
-          stopped = os_error_text(error);
+        if (auto written = fs::write_all(file.fd(), chunk); !written) {
+          stopped = written.error();
           return false;
         }
         return true;

@@ -1,15 +1,12 @@
 // Carrying out confirmed renames: in place within the photo's folder, never over a file.
-#include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <string>
 
 #include "commands/rename/rename.h"
 #include "commands/rename/rename_internal.h"
-#include "core/os_error.h"
+#include "core/fs.h"
 
 namespace gl::rename {
 namespace {
@@ -59,25 +56,6 @@ std::filesystem::path resolve_existing_path(const std::string& path) {
   return error ? joined : canonical;
 }
 
-int move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
-                           bool try_rename_noreplace) {
-  if (try_rename_noreplace) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-      return 0;
-    }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
-  }
-  // File systems without RENAME_NOREPLACE: a hard link is refused when the name exists,
-  // which keeps the same guarantee; the old name goes once the new one stands.
-  if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  if (::unlink(from.c_str()) != 0) {
-    int error = errno;
-    ::unlink(to.c_str());
-    return error;
-  }
-  return 0;
-}
-
 Result<void> apply_file_rename(const std::vector<RenamePreview>& pairs) {
   if (auto checked = check_new_names(pairs); !checked) return checked;
   for (const RenamePreview& pair : pairs) {
@@ -97,9 +75,10 @@ Result<void> apply_file_rename(const std::vector<RenamePreview>& pairs) {
       return fail("Refusing to move " + pair.old_path + " to another folder: " + pair.new_path);
     }
 
-    int error = move_without_replacing(from, to, true);
-    if (error == EEXIST) return fail(exists_text);
-    if (error != 0) return fail("Failed to rename " + pair.old_path + ": " + os_error_text(error));
+    if (auto moved = fs::move_without_replacing(from, to); !moved) {
+      if (moved.failure().error == EEXIST) return fail(exists_text);
+      return fail("Failed to rename " + pair.old_path + ": " + moved.error());
+    }
   }
   return ok();
 }

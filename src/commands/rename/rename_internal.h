@@ -17,12 +17,6 @@ bool has_parent_path(const std::string& path);
 /// canonical when it exists (links followed, "." and ".." removed).
 std::filesystem::path resolve_existing_path(const std::string& path);
 
-/// Renames `from` to `to` unless `to` exists, atomically: renameat2 with RENAME_NOREPLACE,
-/// or (when the file system lacks it, or `try_rename_noreplace` is false) a hard link and
-/// the removal of the old name. Answers 0 or the errno (EEXIST when `to` exists).
-int move_without_replacing(const std::filesystem::path& from, const std::filesystem::path& to,
-                           bool try_rename_noreplace);
-
 /// Why `new_path`'s last component cannot be the new name of `photo`, or nullopt: a name of
 /// only dots and blanks (file_names::is_blank), one holding a control character (C0, DEL or
 /// C1), or one longer than a file system holds. Texts: "The new name \"{}\" for {} is only

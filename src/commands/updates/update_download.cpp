@@ -4,11 +4,7 @@
 // every failure.
 #include "commands/updates/update_download.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
@@ -17,7 +13,6 @@
 #include "commands/updates/download_files.h"
 #include "commands/updates/update_prefs.h"
 #include "core/fs.h"
-#include "core/os_error.h"
 #include "core/runtime.h"
 #include "core/settings.h"
 #include "core/sha256.h"
@@ -68,19 +63,6 @@ std::string name_from_url(const std::string& url) {
 }
 
 std::string shown(const std::filesystem::path& path) { return text::to_utf8_lossy(path.native()); }
-
-// Writes all of `chunk` to `fd`. Error: the OS text.
-Result<void> write_all(int fd, std::string_view chunk) {
-  for (std::size_t done = 0; done < chunk.size();) {
-    const ssize_t written = ::write(fd, chunk.data() + done, chunk.size() - done);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
-    }
-    done += static_cast<std::size_t>(written);
-  }
-  return ok();
-}
 
 // Sends the progress events: one per whole percent while the length is known,
 // one per chunk while it is not.
@@ -189,7 +171,7 @@ Result<std::string> download_update(App& app, const std::string& url,
             own_failure = kInterruptedText + std::string(http::kReplyTooLargeText);
             return false;
           }
-          if (auto written = write_all(part.fd(), chunk); !written) {
+          if (auto written = fs::write_all(part.fd(), chunk); !written) {
             own_failure = kWriteText + written.error();
             return false;
           }

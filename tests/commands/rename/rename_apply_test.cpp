@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "commands/rename/rename_internal.h"
 #include "core/fs.h"
 #include "support/expect.h"
+#include "support/move_calls.h"
 #include "support/temp_home.h"
 
 namespace gl::rename {
@@ -188,17 +191,40 @@ TEST_F(ApplyRename, LinkToAPhotoElsewhereDoesNotMoveIt) {
   EXPECT_EQ(content((home.home() / "other" / "scan.jpg").string()), "S");
 }
 
+// With the system's no-replace rename and with the link and unlink of a file system without
+// it: a name that something holds (a dangling link, which the check before the move cannot
+// see) stays as it is, and a free one is taken.
 TEST_F(ApplyRename, MoveNeverReplacesEitherWay) {
-  std::string a = photo("a.jpg", "A"), b = photo("b.jpg", "B");
-  for (bool rename_noreplace : {true, false}) {
-    SCOPED_TRACE(rename_noreplace);
-    EXPECT_EQ(move_without_replacing(a, b, rename_noreplace), EEXIST);
+  std::string a = photo("a.jpg", "A");
+  stdfs::create_symlink("nowhere.jpg", roll / "b.jpg");
+  for (bool noreplace_rename : {true, false}) {
+    SCOPED_TRACE(noreplace_rename);
+    std::optional<testing::MoveCallsStandIn> without;
+    if (!noreplace_rename) {
+      without.emplace(fs::MoveCalls{testing::rename_noreplace_unsupported, {}});
+    }
+    EXPECT_ERROR_TEXT(apply_file_rename({{a, at("b.jpg")}}),
+                      "Destination file already exists: " + at("b.jpg"));
     EXPECT_EQ(content(a), "A");
-    EXPECT_EQ(content(b), "B");
+    EXPECT_EQ(stdfs::read_symlink(roll / "b.jpg"), "nowhere.jpg");
   }
-  EXPECT_EQ(move_without_replacing(a, at("c.jpg"), false), 0);
+  testing::MoveCallsStandIn without(fs::MoveCalls{testing::rename_noreplace_unsupported, {}});
+  EXPECT_OK(apply_file_rename({{a, at("c.jpg")}}));
   EXPECT_EQ(content(at("c.jpg")), "A");
   EXPECT_FALSE(stdfs::exists(a));
+  EXPECT_EQ(files_in_roll(), 2u);
+}
+
+// The old name cannot go after the link: the photo keeps it, and only it.
+TEST_F(ApplyRename, APhotoWhoseOldNameCannotGoKeepsItAlone) {
+  std::string a = photo("a.jpg", "A");
+  testing::MoveCallsStandIn stuck(
+      fs::MoveCalls{testing::rename_noreplace_unsupported, testing::unlink_failing_for(a, EACCES)});
+  EXPECT_ERROR_TEXT(apply_file_rename({{a, at("001.jpg")}}),
+                    "Failed to rename " + a + ": Permission denied (os error 13)");
+  EXPECT_EQ(content(a), "A");
+  EXPECT_FALSE(stdfs::exists(at("001.jpg")));
+  EXPECT_EQ(files_in_roll(), 1u);
 }
 
 TEST_F(ApplyRename, TwoAppliesRacingForOneTargetLoseNothing) {
