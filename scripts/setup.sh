@@ -15,7 +15,7 @@ packages=(
   xvfb xauth dbus-x11 imagemagick x11-utils
   zip unzip bzip2 zstd python3 strace
   xdg-utils libglib2.0-bin tzdata
-  chromium fonts-noto-color-emoji fonts-lato
+  chromium fonts-noto-color-emoji fonts-lato fonts-droid-fallback
 )
 
 # One query for all of them: a query a package costs seconds on every start.

@@ -104,7 +104,7 @@ std::string write_error_text(int error, const std::filesystem::path& target);
 Result<void> sync_file_system(const std::filesystem::path& folder);
 
 /// write_atomic with a unique hidden temporary name beside `target` (temporary_beside,
-/// temporary_file.h).
+/// temporary_names.h).
 FileResult<void> replace_file(const std::filesystem::path& target, std::string_view bytes,
                               unsigned mode = 0644);
 
@@ -112,9 +112,9 @@ FileResult<void> replace_file(const std::filesystem::path& target, std::string_v
 /// dangling or not): renameat2's RENAME_NOREPLACE, or, on a file system without it (EINVAL,
 /// ENOSYS, ENOTSUP), link(2) and then the removal of `from`. Should that removal fail, the new
 /// name is removed again while `from` still names the file, so that it does not stay under
-/// both names and is never left under none. Error: the OS text
-/// and number of the step that failed, nothing moved: EEXIST ("File exists (os error 17)")
-/// for anything at `to`; on a file system without hard links either, link(2)'s (EPERM, say).
+/// both names and is never left under none. Error: the OS text and number of the step that
+/// failed, nothing moved: EEXIST ("File exists (os error 17)") for anything at `to`; on a file
+/// system without hard links either, link(2)'s (EPERM, say).
 Result<void, OsFailure> move_without_replacing(const std::filesystem::path& from,
                                                const std::filesystem::path& to);
 

@@ -233,6 +233,18 @@ std::string left_text(const ChangeTime& left) {
          std::to_string(left.nanoseconds) + "\n";
 }
 
+// Records in the open copy-in entry `entry`, after its first `at` bytes, the change time the
+// open target `target` was left with, so that a start finds the target as it was left.
+void record_left(int entry, off_t at, int target) {
+  struct stat info;
+  if (::fstat(target, &info) != 0) return;
+  const std::string line = left_text(change_time_of(info));
+  if (::pwrite(entry, line.data(), line.size(), at) == static_cast<ssize_t>(line.size()) &&
+      ::ftruncate(entry, at + static_cast<off_t>(line.size())) == 0) {
+    ::fsync(entry);
+  }
+}
+
 // ---- walking a path without links ----------------------------------------------------------
 
 // An absolute path's folders and its last name, when it has no "." or ".." part.
@@ -469,13 +481,7 @@ CopyInOutcome finish_copy_in(const Recorded& recorded, int entry) {
   if (recorded.left && change_time_of(info) != *recorded.left) return CopyInOutcome::kLeft;
   const stdfs::path shown = stdfs::path(recorded.path).parent_path() / recorded.target_name;
   if (!copy_in_place(copy.get(), target.get(), shown)) {
-    const std::string line =
-        ::fstat(target.get(), &info) == 0 ? left_text(change_time_of(info)) : std::string();
-    const auto at = static_cast<off_t>(copy_in_text(recorded).size());
-    if (::pwrite(entry, line.data(), line.size(), at) == static_cast<ssize_t>(line.size()) &&
-        ::ftruncate(entry, at + static_cast<off_t>(line.size())) == 0) {
-      ::fsync(entry);
-    }
+    record_left(entry, static_cast<off_t>(copy_in_text(recorded).size()), target.get());
     return CopyInOutcome::kFailed;
   }
   if (::fstatat(folder.get(), split->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
@@ -646,14 +652,7 @@ void PendingEntry::record_identity(int fd) {
 
 void PendingEntry::leave_for_next_start(int target_fd) {
   if (entry_.empty()) return;
-  struct stat info;
-  if (::fstat(target_fd, &info) == 0) {
-    const std::string line = left_text(change_time_of(info));
-    if (::pwrite(fd_.get(), line.data(), line.size(), static_cast<off_t>(size_)) ==
-        static_cast<ssize_t>(line.size())) {
-      ::fsync(fd_.get());
-    }
-  }
+  record_left(fd_.get(), static_cast<off_t>(size_), target_fd);
   // The entry stays, its lock let go: to every start, its writer is gone.
   entry_.clear();
   fd_.reset();

@@ -86,7 +86,7 @@ class KindBatch {
         local.key = key;
         by_key_[key].push_back(at);
       }
-    } else if (auto same = unclaimed_with_payload(payload, path)) {
+    } else if (auto same = unclaimed_with_content(hash, path)) {
       // Already here, and no key tells it: a preset whose content gives none.
       locals_[*same].claimed = true;
       return done(false, std::move(hash));
@@ -206,21 +206,16 @@ class KindBatch {
     return false;
   }
 
-  // A preset listed at the start with the content `payload`, that no document took yet
+  // A preset listed at the start whose content has the hash `hash`, that no document took yet
   // (those taken or added are never matched by content) nor another document's record holds.
   // The contents are worked out only once a document needs them, and never when nothing was
   // listed.
-  std::optional<std::size_t> unclaimed_with_payload(const std::string& payload,
+  std::optional<std::size_t> unclaimed_with_content(const std::string& hash,
                                                     const std::string& path) {
     if (listed_ == 0) return std::nullopt;
-    if (!by_payload_) {
-      by_payload_.emplace();
-      for (std::size_t at = 0; at < listed_; ++at) {
-        (*by_payload_)[preset_payload(locals_[at].preset)].push_back(at);
-      }
-    }
-    auto found = by_payload_->find(payload);
-    if (found == by_payload_->end()) return std::nullopt;
+    const auto& by_hash = listed_by_hash();
+    auto found = by_hash.find(hash);
+    if (found == by_hash.end()) return std::nullopt;
     for (std::size_t at : found->second) {
       const Local& local = locals_[at];
       if (!local.removed && !local.claimed && !held_by_another(at, path)) return at;
@@ -260,7 +255,6 @@ class KindBatch {
   std::size_t listed_ = 0;  // locals_ up to here were listed at the start
   std::vector<Local> locals_;
   std::unordered_map<std::string, std::vector<std::size_t>> by_key_;
-  std::optional<std::unordered_map<std::string, std::vector<std::size_t>>> by_payload_;
   std::optional<std::unordered_map<std::string, std::vector<std::size_t>>> by_hash_;
   std::vector<std::string> listed_hashes_;
   std::optional<std::unordered_map<std::string, std::vector<std::string>>> recorded_paths_;
