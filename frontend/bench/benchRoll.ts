@@ -84,8 +84,15 @@ const quoted = (text: string) => `'${text.replaceAll("'", "'\\''")}'`;
  * and renamed over the photo. ExifTool's own in-place write ("-overwrite_original") would be
  * the lighter reference, but it renames without a sync, which the program may not do to a
  * user's photo. When the roll is copied, every photo is first copied to its target, as the
- * program copies them all before the first write. Any step that fails ends the loop. */
-export function shellLoop(argFiles: string[], config: string, roll: string[], out?: string): string {
+ * program copies them all before the first write. Any step that fails ends the loop. `exiftool`
+ * is the real one unless a wrapper is named. */
+export function shellLoop(
+  argFiles: string[],
+  config: string,
+  roll: string[],
+  out?: string,
+  exiftool = "/usr/bin/exiftool",
+): string {
   const runs = recordedRuns(argFiles);
   const lines = ["set -e"];
   if (out) {
@@ -94,7 +101,7 @@ export function shellLoop(argFiles: string[], config: string, roll: string[], ou
   }
   for (const [i, run] of runs.entries()) {
     lines.push(
-      `/usr/bin/exiftool -config ${quoted(config)} -@ ${quoted(argFiles[i])} >/dev/null`,
+      `${quoted(exiftool)} -config ${quoted(config)} -@ ${quoted(argFiles[i])} >/dev/null`,
       `sync ${quoted(run.written)}`,
       `mv -f ${quoted(run.written)} ${quoted(run.photo)}`,
     );
@@ -120,14 +127,14 @@ export function rollOf(photos: string[], out?: string) {
 }
 
 /** Puts an `exiftool` first on `home`'s PATH that writes each argument list to `recordTo` as an
- * ExifTool argument file before running the real one. */
-export function recordExiftool(home: TempHome, recordTo: string): void {
+ * ExifTool argument file before running `exiftool`, the real one unless a wrapper is named. */
+export function recordExiftool(home: TempHome, recordTo: string, exiftool = "/usr/bin/exiftool"): void {
   const bin = join(home.root, "bin");
   mkdirSync(bin);
   mkdirSync(recordTo, { recursive: true });
   writeFileSync(
     join(bin, "exiftool"),
-    `#!/bin/sh\nn=$(ls "${recordTo}" | wc -l)\nfor a in "$@"; do printf '%s\\n' "$a"; done > "${recordTo}/$(printf %03d "$n").args"\nexec /usr/bin/exiftool "$@"\n`,
+    `#!/bin/sh\nn=$(ls "${recordTo}" | wc -l)\nfor a in "$@"; do printf '%s\\n' "$a"; done > "${recordTo}/$(printf %03d "$n").args"\nexec ${quoted(exiftool)} "$@"\n`,
   );
   chmodSync(join(bin, "exiftool"), 0o755);
   home.env.PATH = `${bin}:${home.env.PATH}`;

@@ -2,7 +2,8 @@
 // screen, through the loopback mode with the real back end and ExifTool, against a shell loop
 // doing the program's work for each photo: one bare `exiftool` with the very argument list the
 // back end used (read from a first, recorded run) writing the new file, then `sync` and `mv`
-// over the photo. Figure: page run / shell loop; goal ≤ 1.10. The same roll copied into a
+// over the photo, both sides' ExifTool kept on the same CPU. Figure: page run / shell loop;
+// goal ≤ 1.10. The same roll copied into a
 // folder is reported beside it, against a `cp` of every photo first and the same loop.
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -25,6 +26,7 @@ import {
   timeInside,
 } from "./benchRoll";
 import { callDirectly, launchBenchBrowser } from "./benchBrowser";
+import { exiftoolCpu, putPinnedExiftoolOnPath, writePinnedExiftool } from "./pinnedExiftool";
 import { reportPairedRatio, reportRatio } from "./ratioReporter";
 
 const COUNT = 36;
@@ -33,6 +35,8 @@ const RUNS = 3;
 const root = mkdtempSync(join(tmpdir(), "gl-review-bench-"));
 let browser: Browser;
 let pageDir: string;
+const pinnedDir = join(root, "pinned");
+let pinnedExiftool: string;
 
 beforeAll(async () => {
   // The runner sets NODE_ENV to "test"; the page is measured as it ships.
@@ -42,6 +46,9 @@ beforeAll(async () => {
   process.env.NODE_ENV = runnerEnv;
   browser = await launchBenchBrowser(makeTempHome());
   makeSourcePhoto(join(root, "source.jpg"));
+  const { cpu, timings } = exiftoolCpu();
+  pinnedExiftool = writePinnedExiftool(pinnedDir, cpu);
+  console.log(`  ExifTool kept on CPU ${cpu} on both sides (a piece of Perl on each CPU: ${timings})`);
 });
 
 afterAll(async () => {
@@ -49,12 +56,13 @@ afterAll(async () => {
   rmSync(root, { recursive: true, force: true });
 });
 
-/** A server whose debug log tells how long ExifTool itself took inside the back end; with
- * `recordTo`, its `exiftool` writes each argument list there as an ExifTool argument file
- * before running the real one. */
+/** A server whose debug log tells how long ExifTool itself took inside the back end, running
+ * the pinned ExifTool; with `recordTo`, its `exiftool` writes each argument list there as an
+ * ExifTool argument file first. */
 async function server(recordTo?: string): Promise<Server> {
   const home = makeTempHome();
-  if (recordTo) recordExiftool(home, recordTo);
+  if (recordTo) recordExiftool(home, recordTo, pinnedExiftool);
+  else putPinnedExiftoolOnPath(home, pinnedDir);
   await invokeCli(home, "enable_debug_logging");
   return startServer(home);
 }
@@ -99,7 +107,7 @@ async function measure(copies: boolean) {
     const roll = freshRoll(join(root, "source.jpg"), photos, COUNT);
     if (out) rmSync(out, { recursive: true, force: true });
     settleDisk();
-    return shellRun(shellLoop(argFiles, config, roll, out));
+    return shellRun(shellLoop(argFiles, config, roll, out, pinnedExiftool));
   };
   const { page, shell } = await pairedRuns(RUNS, pageOnce, shellOnce);
   await srv.stop();

@@ -4,7 +4,8 @@
 //   place and copied into a folder, against a shell loop that does what the program must do for
 //   each photo: one bare `exiftool` with the argument list the back end used (recorded from a
 //   first run) writing the new file, `sync` of that file and `mv` over the photo, with a `cp` of
-//   every photo first for the copies; pairs interleaved, program then loop; goal ≤ 1.10 by
+//   every photo first for the copies; both sides' ExifTool kept on the same CPU; pairs
+//   interleaved, program then loop; goal ≤ 1.10 by
 //   medians and run by run; the recorded run, traced with strace where it is installed, gives
 //   the split of a photo's time inside the program;
 // - the photo step taking 300 photos: the page's time per "preview-ready" event (goal < 2 ms),
@@ -36,6 +37,7 @@ import {
   shellRun,
 } from "./benchRoll";
 import { buildBenchPage } from "./buildBenchPage";
+import { exiftoolCpu, putPinnedExiftoolOnPath, writePinnedExiftool } from "./pinnedExiftool";
 import { reportFigure, reportPairedRatio, reportRatio } from "./ratioReporter";
 import { commandTimes, photoSplits, splitLine, STRACE_OPTIONS, summarize } from "./rollSplit";
 
@@ -49,12 +51,17 @@ const FRAMES = 300;
 
 const root = mkdtempSync(join(tmpdir(), "gl-window-bench-"));
 let pageDir: string;
+const pinnedDir = join(root, "pinned");
+let pinnedExiftool: string;
 
 beforeAll(async () => {
   if (!process.env.DISPLAY) throw new Error("no X display: run through `npm run bench:window` (xvfb-run)");
   pageDir = join(root, "page");
   await buildBenchPage("window", pageDir, { assetsInlineLimit: 0 });
   makeSourcePhoto(join(root, "source.jpg"));
+  const { cpu, timings } = exiftoolCpu();
+  pinnedExiftool = writePinnedExiftool(pinnedDir, cpu);
+  console.log(`  ExifTool kept on CPU ${cpu} on both sides (a piece of Perl on each CPU: ${timings})`);
 });
 
 afterAll(() => rmSync(root, { recursive: true, force: true }));
@@ -118,10 +125,10 @@ async function inWindow(home: TempHome, scenario: object, traceTo?: string): Pro
   }
 }
 
-/** A home whose `exiftool` writes each argument list to `recordTo` before running the real one. */
+/** A home whose `exiftool` writes each argument list to `recordTo` before running the pinned one. */
 function recordingHome(recordTo: string): TempHome {
   const home = makeTempHome();
-  recordExiftool(home, recordTo);
+  recordExiftool(home, recordTo, pinnedExiftool);
   return home;
 }
 
@@ -163,6 +170,7 @@ async function measureRoll(copies: boolean) {
     if (out) rmSync(out, { recursive: true, force: true });
     settleDisk();
     const home = makeTempHome();
+    putPinnedExiftoolOnPath(home, pinnedDir);
     const result = (await inWindow(home, { kind: "roll", roll: rollOf(roll, out) })) as object as PageRoll;
     home.remove();
     if (result.writes !== COUNT) throw new Error(`the page wrote ${result.writes} photos`);
@@ -173,7 +181,7 @@ async function measureRoll(copies: boolean) {
     const roll = freshRoll(source, photos, COUNT);
     if (out) rmSync(out, { recursive: true, force: true });
     settleDisk();
-    return shellRun(shellLoop(argFiles, config, roll, out));
+    return shellRun(shellLoop(argFiles, config, roll, out, pinnedExiftool));
   };
   const { page, shell } = await pairedRuns(PAIRS, pageRun, shellRunOnce);
   // The loop's last run did the work: each photo replaced by its tagged form, no new file left.
