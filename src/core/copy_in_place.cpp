@@ -7,30 +7,25 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <mutex>
 #include <utility>
 #include <vector>
 
 #include "core/file_sync.h"
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/test_seam.h"
 
 namespace gl::fs {
 namespace {
 
 constexpr std::size_t kCopyBytes = 1 << 20;
 
-std::mutex steps_mutex;
-std::atomic<bool> steps_overridden{false};
-std::function<int(CopyStep, off_t)> steps_override;
+TestSeam<int(CopyStep, off_t)> step_seam;
 
 // 0, or the errno a test has the write at `at` fail with.
 int step_error(CopyStep step, off_t at) {
-  if (!steps_overridden.load(std::memory_order_acquire)) return 0;
-  std::lock_guard lock(steps_mutex);
-  return steps_override ? steps_override(step, at) : 0;
+  return step_seam.call([](CopyStep, off_t) { return 0; }, step, at);
 }
 
 CopyInFailure failure(std::string text, bool target_changed) {
@@ -123,9 +118,7 @@ Result<void, CopyInFailure> copy_in_place(int from, int to, const std::filesyste
 }
 
 void set_copy_steps_for_testing(std::function<int(CopyStep step, off_t at)> step) {
-  std::lock_guard lock(steps_mutex);
-  steps_overridden.store(static_cast<bool>(step), std::memory_order_release);
-  steps_override = std::move(step);
+  step_seam.set(std::move(step));
 }
 
 }  // namespace gl::fs

@@ -5,39 +5,33 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <mutex>
 #include <utility>
+
+#include "core/test_seam.h"
 
 namespace gl::fs {
 namespace {
 
-std::mutex calls_mutex;
-std::atomic<bool> calls_overridden{false};
-MoveCalls calls_override;
+TestSeam<int(const char*, const char*)> rename_seam;
+TestSeam<int(const char*)> unlink_seam;
 
 }  // namespace
 
 int rename_noreplace(const char* from, const char* to) {
-  if (calls_overridden.load(std::memory_order_acquire)) {
-    std::lock_guard lock(calls_mutex);
-    if (calls_override.rename_noreplace) return calls_override.rename_noreplace(from, to);
-  }
-  return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+  return rename_seam.call(
+      [](const char* source, const char* target) {
+        return ::renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE);
+      },
+      from, to);
 }
 
 int unlink_name(const char* path) {
-  if (calls_overridden.load(std::memory_order_acquire)) {
-    std::lock_guard lock(calls_mutex);
-    if (calls_override.unlink) return calls_override.unlink(path);
-  }
-  return ::unlink(path);
+  return unlink_seam.call([](const char* name) { return ::unlink(name); }, path);
 }
 
 void set_move_calls_for_testing(MoveCalls calls) {
-  std::lock_guard lock(calls_mutex);
-  calls_overridden.store(calls.rename_noreplace || calls.unlink, std::memory_order_release);
-  calls_override = std::move(calls);
+  rename_seam.set(std::move(calls.rename_noreplace));
+  unlink_seam.set(std::move(calls.unlink));
 }
 
 }  // namespace gl::fs

@@ -66,8 +66,7 @@ constexpr std::size_t kMaxEntryBytes = 16384;
 constexpr std::time_t kUnlockedCreateSeconds = 60;
 // Plug-in folders hold a few levels; deeper ones are no folder of ours.
 constexpr int kMaxFolderDepth = 32;
-// mkdtemp's six letters or digits.
-constexpr std::size_t kFolderRandomLength = 6;
+// Followed by mkdtemp's six letters or digits.
 constexpr std::string_view kTemporaryFolderPrefixes[] = {
     "grainledger-plugin-",
     ".GrainLedger_LR_Plugin.lrdevplugin.new-",
@@ -337,10 +336,6 @@ int open_for_lock(int folder, const char* name, int create_flags, mode_t mode) {
   if (fd < 0 && errno == EACCES && create_flags == 0)
     fd = ::openat(folder, name, O_RDONLY | kFlags);
   return fd;
-}
-
-bool is_mkdtemp_letter(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
 // A name a file can have in a folder: not empty, no "/", not "." or "..".
@@ -668,13 +663,8 @@ void PendingEntry::done() {
 }
 
 bool is_temporary_folder_name(std::string_view name) {
-  for (std::string_view prefix : kTemporaryFolderPrefixes) {
-    if (!name.starts_with(prefix)) continue;
-    const std::string_view random = name.substr(prefix.size());
-    return random.size() == kFolderRandomLength &&
-           std::all_of(random.begin(), random.end(), is_mkdtemp_letter);
-  }
-  return false;
+  return std::any_of(std::begin(kTemporaryFolderPrefixes), std::end(kTemporaryFolderPrefixes),
+                     [&](std::string_view prefix) { return is_mkdtemp_name(name, prefix); });
 }
 
 void remove_journaled_temporaries(const stdfs::path& journal) {

@@ -17,19 +17,17 @@
 #include "core/fs.h"
 #include "core/os_error.h"
 #include "core/temporary_names.h"
+#include "core/test_seam.h"
 
 namespace gl::fs {
 namespace {
 
 namespace stdfs = std::filesystem;
 
-std::function<void(CommitStep, const stdfs::path&)>& commit_step_hook() {
-  static std::function<void(CommitStep, const stdfs::path&)> hook;
-  return hook;
-}
+TestSeam<void(CommitStep, const stdfs::path&)> commit_step_seam;
 
 void at_step(CommitStep step, const stdfs::path& temporary) {
-  if (commit_step_hook()) commit_step_hook()(step, temporary);
+  commit_step_seam.call([](CommitStep, const stdfs::path&) {}, step, temporary);
 }
 
 bool same_file(const struct stat& info, const std::pair<dev_t, ino_t>& identity) {
@@ -71,7 +69,7 @@ std::string renamed_other_text(const stdfs::path& target, const stdfs::path& tem
 }
 
 void set_commit_step_for_testing(std::function<void(CommitStep, const stdfs::path&)> hook) {
-  commit_step_hook() = std::move(hook);
+  commit_step_seam.set(std::move(hook));
 }
 
 TemporaryFile::~TemporaryFile() {

@@ -29,6 +29,9 @@ bool all_of(std::string_view text, bool (*accept)(char)) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f'); }
+bool is_mkdtemp_letter(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // The tag between the target's name and ".tmp" of a hidden name, or none.
 std::optional<std::string_view> temporary_tag(std::string_view name) {
@@ -87,6 +90,12 @@ std::optional<long> app_folder_temporary_owner(std::string_view name) {
     rest.remove_prefix(dash + 1);
   }
   return parse_pid(first.substr(0, std::min<std::size_t>(first.size(), 9)));
+}
+
+bool is_mkdtemp_name(std::string_view name, std::string_view prefix) {
+  constexpr std::size_t kMkdtempLetters = 6;
+  return name.size() == prefix.size() + kMkdtempLetters && name.starts_with(prefix) &&
+         all_of(name.substr(prefix.size()), is_mkdtemp_letter);
 }
 
 }  // namespace gl::fs

@@ -23,4 +23,8 @@ std::optional<long> temporary_owner(std::string_view name);
 /// program's own folders, where no one else puts files.
 std::optional<long> app_folder_temporary_owner(std::string_view name);
 
+/// Whether `name` is `prefix` followed by the six letters or digits mkdtemp(3) puts in place
+/// of "XXXXXX".
+bool is_mkdtemp_name(std::string_view name, std::string_view prefix);
+
 }  // namespace gl::fs

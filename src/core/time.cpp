@@ -1,7 +1,6 @@
 // RFC 3339 reading and writing, the log stamp, strftime-style and local-time formatting.
 #include "core/time.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -9,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/test_seam.h"
 #include "core/text.h"
 
 namespace gl::time {
@@ -26,9 +26,7 @@ using std::chrono::seconds;
 
 // ---- the clock ----
 
-std::mutex clock_mutex;
-std::function<Timestamp()> clock_override;  // guarded by clock_mutex
-std::atomic<bool> clock_overridden{false};
+TestSeam<Timestamp()> clock_seam;
 
 // ---- reading ----
 
@@ -314,22 +312,11 @@ long offset_at(std::time_t instant) { return local_tm(instant).tm_gmtoff; }
 }  // namespace
 
 Timestamp now() {
-  if (clock_overridden.load(std::memory_order_acquire)) {
-    std::function<Timestamp()> clock;
-    {
-      std::lock_guard lock(clock_mutex);
-      clock = clock_override;
-    }
-    if (clock) return clock();
-  }
-  return std::chrono::time_point_cast<nanoseconds>(std::chrono::system_clock::now());
+  return clock_seam.call(
+      [] { return std::chrono::time_point_cast<nanoseconds>(std::chrono::system_clock::now()); });
 }
 
-void set_clock_for_testing(std::function<Timestamp()> clock) {
-  std::lock_guard lock(clock_mutex);
-  clock_overridden.store(static_cast<bool>(clock), std::memory_order_release);
-  clock_override = std::move(clock);
-}
+void set_clock_for_testing(std::function<Timestamp()> clock) { clock_seam.set(std::move(clock)); }
 
 std::string format_rfc3339(Timestamp t, Zone zone) {
   const Fields f = utc_fields(t);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "commands/exiftool/exiftool.h"
@@ -64,14 +65,14 @@ Result<bool> PhotoRewrite::leaves_photo_as_it_was() {
   if (old_info.st_size != new_info.st_size) return false;
   std::string old_bytes(kCompareChunk, '\0'), new_bytes(kCompareChunk, '\0');
   for (off_t at = 0; at < old_info.st_size;) {
-    const ssize_t got = ::pread(photo.get(), old_bytes.data(), old_bytes.size(), at);
-    if (got <= 0) return false;
-    const auto size = static_cast<std::size_t>(got);
+    const auto size =
+        static_cast<std::size_t>(std::min<off_t>(old_info.st_size - at, kCompareChunk));
+    if (!read_exactly(photo.get(), old_bytes.data(), size, at)) return false;
     if (!read_exactly(temporary_.fd(), new_bytes.data(), size, at)) {
       return replace_failed(last_os_error_text());
     }
     if (std::memcmp(old_bytes.data(), new_bytes.data(), size) != 0) return false;
-    at += got;
+    at += static_cast<off_t>(size);
   }
   return true;
 }

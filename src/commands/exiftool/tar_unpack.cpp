@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -122,11 +121,7 @@ constexpr std::string_view kStagingPrefix = ".grainledger-unpack-";
 constexpr const char* kUnpacked = "new";  // what the archive unpacks to
 constexpr const char* kReplaced = "old";  // folders of an earlier unpack that the new ones replace
 
-bool is_staging_name(std::string_view name) {
-  if (!name.starts_with(kStagingPrefix) || name.size() != kStagingPrefix.size() + 6) return false;
-  return std::all_of(name.begin() + kStagingPrefix.size(), name.end(),
-                     [](unsigned char c) { return std::isalnum(c) != 0; });
-}
+bool is_staging_name(std::string_view name) { return fs::is_mkdtemp_name(name, kStagingPrefix); }
 
 // A fresh folder inside the install folder, removed with everything in it however the unpack
 // ends. Inside the install folder, so that moving its entries in is a rename.
