@@ -444,6 +444,9 @@ describe("the review step", () => {
       viewport,
     });
     const content = page.locator(".review-step-content");
+    // The photo stack falls in from above and bounces: while it moves, the step's scroll range
+    // is taller than it stays, and a bottom scrolled to then would be cut back afterwards.
+    await content.evaluate((el) => Promise.all(el.getAnimations({ subtree: true }).map((a) => a.finished)));
     await content.evaluate((el) => el.scrollTo(0, el.scrollHeight));
     expect(await content.evaluate((el) => el.scrollTop)).toBeGreaterThan(100);
     const scrolled = await content.evaluate((el) => el.scrollTop);
