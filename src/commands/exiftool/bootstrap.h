@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 
 #include "commands/exiftool/exiftool.h"
 
@@ -14,5 +15,13 @@ namespace gl::exiftool {
 /// otherwise looks the release up, downloads and verifies the archive against the release's
 /// published SHA-256, unpacks it, installs script and library and checks "-ver".
 Result<std::filesystem::path> bootstrap(const Places& places);
+
+/// The moments of an installation a test can stop it at (with a kill, say): the archive
+/// unpacked; the new release's tree built; that tree checked; what the install folder held
+/// beside the release moved into the tree; the tree in place.
+enum class InstallStep { kUnpacked, kTreeBuilt, kChecked, kCarriedOver, kSwapped };
+
+/// Calls `hook` at each InstallStep; an empty function removes it.
+void set_install_step_for_testing(std::function<void(InstallStep step)> hook);
 
 }  // namespace gl::exiftool
