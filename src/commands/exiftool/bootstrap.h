@@ -14,6 +14,16 @@ namespace gl::exiftool {
 /// when one is there and answers "-ver";
 /// otherwise looks the release up, downloads and verifies the archive against the release's
 /// published SHA-256, unpacks it, installs script and library and checks "-ver".
+///
+/// On disk, as earlier versions left it too: the install folder (bundle_data_dir / "bin")
+/// holds the installed script "exiftool", its library "lib" beside it, the unpacked release
+/// folders ("Image-ExifTool-{version}") and nothing else of the bootstrap's once it ends. A
+/// new release is put together in a folder beside it (".bin.grainledger-install-XXXXXX":
+/// script, a copy of the library, then what the install folder held beside those two), run
+/// with "-ver" there, and swapped with the install folder in one renameat2(RENAME_EXCHANGE);
+/// the earlier installation, now under the other name, is removed, or by the next bootstrap
+/// when a kill came first. So a kill at any moment leaves the earlier installation whole or
+/// the new one whole, and a failed install leaves the earlier one as it was.
 Result<std::filesystem::path> bootstrap(const Places& places);
 
 /// The moments of an installation a test can stop it at (with a kill, say): the archive
