@@ -254,6 +254,12 @@ Result<void> carry_over(const std::filesystem::path& install_dir,
 Result<void> put_in_place(const std::filesystem::path& release, const std::filesystem::path& dir) {
   auto tree = ReleaseTree::create(dir);
   if (!tree) return tree.failure();
+  // The install folder's own mode (made as any new folder is), not mkdtemp's 0700.
+  struct stat folder;
+  if (::stat(dir.c_str(), &folder) != 0 ||
+      ::chmod(tree->path().c_str(), folder.st_mode & 07777) != 0) {
+    return fail(last_os_error_text());
+  }
   if (auto copied = copy_dir_recursive(release / kLibFolder, tree->path() / kLibFolder); !copied) {
     return copied.failure();
   }

@@ -135,6 +135,10 @@ TEST_F(LocatorTest, BootstrapInstallsScriptAndLibraryThenReusesThem) {
   EXPECT_FALSE(fs::exists(install() / ".grainledger-unpack-Ab12Cd"));
   EXPECT_EQ(read_file(install() / ".grainledger-unpack-notours" / "keep"), "keep\n");
   EXPECT_EQ(exiftool_version(*found).value(), "99.0");
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ASSERT_EQ(::stat(install().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0777u & ~mask) << "a folder made as any other";
 
   // The installed script answers "-ver", so the next call downloads nothing.
   auto again = find(places_);
