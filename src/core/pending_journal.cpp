@@ -1,6 +1,7 @@
-// The journal of pending writes: an entry for each file or folder this process fills outside
-// the app folders and for each file it fills in place from a whole copy, and the start-up tidy
-// that removes what a killed writer left and finishes the copies it cut short.
+// The journal of pending writes: the writer of an entry for each file or folder this process
+// fills outside the app folders and for each file it fills in place from a whole copy, and the
+// start-up tidy that removes what a killed writer left and hands the copies it cut short to
+// their recovery (copy_in_recovery.h). What an entry holds is journal_entry.h's.
 #include "core/pending_journal.h"
 
 #include <dirent.h>
@@ -25,7 +26,6 @@
 #include "core/journal_entry.h"
 #include "core/os_error.h"
 #include "core/temporary_names.h"
-#include "core/text.h"
 
 namespace gl::fs {
 namespace {
