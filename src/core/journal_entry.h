@@ -25,6 +25,7 @@ struct Identity {
   bool operator==(const Identity&) const = default;
 };
 
+/// The device and inode `info` gives.
 Identity identity_of(const struct stat& info);
 
 /// A change time, which any write, truncation or change of mode gives a file anew.
@@ -34,6 +35,7 @@ struct ChangeTime {
   bool operator==(const ChangeTime&) const = default;
 };
 
+/// The change time `info` gives.
 ChangeTime change_time_of(const struct stat& info);
 
 /// A copy-in's target as a step of the copy left it: its length and change time. Only the
@@ -44,6 +46,7 @@ struct TargetState {
   bool operator==(const TargetState&) const = default;
 };
 
+/// The length and change time `info` gives.
 TargetState target_state_of(const struct stat& info);
 
 /// What a whole entry records.
@@ -108,6 +111,7 @@ struct SplitPath {
   std::string name;
 };
 
+/// `path` split so; none for a relative path, the root, or one with a "." or ".." part.
 std::optional<SplitPath> split_absolute(std::string_view path);
 
 /// The folder `folders` names from the root, opened one part at a time without following a
@@ -117,13 +121,14 @@ UniqueFd open_folder_without_links(const std::vector<std::string>& folders);
 /// A name a file can have in a folder: not empty, no "/", not "." or "..".
 bool is_plain_name(std::string_view name);
 
-/// The folder of a copy-in (or of any entry) opened without links, when it is the recorded
-/// one; with its split path.
+/// The folder holding what an entry names, open (O_PATH), with the entry's path split.
 struct OpenedFolder {
   SplitPath split;
   UniqueFd fd;
 };
 
+/// Opens the folder of `recorded`'s path without following a link; none when that fails or
+/// the folder there is not the recorded one.
 std::optional<OpenedFolder> open_recorded_folder(const Recorded& recorded);
 
 }  // namespace gl::fs::journal
