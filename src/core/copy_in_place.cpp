@@ -40,7 +40,7 @@ CopyInFailure failure(std::string text, bool target_changed) {
 // that ends early reads as an I/O error.
 Result<void> copy_range(int from, int to, off_t begin, off_t end, CopyStep step,
                         std::vector<char>& buffer, off_t& written,
-                        const std::filesystem::path& shown) {
+                        const std::filesystem::path& shown, const std::function<void()>& changed) {
   written = begin;
   for (off_t at = begin; at < end;) {
     const auto wanted = static_cast<std::size_t>(std::min<off_t>(end - at, buffer.size()));
@@ -57,6 +57,7 @@ Result<void> copy_range(int from, int to, off_t begin, off_t end, CopyStep step,
       if (done < 0) return fail(write_error_text(errno, shown));
       put += done;
       written = at + put;
+      changed();
     }
     at += got;
   }
@@ -65,7 +66,9 @@ Result<void> copy_range(int from, int to, off_t begin, off_t end, CopyStep step,
 
 }  // namespace
 
-Result<void, CopyInFailure> copy_in_place(int from, int to, const std::filesystem::path& shown) {
+Result<void, CopyInFailure> copy_in_place(int from, int to, const std::filesystem::path& shown,
+                                          const std::function<void()>& follow) {
+  const std::function<void()> changed = follow ? follow : [] {};
   struct stat source;
   struct stat target;
   if (::fstat(from, &source) != 0 || ::fstat(to, &target) != 0) {
@@ -83,23 +86,25 @@ Result<void, CopyInFailure> copy_in_place(int from, int to, const std::filesyste
       errno != EOPNOTSUPP && errno != ENOSYS) {
     return failure(write_error_text(errno, shown), false);
   }
+  changed();
   std::vector<char> buffer(kCopyBytes);
   off_t written = 0;
   // Only what lies past the old end may be cut off again: the old bytes are then all there.
   const auto cut_back = [&](const Failure& failed) {
     const bool cut = new_size <= old_size || ::ftruncate(to, old_size) == 0;
+    changed();
     return failure(failed.text, !cut);
   };
   // What lies past the old end first, so that a full disk is met before an old byte goes.
   if (new_size > old_size) {
-    if (auto tail =
-            copy_range(from, to, old_size, new_size, CopyStep::kTail, buffer, written, shown);
+    if (auto tail = copy_range(from, to, old_size, new_size, CopyStep::kTail, buffer, written,
+                               shown, changed);
         !tail) {
       return cut_back(tail.failure());
     }
   }
   if (auto head = copy_range(from, to, 0, std::min(old_size, new_size), CopyStep::kHead, buffer,
-                             written, shown);
+                             written, shown, changed);
       !head) {
     if (written == 0) return cut_back(head.failure());
     return failure(head.error(), true);
@@ -107,12 +112,14 @@ Result<void, CopyInFailure> copy_in_place(int from, int to, const std::filesyste
   if (new_size < old_size && ::ftruncate(to, new_size) != 0) {
     return failure(write_error_text(errno, shown), true);
   }
+  changed();
   // The times the writer gave the new bytes (it may have kept the photo's own); only the
   // file's owner may set them, and a file that is not the caller's keeps the time of now.
   const struct timespec times[2] = {source.st_atim, source.st_mtim};
   if (::futimens(to, times) != 0 && errno != EPERM && errno != EACCES) {
     return failure(last_os_error_text(), true);
   }
+  changed();
   if (sync_file(to) != 0) return failure(write_error_text(errno, shown), true);
   return {};
 }

@@ -26,9 +26,12 @@ struct CopyInFailure : Failure {
 /// tail is written, say) leaves `to` byte for byte as it was, the added tail cut off again.
 /// A failure after it (a copy-on-write file system may refuse an overwrite the reservation
 /// did not cover; any I/O error) leaves `to` part new, reported as target_changed: only the
-/// caller's `from` is then whole. Synced (sync_file) before it answers. Error: the OS text,
-/// a full disk's naming `shown`; not_regular_text(shown) when `to` is not a regular file.
-Result<void, CopyInFailure> copy_in_place(int from, int to, const std::filesystem::path& shown);
+/// caller's `from` is then whole. Synced (sync_file) before it answers. `changed`, when
+/// given, is called after each change to `to` (its space, each write, its length, its times),
+/// so that a journal can follow the state it is left in. Error: the OS text, a full disk's
+/// naming `shown`; not_regular_text(shown) when `to` is not a regular file.
+Result<void, CopyInFailure> copy_in_place(int from, int to, const std::filesystem::path& shown,
+                                          const std::function<void()>& changed = {});
 
 /// The moments of copy_in_place a test can stop at: before anything is written, before each
 /// write past the old end, before each write over the old bytes.

@@ -41,9 +41,10 @@ class PendingEntry {
   /// An entry recording that the regular file `target` (open at `target_fd`) is being filled
   /// in place from `copy` (open at `copy_fd`, whole and synced, in the same folder, of
   /// temporary_beside's form), so that a start after a kill finishes the copy and then
-  /// removes `copy` (remove_journaled_temporaries); it records both files' device and inode
-  /// and the copy's length and change time, and is synced before it answers. An empty journal
-  /// records nothing. Error: the OS text of the step that failed, the journal unchanged.
+  /// removes `copy` (remove_journaled_temporaries); it records both files' device and inode,
+  /// the copy's length and change time, and the target's length and change time as they are
+  /// before its first byte changes, and is synced before it answers. An empty journal records
+  /// nothing. Error: the OS text of the step that failed, the journal unchanged.
   static Result<PendingEntry> copy_in(const std::filesystem::path& journal,
                                       const std::filesystem::path& copy, int copy_fd,
                                       const std::filesystem::path& target, int target_fd);
@@ -55,9 +56,14 @@ class PendingEntry {
   /// The descriptor through which the entry's lock is held; -1 without an entry.
   int lock_fd() const { return fd_.get(); }
 
-  /// For a copy_in entry whose copy failed part way: records the target's change time as it
-  /// is now (a start finishes the copy only into a target nobody has changed since), syncs
-  /// the entry and lets go of its lock, leaving the entry to the next start.
+  /// For a copy_in entry: records the target's length and change time as they are now, after
+  /// a change the copy-in made to it, so that a start finishes the copy only into a target
+  /// exactly as the copy-in left it. Not synced (a kill keeps it).
+  void record_target_state(int target_fd);
+
+  /// For a copy_in entry whose copy failed part way: records the target as it is now
+  /// (record_target_state), syncs the entry and lets go of its lock, leaving the entry to
+  /// the next start.
   void leave_for_next_start(int target_fd);
 
   /// Removes the entry: the path is in place, or gone.
@@ -76,11 +82,11 @@ class PendingEntry {
 bool is_temporary_folder_name(std::string_view name);
 
 /// The start-up tidy. Each entry of `journal` whose lock can be taken has lost its writer.
-/// A copy-in entry's copy is written into its target (copy_in_place) and then removed, when
-/// both are as recorded (device and inode, the copy's length and change time, and the
-/// target's change time where recorded) and reached without a link; when either is not, the
-/// copy stays (it may be the one whole form of the photo) and the entry goes; a copy that
-/// fails leaves the entry to the next start, with the change time it left the target with.
+/// A copy-in entry is finished (copy_in_recovery.h: finish_copy_in): its copy written into a
+/// target exactly as the copy-in left it, then removed; a target changed since keeps both
+/// files, and the entry stays marked to name the copy to the photo's next write until the
+/// copy goes; a copy that is not as recorded takes the entry with it and is left alone; a
+/// copy that fails leaves the entry to the next start, with the state it left the target in.
 /// Of any other entry, what it names is removed, and the entry: only a regular file of
 /// temporary_beside's form, or a folder of is_temporary_folder_name's form with everything in
 /// it; only when no part of its path is a link, "." or "..", its folder's device and inode are

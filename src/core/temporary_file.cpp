@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "core/copy_in_place.h"
+#include "core/copy_in.h"
 #include "core/file_sync.h"
 #include "core/fs.h"
 #include "core/os_error.h"
@@ -170,42 +170,15 @@ Result<void> TemporaryFile::commit_into_target() {
     from.reset(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!from) return fail(last_os_error_text());
   }
-  if (sync_file(from.get()) != 0) return fail(write_error_text(errno, target_));
-  // Non-blocking: a FIFO put at the target's name is refused, never waited on.
-  UniqueFd to(::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!to) return fail(last_os_error_text());
-  struct stat info;
-  if (::fstat(to.get(), &info) != 0) return fail(last_os_error_text());
-  if (!S_ISREG(info.st_mode)) return fail(not_regular_text(target_));
-  // Until the target is whole again this file is the one whole copy of the new bytes: the
-  // journal says so before the target changes, and a start after a kill finishes the copy.
-  auto filling = PendingEntry::copy_in(journal_, path_, from.get(), target_, to.get());
-  if (!filling) return filling.failure();
+  CopyIn copy_in(path_, target_, journal_);
+  if (auto recorded = copy_in.record(std::move(from)); !recorded) return recorded;
+  // The copy-in's own entry names the file from here on.
   kept_.reset();
-  entry_ = std::move(filling).value();
-  auto copied = copy_in_place(from.get(), to.get(), target_);
-  if (copied) {
-    // Synced already; a close that fails all the same says the bytes may not be there.
-    if (const int error = to.close(); error != 0 && error != EINTR) {
-      copied = CopyInFailure{{write_error_text(error, target_)}, true};
-    }
-  }
-  if (copied) {
-    ::unlink(path_.c_str());
-    entry_.done();
-    committed_ = true;
-    return ok();
-  }
-  if (!copied.failure().target_changed) return fail(copied.error());
-  // The target is part new: this file, whole, is left for the next start to finish it from.
-  left_for_start_ = true;
-  const std::string part_new =
-      copied.error() + "; " + target_.string() + " is left partly rewritten";
-  if (entry_.lock_fd() < 0)
-    return fail(part_new + ": the whole new file is kept at " + path_.string());
-  entry_.leave_for_next_start(to.get());
-  return fail(part_new + ": the next start writes into it the whole new file kept at " +
-              path_.string());
+  entry_.done();
+  auto filled = copy_in.fill();
+  committed_ = filled.ok();
+  left_for_start_ = copy_in.copy_kept();
+  return filled;
 }
 
 }  // namespace gl::fs

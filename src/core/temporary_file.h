@@ -72,22 +72,10 @@ class TemporaryFile {
   Result<void> commit_as_new();
 
   /// commit() for a target with other names (hard links): the file's bytes are written into
-  /// the target's own inode (copy_in_place) and the file is removed, so that every name of the
-  /// target shows them and it keeps its owner, mode and extended attributes. The file is
-  /// synced, and the journal records that the target is being filled from it (a copy-in
-  /// entry, synced), before the target's first byte changes; the entry goes only once the
-  /// target is whole and synced and the file removed. So after a kill at any moment every
-  /// name shows the target as it was or whole with the new bytes, the next start finishing a
-  /// copy that was cut short (remove_journaled_temporaries). A write that fails before the
-  /// target's own bytes are overwritten leaves it as it was, the file removed; one that fails
-  /// after leaves the file, the one whole copy, to the next start (the entry stays, its lock
-  /// let go), and says so. Error: the OS text of the first step that failed (a target that is
-  /// a link: "Too many levels of symbolic links (os error 40)"; a full disk's text names the
-  /// target), the target untouched; or, with the target part new, that text followed by
-  /// "; {target} is left partly rewritten: the next start writes into it the whole new file
-  /// kept at {file}" (with an empty journal, which records nothing: "; {target} is left
-  /// partly rewritten: the whole new file is kept at {file}", and a kill can leave the target
-  /// part new).
+  /// the target's own inode and the file is removed, so that every name of the target shows
+  /// them and it keeps its owner, mode and extended attributes (CopyIn, copy_in.h, which says
+  /// what a kill or a failure at each moment leaves). The file's own entry goes once the
+  /// copy-in's stands. Error: CopyIn's; a file left part way stays for the next start.
   Result<void> commit_into_target();
 
  private:

@@ -1,6 +1,8 @@
 // A photo with other names (hard links) filled in place from its whole new copy: a kill at any
 // moment of the copy, or a write that fails part way, and then a start, leave every name
 // showing the photo as it was or the whole new photo, and nothing hidden beside it.
+#include "core/copy_in_recovery.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -10,12 +12,15 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/copy_in_place.h"
 #include "core/pending_journal.h"
 #include "core/temporary_file.h"
+#include "core/temporary_names.h"
 #include "support/expect.h"
 #include "support/pending_entries.h"
 #include "support/test_files.h"
@@ -80,6 +85,36 @@ class CopyInRecoveryTest : public testing::JournalTest {
     EXPECT_EQ(testing::names_in(roll()), std::vector<std::string>{photo().filename().string()});
     EXPECT_EQ(testing::names_in(other().parent_path()),
               std::vector<std::string>{other().filename().string()});
+  }
+
+  // "it changed after …": what the photo's next write is told of a copy kept for the user.
+  static std::string kept_text(const stdfs::path& copy) {
+    return "it changed after an earlier write into it was cut short: the whole new file of "
+           "that write is kept at " +
+           copy.string();
+  }
+
+  // Writes into the photo in place, as an editor that keeps the file's inode does, until its
+  // change time is another than before (changes within one tick of the clock share one):
+  // answers what it then holds.
+  static std::string edit_in_place(const stdfs::path& photo) {
+    struct stat before {};
+    EXPECT_EQ(::stat(photo.c_str(), &before), 0);
+    std::string bytes = testing::read_file(photo);
+    for (int round = 0;; ++round) {
+      const std::string edit = "edited " + std::to_string(round);
+      bytes.replace(0, edit.size(), edit);
+      const int fd = ::open(photo.c_str(), O_WRONLY);
+      EXPECT_EQ(::pwrite(fd, edit.data(), edit.size(), 0), static_cast<ssize_t>(edit.size()));
+      ::close(fd);
+      struct stat after {};
+      EXPECT_EQ(::stat(photo.c_str(), &after), 0);
+      if (after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+          after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
+        return bytes;
+      }
+      std::this_thread::yield();
+    }
   }
 
   ino_t inode_ = 0;
@@ -259,8 +294,169 @@ TEST_F(CopyInRecoveryTest, AStartLeavesBothWhenThePhotoOrItsCopyChangedSince) {
     for (std::size_t i = 0; i < files.size(); ++i) {
       EXPECT_TRUE(testing::read_file(files[i]) == then[i]) << files[i];
     }
+    if (c.copy_kept) {
+      // Kept for the user: a later start leaves it too, and the photo's next write names it.
+      remove_journaled_temporaries(journal());
+      EXPECT_TRUE(testing::read_file(copy) == written);
+      EXPECT_ERROR_TEXT(no_copy_in_pending(journal(), photo()), kept_text(copy));
+    }
     EXPECT_TRUE(stdfs::is_empty(journal()));
     stdfs::remove(copy);
+  }
+}
+
+// A kill before the copy-in's first byte, or part way through it, and then an edit of the
+// photo in place (its inode kept, as most editors keep it): the next start keeps the edit on
+// every name, and the whole copy beside it, which the photo's next write names once.
+TEST_F(CopyInRecoveryTest, AnEditAfterAKilledCopyInSurvivesTheNextStart) {
+  struct Case {
+    const char* name;
+    CopyStep step;
+    off_t at;
+  };
+  const Case cases[] = {
+      {"killed before the first byte", CopyStep::kBegin, 0},
+      {"killed after the bytes past the old end", CopyStep::kHead, 0},
+      {"killed part way through the old bytes", CopyStep::kHead, kChunk},
+  };
+  const std::string earlier = pattern(2 * kChunk + 5, 'a');
+  const std::string written = pattern(3 * kChunk, 'K');
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make_photo(earlier);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      CopySteps kill_at(c.step, c.at, 0);
+      TemporaryFile file(photo(), journal());
+      file.journal_name_for_child();
+      testing::write_file(file.path(), written);
+      (void)file.commit_into_target();
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed at the step";
+    const std::string edited = edit_in_place(photo());
+    std::vector<std::string> beside = testing::names_in(roll());
+    ASSERT_EQ(beside.size(), 2u) << "the photo and the copy the child made";
+
+    remove_journaled_temporaries(journal());
+    for (const auto& name : {photo(), other()}) {
+      EXPECT_TRUE(testing::read_file(name) == edited) << "the edit survives: " << name;
+      EXPECT_EQ(inode_of(name), inode_) << name;
+    }
+    EXPECT_EQ(testing::names_in(roll()), beside) << "the whole copy is kept beside the photo";
+    const stdfs::path kept = roll() / (beside[0] == photo().filename() ? beside[1] : beside[0]);
+    EXPECT_TRUE(testing::read_file(kept) == written);
+    EXPECT_ERROR_TEXT(no_copy_in_pending(journal(), other()), kept_text(kept))
+        << "any name of the photo";
+    EXPECT_OK(no_copy_in_pending(journal(), photo())) << "named once";
+    EXPECT_TRUE(stdfs::is_empty(journal()));
+    stdfs::remove(kept);
+  }
+}
+
+// A write that failed part way leaves the photo part new and its whole copy for the next
+// start: a second write of the photo before then, under any of its names, is refused; one
+// of another photo is not, nor one after the start.
+TEST_F(CopyInRecoveryTest, AWriteOfAPhotoWhoseCopyInIsUnfinishedIsRefused) {
+  const std::string earlier = pattern(2 * kChunk + 5, 'a');
+  const std::string written = pattern(3 * kChunk, 'K');
+  make_photo(earlier);
+  stdfs::path copy;
+  {
+    CopySteps fail_at(CopyStep::kHead, kChunk, EIO);
+    TemporaryFile file(photo(), journal());
+    file.journal_name_for_child();
+    copy = file.path();
+    testing::write_file(copy, written);
+    ASSERT_FALSE(file.commit_into_target().ok());
+  }
+  const std::string refused =
+      "it is left partly rewritten by an earlier write: the next start writes into it the "
+      "whole new file kept at " +
+      copy.string() + ", and it is not written before that";
+  EXPECT_ERROR_TEXT(no_copy_in_pending(journal(), photo()), refused);
+  EXPECT_ERROR_TEXT(no_copy_in_pending(journal(), other()), refused);
+  const stdfs::path elsewhere = roll() / "Кадр 13.jpg";
+  testing::write_file(elsewhere, earlier);
+  EXPECT_OK(no_copy_in_pending(journal(), elsewhere));
+  stdfs::remove(elsewhere);
+
+  remove_journaled_temporaries(journal());
+  expect_every_name(written, "finished by the start");
+  EXPECT_OK(no_copy_in_pending(journal(), photo()));
+}
+
+// A copy-in under way in this process (its entry locked) refuses a second write of the photo
+// until it is done.
+TEST_F(CopyInRecoveryTest, AWriteOfAPhotoBeingCopiedIntoWaitsForIt) {
+  make_photo(pattern(2 * kChunk, 'a'));
+  std::optional<Result<void>> meanwhile;
+  struct Restore {
+    ~Restore() { set_copy_steps_for_testing({}); }
+  } restore;
+  set_copy_steps_for_testing([&](CopyStep now, off_t at) {
+    if (now == CopyStep::kHead && at == kChunk) meanwhile = no_copy_in_pending(journal(), other());
+    return 0;
+  });
+  TemporaryFile file(photo(), journal());
+  file.journal_name_for_child();
+  testing::write_file(file.path(), pattern(2 * kChunk + 9, 'K'));
+  ASSERT_OK(file.commit_into_target());
+  ASSERT_TRUE(meanwhile.has_value());
+  EXPECT_ERROR_TEXT(*meanwhile,
+                    "another write into it is under way; write it again once that one is done");
+  EXPECT_OK(no_copy_in_pending(journal(), photo()));
+}
+
+// Entries of the previous version, which recorded the target only when its writer gave up
+// ("left"): one whose target is as it was left is finished; one without that record, whose
+// target anyone may have written since the kill, keeps both files.
+TEST_F(CopyInRecoveryTest, EntriesOfThePreviousVersionAreStillTidied) {
+  struct Case {
+    const char* name;
+    bool records_left;
+    bool finished;
+  };
+  const Case cases[] = {
+      {"given up, the photo as it was left", true, true},
+      {"killed, nothing recorded of the photo", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string earlier = pattern(4099, 'a');
+    const std::string written = pattern(5000, 'K');
+    make_photo(earlier);
+    const stdfs::path copy = temporary_beside(photo());
+    testing::write_file(copy, written);
+    struct stat copied {};
+    struct stat target {};
+    ASSERT_EQ(::stat(copy.c_str(), &copied), 0);
+    ASSERT_EQ(::stat(photo().c_str(), &target), 0);
+    std::string text =
+        testing::entry_text("copy-in", roll(), stdfs::canonical(copy).string(), copy) + "copy " +
+        std::to_string(copied.st_size) + " " + std::to_string(copied.st_ctim.tv_sec) + " " +
+        std::to_string(copied.st_ctim.tv_nsec) + "\n" + testing::identity("target ", photo()) +
+        photo().filename().string();
+    text += '\0';
+    if (c.records_left) {
+      text += "left " + std::to_string(target.st_ctim.tv_sec) + " " +
+              std::to_string(target.st_ctim.tv_nsec) + "\n";
+    }
+    stdfs::create_directories(journal());
+    testing::write_file(journal() / temporary_beside(copy).filename(), text);
+
+    remove_journaled_temporaries(journal());
+    if (c.finished) {
+      expect_every_name(written, "the copy finished");
+      EXPECT_TRUE(stdfs::is_empty(journal()));
+    } else {
+      EXPECT_TRUE(testing::read_file(photo()) == earlier);
+      EXPECT_TRUE(testing::read_file(copy) == written);
+      EXPECT_ERROR_TEXT(no_copy_in_pending(journal(), photo()), kept_text(copy));
+      stdfs::remove(copy);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // The ExifTool bootstrap: release lookup, verified download, safe unpacking, installation.
 #include "commands/exiftool/bootstrap.h"
 
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "commands/exiftool/release_fetch.h"
 #include "commands/exiftool/tar_unpack.h"
@@ -20,6 +23,8 @@
 #include "core/os_error.h"
 #include "core/settings.h"
 #include "core/temporary_file.h"
+#include "core/temporary_names.h"
+#include "core/test_seam.h"
 #include "core/text.h"
 #include "platform/pending_journal_dir.h"
 
@@ -42,6 +47,14 @@ constexpr const char* kDownloadFile = "exiftool.tar.gz";
 constexpr const char* kLibFolder = "lib";
 constexpr const char* kScriptName = "exiftool";
 constexpr std::string_view kReleasePrefix = "Image-ExifTool-";
+// Beside the install folder, followed by mkdtemp's six letters or digits.
+constexpr std::string_view kTreePrefix = ".bin.grainledger-install-";
+
+TestSeam<void(InstallStep)> install_step_seam;
+
+void at_step(InstallStep step) {
+  install_step_seam.call([](InstallStep) {}, step);
+}
 
 // Bootstraps of this process wait here; other processes wait on the lock file.
 std::mutex& process_lock() {
@@ -177,52 +190,137 @@ Result<void> install_script(const std::filesystem::path& source,
   return ok();
 }
 
+// The folder a new release is put together in, beside the install folder, whose place it
+// then takes whole; removed with whatever it holds (the earlier release, once swapped) however
+// the install ends.
+class ReleaseTree {
+ public:
+  static Result<ReleaseTree> create(const std::filesystem::path& install_dir) {
+    std::string pattern =
+        (install_dir.parent_path() / (std::string(kTreePrefix) + "XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) return fail(last_os_error_text());
+    return ReleaseTree(std::filesystem::path(pattern));
+  }
+  ReleaseTree(ReleaseTree&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  ReleaseTree& operator=(ReleaseTree&&) = delete;
+  ~ReleaseTree() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  explicit ReleaseTree(std::filesystem::path path) : path_(std::move(path)) {}
+  std::filesystem::path path_;
+};
+
+// Trees left by an install that was killed: only one holding the install lock makes them.
+void remove_left_trees(const std::filesystem::path& install_dir) {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(install_dir.parent_path(), error), end;
+       !error && it != end; it.increment(error)) {
+    std::error_code ignored;
+    if (fs::is_mkdtemp_name(it->path().filename().native(), kTreePrefix) &&
+        std::filesystem::is_directory(it->symlink_status(ignored))) {
+      std::filesystem::remove_all(it->path(), ignored);
+    }
+  }
+}
+
+// Moves what the install folder holds beside the installed script and library (the unpacked
+// releases, anything of the user's) into `tree`, which is to take the folder's place.
+Result<void> carry_over(const std::filesystem::path& install_dir,
+                        const std::filesystem::path& tree) {
+  std::error_code error;
+  std::vector<std::filesystem::path> names;
+  for (std::filesystem::directory_iterator it(install_dir, error), end; !error && it != end;
+       it.increment(error)) {
+    const auto name = it->path().filename();
+    if (name != kScriptName && name != kLibFolder) names.push_back(name);
+  }
+  if (error) return fail(os_error_text(error.value()));
+  for (const auto& name : names) {
+    if (::rename((install_dir / name).c_str(), (tree / name).c_str()) != 0) {
+      return fail(last_os_error_text());
+    }
+  }
+  return ok();
+}
+
+// Installs the release unpacked at `release` into the install folder in one step: a new tree
+// holding the script and a copy of its library (and what the folder held beside them) is put
+// together beside the folder and checked with "-ver", then swapped with the folder whole, so
+// that a kill at any moment leaves the earlier installation whole or the new one whole.
+Result<void> put_in_place(const std::filesystem::path& release, const std::filesystem::path& dir) {
+  auto tree = ReleaseTree::create(dir);
+  if (!tree) return tree.failure();
+  // The install folder's own mode (made as any new folder is), not mkdtemp's 0700.
+  struct stat folder;
+  if (::stat(dir.c_str(), &folder) != 0 ||
+      ::chmod(tree->path().c_str(), folder.st_mode & 07777) != 0) {
+    return fail(last_os_error_text());
+  }
+  if (auto copied = copy_dir_recursive(release / kLibFolder, tree->path() / kLibFolder); !copied) {
+    return copied.failure();
+  }
+  const auto script = tree->path() / kScriptName;
+  if (auto installed = install_script(release / kScriptName, script); !installed) {
+    return installed.failure();
+  }
+  at_step(InstallStep::kTreeBuilt);
+  // Checked where it stands: the script finds its library beside itself.
+  auto check = run(script, {"-ver"}, Folder::kInherit);
+  if (!check) return check.failure();
+  if (!check->ok()) return fail(kBootstrapFailedToRun);
+  at_step(InstallStep::kChecked);
+  if (auto carried = carry_over(dir, tree->path()); !carried) return carried.failure();
+  at_step(InstallStep::kCarriedOver);
+  // The earlier installation takes the tree's name, and goes with it.
+  if (auto swapped = swap_folders(tree->path(), dir); !swapped) return swapped.failure();
+  at_step(InstallStep::kSwapped);
+  return ok();
+}
+
 Result<std::filesystem::path> download_and_install(const Places& places) {
   const auto dir = install_dir(places);
   auto release = look_up_release();
   if (!release) return release.failure();
 
-  // A fresh file of the program's own beside the archive's name, never one that is there
-  // (nor a link of that name), journalled until it goes with `archive`, unpacked or not.
-  fs::TemporaryFile archive(dir / kDownloadFile, platform::pending_journal_dir());
-  const auto& download = archive.path();
-  auto digest = fetch_to_file(release->download_url, archive);
-  if (!digest) return digest.failure();
-  if (*digest != release->sha256) return fail(kChecksumMismatch);
-
-  // Unpacked beside the install, and moved in only once the whole archive was taken: a refused
-  // one leaves the installed script and library as they were. The archive's own entries of
-  // those names never replace them; only the release's folder does, below. The top-level
-  // names moved in tell the new release from an older one left beside it.
-  auto unpacked = unpack_release(download, dir, {kScriptName, kLibFolder, kDownloadFile});
-  if (!unpacked) return unpacked.failure();
-
-  auto found = find_release(dir, *unpacked);
-  if (!found) return found.failure();
-  if (*found) {
-    const auto lib = dir / kLibFolder;
-    std::error_code ignored;
-    std::filesystem::remove_all(lib, ignored);
-    if (auto made = fs::create_dir_all(lib); !made) return made.failure();
-    if (auto copied = copy_dir_recursive(**found / kLibFolder, lib); !copied) {
-      return copied.failure();
-    }
+  std::set<std::string> unpacked;
+  {
+    // A fresh file of the program's own beside the archive's name, never one that is there
+    // (nor a link of that name), journalled until it goes with `archive`, unpacked or not.
+    fs::TemporaryFile archive(dir / kDownloadFile, platform::pending_journal_dir());
+    auto digest = fetch_to_file(release->download_url, archive);
+    if (!digest) return digest.failure();
+    if (*digest != release->sha256) return fail(kChecksumMismatch);
+    // Unpacked beside the install, and moved in only once the whole archive was taken: a
+    // refused one leaves the installed script and library as they were. The archive's own
+    // entries of those names never replace them; only the release's folder does, below. The
+    // top-level names moved in tell the new release from an older one left beside it.
+    auto moved = unpack_release(archive.path(), dir, {kScriptName, kLibFolder, kDownloadFile});
+    if (!moved) return moved.failure();
+    unpacked = std::move(moved).value();
   }
+  at_step(InstallStep::kUnpacked);
+
+  auto found = find_release(dir, unpacked);
+  if (!found) return found.failure();
   if (!*found) return fail(kScriptNotFound);
+  if (auto placed = put_in_place(**found, dir); !placed) return placed.failure();
 
   const auto script = installed_script(places);
-  if (auto installed = install_script(**found / kScriptName, script); !installed) {
-    return installed.failure();
+  if (const auto installed_state = state_of(script)) {
+    verified_scripts().remember(script, *installed_state);
   }
-  const auto installed_state = state_of(script);
-  auto check = run(script, {"-ver"}, Folder::kInherit);
-  if (!check) return check.failure();
-  if (!check->ok()) return fail(kBootstrapFailedToRun);
-  if (installed_state) verified_scripts().remember(script, *installed_state);
   return script;
 }
 
 }  // namespace
+
+void set_install_step_for_testing(std::function<void(InstallStep)> hook) {
+  install_step_seam.set(std::move(hook));
+}
 
 Result<std::filesystem::path> bootstrap(const Places& places) {
   if (places.bundle_data_dir.empty()) return fail(kNoAppDataDir);
@@ -239,7 +337,9 @@ Result<std::filesystem::path> bootstrap(const Places& places) {
   auto across_processes = fs::lock_for(dir);
   if (!across_processes) return across_processes.failure();
 
-  // A script installed earlier, or by the bootstrap this one waited for, is taken as it is.
+  // A script installed earlier, or by the bootstrap this one waited for, is taken as it is;
+  // the earlier release an install was killed before removing goes.
+  remove_left_trees(dir);
   const auto script = installed_script(places);
   if (answers_version(script)) return script;
   return download_and_install(places);

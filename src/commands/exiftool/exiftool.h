@@ -148,10 +148,11 @@ class PhotoRewrite {
   /// folder others may write is changed (TemporaryFile::open_child_file). A photo with other
   /// names (hard links) gets the new bytes written into itself instead, so that every name
   /// shows the tagged photo (TemporaryFile::commit_into_target). Otherwise false, and the
-  /// photo is not touched.
-  /// Error: "Failed to replace {photo}: {reason}", the reason the OS text or
-  /// fs::swapped_text / fs::renamed_other_text when a link or another file took the new
-  /// file's name.
+  /// photo is not touched. A photo (or source) that an unfinished copy-in names, or whose
+  /// copy a start kept for the user, is not replaced: the reason is fs::no_copy_in_pending's.
+  /// Error: "Failed to replace {photo}: {reason}", the reason the OS text,
+  /// fs::no_copy_in_pending's, or fs::swapped_text / fs::renamed_other_text when a link or
+  /// another file took the new file's name.
   Result<bool> commit_if_whole(const RunOutput& output);
 
  private:

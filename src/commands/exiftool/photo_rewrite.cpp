@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "commands/exiftool/exiftool.h"
+#include "core/copy_in_recovery.h"
 #include "core/extended_attributes.h"
 #include "core/os_error.h"
 #include "platform/pending_journal_dir.h"
@@ -79,6 +80,13 @@ Result<bool> PhotoRewrite::leaves_photo_as_it_was() {
 
 Result<bool> PhotoRewrite::commit_if_whole(const RunOutput& output) {
   if (!output.ok() || value_warnings(output)) return false;
+  // A photo an earlier copy-in left unfinished is part new: a write built from it would be
+  // built from a half photo, and would hide the whole copy the next start is to finish it from.
+  for (const auto& read : {photo_, source_}) {
+    if (auto free = fs::no_copy_in_pending(platform::pending_journal_dir(), read); !free) {
+      return replace_failed(free.error());
+    }
+  }
   // From here on the new file is reached through one descriptor, opened without following a
   // link: in a folder others may write, its name could be given to a link or to someone
   // else's file at any moment, and an owner, mode or attribute set by name would land there.

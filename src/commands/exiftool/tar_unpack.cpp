@@ -6,6 +6,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,6 +173,7 @@ Result<void> move_in(const Staging& staging, const std::filesystem::path& instal
                      const std::string& name) {
   const std::filesystem::path source = staging.unpacked() / name;
   const std::filesystem::path target = install_dir / name;
+  std::error_code error;
   struct stat info;
   if (::lstat(target.c_str(), &info) == 0) {
     if (S_ISLNK(info.st_mode)) {
@@ -180,15 +182,14 @@ Result<void> move_in(const Staging& staging, const std::filesystem::path& instal
           std::filesystem::is_directory(std::filesystem::symlink_status(source, ignored));
       return fail(kUnsafeEntry + name + (folder ? "/" : ""));
     }
+    // The earlier folder takes the unpacked one's place in the staging folder, and goes with it.
+    if (S_ISDIR(info.st_mode) &&
+        std::filesystem::is_directory(std::filesystem::symlink_status(source, error))) {
+      return swap_folders(source, target);
+    }
     if (S_ISDIR(info.st_mode)) {
       const std::filesystem::path aside = staging.replaced() / name;
       if (::rename(target.c_str(), aside.c_str()) != 0) return fail(last_os_error_text());
-      if (::rename(source.c_str(), target.c_str()) != 0) {
-        const std::string text = last_os_error_text();
-        (void)::rename(aside.c_str(), target.c_str());  // put it back
-        return fail(text);
-      }
-      return ok();
     }
   } else if (errno != ENOENT) {
     return fail(last_os_error_text());
@@ -198,6 +199,22 @@ Result<void> move_in(const Staging& staging, const std::filesystem::path& instal
 }
 
 }  // namespace
+
+Result<void> swap_folders(const std::filesystem::path& a, const std::filesystem::path& b) {
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return ok();
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) {
+    return fail(last_os_error_text());
+  }
+  const std::filesystem::path aside = fs::temporary_beside(b);
+  if (::rename(b.c_str(), aside.c_str()) != 0) return fail(last_os_error_text());
+  if (::rename(a.c_str(), b.c_str()) != 0) {
+    const std::string text = last_os_error_text();
+    (void)::rename(aside.c_str(), b.c_str());  // put it back
+    return fail(text);
+  }
+  if (::rename(aside.c_str(), a.c_str()) != 0) return fail(last_os_error_text());
+  return ok();
+}
 
 Result<void> unpack_tar_gz(const std::filesystem::path& archive_path,
                            const std::filesystem::path& destination,

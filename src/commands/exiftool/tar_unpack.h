@@ -33,11 +33,11 @@ Result<void> unpack_tar_gz(const std::filesystem::path& archive,
 
 /// Unpacks `archive` (unpack_tar_gz) into a fresh staging folder inside `install_dir` and,
 /// only once the whole archive was taken, moves its top-level entries into `install_dir`:
-/// a folder of the same name is replaced whole, while the names in `kept` (the installed
-/// script and library) and those of the program's own temporary files are never replaced;
-/// the archive's entries of those names go with the staging folder. A refused archive leaves
-/// `install_dir` as it was. The staging folder is removed however the call ends, and one
-/// left by a killed install is removed by the next call: call it holding the install lock.
+/// a folder of the same name is replaced whole, in one step (swap_folders), while the names in
+/// `kept` (the installed script and library) and those of the program's own temporary files are
+/// never replaced; the archive's entries of those names go with the staging folder. A refused
+/// archive leaves `install_dir` as it was. The staging folder is removed however the call ends, and
+/// one left by a killed install is removed by the next call: call it holding the install lock.
 /// Answers the top-level names moved in. Errors: those of unpack_tar_gz, "Unsafe entry in the
 /// ExifTool archive: {name}" for a link in the install folder at an entry's name (which stays),
 /// or the OS text of a failed step.
@@ -45,5 +45,11 @@ Result<std::set<std::string>> unpack_release(const std::filesystem::path& archiv
                                              const std::filesystem::path& install_dir,
                                              const std::set<std::string>& kept,
                                              const TarLimits& limits = {});
+
+/// Gives the folders `a` and `b` (on one file system) each other's names in one step
+/// (renameat2's RENAME_EXCHANGE), so that a kill leaves each name holding one of the two whole;
+/// on a file system without it, in two renames through a name beside `b`, between which `b`
+/// is missing. Error: the OS text, both as they were.
+Result<void> swap_folders(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace gl::exiftool

@@ -3,13 +3,17 @@
 // endless, trickling, silent and redirecting ones), and the three commands through the
 // dispatcher, off the caller's thread.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <future>
 #include <map>
 #include <sstream>
 
+#include "commands/exiftool/bootstrap.h"
 #include "commands/exiftool/exiftool.h"
 #include "commands/exiftool/tar_fixture.h"
 #include "commands/exiftool/tar_unpack.h"
@@ -131,6 +135,10 @@ TEST_F(LocatorTest, BootstrapInstallsScriptAndLibraryThenReusesThem) {
   EXPECT_FALSE(fs::exists(install() / ".grainledger-unpack-Ab12Cd"));
   EXPECT_EQ(read_file(install() / ".grainledger-unpack-notours" / "keep"), "keep\n");
   EXPECT_EQ(exiftool_version(*found).value(), "99.0");
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ASSERT_EQ(::stat(install().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0777u & ~mask) << "a folder made as any other";
 
   // The installed script answers "-ver", so the next call downloads nothing.
   auto again = find(places_);
@@ -455,6 +463,68 @@ TEST_F(LocatorTest, ARefusedArchiveLeavesTheInstalledCopyAsItWas) {
     }
   }
   EXPECT_EQ(server_.hits(kArchivePath), 4);
+}
+
+// An install killed at any of its steps, over an earlier install that no longer answers
+// "-ver" for the locator (its check fails) yet is whole: the install folder then holds the
+// earlier release whole or the new one whole, each script answering from a library with every
+// module, and the next call ends with the new release.
+TEST_F(LocatorTest, AnInstallKilledAtAnyStepLeavesOneWholeRelease) {
+  // Each script answers its version only with both of its modules beside it; the earlier one
+  // answers "-ver" only when asked through "-ver whole" (the locator's plain "-ver" fails).
+  const auto script = [](const std::string& version) {
+    return "#!/bin/sh\n[ -f \"${0%/*}/lib/Image/ExifTool.pm\" ] || exit 5\n"
+           "[ -f \"${0%/*}/lib/Image/ExifTool/Writer.pl\" ] || exit 6\n"
+           "[ \"$1\" = -ver ] && [ \"$2\" = whole ] && { echo " +
+           version + "; exit 0; }\n" +
+           (version == "98.0" ? "exit 1\n"
+                              : "[ \"$1\" = -ver ] && { echo " + version + "; exit 0; }\nexit 3\n");
+  };
+  const std::string folder = "Image-ExifTool-99.0";
+  serve_release({
+      {folder + "/", TarEntry::kFolder, "", 0755},
+      {folder + "/exiftool", TarEntry::kFile, script("99.0"), 0755},
+      {folder + "/lib/Image/ExifTool.pm", TarEntry::kFile, "package Image::ExifTool; # 99\n1;\n"},
+      {folder + "/lib/Image/ExifTool/Writer.pl", TarEntry::kFile, "# 99\n1;\n"},
+  });
+  const auto version_of = [&]() -> std::string {
+    auto output = run(install() / "exiftool", {"-ver", "whole"}, Folder::kInherit);
+    if (!output) return "(cannot start: " + output.error() + ")";
+    return output->ok() ? output->stdout_text()
+                        : "(exit " + std::to_string(*output->exit_code) + ")";
+  };
+  for (const InstallStep step :
+       {InstallStep::kUnpacked, InstallStep::kTreeBuilt, InstallStep::kChecked,
+        InstallStep::kCarriedOver, InstallStep::kSwapped}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    fs::remove_all(install());
+    write_file(install() / "exiftool", script("98.0"));
+    ::chmod((install() / "exiftool").c_str(), 0755);
+    write_file(install() / "lib" / "Image" / "ExifTool.pm", "package Image::ExifTool; # 98\n1;\n");
+    write_file(install() / "lib" / "Image" / "ExifTool" / "Writer.pl", "# 98\n1;\n");
+    ASSERT_EQ(version_of(), "98.0\n");
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+      set_install_step_for_testing([step](InstallStep now) {
+        if (now == step) ::kill(::getpid(), SIGKILL);
+      });
+      (void)find(places_);
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed at the step";
+    const std::string after_kill = version_of();
+    EXPECT_TRUE(after_kill == "98.0\n" || after_kill == "99.0\n") << after_kill;
+
+    auto found = find(places_);
+    ASSERT_OK(found);
+    EXPECT_EQ(version_of(), "99.0\n");
+    EXPECT_EQ(testing::names_in(places_.bundle_data_dir),
+              (std::vector<std::string>{"bin", "bin.lock"}))
+        << "no tree of the killed install is left";
+  }
 }
 
 TEST(TarLimitsTest, EntryCountAndUnpackedBytesAreCapped) {

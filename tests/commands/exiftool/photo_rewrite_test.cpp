@@ -7,13 +7,16 @@
 #include <unistd.h>
 #include <vips/vips.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "commands/exiftool/exiftool.h"
+#include "core/copy_in_place.h"
 #include "core/file_sync.h"
 #include "core/fs.h"
+#include "core/pending_journal.h"
 #include "core/temporary_file.h"
 #include "core/temporary_names.h"
 #include "support/expect.h"
@@ -138,6 +141,70 @@ TEST_F(PhotoRewriteTest, EveryNameOfAPhotoShowsTheTaggedPhoto) {
   ASSERT_OK(refused);
   EXPECT_FALSE(*refused);
   EXPECT_EQ(testing::read_file(other), tagged);
+}
+
+// Hands `bytes` to a rewrite of `photo` as ExifTool's new file and commits it.
+Result<bool> commit_bytes(const fs::path& photo, const std::string& bytes) {
+  PhotoRewrite rewrite(photo);
+  auto args = rewrite.args({"-overwrite_original", photo.string()});
+  if (!args) return args.failure();
+  testing::write_file((*args)[1], bytes);
+  RunOutput output;
+  output.exit_code = 0;
+  return rewrite.commit_if_whole(output);
+}
+
+// A write of a photo with other names that failed part way leaves the photo part new and its
+// whole copy for the next start: a second write of the photo, under any name, is refused and
+// leaves it as it stands. Once the user edited it and a start kept both, the next write names
+// the copy, and the write after it goes ahead.
+TEST_F(PhotoRewriteTest, AWriteOfAPhotoLeftPartlyRewrittenIsRefusedNamingIt) {
+  constexpr std::size_t kChunk = 1 << 20;  // what a copy in place writes at a time
+  const fs::path photo = home_.home() / "roll 1" / "frame 1.jpg";
+  const fs::path other = home_.home() / "album" / "best of 1.jpg";
+  fs::create_directories(photo.parent_path());
+  fs::create_directories(other.parent_path());
+  testing::write_file(photo, std::string(2 * kChunk + 5, 'a'));
+  fs::create_hard_link(photo, other);
+  const std::string written(3 * kChunk, 'K');
+
+  gl::fs::set_copy_steps_for_testing([&](gl::fs::CopyStep step, off_t at) {
+    return step == gl::fs::CopyStep::kHead && at == static_cast<off_t>(kChunk) ? EIO : 0;
+  });
+  auto first = commit_bytes(photo, written);
+  gl::fs::set_copy_steps_for_testing({});
+  ASSERT_FALSE(first.ok());
+  const std::vector<std::string> beside = testing::names_in(photo.parent_path());
+  ASSERT_EQ(beside.size(), 2u) << "the photo and its whole copy";
+  const fs::path copy = photo.parent_path() / (beside[0] == "frame 1.jpg" ? beside[1] : beside[0]);
+  const std::string part_new = testing::read_file(photo);
+
+  EXPECT_ERROR_TEXT(commit_bytes(other, std::string(10, 'x')),
+                    "Failed to replace " + other.string() +
+                        ": it is left partly rewritten by an earlier write: the next start "
+                        "writes into it the whole new file kept at " +
+                        copy.string() + ", and it is not written before that");
+  EXPECT_TRUE(testing::read_file(other) == part_new);
+  EXPECT_EQ(testing::names_in(photo.parent_path()), beside);
+
+  // The user mends the photo in place, and the next start keeps both.
+  struct stat left = stat_of(photo);
+  for (int round = 0; stat_of(photo).st_ctim.tv_nsec == left.st_ctim.tv_nsec &&
+                      stat_of(photo).st_ctim.tv_sec == left.st_ctim.tv_sec;
+       ++round) {
+    testing::write_file(photo, "mended " + std::to_string(round));
+  }
+  const std::string mended = testing::read_file(photo);
+  gl::fs::remove_journaled_temporaries(home_.app_data() / "pending_writes");
+  EXPECT_TRUE(testing::read_file(other) == mended);
+  EXPECT_ERROR_TEXT(commit_bytes(photo, "tagged"),
+                    "Failed to replace " + photo.string() +
+                        ": it changed after an earlier write into it was cut short: the whole "
+                        "new file of that write is kept at " +
+                        copy.string());
+  EXPECT_TRUE(testing::read_file(copy) == written) << "the copy is the user's";
+  ASSERT_OK(commit_bytes(photo, "tagged"));
+  EXPECT_EQ(testing::read_file(other), "tagged");
 }
 
 TEST_F(PhotoRewriteTest, AnArgumentListThatWouldNotWriteTheNewFileIsRefused) {
