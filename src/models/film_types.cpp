@@ -37,6 +37,13 @@ void add_once(std::vector<std::string>& out, std::string_view keyword) {
 
 std::span<const std::string_view> built_in_film_types() { return kBuiltInFilmTypes; }
 
+std::optional<std::string_view> built_in_film_type_label(std::string_view value) {
+  for (std::string_view type : kBuiltInFilmTypes) {
+    if (type == value) return type;
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> stock_keywords(std::string_view custom_config) {
   std::vector<std::string> out;
   for (std::string_view type : kBuiltInFilmTypes) add_once(out, type);

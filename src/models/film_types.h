@@ -2,6 +2,7 @@
 // that a film's stock type may have left among a photo's keywords.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@ namespace gl::models {
 /// The built-in film types, each its own label ("Black & White (Standard)", …). The page keeps
 /// the same list for its pickers (DEFAULT_FILM_TYPES); the wire check holds them equal.
 std::span<const std::string_view> built_in_film_types();
+
+/// The label of the built-in film type `value` (the type itself: each is its own label), or
+/// nothing for a type that is not built in.
+std::optional<std::string_view> built_in_film_type_label(std::string_view value);
 
 /// Every keyword a tagging of this program may have written for a film's stock type: each
 /// built-in type, then the value and the label of each of the user's own types in the custom

@@ -1,5 +1,5 @@
 // IPTC text in UTF-8: byte limits, the Latin forms of earlier writes, and the arguments that
-// convert a photo's IPTC and rewrite its keyword list.
+// copy a photo's IPTC onto itself in UTF-8 and rewrite its keyword list.
 #include "models/iptc_text.h"
 
 #include <algorithm>
@@ -43,25 +43,82 @@ constexpr std::string_view kCopyOwnIptc[] = {"-tagsFromFile", "@", "-IPTC:all"};
 constexpr std::string_view kLeaveKeywordsOut = "--IPTC:Keywords";
 constexpr std::string_view kUtf8Set = "-IPTC:CodedCharacterSet=UTF8";
 
+// How the copy reads and writes the photo's IPTC, decided from the photo itself before the
+// copy reads it: ExifTool reads the photo for a condition first, and the copy takes the
+// options the condition sets. The condition always holds, so that the photo is always written.
+// - The character set: a record that names none, whose texts are all valid UTF-8 (put back
+//   into the bytes they were read from as Latin) and some of them beyond ASCII, is read as
+//   UTF-8 ("CharsetIPTC").
+// - A text that would be written outside its field's byte limits ("string[min,max]"), in the
+//   set it is read in, makes the run ignore minor errors, so that ExifTool neither cuts nor
+//   pads it; any other run keeps ExifTool's checks.
+constexpr std::string_view kReadInOwnSet[] = {
+    "-if",
+    "${FileName;"
+    "my @v;"
+    "for my $k (keys %{$$self{VALUE}}) {"
+    "next unless $self->GetGroup($k,0) eq 'IPTC';"
+    "my $i=$$self{TAG_INFO}{$k};"
+    "next unless ($$i{Format}||'')=~/^string/;"
+    "my $x=$self->GetValue($k,'Raw');"
+    "push @v,[$i,$_] for grep {defined and not ref} ref $x eq 'ARRAY' ? @$x : ($x)}"
+    "my $u=0;"
+    "unless (defined $self->GetValue('CodedCharacterSet')) {"
+    "my ($m,$b)=(0,0);"
+    "for (@v) {my $r=$self->Encode($$_[1],'Latin');my $c=Image::ExifTool::IsUTF8(\\$r);"
+    "$m=1 if $c>0;$b=1 if $c<0}"
+    "$u=$m&&!$b}"
+    "my $w=0;"
+    "for (@v) {"
+    "next unless $$_[0]{Format}=~/^string\\[(\\d+)(?:,(\\d+))?\\]$/;"
+    "my ($min,$max)=($1,defined $2 ? $2 : $1);"
+    "my $n=length($u ? $self->Encode($$_[1],'Latin') : $$_[1]);"
+    "$w=1 if $n>$max or $n<$min}"
+    "$self->Options(CharsetIPTC=>'UTF8') if $u;"
+    "$self->Options(IgnoreMinorErrors=>1) if $w;"
+    "$_=1}"};
+
 // The keyword list made again. The photo's keywords are filtered by a fixed expression that
-// reads the texts to take out from the user parameters "glstock1", "glstock2", …, and joins
-// what is left with the byte 0xFF, which no UTF-8 text holds, for ExifTool to split the
-// value into list items again ("ListSplit"). A list left empty makes the expression answer
-// nothing, and the list stays emptied.
+// reads the texts to take out from the user parameters "glstock1", "glstock2", …, and the
+// stock type the photo's last tagging recorded from the photo itself (cut to a keyword's bytes
+// at a character boundary, as the keyword written for it was), and joins what is left with the
+// byte 0xFF, which no UTF-8 text holds, for ExifTool to split the value into list items again
+// ("ListSplit"). A list left empty makes the expression answer nothing, and the list stays
+// emptied.
 constexpr std::string_view kSplitAtFF[] = {"-api", "ListSplit=\\xff"};
 constexpr std::string_view kUserParam = "-userParam";
 constexpr std::string_view kTakeOutParam = "glstock";
 constexpr std::string_view kKeywordParam = "glkeyword";
 constexpr std::string_view kEmptyKeywords = "-IPTC:Keywords=";
 constexpr std::string_view kAddCopies[] = {"-addTagsFromFile", "@"};
-constexpr std::string_view kKeptKeywords =
-    "-IPTC:Keywords<${IPTC:Keywords;"
-    "my $v=$self->GetValue($tag);"
-    "my $p=$$self{OPTIONS}{UserParam};"
-    "my %out=map {$$p{$_}=>1} grep {/^glstock\\d+$/} keys %$p;"
-    "my @kept=grep {not $out{$_}} ref $v ? @$v : ($v);"
-    "$_=@kept ? join(\"\\xff\",@kept) : undef}";
+std::string kept_keywords() {
+  return "-IPTC:Keywords<${IPTC:Keywords;"
+         "my $v=$self->GetValue($tag);"
+         "my $p=$$self{OPTIONS}{UserParam};"
+         "my %out=map {$$p{$_}=>1} grep {/^glstock\\d+$/} keys %$p;"
+         "for my $k (grep {/^StockType( |$)/ and $self->GetGroup($_,1) eq 'XMP-grainledger'} "
+         "keys %{$$self{VALUE}}) {"
+         "my $t=$self->GetValue($k);"
+         "next if ref $t or not defined $t;"
+         "$t=substr($t,0," +
+         std::to_string(kKeywordBytes) +
+         ");"
+         "chop $t while Image::ExifTool::IsUTF8(\\$t)<0;"
+         "$out{$t}=1}"
+         "my @kept=grep {not $out{$_}} ref $v ? @$v : ($v);"
+         "$_=@kept ? join(\"\\xff\",@kept) : undef}";
+}
 constexpr std::string_view kAddKeyword = "-IPTC:Keywords<$glkeyword";
+
+// For an erase: the recorded stock type, cut alike, taken out of the list as it stands.
+constexpr std::string_view kCopyFromPhoto[] = {"-tagsFromFile", "@"};
+std::string recorded_stock_type_out() {
+  return "-IPTC:Keywords-<${XMP-grainledger:StockType;"
+         "$_=substr($_,0," +
+         std::to_string(kKeywordBytes) +
+         ");"
+         "chop while Image::ExifTool::IsUTF8(\\$_)<0}";
+}
 
 template <class List>
 void append(std::vector<std::string>& out, const List& list) {
@@ -99,15 +156,16 @@ std::vector<std::string> keyword_forms(std::string_view keyword) {
   return out;
 }
 
-std::vector<std::string> utf8_args() {
+std::vector<std::string> copy_own_iptc_as_utf8() {
   std::vector<std::string> out;
+  append(out, kReadInOwnSet);
   append(out, kCopyOwnIptc);
   out.emplace_back(kUtf8Set);
   return out;
 }
 
-std::vector<std::string> utf8_args_with_keywords(std::span<const std::string> take_out,
-                                                 const std::optional<std::string>& keyword) {
+std::vector<std::string> copy_own_iptc_as_utf8_with_keywords(
+    std::span<const std::string> take_out, const std::optional<std::string>& keyword) {
   std::vector<std::string> out;
   append(out, kSplitAtFF);
   for (std::size_t i = 0; i < take_out.size(); ++i) {
@@ -118,13 +176,21 @@ std::vector<std::string> utf8_args_with_keywords(std::span<const std::string> ta
     out.emplace_back(kUserParam);
     out.push_back(std::string(kKeywordParam) + "=" + *keyword);
   }
+  append(out, kReadInOwnSet);
   append(out, kCopyOwnIptc);
   out.emplace_back(kLeaveKeywordsOut);
   out.emplace_back(kUtf8Set);
   out.emplace_back(kEmptyKeywords);
   append(out, kAddCopies);
-  out.emplace_back(kKeptKeywords);
+  out.push_back(kept_keywords());
   if (keyword) out.emplace_back(kAddKeyword);
+  return out;
+}
+
+std::vector<std::string> take_out_recorded_stock_type() {
+  std::vector<std::string> out;
+  append(out, kCopyFromPhoto);
+  out.push_back(recorded_stock_type_out());
   return out;
 }
 

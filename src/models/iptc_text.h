@@ -1,13 +1,22 @@
 // IPTC text as this program writes it: UTF-8, named so by IPTC:CodedCharacterSet, with the
-// photo's earlier IPTC values carried over into it; each value cut to its field's byte limit
-// by this program, at a character boundary; and the forms a keyword took in photos written
-// before, when ExifTool stored IPTC in its Latin default (cp1252, "?" for every other
-// character).
+// photo's earlier IPTC values carried over into it unchanged; each value of its own cut to its
+// field's byte limit by this program, at a character boundary; and the forms a keyword took in
+// photos written before, when ExifTool stored IPTC in its Latin default (cp1252, "?" for every
+// other character).
 //
 // ExifTool does not re-encode the values a photo already holds when the character set
 // changes: a "café" written in Latin would read "caf?" under UTF-8. So every write that names
 // the UTF-8 set first copies the photo's own IPTC onto itself ("-tagsFromFile @ -IPTC:all"),
-// which reads each value in the photo's own set and writes it again in UTF-8.
+// which reads each value in the photo's own set and writes it again in UTF-8. Two things of
+// ExifTool's would change the user's text on the way, and the copy is told otherwise:
+// - A record that names no set is read as Latin, also when another program wrote it in UTF-8
+//   ("café" would come back "cafÃ©", now marked UTF-8). Such a record whose texts are all valid
+//   UTF-8, some of them beyond ASCII, is read as UTF-8.
+// - A value that grows past its field's byte limit in UTF-8 (a Latin "é" is one byte, two in
+//   UTF-8), or that another program wrote longer than the limit, is cut by ExifTool, with a
+//   minor warning. When a carried-over value would be cut (or padded, below a field's
+//   minimum), the run ignores minor errors, which keeps it whole; otherwise ExifTool's own
+//   checks stay as they are.
 #pragma once
 
 #include <cstddef>
@@ -37,19 +46,26 @@ std::string latin_form(std::string_view text, std::size_t limit);
 /// text and not a run of question marks a user may have typed ("??"). Empty for an empty text.
 std::vector<std::string> keyword_forms(std::string_view keyword);
 
-/// The arguments that write a photo's IPTC in UTF-8: the photo's own IPTC values copied onto
-/// it, read in its own character set and written again in UTF-8, then the UTF-8 character
-/// set. The assignments after them override the copies. Each argument is whole.
-std::vector<std::string> utf8_args();
+/// The arguments that copy all of a photo's IPTC onto itself in UTF-8: each value read in the
+/// photo's own character set (or as UTF-8, above) and written again, whole, in UTF-8, then the
+/// UTF-8 character set. The assignments after them override the copies. Each argument is whole.
+std::vector<std::string> copy_own_iptc_as_utf8();
 
-/// utf8_args for a write that also rewrites the keyword list: the copy leaves the keywords
-/// out, the list is emptied and made again from the photo's own keywords without any of
-/// `take_out` (compared whole, as read in the photo's character set), then `keyword` (when
-/// given) is added once. The texts reach ExifTool as user parameters, never inside the
-/// expression that filters the list, so that no text of a photo or a user is read as code.
-/// ExifTool's "-=" cannot be used here: it compares with the values as they stand in the
-/// photo, while the copy that converts them replaces the whole list.
-std::vector<std::string> utf8_args_with_keywords(std::span<const std::string> take_out,
-                                                 const std::optional<std::string>& keyword);
+/// copy_own_iptc_as_utf8 for a write that also rewrites the keyword list: the copy leaves the
+/// keywords out, the list is emptied and made again from the photo's own keywords without any
+/// of `take_out` (compared whole, as read) nor the stock type the photo's last tagging recorded
+/// (XMP-grainledger:StockType, cut as kKeywordBytes cuts a keyword: the keyword written for a
+/// type this program knows no label of), then `keyword` (when given) is added once. The texts
+/// reach ExifTool as user parameters, never inside the expression that filters the list, so
+/// that no text of a photo or a user is read as code. ExifTool's "-=" cannot be used here: it
+/// compares with the values as they stand in the photo, while the copy that converts them
+/// replaces the whole list.
+std::vector<std::string> copy_own_iptc_as_utf8_with_keywords(
+    std::span<const std::string> take_out, const std::optional<std::string>& keyword);
+
+/// The take-out of the stock type the photo's last tagging recorded, for an erase that takes
+/// the keywords out with ExifTool's "-=" (the photo's IPTC stays in its own set): the copy
+/// from the photo itself of XMP-grainledger:StockType, cut as above, out of IPTC:Keywords.
+std::vector<std::string> take_out_recorded_stock_type();
 
 }  // namespace gl::models::iptc

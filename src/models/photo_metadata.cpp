@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "models/film_types.h"
 #include "models/iptc_text.h"
 #include "models/number_text.h"
 
@@ -82,17 +83,25 @@ std::optional<std::string> apex(const std::optional<std::string>& f_number) {
   return apex_f_number(*f_number);
 }
 
+// The keyword of a stock type: a built-in type's own label, whatever label the caller sent
+// (one of its own would be a keyword no later write knows to take out), else the label sent,
+// else the type itself.
+std::optional<std::string> stock_keyword(const PhotoMetadata& r) {
+  if (!r.film_stock_type) return std::nullopt;
+  if (auto label = built_in_film_type_label(*r.film_stock_type)) return std::string(*label);
+  return r.film_stock_type_label ? *r.film_stock_type_label : *r.film_stock_type;
+}
+
 // The keywords of a photo are the user's, but for the one its film's stock type adds: every
 // form of every stock keyword an earlier tagging may have left is taken out, the film's own
-// among them, then the film's own is added once, so that it is never doubled however often
-// the photo is tagged. The list is made again in UTF-8 with the rest of the photo's IPTC
-// (iptc::utf8_args_with_keywords); the keyword is cut to IPTC's limit here, as the take-out
-// cuts it, so that a long one matches the next time.
+// among them and the type the photo itself records, then the film's own is added once, so
+// that it is never doubled however often the photo is tagged. The list is made again in UTF-8
+// with the rest of the photo's IPTC (iptc::copy_own_iptc_as_utf8_with_keywords); the keyword
+// is cut to IPTC's limit here, as the take-out cuts it, so that a long one matches the next
+// time.
 std::vector<std::string> iptc_args(const PhotoMetadata& r,
                                    std::span<const std::string> stock_keywords) {
-  std::optional<std::string> keyword;
-  if (r.film_stock_type)
-    keyword = r.film_stock_type_label ? *r.film_stock_type_label : *r.film_stock_type;
+  std::optional<std::string> keyword = stock_keyword(r);
   if (keyword && keyword->empty()) keyword.reset();
   std::vector<std::string> taken_out;
   auto take_out = [&](std::string_view k) {
@@ -106,7 +115,7 @@ std::vector<std::string> iptc_args(const PhotoMetadata& r,
     take_out(*keyword);
     keyword = iptc::cut(*keyword, iptc::kKeywordBytes);
   }
-  return iptc::utf8_args_with_keywords(taken_out, keyword);
+  return iptc::copy_own_iptc_as_utf8_with_keywords(taken_out, keyword);
 }
 
 }  // namespace

@@ -89,26 +89,51 @@ TEST(IptcTextTest, KeywordFormsTakeOutTheEarlierFormOnlyWhenItIsStillTheKeywords
   }
 }
 
-// The block as ExifTool gets it: the texts as user parameters, never in the expression.
+// The blocks as ExifTool gets them: the texts as user parameters, never inside the fixed
+// expressions (the condition that picks how the photo's IPTC is read, the keyword filter),
+// which the real ExifTool runs of the metadata and companion-data tests put to work.
 TEST(IptcTextTest, ArgumentBlocks) {
-  EXPECT_EQ(utf8_args(),
+  const Texts copy = copy_own_iptc_as_utf8();
+  ASSERT_EQ(copy.size(), 6u);
+  EXPECT_EQ(copy[0], "-if");
+  const std::string condition = copy[1];
+  EXPECT_EQ(Texts(copy.begin() + 2, copy.end()),
             (Texts{"-tagsFromFile", "@", "-IPTC:all", "-IPTC:CodedCharacterSet=UTF8"}));
-  const std::string filter =
-      "-IPTC:Keywords<${IPTC:Keywords;my $v=$self->GetValue($tag);"
-      "my $p=$$self{OPTIONS}{UserParam};"
-      "my %out=map {$$p{$_}=>1} grep {/^glstock\\d+$/} keys %$p;"
-      "my @kept=grep {not $out{$_}} ref $v ? @$v : ($v);"
-      "$_=@kept ? join(\"\\xff\",@kept) : undef}";
-  EXPECT_EQ(
-      utf8_args_with_keywords(Texts{"B&W", "$Make ${Make;die}"}, "Фома=1"),
-      (Texts{"-api", "ListSplit=\\xff", "-userParam", "glstock1=B&W", "-userParam",
-             "glstock2=$Make ${Make;die}", "-userParam", "glkeyword=Фома=1", "-tagsFromFile", "@",
-             "-IPTC:all", "--IPTC:Keywords", "-IPTC:CodedCharacterSet=UTF8",
-             "-IPTC:Keywords=", "-addTagsFromFile", "@", filter, "-IPTC:Keywords<$glkeyword"}));
-  EXPECT_EQ(
-      utf8_args_with_keywords({}, std::nullopt),
-      (Texts{"-api", "ListSplit=\\xff", "-tagsFromFile", "@", "-IPTC:all", "--IPTC:Keywords",
-             "-IPTC:CodedCharacterSet=UTF8", "-IPTC:Keywords=", "-addTagsFromFile", "@", filter}));
+
+  const Texts with_keywords =
+      copy_own_iptc_as_utf8_with_keywords(Texts{"B&W", "$Make ${Make;die}"}, "Фома=1");
+  ASSERT_EQ(with_keywords.size(), 20u);
+  const std::string filter = with_keywords[18];
+  EXPECT_TRUE(filter.starts_with("-IPTC:Keywords<${IPTC:Keywords;")) << filter;
+  EXPECT_EQ(with_keywords, (Texts{"-api",
+                                  "ListSplit=\\xff",
+                                  "-userParam",
+                                  "glstock1=B&W",
+                                  "-userParam",
+                                  "glstock2=$Make ${Make;die}",
+                                  "-userParam",
+                                  "glkeyword=Фома=1",
+                                  "-if",
+                                  condition,
+                                  "-tagsFromFile",
+                                  "@",
+                                  "-IPTC:all",
+                                  "--IPTC:Keywords",
+                                  "-IPTC:CodedCharacterSet=UTF8",
+                                  "-IPTC:Keywords=",
+                                  "-addTagsFromFile",
+                                  "@",
+                                  filter,
+                                  "-IPTC:Keywords<$glkeyword"}));
+  for (const std::string& expression : {condition, filter}) {
+    for (const char* text : {"B&W", "Make;die", "Фома"}) {
+      EXPECT_EQ(expression.find(text), std::string::npos) << text << " in " << expression;
+    }
+  }
+  EXPECT_EQ(copy_own_iptc_as_utf8_with_keywords({}, std::nullopt),
+            (Texts{"-api", "ListSplit=\\xff", "-if", condition, "-tagsFromFile", "@", "-IPTC:all",
+                   "--IPTC:Keywords", "-IPTC:CodedCharacterSet=UTF8",
+                   "-IPTC:Keywords=", "-addTagsFromFile", "@", filter}));
 }
 
 }  // namespace

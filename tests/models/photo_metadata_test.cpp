@@ -19,7 +19,7 @@ using Args = std::vector<std::string>;
 // The IPTC arguments that convert a photo's IPTC to UTF-8 and make its keyword list again
 // without `take_out`, with `keyword` added (their form is iptc_text_test's).
 Args iptc_block(const Args& take_out, const std::optional<std::string>& keyword = std::nullopt) {
-  return iptc::utf8_args_with_keywords(take_out, keyword);
+  return iptc::copy_own_iptc_as_utf8_with_keywords(take_out, keyword);
 }
 
 // `before`, then the IPTC block, then `after`.
@@ -333,6 +333,25 @@ TEST(PhotoMetadataArgsTest, FilmTagsAreSetOrEmptiedAndTheStockKeywordReplaced) {
        "Colour Negative (C-41)",
        {"-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=", "-XMP:SourceType=", "-ISO=",
         "-EXIF:ISO=", "-XMP-grainledger:StockType=Colour Negative (C-41)",
+        "-XMP-grainledger:FilmManufacturer=", "-XMP-grainledger:FilmName=",
+        "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}},
+      {"a built-in type's keyword is its own label, not one the caller made up",
+       R"json({"film_stock_type":"Colour Negative (C-41)",
+           "film_stock_type_label":"Colour neg"})json",
+       kKnown,
+       kKnown,
+       "Colour Negative (C-41)",
+       {"-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=", "-XMP:SourceType=", "-ISO=",
+        "-EXIF:ISO=", "-XMP-grainledger:StockType=Colour Negative (C-41)",
+        "-XMP-grainledger:FilmManufacturer=", "-XMP-grainledger:FilmName=",
+        "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}},
+      {"a built-in type sent without a label: its label",
+       R"json({"film_stock_type":"Infrared B&W"})json",
+       {},
+       {"Infrared B&W"},
+       "Infrared B&W",
+       {"-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=", "-XMP:SourceType=", "-ISO=",
+        "-EXIF:ISO=", "-XMP-grainledger:StockType=Infrared B&W",
         "-XMP-grainledger:FilmManufacturer=", "-XMP-grainledger:FilmName=",
         "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}},
       {"a stock type no film type knows, without a label, is the keyword",

@@ -97,9 +97,9 @@ std::vector<std::string> record_arguments(const models::GlDataRecord& record,
     args.push_back("-FocalLengthIn35mmFormat=" + *record.lens.focal_length_35mm);
   }
   const std::string film = film_text(record.film);
-  // IPTC in UTF-8, the photo's earlier values carried over; the source cut to its 32 bytes
-  // at a character boundary, where ExifTool would cut a character in two.
-  for (std::string& arg : models::iptc::utf8_args()) args.push_back(std::move(arg));
+  // IPTC in UTF-8, the photo's earlier values carried over unchanged; the source cut to its
+  // 32 bytes at a character boundary, where ExifTool would cut a character in two.
+  for (std::string& arg : models::iptc::copy_own_iptc_as_utf8()) args.push_back(std::move(arg));
   args.push_back("-IPTC:Source=" + models::iptc::cut(film, models::iptc::kSourceBytes));
   args.push_back("-XMP:Source=" + film);
   const models::GlDataExif& exif = record.exif;

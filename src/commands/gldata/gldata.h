@@ -41,8 +41,9 @@ Result<std::string> import_gldata(const std::string& gldata_path,
 /// The ExifTool arguments that write `record` into `photo` in place, the photo path last;
 /// apply_record_to_photo hands them to ExifTool as exiftool::PhotoRewrite::args makes them.
 /// An f-number below 1 goes into FNumber and leaves the APEX ApertureValue empty. IPTC is
-/// written in UTF-8 with the photo's earlier IPTC values carried over (models::iptc::utf8_args,
-/// just before IPTC:Source, which is cut to its 32 bytes at a character boundary).
+/// written in UTF-8 with the photo's earlier IPTC values carried over unchanged
+/// (models::iptc::copy_own_iptc_as_utf8, just before IPTC:Source, which is cut to its 32 bytes
+/// at a character boundary).
 std::vector<std::string> record_arguments(const models::GlDataRecord& record,
                                           const std::string& photo);
 

@@ -165,8 +165,9 @@ constexpr std::string_view kDateTags[] = {
     "DateTimeOriginal",  "EXIF:DateTimeOriginal", "CreateDate",     "ModifyDate",
     "DateTimeDigitized", "XMP:DateTimeOriginal",  "XMP:CreateDate", "XMP:ModifyDate"};
 
-// The erase tail: the film's tags, with the stock keywords taken out of the keyword list
-// between the source tags and the XMP-grainledger ones (the user's own keywords stay).
+// The erase tail: the film's tags, with the stock keywords and the stock type the photo
+// records taken out of the keyword list between the source tags and the XMP-grainledger ones
+// (the user's own keywords stay).
 constexpr std::string_view kEraseSourceTags[] = {
     "-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=", "-XMP:SourceType="};
 constexpr std::string_view kTakeOutKeyword = "-IPTC:Keywords-=";
@@ -507,6 +508,7 @@ std::vector<std::string> clear_all_args(std::span<const std::string> stock_keywo
       taken_out.push_back(std::move(form));
     }
   }
+  append(out, models::iptc::take_out_recorded_stock_type());
   append(out, kEraseFilmTags);
   out.push_back(photo.string());
   return out;

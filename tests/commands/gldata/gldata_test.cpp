@@ -91,6 +91,21 @@ class GlDataCommands : public ::testing::Test {
   }
 };
 
+// The condition that decides how the photo's own IPTC is read before it is copied, as ExifTool
+// gets it (written here by hand; the runs of the real ExifTool below put it to work).
+const char* const kReadIptcInItsOwnSet =
+    "${FileName;my @v;for my $k (keys %{$$self{VALUE}}) {next unless $self->GetGroup($k,0) eq "
+    "'IPTC';my $i=$$self{TAG_INFO}{$k};next unless ($$i{Format}||'')=~/^string/;"
+    "my $x=$self->GetValue($k,'Raw');push @v,[$i,$_] for grep {defined and not ref} ref $x eq "
+    "'ARRAY' ? @$x : ($x)}my $u=0;unless (defined $self->GetValue('CodedCharacterSet')) {"
+    "my ($m,$b)=(0,0);for (@v) {my $r=$self->Encode($$_[1],'Latin');"
+    "my $c=Image::ExifTool::IsUTF8(\\$r);$m=1 if $c>0;$b=1 if $c<0}$u=$m&&!$b}my $w=0;"
+    "for (@v) {next unless $$_[0]{Format}=~/^string\\[(\\d+)(?:,(\\d+))?\\]$/;"
+    "my ($min,$max)=($1,defined $2 ? $2 : $1);"
+    "my $n=length($u ? $self->Encode($$_[1],'Latin') : $$_[1]);$w=1 if $n>$max or $n<$min}"
+    "$self->Options(CharsetIPTC=>'UTF8') if $u;$self->Options(IgnoreMinorErrors=>1) if $w;"
+    "$_=1}";
+
 TEST(GlDataArguments, RecordWithoutOptionalParts) {
   EXPECT_EQ(record_arguments(sample_record(), "/roll/01.jpg"),
             (std::vector<std::string>{"-overwrite_original",
@@ -98,6 +113,8 @@ TEST(GlDataArguments, RecordWithoutOptionalParts) {
                                       "-Model=FM2",
                                       "-LensModel=Nikkor 50mm f/1.8",
                                       "-FocalLength=50",
+                                      "-if",
+                                      kReadIptcInItsOwnSet,
                                       "-tagsFromFile",
                                       "@",
                                       "-IPTC:all",
@@ -130,6 +147,8 @@ TEST(GlDataArguments, RecordWithEveryOptionalPart) {
                                       "-LensModel=Nikkor 50mm f/1.8",
                                       "-FocalLength=50",
                                       "-FocalLengthIn35mmFormat=75",
+                                      "-if",
+                                      kReadIptcInItsOwnSet,
                                       "-tagsFromFile",
                                       "@",
                                       "-IPTC:all",
@@ -472,6 +491,71 @@ TEST_F(GlDataCommands, RealExifToolWritesIptcTextInAnyScript) {
     EXPECT_EQ(tags.value("IPTC:CodedCharacterSet", ""), "UTF8");
     EXPECT_EQ(tags.value("IPTC:Keywords", json::Value()), json::Value({"café", "beach"}));
     EXPECT_EQ(tags.value("IPTC:Caption-Abstract", ""), "Noël à Kraków");
+  }
+}
+
+// The IPTC another tool wrote keeps its text through the import, which copies it into UTF-8:
+// Latin texts that outgrow their field in UTF-8 are not cut (29 letters of a By-line are 33
+// bytes, 41 accented ones of a keyword 82), and UTF-8 written without naming the set is read
+// as UTF-8.
+TEST_F(GlDataCommands, RealExifToolKeepsTheIptcAnotherToolWrote) {
+  if (!stdfs::exists(kRealExifTool)) GTEST_SKIP() << "ExifTool is not installed";
+  const std::string accented = "àéèêëîïôùûüçàéèêëîïôùûüçàéèêëîïôùûüçàéèêë";
+  struct Photo {
+    const char* name;
+    std::vector<std::string> args;  // as the other tool wrote them
+    const char* by_line;
+    json::Value keywords;  // as typed
+  };
+  const Photo photos[] = {
+      {"latin.jpg",
+       {"-IPTC:By-line=François-Xavier Lefèvre-Pérès", "-IPTC:Keywords=" + accented,
+        "-IPTC:Keywords=plage"},
+       "François-Xavier Lefèvre-Pérès",
+       {accented, "plage"}},
+      {"utf8.jpg",
+       {"-charset", "iptc=UTF8", "-IPTC:By-line=Zoë Ångström", "-IPTC:Keywords=café",
+        "-IPTC:Keywords=пляж"},
+       "Zoë Ångström",
+       {"café", "пляж"}},
+  };
+  std::vector<std::string> paths;
+  std::string records;
+  for (const Photo& p : photos) {
+    const stdfs::path path = dir / p.name;
+    write_jpeg(path);
+    process::Command other;
+    other.program = kRealExifTool;
+    other.args = p.args;
+    other.args.insert(other.args.begin(), "-overwrite_original");
+    other.args.push_back(path.string());
+    auto tagged = process::run(other);
+    ASSERT_TRUE(tagged && tagged->success());
+    paths.push_back(path.string());
+    if (!records.empty()) records += ",";
+    records +=
+        R"({"camera":{"make":"Nikon","model":"FM2"},"lens":{"name":"Nikkor","focal_length":"50"},)"
+        R"("film":{"manufacturer":"Kodak","type":"Portra","iso":"400"},)"
+        R"("exif":{"date_time_original":"2024:05:01 10:00:00","exposure_time":"1/125",)"
+        R"("f_number":"8","exposure_compensation":"0","flash":"No Flash"}})";
+  }
+  write(dir / "roll.gldata",
+        R"({"version":"1","exported":"x","source":"s","records":[)" + records + "]}");
+  LocateExifTool real = [] { return Result<stdfs::path>(stdfs::path(kRealExifTool)); };
+  ASSERT_EQ(import_gldata((dir / "roll.gldata").string(), paths, real).value(),
+            "Successfully applied metadata to 2 photos");
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    process::Command read;
+    read.program = kRealExifTool;
+    read.args = {"-json", "-G1", "-IPTC:all", paths[i]};
+    auto output = process::run(read);
+    ASSERT_TRUE(output && output->success());
+    const json::Value tags = json::parse(output->stdout_text).value().at(0);
+    SCOPED_TRACE(json::write_compact(tags));
+    EXPECT_EQ(tags.value("IPTC:CodedCharacterSet", ""), "UTF8");
+    EXPECT_EQ(tags.value("IPTC:Source", ""), "Kodak Portra 400");
+    EXPECT_EQ(tags.value("IPTC:By-line", ""), photos[i].by_line);
+    EXPECT_EQ(tags.value("IPTC:Keywords", json::Value()), photos[i].keywords);
   }
 }
 

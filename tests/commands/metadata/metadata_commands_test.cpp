@@ -240,19 +240,25 @@ TEST_F(MetadataCommandsTest, ArgumentListsOfEveryCommand) {
 
   const auto clear_jpeg = body(2);
   const auto clear_raw = body(3);
-  EXPECT_EQ(clear_jpeg.size(), 122u);
-  EXPECT_EQ(clear_raw.size(), 101u);
-  // The erase takes the stock keywords out of the list and leaves the user's own keywords.
+  EXPECT_EQ(clear_jpeg.size(), 125u);
+  EXPECT_EQ(clear_raw.size(), 104u);
+  // The erase takes the stock keywords, and the stock type the photo records (cut to a
+  // keyword's 64 bytes), out of the list and leaves the user's own keywords.
   std::vector<std::string> tail = {
       "-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=", "-XMP:SourceType="};
   for (const std::string& keyword : stock_keywords) tail.push_back("-IPTC:Keywords-=" + keyword);
+  for (const char* arg : {"-tagsFromFile", "@",
+                          "-IPTC:Keywords-<${XMP-grainledger:StockType;$_=substr($_,0,64);"
+                          "chop while Image::ExifTool::IsUTF8(\\$_)<0}"}) {
+    tail.push_back(arg);
+  }
   for (const char* tag :
        {"-XMP-grainledger:StockType=", "-XMP-grainledger:FilmManufacturer=",
         "-XMP-grainledger:FilmName=", "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}) {
     tail.push_back(tag);
   }
   tail.push_back(raw.string());
-  EXPECT_EQ(std::vector<std::string>(clear_raw.end() - 18, clear_raw.end()), tail);
+  EXPECT_EQ(std::vector<std::string>(clear_raw.end() - 21, clear_raw.end()), tail);
   EXPECT_EQ(std::vector<std::string>(clear_jpeg.begin(), clear_jpeg.begin() + 104),
             std::vector<std::string>(write_jpeg.begin(), write_jpeg.begin() + 104));
 
@@ -1519,6 +1525,136 @@ TEST_P(RealExiftoolTest, StockKeywordsEarlierVersionsWroteAreTakenOutButNotQuest
     Keywords left = {"??", "??"};
     if (std::string_view(command) == "write_metadata") left.push_back(kCjk);
     EXPECT_EQ(keywords(this->tags(photo), "IPTC:Keywords"), left);
+  }
+}
+
+// IPTC another tool wrote, as typed there: the program writes its own values beside it and
+// changes none of it. In UTF-8 a Latin letter takes two bytes, so Latin texts that fit their
+// field may no longer fit (the By-line's 29 letters are 33 bytes, the keyword's 41 are 82);
+// another tool may have written UTF-8 without naming the set, or a text longer than its field.
+struct OthersIptc {
+  const char* label;
+  std::vector<std::string> args;                           // for ExifTool, as that tool wrote them
+  std::vector<std::pair<std::string, std::string>> texts;  // IPTC tag and text as typed
+  std::vector<std::string> keywords;                       // as typed
+};
+
+std::vector<OthersIptc> others_iptc() {
+  const std::string accented = "àéèêëîïôùûüçàéèêëîïôùûüçàéèêëîïôùûüçàéèêë";  // 41 letters
+  const std::string long_by_line = "Małgorzata Wiśniewska-Żółkiewska";       // 32 letters, 37 bytes
+  return {
+      {"Latin, the ExifTool default",
+       {"-IPTC:By-line=François-Xavier Lefèvre-Pérès", "-IPTC:City=Saint-Étienne-de-Tinée, Nîmes",
+        "-IPTC:Province-State=Rhône-Alpes, Ardèche & Isère",
+        "-IPTC:Credit=Photothèque Béziers & Sète",
+        "-IPTC:Sub-location=Quai des Orfèvres, Île-de-Cité", "-IPTC:Keywords=" + accented,
+        "-IPTC:Keywords=plage"},
+       {{"IPTC:By-line", "François-Xavier Lefèvre-Pérès"},
+        {"IPTC:City", "Saint-Étienne-de-Tinée, Nîmes"},
+        {"IPTC:Province-State", "Rhône-Alpes, Ardèche & Isère"},
+        {"IPTC:Credit", "Photothèque Béziers & Sète"},
+        {"IPTC:Sub-location", "Quai des Orfèvres, Île-de-Cité"}},
+       {accented, "plage"}},
+      {"UTF-8 without naming the set",
+       {"-charset", "iptc=UTF8", "-IPTC:Keywords=café", "-IPTC:Keywords=пляж", "-IPTC:City=Zürich"},
+       {{"IPTC:City", "Zürich"}},
+       {"café", "пляж"}},
+      {"UTF-8, named, a text longer than its field",
+       {"-m", "-charset", "iptc=UTF8", "-IPTC:CodedCharacterSet=UTF8",
+        "-IPTC:By-line=" + long_by_line, "-IPTC:Keywords=łąka"},
+       {{"IPTC:By-line", long_by_line}},
+       {"łąka"}},
+  };
+}
+
+// Every write and every erase of the program's own tags leaves the IPTC it does not own as it
+// was typed: nothing cut, nothing read in the wrong character set.
+TEST_P(RealExiftoolTest, IptcTheProgramDoesNotOwnReadsBackAsTypedAfterEveryWriteAndErase) {
+  const json::Value record = {{"lens_name", "Nikkor 50mm f/1.4"},
+                              {"film_manufacturer", "Kodak"},
+                              {"film_name", "Portra 400"},
+                              {"film_iso", "400"},
+                              {"film_stock_type", "Colour Negative (C-41)"}};
+  const std::vector<OthersIptc> fixtures = others_iptc();
+  for (std::size_t i = 0; i < fixtures.size(); ++i) {
+    const OthersIptc& f = fixtures[i];
+    SCOPED_TRACE(f.label);
+    const fs::path photo =
+        backend_.home.home() / ("others " + std::to_string(i) + "." + std::string(GetParam()));
+    make_image(photo);
+    tag_as_another_tool(photo, f.args);
+    const json::Value write = {{"photoPaths", {photo.string()}}, {"metadata", record}};
+    struct Step {
+      const char* command;
+      json::Value args;
+      bool stock_keyword;  // the film's keyword after the user's
+    };
+    const Step steps[] = {
+        {"write_metadata", write, true},
+        {"clear_grainledger_metadata",
+         {{"photoPaths", {photo.string()}}, {"includeIso", true}, {"includeLens", true}},
+         true},
+        {"write_metadata", write, true},
+        {"clear_all_metadata", {{"photoPaths", {photo.string()}}}, false},
+    };
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.command);
+      ASSERT_EQ(call(table_, backend_.app, step.command, json::write_compact(step.args)), "ok 1");
+      const json::Value tags = this->tags(photo);
+      SCOPED_TRACE(tags.dump());
+      for (const auto& [tag, text] : f.texts)
+        EXPECT_EQ(tags.value(tag, json::Value()), text) << tag;
+      std::vector<std::string> expected = f.keywords;
+      if (step.stock_keyword) expected.push_back("Colour Negative (C-41)");
+      EXPECT_EQ(keywords(tags, "IPTC:Keywords"), expected);
+    }
+  }
+}
+
+// A stock type this program knows no label of, sent without one, is its own keyword; the
+// photo records the type, and the next write and the erase take that keyword out. A built-in
+// type's keyword is its own label, whatever label the caller sends.
+TEST_P(RealExiftoolTest, EveryStockKeywordIsTakenOutByTheNextWriteAndTheErase) {
+  const fs::path photo = backend_.home.home() / ("stock." + std::string(GetParam()));
+  make_image(photo);
+  tag_as_another_tool(photo, {"-IPTC:Keywords=beach", "-IPTC:Keywords=color_negative film"});
+  // 66 bytes, the last letter across the 64th: the keyword is cut before it.
+  const std::string long_type = std::string(63, 'n') + "égatif";
+  const std::string long_keyword = std::string(63, 'n');
+  using Keywords = std::vector<std::string>;
+  const Keywords users = {"beach", "color_negative film"};
+  struct Write {
+    json::Value record;
+    const char* keyword;
+  };
+  const Write writes[] = {
+      {{{"film_stock_type", "color_negative"}}, "color_negative"},
+      {{{"film_stock_type", "Colour Negative (C-41)"}, {"film_stock_type_label", "Colour neg"}},
+       "Colour Negative (C-41)"},
+      {{{"film_stock_type", "Infrared B&W"}}, "Infrared B&W"},
+      {{{"film_stock_type", long_type}}, long_keyword.c_str()},
+      {{{"film_stock_type", "color_negative"}}, "color_negative"},
+  };
+  for (const Write& w : writes) {
+    SCOPED_TRACE(w.record.dump());
+    ASSERT_EQ(call(table_, backend_.app, "write_metadata",
+                   json::write_compact(
+                       json::Value{{"photoPaths", {photo.string()}}, {"metadata", w.record}})),
+              "ok 1");
+    Keywords expected = users;
+    expected.push_back(w.keyword);
+    EXPECT_EQ(keywords(this->tags(photo), "IPTC:Keywords"), expected);
+  }
+  for (const char* type : {"color_negative", long_type.c_str()}) {
+    SCOPED_TRACE(type);
+    ASSERT_EQ(call(table_, backend_.app, "write_metadata",
+                   json::write_compact(json::Value{{"photoPaths", {photo.string()}},
+                                                   {"metadata", {{"film_stock_type", type}}}})),
+              "ok 1");
+    ASSERT_EQ(call(table_, backend_.app, "clear_all_metadata",
+                   json::write_compact(json::Value{{"photoPaths", {photo.string()}}})),
+              "ok 1");
+    EXPECT_EQ(keywords(this->tags(photo), "IPTC:Keywords"), users);
   }
 }
 
