@@ -16,6 +16,7 @@
 #include "core/fs.h"
 #include "core/temporary_file.h"
 #include "core/temporary_names.h"
+#include "core/write_target.h"
 #include "support/expect.h"
 #include "support/swapped_temporary.h"
 #include "support/temp_home.h"
@@ -48,12 +49,15 @@ struct stat stat_of(const fs::path& path) {
 // Writes `tag` into `photo` as the writing commands do: a new file beside it, which replaces
 // the photo once whole.
 Result<bool> rewrite(const fs::path& photo, const std::string& tag) {
-  PhotoRewrite rewrite(photo);
+  auto opened = gl::fs::open_photo(photo);
+  if (!opened) return opened.failure();
+  PhotoRewrite rewrite(std::move(opened).value());
   auto args = rewrite.args({"-overwrite_original", "-P", tag, photo.string()});
   if (!args) return args.failure();
-  auto output = run(kExifTool, *args);
+  if (auto made = rewrite.create_new_file(); !made) return made.failure();
+  auto output = run(kExifTool, *args, Folder::kProgram, rewrite.descriptors());
   if (!output) return output.failure();
-  return rewrite.commit_if_whole(*output);
+  return rewrite.commit_if_whole(*output, *args);
 }
 
 std::string artist_of(const fs::path& photo) {
@@ -152,20 +156,17 @@ TEST_F(PhotoRewriteTest, AnArgumentListThatWouldNotWriteTheNewFileIsRefused) {
       {"-overwrite_original", "-Artist=x"},
       {"-overwrite_original", photo.string(), "-Artist=x"},
   };
-  PhotoRewrite rewrite(photo);
+  make_jpeg(photo);
+  PhotoRewrite rewrite(gl::fs::open_photo(photo).value());
   for (const auto& list : lists) {
     SCOPED_TRACE(::testing::PrintToString(list));
     EXPECT_ERROR_TEXT(rewrite.args(list), refusal);
   }
+  // ExifTool is given neither the photo's name nor the new file's: it reads its standard
+  // input and writes its standard output.
   auto written = rewrite.args({"-overwrite_original", "-Artist=x", photo.string()});
   ASSERT_OK(written);
-  ASSERT_EQ(written->size(), 4u);
-  EXPECT_EQ(written->at(0), "-o");
-  const fs::path temporary = written->at(1);
-  EXPECT_EQ(temporary.parent_path(), photo.parent_path());
-  EXPECT_EQ(gl::fs::temporary_owner(temporary.filename().string()), ::getpid());
-  EXPECT_EQ(std::vector<std::string>(written->begin() + 2, written->end()),
-            (std::vector<std::string>{"-Artist=x", photo.string()}));
+  EXPECT_EQ(*written, (std::vector<std::string>{"-o", "-", "-Artist=x", "-"}));
 }
 
 // In a folder that others may write and that has no sticky bit, someone swaps ExifTool's closed
