@@ -169,9 +169,11 @@ TEST_F(PhotoRewriteTest, AnArgumentListThatWouldNotWriteTheNewFileIsRefused) {
   EXPECT_EQ(*written, (std::vector<std::string>{"-o", "-", "-Artist=x", "-"}));
 }
 
-// In a folder that others may write and that has no sticky bit, someone swaps ExifTool's closed
-// new file for a link to a private file of another's. Nothing reaches that file: not the
-// photo's owner or mode, not its attributes, not its bytes; and the write fails saying why.
+// In a folder that others may write and that has no sticky bit, someone swaps ExifTool's new
+// file, once written, for a link to a private file of another's, a FIFO or a file of their own.
+// Nothing reaches the private file: not the photo's owner or mode, not its attributes, not its
+// bytes; nothing waits on the FIFO; nothing put there replaces the photo; and the write fails
+// saying why.
 struct SwapCase {
   gl::fs::CommitStep step;
   testing::SwapKind kind;
@@ -217,12 +219,17 @@ INSTANTIATE_TEST_SUITE_P(
     Swaps, SwappedTemporaryTest,
     ::testing::Values(SwapCase{gl::fs::CommitStep::kOpenChildFile, testing::SwapKind::kSymlink},
                       SwapCase{gl::fs::CommitStep::kOpenChildFile, testing::SwapKind::kHardLink},
+                      SwapCase{gl::fs::CommitStep::kOpenChildFile, testing::SwapKind::kFifo},
+                      SwapCase{gl::fs::CommitStep::kOpenChildFile, testing::SwapKind::kFile},
                       SwapCase{gl::fs::CommitStep::kRename, testing::SwapKind::kSymlink},
                       SwapCase{gl::fs::CommitStep::kRename, testing::SwapKind::kHardLink}),
     [](const auto& info) {
       return std::string(info.param.step == gl::fs::CommitStep::kRename ? "BeforeRename"
                                                                         : "AfterExifTool") +
-             (info.param.kind == testing::SwapKind::kSymlink ? "Symlink" : "HardLink");
+             std::string(info.param.kind == testing::SwapKind::kSymlink    ? "Symlink"
+                         : info.param.kind == testing::SwapKind::kHardLink ? "HardLink"
+                         : info.param.kind == testing::SwapKind::kFifo     ? "Fifo"
+                                                                           : "File");
     });
 
 }  // namespace
