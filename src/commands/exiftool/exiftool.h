@@ -135,17 +135,29 @@ class PhotoRewrite {
   /// too): ExifTool reads `source` and its output replaces `photo`, which need not exist, only
   /// when whole; until then an earlier file at `photo` stays as it was.
   PhotoRewrite(fs::OpenedPhoto photo, fs::OpenedPhoto source);
+  ~PhotoRewrite();
+  PhotoRewrite(const PhotoRewrite&) = delete;
+  PhotoRewrite& operator=(const PhotoRewrite&) = delete;
+
+  /// Makes the new file, before args() and the run (and the photo's folder with its parents,
+  /// when it is not there yet). ExifTool tells camera raws (all but DNG) by their names'
+  /// extension too, so for them it also makes a name with the photo's extension that leads to
+  /// ExifTool's standard input ("/dev/stdin"), in a folder of its own (0700) removed with this
+  /// object; JPEG, TIFF, PNG and DNG are read as "-". Error: "Failed to replace {photo}: {OS
+  /// text}".
+  Result<void> create_new_file();
 
   /// `in_place` (an argument list whose first is "-overwrite_original" and whose last is the
-  /// photo) with that first argument replaced by "-o" and "-", and the last by "-" (by the
-  /// name of a photo or source that was not there, for ExifTool to say so). Error, for any
-  /// other list: "Cannot write the photo through a new file: the arguments do not begin with
-  /// "-overwrite_original" and end with the photo".
+  /// photo) with that first argument replaced by "-o" and "-", and the last by "-" or the name
+  /// create_new_file() made (by the name of a photo or source that was not there, for ExifTool
+  /// to say so). Error, for any other list: "Cannot write the photo through a new file: the
+  /// arguments do not begin with "-overwrite_original" and end with the photo".
   Result<std::vector<std::string>> args(std::vector<std::string> in_place) const;
 
-  /// Makes the new file, before the run (and the photo's folder with its parents, when it is
-  /// not there yet). Error: "Failed to replace {photo}: {OS text}".
-  Result<void> create_new_file();
+  /// ExifTool names the file it read at the end of its message lines ("Error: Corrupted JPEG
+  /// image - -", "Warning: No writable tags set from -"): there the read file's path takes the
+  /// place of "-" or of the name create_new_file() made, as when ExifTool reads by name.
+  void name_the_photo(RunOutput& output) const;
 
   /// The descriptors ExifTool's run of args() takes as its stdin (the source) and stdout (the
   /// new file).
@@ -175,11 +187,13 @@ class PhotoRewrite {
   Failure replace_failed(const std::string& reason) const;
   int source_fd() const;
   Result<void> make_new_file();
+  Result<void> make_stdin_alias();
   // Whether the photo's name holds what it held when it was opened.
   bool photo_name_unchanged() const;
 
   fs::OpenedPhoto photo_;
   std::optional<fs::OpenedPhoto> source_;
+  std::filesystem::path alias_;  // the name leading to ExifTool's stdin, when one was made
   fs::TemporaryFile temporary_;
 };
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -41,6 +42,21 @@ bool read_exactly(int fd, char* buffer, std::size_t size, off_t at) {
   return true;
 }
 
+// The formats whose write ExifTool makes the same from its standard input as from the file's
+// name (measured byte for byte). ExifTool tells the rest by the name's extension as well as by
+// their bytes: the TIFF-based camera raws (NEF, ARW, PEF, SRW, …) read from a stream would be
+// written as plain TIFF, whose image data offsets it handles otherwise.
+constexpr std::string_view kReadFromStdin[] = {"jpg", "jpeg", "tif", "tiff", "png", "dng"};
+
+bool read_from_stdin(const std::filesystem::path& photo) {
+  std::string extension = photo.extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::find(std::begin(kReadFromStdin), std::end(kReadFromStdin), extension) !=
+         std::end(kReadFromStdin);
+}
+
 // The path through which the file `fd` holds is reached as it is, whatever its names now hold
 // (/proc's link of the descriptor), or `name` where there is no /proc.
 std::filesystem::path through_descriptor(int fd, const std::filesystem::path& name) {
@@ -72,8 +88,30 @@ int PhotoRewrite::source_fd() const { return (source_ ? source_->file : photo_.f
 Result<void> PhotoRewrite::create_new_file() {
   if (source_fd() < 0) return ok();  // nothing to read, nothing to write
   auto made = make_new_file();
+  if (made && !read_from_stdin(photo_.target.path)) made = make_stdin_alias();
   if (!made) return replace_failed(made.error());
   return ok();
+}
+
+Result<void> PhotoRewrite::make_stdin_alias() {
+  // A folder of this user's alone, which no one else can rename anything into: the name in it
+  // leads to ExifTool's own standard input, whatever happens to the photo's names.
+  std::string folder = (std::filesystem::temp_directory_path() / "grainledger-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) return fail(last_os_error_text());
+  alias_ = std::filesystem::path(folder) / ("photo" + photo_.target.path.extension().string());
+  if (::symlink("/dev/stdin", alias_.c_str()) != 0) {
+    const std::string error = last_os_error_text();
+    ::rmdir(folder.c_str());
+    alias_.clear();
+    return fail(error);
+  }
+  return ok();
+}
+
+PhotoRewrite::~PhotoRewrite() {
+  if (alias_.empty()) return;
+  ::unlink(alias_.c_str());
+  ::rmdir(alias_.parent_path().c_str());
 }
 
 Result<void> PhotoRewrite::make_new_file() {
@@ -104,8 +142,30 @@ Result<std::vector<std::string>> PhotoRewrite::args(std::vector<std::string> in_
     in_place.back() = (source_ ? source_->target.path : photo).string();
     return in_place;
   }
-  in_place.back() = kStandardStream;
+  in_place.back() = alias_.empty() ? std::string(kStandardStream) : alias_.string();
   return in_place;
+}
+
+void PhotoRewrite::name_the_photo(RunOutput& output) const {
+  if (source_fd() < 0) return;
+  const std::string read_as = alias_.empty() ? std::string(kStandardStream) : alias_.string();
+  const std::string suffix = " " + read_as;  // "… - {file}", "… set from {file}"
+  const std::string shown = (source_ ? source_->target.path : photo_.target.path).string();
+  const std::string& text = output.stderr_bytes;
+  std::string named;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    if (line.ends_with(suffix)) {
+      named.append(line.substr(0, line.size() - suffix.size())).append(" ").append(shown);
+    } else {
+      named.append(line);
+    }
+    if (end < text.size()) named += '\n';
+    start = end + 1;
+  }
+  output.stderr_bytes = std::move(named);
 }
 
 process::ChildDescriptors PhotoRewrite::descriptors() const {

@@ -141,11 +141,12 @@ Result<void> apply_record_to_photo(const std::filesystem::path& exiftool,
   const std::string photo = target->target.path.string();
   // The photo is written whole or not at all: a value ExifTool refused leaves it as it was.
   exiftool::PhotoRewrite rewrite(std::move(target).value());
+  if (auto made = rewrite.create_new_file(); !made) return made.failure();
   auto args = rewrite.args(record_arguments(record, photo));
   if (!args) return args.failure();
-  if (auto made = rewrite.create_new_file(); !made) return made.failure();
   auto output = exiftool::run(exiftool, *args, exiftool::Folder::kProgram, rewrite.descriptors());
   if (!output) return fail(std::string(kExecuteFailed) + output.error());
+  rewrite.name_the_photo(*output);
   if (!output->ok()) return fail(std::string(kExifToolError) + output->stderr_text());
   if (auto warned = exiftool::value_warnings(*output)) {
     return fail(std::string(kExifToolWarning) + *warned);

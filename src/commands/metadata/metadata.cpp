@@ -312,14 +312,15 @@ Result<std::uint64_t> each_photo(const App& app, const exiftool::Tool& tool,
     } else if (pass.rewrites_whole) {
       rewrite.emplace(std::move(chosen).value());
     }
-    Result<std::vector<std::string>> args =
-        rewrite ? rewrite->args(pass.args(photo)) : Result(pass.args(photo));
-    if (!args) return args.failure();  // a pass whose list cannot be written whole
     if (auto made = rewrite ? rewrite->create_new_file() : Result<void>{}; !made) {
       if (photo_failed(app, pass, made.error(), nullptr)) return made.failure();
       continue;
     }
+    Result<std::vector<std::string>> args =
+        rewrite ? rewrite->args(pass.args(photo)) : Result(pass.args(photo));
+    if (!args) return args.failure();  // a pass whose list cannot be written whole
     auto output = tool.run(*args, rewrite ? rewrite->descriptors() : process::ChildDescriptors{});
+    if (output && rewrite) rewrite->name_the_photo(*output);
     if (!output) {
       const std::string text =
           kStartFailed +

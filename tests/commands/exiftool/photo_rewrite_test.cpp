@@ -52,9 +52,9 @@ Result<bool> rewrite(const fs::path& photo, const std::string& tag) {
   auto opened = gl::fs::open_photo(photo);
   if (!opened) return opened.failure();
   PhotoRewrite rewrite(std::move(opened).value());
+  if (auto made = rewrite.create_new_file(); !made) return made.failure();
   auto args = rewrite.args({"-overwrite_original", "-P", tag, photo.string()});
   if (!args) return args.failure();
-  if (auto made = rewrite.create_new_file(); !made) return made.failure();
   auto output = run(kExifTool, *args, Folder::kProgram, rewrite.descriptors());
   if (!output) return output.failure();
   return rewrite.commit_if_whole(*output, *args);

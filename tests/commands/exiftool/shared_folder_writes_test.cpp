@@ -306,7 +306,9 @@ TEST_P(InASharedFolder, AnotherUserReadsNothingOfTheNewFile) {
   // A photo rewritten keeps its own mode; one made from a source takes the source's.
   struct stat info {};
   ::stat(photo.c_str(), &info);
-  if (writer != Writer::kWriteFromSource) EXPECT_EQ(info.st_mode & 07777, 0600u);
+  if (writer != Writer::kWriteFromSource) {
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+  }
 }
 
 // Someone else put a link to the user's private photo at a shared photo's name: it is not
@@ -381,12 +383,21 @@ TEST_F(SharedFolderWrites, EveryFormatReadFromADescriptorIsWrittenAsByName) {
     const char* name;
     std::function<void(const fs::path&)> make;
   };
+  const auto make_tiff_named = [](const fs::path& p) {
+    make_image(p.string() + ".tif");
+    fs::rename(p.string() + ".tif", p);
+  };
   const Format formats[] = {
       {"frame.jpg", [](const fs::path& p) { make_image(p); }},
       {"frame.tif", [](const fs::path& p) { make_image(p); }},
       {"frame16.tif", [](const fs::path& p) { make_image(p, VIPS_FORMAT_USHORT); }},
       {"frame.png", [](const fs::path& p) { make_image(p); }},
       {"frame.dng", [](const fs::path& p) { testing::SyntheticRaw{}.write(p); }},
+      // TIFF-based camera raws, as far as the tests have them: TIFFs under their names, which
+      // ExifTool writes by their kind as it tells it from the extension.
+      {"frame.nef", make_tiff_named},
+      {"frame.ARW", make_tiff_named},
+      {"frame.pef", make_tiff_named},
       {"linear.dng",
        [](const fs::path& p) {
          testing::SyntheticRaw raw;
@@ -413,21 +424,65 @@ TEST_F(SharedFolderWrites, EveryFormatReadFromADescriptorIsWrittenAsByName) {
     auto reference = exiftool::run(kExifTool, named);
     ASSERT_TRUE(reference && reference->ok()) << reference->stderr_text();
 
-    PhotoRewrite rewrite(gl::fs::open_photo(photo).value());
-    std::vector<std::string> in_place = {"-overwrite_original"};
-    in_place.insert(in_place.end(), tags.begin(), tags.end());
-    in_place.push_back(photo.string());
-    auto args = rewrite.args(in_place);
-    ASSERT_OK(args);
-    ASSERT_OK(rewrite.create_new_file());
-    auto output = exiftool::run(kExifTool, *args, Folder::kProgram, rewrite.descriptors());
-    ASSERT_TRUE(output && output->ok()) << output->stderr_text();
-    auto committed = rewrite.commit_if_whole(*output, *args);
-    ASSERT_OK(committed);
-    EXPECT_TRUE(*committed);
+    fs::path read_as;
+    {
+      PhotoRewrite rewrite(gl::fs::open_photo(photo).value());
+      std::vector<std::string> in_place = {"-overwrite_original"};
+      in_place.insert(in_place.end(), tags.begin(), tags.end());
+      in_place.push_back(photo.string());
+      ASSERT_OK(rewrite.create_new_file());
+      auto args = rewrite.args(in_place);
+      ASSERT_OK(args);
+      read_as = args->back();
+      auto output = exiftool::run(kExifTool, *args, Folder::kProgram, rewrite.descriptors());
+      ASSERT_TRUE(output && output->ok()) << output->stderr_text();
+      auto committed = rewrite.commit_if_whole(*output, *args);
+      ASSERT_OK(committed);
+      EXPECT_TRUE(*committed);
+    }
     EXPECT_EQ(read_file(photo), read_file(by_name / ("out-" + std::string(format.name))));
+    // JPEG, TIFF, PNG and DNG are read from stdin itself; a camera raw through a name with its
+    // extension that leads to stdin, in a private folder gone once the write is done.
+    const std::string extension = photo.extension().string();
+    if (extension == ".nef" || extension == ".ARW" || extension == ".pef") {
+      EXPECT_EQ(read_as.extension(), extension);
+      EXPECT_FALSE(fs::exists(read_as.parent_path())) << read_as;
+    } else {
+      EXPECT_EQ(read_as, "-");
+    }
     EXPECT_EQ(tag_of(photo, "Model"), "FM2\n");
   }
+}
+
+// ExifTool's message about a file it cannot write names the photo, as when it read it by name,
+// and never the stream or the private name it read it through.
+TEST_F(SharedFolderWrites, ExifToolsMessageNamesThePhoto) {
+  const fs::path roll = backend_.home.home() / "roll";
+  using namespace std::string_literals;
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"broken.jpg", "\xff\xd8\xff\xe0 and nothing after"s, "Error: Corrupted JPEG image - "},
+      {"broken.NEF", "II*\0 and no raw data after it"s,
+       "Error: Bad IFD or truncated file in IFD0 - "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path photo = roll / c.name;
+    testing::write_file(photo, c.bytes);
+    const std::string answer = write(Writer::kWrite, photo);
+    EXPECT_TRUE(answer.starts_with("error ExifTool error for " + photo.string() + ": ")) << answer;
+    EXPECT_TRUE(answer.ends_with("\n" + std::string(c.message) + photo.string() + "\n")) << answer;
+    EXPECT_NE(answer.find("No writable tags set from " + photo.string() + "\n"), std::string::npos)
+        << answer;
+    for (const char* stray : {" -\n", "grainledger-", "/dev/stdin"}) {
+      EXPECT_EQ(answer.find(stray), std::string::npos) << stray << " in " << answer;
+    }
+  }
+  EXPECT_EQ(testing::names_in(roll), (std::vector<std::string>{"broken.NEF", "broken.jpg"}));
 }
 
 // ExifTool, and whatever it starts, makes its own files for no one else to read.
