@@ -30,7 +30,9 @@ RecordingFake::RecordingFake(const std::filesystem::path& folder, const std::str
                        "printf '%s\\0' \"$#\" \"$(pwd)\" \"$input\" \"$@\" >> " +
                            single_quoted(log_.string()) +
                            "\nlast=\nfor a in \"$@\"; do last=$a; done\n"
-                           "if [ \"$last\" = - ]; then last=$input; fi\n" + then);
+                           "if [ \"$last\" = - ] || { [ -L \"$last\" ] && [ \"$(/usr/bin/readlink "
+                           "\"$last\")\" = /dev/stdin ]; }; then last=$input; fi\n" +
+                           then);
 }
 
 std::vector<RecordedRun> RecordingFake::runs() const {

@@ -65,6 +65,11 @@ class MetadataCommandsTest : public ::testing::Test {
   std::string run(const std::string& name, const json::Value& args) {
     return call(table_, backend_.app, name, json::write_compact(args));
   }
+  // Whether ExifTool was given its standard input as the file: "-", or (for a camera raw, told
+  // by its extension) a name with the photo's extension in a private folder that leads there.
+  static bool reads_stdin(const fs::path& file) {
+    return file == "-" || file.parent_path().filename().string().starts_with("grainledger-");
+  }
   // The runs with a write into a new file ("-o -", first or after the namespace
   // configuration, and the photo read from standard input, "-" last) shown as the rewrite in
   // place it stands for.
@@ -76,7 +81,7 @@ class MetadataCommandsTest : public ::testing::Test {
       if (args.size() < at + 3 || args[at] != "-o" || args[at + 1] != "-") continue;
       args[at] = "-overwrite_original";
       args.erase(args.begin() + static_cast<std::ptrdiff_t>(at) + 1);
-      if (args.back() == "-") args.back() = run.input;
+      if (reads_stdin(args.back())) args.back() = run.input;
     }
     return out;
   }
@@ -155,7 +160,7 @@ TEST_F(MetadataCommandsTest, ArgumentListsOfEveryCommand) {
     ASSERT_GE(args.size(), at + 3);
     EXPECT_EQ(args[at], "-o") << i;
     EXPECT_EQ(args[at + 1], "-") << i;
-    EXPECT_EQ(args.back(), "-") << i;
+    EXPECT_TRUE(reads_stdin(args.back())) << i;
     const fs::path photo = given[i].input;
     EXPECT_EQ(photo.parent_path(), photos_) << i;
     EXPECT_TRUE(read_file(photo).starts_with("rewritten by ")) << "the new copy replaced the photo";
