@@ -1,10 +1,11 @@
 // Child processes: fixed argument lists, never a shell; both output streams drained together.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
-#include <sys/types.h>
 #include <optional>
 #include <string>
 #include <vector>

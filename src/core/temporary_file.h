@@ -114,7 +114,7 @@ class TemporaryFile {
   int at() const;
   std::filesystem::path in_folder(const std::filesystem::path& path) const;
 
-  int folder_ = -1;  // the folder of create_for_child(), the caller's
+  int folder_ = -1;             // the folder of create_for_child(), the caller's
   bool child_writing_ = false;  // a file of create_for_child() the child has not ended on
 
   std::optional<process::KeptOpenByChildren> kept_;  // while journalled for a child

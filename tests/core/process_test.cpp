@@ -12,9 +12,9 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <optional>
-#include <future>
 #include <thread>
 #include <vector>
 
@@ -119,9 +119,7 @@ TEST_F(ProcessTest, UsesWorkingDirectoryEnvironmentAndStdin) {
 TEST_F(ProcessTest, GivenDescriptorsAreTheChildsStreamsAndItsUmaskIsItsOwn) {
   const auto input = env_.root() / "input.txt";
   const auto output = env_.root() / "output.txt";
-  {
-    std::ofstream(input) << "skipped|read by the child";
-  }
+  { std::ofstream(input) << "skipped|read by the child"; }
   fs::UniqueFd in(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
   fs::UniqueFd out(::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   ASSERT_TRUE(in && out);

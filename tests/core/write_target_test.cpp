@@ -204,7 +204,8 @@ TEST_F(WriteTargetTest, APhotoIsOpenedOnceAndALinkSomeoneElsePutInASharedFolderI
   EXPECT_FALSE(nowhere->folder);
   // A dangling link, a loop and a folder are refused as write_target refuses them.
   link(work_ / "gone.jpg", closed / "dangling.jpg", -1);
-  EXPECT_ERROR_TEXT(open_photo(closed / "dangling.jpg"), dangling_link_text(closed / "dangling.jpg"));
+  EXPECT_ERROR_TEXT(open_photo(closed / "dangling.jpg"),
+                    dangling_link_text(closed / "dangling.jpg"));
   link("loop.jpg", closed / "loop.jpg", -1);
   EXPECT_ERROR_TEXT(open_photo(closed / "loop.jpg"), link_loop_text(closed / "loop.jpg"));
   EXPECT_ERROR_TEXT(open_photo(closed), "Is a directory (os error 21)");

@@ -26,8 +26,9 @@ struct RecordedRun {
 /// Writes the executable `folder/name`: each run first appends its working directory and
 /// arguments to a log beside it, in one write, then runs `then` (shell text; `$last` holds the
 /// last argument, "" without any, or the file standard input reads when that argument is "-"
-/// or a link to /dev/stdin, as ExifTool's stand for standard input). Only shell built-ins are used, and readlink by its
-/// full path, so the fake also works with PATH holding nothing but its own folder.
+/// or a link to /dev/stdin, as ExifTool's stand for standard input). Only shell built-ins are used,
+/// and readlink by its full path, so the fake also works with PATH holding nothing but its own
+/// folder.
 class RecordingFake {
  public:
   RecordingFake(const std::filesystem::path& folder, const std::string& name,

@@ -24,10 +24,14 @@ enum class SwapKind { kSymlink, kHardLink, kFifo, kFile };
 
 inline const char* swap_name(SwapKind kind) {
   switch (kind) {
-    case SwapKind::kSymlink: return "symlink";
-    case SwapKind::kHardLink: return "hard link";
-    case SwapKind::kFifo: return "FIFO";
-    case SwapKind::kFile: return "file";
+    case SwapKind::kSymlink:
+      return "symlink";
+    case SwapKind::kHardLink:
+      return "hard link";
+    case SwapKind::kFifo:
+      return "FIFO";
+    case SwapKind::kFile:
+      return "file";
   }
   return "";
 }

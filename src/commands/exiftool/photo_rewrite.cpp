@@ -246,8 +246,8 @@ Result<bool> PhotoRewrite::commit_if_whole(const RunOutput& output,
     // ratings, the ACL and the security label stay with the photo. A copy gets none, as a
     // plain copy gets none.
     if (in_place) {
-      if (auto attributes = fs::copy_extended_attributes(
-              through_descriptor(photo, photo_.target.path), written);
+      if (auto attributes =
+              fs::copy_extended_attributes(through_descriptor(photo, photo_.target.path), written);
           !attributes) {
         return replace_failed(attributes.error());
       }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "commands/command_table.h"
+#include "commands/dng/synthetic_raw.h"
 #include "commands/exiftool/exiftool.h"
 #include "commands/gldata/gldata.h"
 #include "commands/metadata/metadata.h"
@@ -28,7 +29,6 @@
 #include "support/expect.h"
 #include "support/temp_home.h"
 #include "support/test_files.h"
-#include "../dng/synthetic_raw.h"
 
 namespace gl::exiftool {
 namespace {
@@ -98,11 +98,16 @@ enum class Writer { kWrite, kWriteFromSource, kEraseAll, kEraseOwn, kImport };
 
 const char* writer_name(Writer writer) {
   switch (writer) {
-    case Writer::kWrite: return "Write";
-    case Writer::kWriteFromSource: return "WriteFromSource";
-    case Writer::kEraseAll: return "EraseAll";
-    case Writer::kEraseOwn: return "EraseOwn";
-    case Writer::kImport: return "Import";
+    case Writer::kWrite:
+      return "Write";
+    case Writer::kWriteFromSource:
+      return "WriteFromSource";
+    case Writer::kEraseAll:
+      return "EraseAll";
+    case Writer::kEraseOwn:
+      return "EraseOwn";
+    case Writer::kImport:
+      return "Import";
   }
   return "";
 }
@@ -138,9 +143,9 @@ class SharedFolderWrites : public ::testing::Test {
       case Writer::kWriteFromSource: {
         const fs::path source = staging_ / "source.jpg";
         if (!fs::exists(source)) make_photo(source);
-        return run("write_metadata", {{"photoPaths", paths},
-                                      {"metadata", record},
-                                      {"sourcePaths", {source.string()}}});
+        return run(
+            "write_metadata",
+            {{"photoPaths", paths}, {"metadata", record}, {"sourcePaths", {source.string()}}});
       }
       case Writer::kEraseAll:
         return run("clear_all_metadata", {{"photoPaths", paths}});
@@ -164,17 +169,18 @@ class SharedFolderWrites : public ::testing::Test {
 
   // The answer of a writer that wrote its one photo.
   static std::string success(Writer writer) {
-    return writer == Writer::kImport ? "ok \"Successfully applied metadata to 1 photos\""
-                                     : "ok 1";
+    return writer == Writer::kImport ? "ok \"Successfully applied metadata to 1 photos\"" : "ok 1";
   }
 
   // The answer of a writer whose one photo failed with `text`.
   static std::string failure(Writer writer, const std::string& text) {
     switch (writer) {
       case Writer::kWrite:
-      case Writer::kWriteFromSource: return "error " + text;
+      case Writer::kWriteFromSource:
+        return "error " + text;
       case Writer::kEraseAll:
-      case Writer::kEraseOwn: return "ok 0";
+      case Writer::kEraseOwn:
+        return "ok 0";
       case Writer::kImport:
         return "error Completed with errors:\nPhoto 1: " + text + "\n\nSuccessful: 0/1";
     }
@@ -186,8 +192,10 @@ class SharedFolderWrites : public ::testing::Test {
     switch (writer) {
       case Writer::kWrite:
       case Writer::kWriteFromSource:
-      case Writer::kImport: return tag_of(photo, "Make") == "Nikon\n";
-      case Writer::kEraseAll: return tag_of(photo, "Make").empty();
+      case Writer::kImport:
+        return tag_of(photo, "Make") == "Nikon\n";
+      case Writer::kEraseAll:
+        return tag_of(photo, "Make").empty();
       case Writer::kEraseOwn:
         return tag_of(photo, "ISO").empty() && tag_of(photo, "LensModel").empty();
     }
@@ -292,10 +300,9 @@ TEST_P(InASharedFolder, AnotherUserReadsNothingOfTheNewFile) {
   make_photo(photo);
   ::chmod(photo.c_str(), 0600);
   std::vector<long> read;
-  gl::fs::set_commit_step_for_testing(
-      [&](gl::fs::CommitStep step, const fs::path& temporary) {
-        if (step == gl::fs::CommitStep::kOpenChildFile) read.push_back(read_as_other_user(temporary));
-      });
+  gl::fs::set_commit_step_for_testing([&](gl::fs::CommitStep step, const fs::path& temporary) {
+    if (step == gl::fs::CommitStep::kOpenChildFile) read.push_back(read_as_other_user(temporary));
+  });
   const std::string answer = write(writer, photo);
   gl::fs::set_commit_step_for_testing({});
   EXPECT_EQ(answer, success(writer));
@@ -346,8 +353,8 @@ TEST_P(InASharedFolder, APhotoNameFlippedToALinkLeavesThePrivateFileAlone) {
   testing::write_script(bin, "exiftool",
                         "case \" $* \" in *\" -o \"*) [ -e '" + done.string() + "' ] || { mv '" +
                             photo.string() + "' '" + photo.string() + ".moved'; ln -s '" +
-                            victim.string() + "' '" + photo.string() + "'; : > '" +
-                            done.string() + "'; };; esac\nexec " + kExifTool + " \"$@\"");
+                            victim.string() + "' '" + photo.string() + "'; : > '" + done.string() +
+                            "'; };; esac\nexec " + kExifTool + " \"$@\"");
   backend_.home.set("PATH", fs::path(bin.string() + ":/usr/bin:/bin"));
 
   EXPECT_EQ(write(writer, photo), failure(writer, changed_text(photo)));
@@ -417,8 +424,8 @@ TEST_F(SharedFolderWrites, EveryFormatReadFromADescriptorIsWrittenAsByName) {
     const fs::path photo = by_fd / format.name;
     format.make(photo);
     fs::copy_file(photo, by_name / format.name);
-    std::vector<std::string> named = {"-o", (by_name / ("out-" + std::string(format.name)))
-                                                .string()};
+    std::vector<std::string> named = {"-o",
+                                      (by_name / ("out-" + std::string(format.name))).string()};
     named.insert(named.end(), tags.begin(), tags.end());
     named.push_back((by_name / format.name).string());
     auto reference = exiftool::run(kExifTool, named);

@@ -364,10 +364,10 @@ TEST_F(MetadataCommandsTest, WriteStopsAtTheFirstFailureAndLogsIt) {
   EXPECT_EQ(lines[7], "[DEBUG] Processing photo 2/3: " + second.string());
   // ExifTool's standard output is the new file (dropped with it): the line is empty.
   const std::vector<std::string> end(lines.end() - 3, lines.end());
-  EXPECT_EQ(end, (std::vector<std::string>{
-                     "[ERROR] ExifTool error for " + second.string() + ": Error: cannot write\n",
-                     "[DEBUG] ExifTool stdout: ",
-                     "[DEBUG] ExifTool stderr: Error: cannot write\n"}));
+  EXPECT_EQ(end,
+            (std::vector<std::string>{
+                "[ERROR] ExifTool error for " + second.string() + ": Error: cannot write\n",
+                "[DEBUG] ExifTool stdout: ", "[DEBUG] ExifTool stderr: Error: cannot write\n"}));
 }
 
 // Texts ExifTool would read as another number (hex digits, an exponent, up to a comma), take
