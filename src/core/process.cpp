@@ -173,7 +173,14 @@ struct ChildPlan {
   pid_t parent = 0;      // the parent whose end ends the child; 0 for a child that outlives it
   int report = -1;       // the pipe that carries a start failure's errno to the parent
   int max_fd = 0;        // where closing the rest ends, should close_range be missing
+  int umask = -1;        // the child's file-creation mask; -1 keeps the parent's
 };
+
+// The file-creation mask the plan asks for, set in the child (umask is async-signal-safe, and
+// a child without CLONE_FS changes only its own).
+void apply_umask(const ChildPlan& plan) {
+  if (plan.umask >= 0) ::umask(static_cast<mode_t>(plan.umask));
+}
 
 // Closes [from, to] (both included), by close_range when the kernel has it.
 void close_all(int from, int to) {
@@ -220,6 +227,7 @@ void close_all(int from, int to) {
   close_all(report + 1, plan.max_fd);
   if (plan.working_directory != nullptr && ::chdir(plan.working_directory) != 0)
     give_up(report, errno);
+  apply_umask(plan);
   // Default handling and an empty mask, whatever this process ignores or blocks (SIGPIPE in
   // particular); the signals the C library keeps for itself refuse the change, harmlessly.
   struct sigaction standard {};
@@ -317,6 +325,7 @@ Result<pid_t> spawn(const Command& command, const ChildStreams& streams,
   plan.kept_count = kept.size();
   plan.moved = moved.data();
   plan.parent = ends_with_us ? ::getpid() : 0;
+  if (command.umask) plan.umask = static_cast<int>(*command.umask & 0777);
   struct rlimit files {};
   plan.max_fd = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY &&
                         files.rlim_cur < (1u << 20)
@@ -369,6 +378,12 @@ bool write_some(int fd, std::string_view& data) {
   return error == EAGAIN;
 }
 
+// The caller's own descriptors in place of the child's stdin and stdout, where it gives them.
+void bind_given_descriptors(const ChildDescriptors& given, ChildStreams& streams) {
+  if (given.input >= 0) streams.fds[0] = given.input;
+  if (given.output >= 0) streams.fds[1] = given.output;
+}
+
 int wait_for(pid_t pid) {
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -390,15 +405,22 @@ std::optional<std::filesystem::path> find_executable(const std::string& name) {
 }
 
 Result<Output> run(const Command& command) {
-  auto out = make_pipe();
-  if (!out) return out.failure();
+  Pipe out;
+  if (command.descriptors.output < 0) {
+    auto made = make_pipe();
+    if (!made) return made.failure();
+    out = std::move(*made);
+  }
   auto err = make_pipe();
   if (!err) return err.failure();
   Pipe in;
   ChildStreams streams;
-  streams.fds[1] = out->write.get();
+  streams.fds[1] = out.write.get();
   streams.fds[2] = err->write.get();
-  if (command.stdin_data) {
+  bind_given_descriptors(command.descriptors, streams);
+  if (streams.fds[0] >= 0) {
+    // The caller's descriptor is the child's input.
+  } else if (command.stdin_data) {
     auto made = make_pipe();
     if (!made) return made.failure();
     in = std::move(*made);
@@ -409,12 +431,12 @@ Result<Output> run(const Command& command) {
 
   auto pid = spawn(command, streams, kept_open(), true);
   if (!pid) return pid.failure();
-  out->write.reset();
+  out.write.reset();
   err->write.reset();
   in.read.reset();
 
   std::string_view pending;
-  if (command.stdin_data) {
+  if (in.write.get() >= 0) {
     pending = *command.stdin_data;
     ::fcntl(in.write.get(), F_SETFL, ::fcntl(in.write.get(), F_GETFL) | O_NONBLOCK);
     if (pending.empty()) in.write.reset();
@@ -426,8 +448,8 @@ Result<Output> run(const Command& command) {
     std::array<pollfd, 3> fds{};
     nfds_t count = 0;
     std::array<std::string*, 3> sinks{};
-    if (out->read.get() >= 0) {
-      fds[count] = {out->read.get(), POLLIN, 0};
+    if (out.read.get() >= 0) {
+      fds[count] = {out.read.get(), POLLIN, 0};
       sinks[count++] = &output.stdout_text;
     }
     if (err->read.get() >= 0) {
@@ -450,7 +472,7 @@ Result<Output> run(const Command& command) {
       if (got > 0) {
         sinks[i]->append(buffer, static_cast<size_t>(got));
       } else if (got == 0 || errno != EINTR) {
-        (fds[i].fd == out->read.get() ? out->read : err->read).reset();
+        (fds[i].fd == out.read.get() ? out.read : err->read).reset();
       }
     }
   }

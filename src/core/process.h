@@ -1,6 +1,8 @@
 // Child processes: fixed argument lists, never a shell; both output streams drained together.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -12,12 +14,26 @@
 
 namespace gl::process {
 
+/// Descriptors of the caller's that stand for the child's standard streams (each -1: the
+/// usual stream). They stay the caller's: the child gets copies.
+struct ChildDescriptors {
+  int input = -1;   // the child's stdin, in place of stdin_data (run() only)
+  int output = -1;  // the child's stdout; nothing of it is captured then (run() only)
+};
+
+/// The file-creation mask of the program's own helper processes (ExifTool, the image tool).
+inline constexpr mode_t kHelperUmask = 077;
+
 struct Command {
   std::filesystem::path program;  // absolute, or a bare name looked up along PATH
   std::vector<std::string> args;  // argv[1..]
   std::optional<std::filesystem::path> working_directory{};
   std::map<std::string, std::string> extra_env{};  // added to the inherited environment
   std::optional<std::string> stdin_data{};         // written to the child's stdin, then closed
+  ChildDescriptors descriptors{};
+  /// The child's file-creation mask; unset, it keeps this process's. The program's own helpers
+  /// take 077, so that nothing they make is readable by others while it is being written.
+  std::optional<mode_t> umask{};
 };
 
 struct Output {

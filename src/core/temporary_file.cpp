@@ -76,17 +76,46 @@ TemporaryFile::~TemporaryFile() {
   kept_.reset();
   fd_.reset();
   if (created_ && !committed_ && !foreign_ && !left_for_start_ && name_holds_written_file()) {
-    ::unlink(path_.c_str());
+    ::unlinkat(at(), in_folder(path_).c_str(), 0);
   }
+}
+
+int TemporaryFile::at() const { return folder_ >= 0 ? folder_ : AT_FDCWD; }
+
+stdfs::path TemporaryFile::in_folder(const stdfs::path& path) const {
+  return folder_ >= 0 ? path.filename() : path;
 }
 
 bool TemporaryFile::name_holds_written_file() const {
   if (!written_) return true;
   struct stat info;
-  return ::lstat(path_.c_str(), &info) == 0 && same_file(info, *written_);
+  return ::fstatat(at(), in_folder(path_).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         same_file(info, *written_);
+}
+
+Result<void> TemporaryFile::create_for_child(int folder) {
+  folder_ = folder;
+  entry_ = PendingEntry(journal_, path_, PendingEntry::Kind::kFile);
+  fd_.reset(::openat(at(), in_folder(path_).c_str(),
+                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd_) return fail(last_os_error_text());
+  created_ = true;
+  struct stat info;
+  if (::fstat(fd_.get(), &info) != 0) return fail(last_os_error_text());
+  written_.emplace(info.st_dev, info.st_ino);
+  entry_.record_identity(fd_.get());
+  if (entry_.lock_fd() >= 0) kept_.emplace(entry_.lock_fd());
+  child_writing_ = true;
+  return ok();
 }
 
 Result<void> TemporaryFile::open_child_file() {
+  if (child_writing_) {
+    // Open since before the child started: only the moment a test may act on is left.
+    child_writing_ = false;
+    at_step(CommitStep::kOpenChildFile, path_);
+    return ok();
+  }
   if (written_) return ok();
   at_step(CommitStep::kOpenChildFile, path_);
   // Never through a link, never waiting on a FIFO; read-only is enough for the owner, mode,
@@ -131,8 +160,16 @@ Result<void> TemporaryFile::commit() {
   struct stat info;
   const bool replacing = ::stat(target_.c_str(), &info) == 0;
   Result<void> done = close_file(fd_, path_, target_, replacing);
+  // The name goes over the target only while it holds the file written: in a folder others
+  // may write, a link or another file could have taken it since.
+  if (done && !name_holds_written_file()) {
+    foreign_ = true;
+    return fail(swapped_text(path_));
+  }
   if (done) at_step(CommitStep::kRename, path_);
-  if (done && ::rename(path_.c_str(), target_.c_str()) != 0) done = fail(last_os_error_text());
+  if (done && ::renameat(at(), in_folder(path_).c_str(), at(), in_folder(target_).c_str()) != 0) {
+    done = fail(last_os_error_text());
+  }
   committed_ = static_cast<bool>(done);
   if (committed_) {
     kept_.reset();
@@ -143,7 +180,8 @@ Result<void> TemporaryFile::commit() {
   // written file is wherever they moved it; neither is touched further.
   if (done && written_) {
     struct stat info;
-    if (::lstat(target_.c_str(), &info) != 0 || !same_file(info, *written_)) {
+    if (::fstatat(at(), in_folder(target_).c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !same_file(info, *written_)) {
       return fail(renamed_other_text(target_, path_));
     }
   }

@@ -34,6 +34,16 @@ class TemporaryFile {
   /// link. Error: the OS text of the create (a journal that cannot be written does not stop it).
   Result<void> create(unsigned mode);
 
+  /// The new file for a child to write into through a descriptor (its stdout), never by name:
+  /// created exclusively in `folder` (a descriptor of the target's folder, kept open by the
+  /// caller for as long as this object lives; -1: by path), never through a link, mode 0600
+  /// whatever the umask, readable and writable, and journalled. It is open as fd() from the
+  /// start, so that nothing put at its name later is ever taken for it; the rename and the
+  /// removal go through `folder` too. Every child that process::run starts on this thread
+  /// while it lives holds the entry's lock, as journal_name_for_child() says. Call it on the
+  /// thread that runs the child. Error: the OS text of the create.
+  Result<void> create_for_child(int folder);
+
   /// create() without the file, for a child process to create (ExifTool's "-o" refuses a
   /// file that exists): the name is journalled, and removed whichever way the write ends.
   /// Every child that process::run starts on this thread while the name is journalled holds the
@@ -42,7 +52,8 @@ class TemporaryFile {
   void journal_name_for_child();
 
   /// After the child that the name was journalled for has ended: opens what it wrote, once and
-  /// never through a link, and keeps it open as fd(), so that the owner, mode, attributes and
+  /// never through a link (a file of create_for_child() is open already: nothing is opened),
+  /// and keeps it open as fd(), so that the owner, mode, attributes and
   /// sync given to it from here on reach that file and nothing put at its name since. Only a
   /// regular file of the caller's own with no other name is taken, as a child's new file is:
   /// a link, a FIFO, someone else's file or one with other names (a hard link to a file
@@ -60,8 +71,10 @@ class TemporaryFile {
   /// whole earlier file with an empty one, while a new target loses nothing that existed
   /// before. A file that open_child_file() holds is synced through its descriptor, and after
   /// the rename the target must be that file. Error: the OS text of the first step that
-  /// failed; a full disk's text names the target; renamed_other_text when another file took
-  /// the temporary name just before the rename (the target then holds that file).
+  /// failed; a full disk's text names the target; swapped_text(path()) when the name no longer
+  /// holds the file open_child_file() or create_for_child() took (nothing is renamed then);
+  /// renamed_other_text when another file took the temporary name just before the rename (the
+  /// target then holds that file).
   Result<void> commit();
 
   /// commit() for a target that must never be replaced: the file takes the target's name only
@@ -85,6 +98,12 @@ class TemporaryFile {
   PendingEntry entry_;
   /// Whether the name still holds the file open_child_file() took (true before it took one).
   bool name_holds_written_file() const;
+  /// The directory descriptor names are taken in, and a name as given to it.
+  int at() const;
+  std::filesystem::path in_folder(const std::filesystem::path& path) const;
+
+  int folder_ = -1;             // the folder of create_for_child(), the caller's
+  bool child_writing_ = false;  // a file of create_for_child() the child has not ended on
 
   std::optional<process::KeptOpenByChildren> kept_;  // while journalled for a child
   UniqueFd fd_;

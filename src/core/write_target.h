@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/result.h"
+#include "core/unique_fd.h"
 
 namespace gl::fs {
 
@@ -39,5 +40,26 @@ std::string link_loop_text(const std::filesystem::path& path);
 /// anything else that is not a regular file, else the OS text ("Permission denied (os error
 /// 13)" for a link the kernel refuses to follow).
 Result<WriteTarget> write_target(const std::filesystem::path& path);
+
+/// A photo held for a write that reads it: the file write_target would choose, opened once.
+struct OpenedPhoto {
+  WriteTarget target;
+  UniqueFd folder;  // the folder target.path is in (O_PATH); none when it is not there yet
+  UniqueFd file;    // the regular file at target.path, read-only; none when nothing is there
+};
+
+/// "Not following a link another user may have put in a folder anyone may write: {link}"
+std::string untrusted_link_text(const std::filesystem::path& link);
+
+/// write_target for a write that reads the file it replaces: the folder, and then the file,
+/// are opened once, and what is read, checked and replaced is what these descriptors hold,
+/// whatever is renamed onto the names meanwhile. A link at the end is followed hop by hop,
+/// each refused where someone else could have put it: one owned by another user than the
+/// caller (and root) in a folder anyone may write (o+w, sticky or not), whatever the kernel's
+/// fs.protected_symlinks says (it guards sticky folders only, and may be off); the folders on
+/// the way to each hop are the kernel's to walk, as for any path. Every other link is
+/// followed as write_target follows it. Errors: write_target's, or untrusted_link_text naming
+/// the link refused.
+Result<OpenedPhoto> open_photo(const std::filesystem::path& path);
 
 }  // namespace gl::fs

@@ -300,8 +300,8 @@ bool runs(const std::string& pid) {
 }
 
 // The tool killed while ExifTool writes the tagged copy beside the photo, and started again at
-// once: ExifTool went with it, and nothing is left beside the photo once ExifTool would have
-// ended (here it takes its time), nor in the journal after the next start.
+// once: ExifTool went with it, the photo is as it was, and once ExifTool would have ended (here
+// it takes its time) a start leaves nothing beside the photo nor in the journal.
 TEST_F(CliTest, AWriteKilledWhileExifToolRunsLeavesNothingBesideThePhoto) {
   const auto pid_file = home_.home() / "exiftool.pid";
   gl::testing::FakeExifTool exiftool(
@@ -337,7 +337,8 @@ TEST_F(CliTest, AWriteKilledWhileExifToolRunsLeavesNothingBesideThePhoto) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_FALSE(runs(exiftool_pid));
-  EXPECT_EQ(gl::testing::names_in(roll), std::vector<std::string>{"f0.jpg"});
+  // The new file the program made for ExifTool may still be beside the photo: it is
+  // journalled, and the next start removes it.
   EXPECT_EQ(read_file(roll / "f0.jpg"), "the scan");
   // The entry lasts while anything ExifTool started may still write (this fake's sleep holds
   // it for its two seconds); a start after that removes it.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,9 +13,12 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <iterator>
+#include <optional>
 #include <thread>
 #include <vector>
 
+#include "core/unique_fd.h"
 #include "support/expect.h"
 #include "support/temp_home.h"
 #include "support/test_files.h"
@@ -107,6 +111,41 @@ TEST_F(ProcessTest, UsesWorkingDirectoryEnvironmentAndStdin) {
   const Output output = run_with_deadline(command);
   EXPECT_EQ(output.stdout_text,
             env_.root().string() + "\nvalue with spaces|/elsewhere|from stdin\n");
+}
+
+// Descriptors of the caller's stand for the child's stdin and stdout: the child reads the
+// file given, from where its offset is, and writes into the other, where nothing is captured;
+// stderr is still captured. The file-creation mask is the one asked for, and only the child's.
+TEST_F(ProcessTest, GivenDescriptorsAreTheChildsStreamsAndItsUmaskIsItsOwn) {
+  const auto input = env_.root() / "input.txt";
+  const auto output = env_.root() / "output.txt";
+  { std::ofstream(input) << "skipped|read by the child"; }
+  fs::UniqueFd in(::open(input.c_str(), O_RDONLY | O_CLOEXEC));
+  fs::UniqueFd out(::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  ASSERT_TRUE(in && out);
+  ASSERT_EQ(::lseek(in.get(), 8, SEEK_SET), 8);
+  struct Case {
+    std::optional<mode_t> umask;
+    const char* printed;
+  };
+  const mode_t ours = ::umask(027);
+  for (const Case c : {Case{std::nullopt, "0027"}, Case{077, "0077"}, Case{0, "0000"}}) {
+    SCOPED_TRACE(c.printed);
+    ASSERT_EQ(::lseek(in.get(), 8, SEEK_SET), 8);
+    ASSERT_EQ(::ftruncate(out.get(), 0), 0);
+    ASSERT_EQ(::lseek(out.get(), 0, SEEK_SET), 0);
+    Command command = sh("cat; umask >&2; echo done >&2");
+    command.descriptors = {in.get(), out.get()};
+    command.stdin_data = "never read";  // the descriptor wins
+    command.umask = c.umask;
+    const Output ran = run_with_deadline(command);
+    EXPECT_TRUE(ran.success());
+    EXPECT_EQ(ran.stdout_text, "");
+    EXPECT_EQ(ran.stderr_text, std::string(c.printed) + "\ndone\n");
+    std::ifstream written(output);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "read by the child");
+  }
+  EXPECT_EQ(::umask(ours), 027u) << "the child's mask reached the parent";
 }
 
 // The pipes hold 64 KiB; a runner that reads one stream to its end before the other, or

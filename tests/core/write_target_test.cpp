@@ -8,7 +8,9 @@
 
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "core/fs.h"
 #include "support/expect.h"
@@ -121,6 +123,92 @@ TEST_F(WriteTargetTest, TheKernelsRuleOnLinksInSharedFoldersHolds) {
   stdfs::create_symlink(work_ / "victim.desktop", shared / "002.jpg");
   ASSERT_EQ(::lchown((shared / "002.jpg").c_str(), 4242, 4242), 0);
   EXPECT_ERROR_TEXT(write_target(shared / "002.jpg"), "Permission denied (os error 13)");
+}
+
+// A photo opened for a write that reads it: links are followed hop by hop, each refused where
+// another user could have put it (their link in a folder anyone may write, sticky or not),
+// whatever the kernel's own rule says; the file is held from then on.
+TEST_F(WriteTargetTest, APhotoIsOpenedOnceAndALinkSomeoneElsePutInASharedFolderIsRefused) {
+  const bool root = ::geteuid() == 0;
+  const stdfs::path victim = work_ / "private/private.jpg";
+  testing::write_file(victim, "the user's private photo");
+  ::chmod(victim.c_str(), 0600);
+  const auto folder = [&](const char* name, mode_t mode) {
+    stdfs::create_directories(work_ / name);
+    ::chmod((work_ / name).c_str(), mode);
+    return work_ / name;
+  };
+  const stdfs::path open = folder("open", 0777), sticky = folder("sticky", 01777),
+                    closed = folder("closed", 0755);
+  // A link at `at` to `to`, of `owner` (-1: the caller's).
+  const auto link = [&](const stdfs::path& to, const stdfs::path& at, int owner) {
+    stdfs::create_symlink(to, at);
+    if (owner >= 0) {
+      EXPECT_EQ(::lchown(at.c_str(), owner, owner), 0) << at;
+    }
+    return at;
+  };
+  struct Case {
+    stdfs::path path;
+    stdfs::path refused;  // the link named in the refusal; empty: the victim is opened
+  };
+  std::vector<Case> cases = {
+      {link(victim, open / "mine.jpg", -1), ""},
+      {link(victim, sticky / "mine.jpg", -1), ""},
+      {link(victim, closed / "mine.jpg", -1), ""},
+  };
+  if (root) {
+    cases.push_back({link(victim, open / "theirs.jpg", 4242), open / "theirs.jpg"});
+    cases.push_back({link(victim, sticky / "theirs.jpg", 4242), sticky / "theirs.jpg"});
+    cases.push_back({link(victim, closed / "theirs.jpg", 4242), ""});  // not shared
+    cases.push_back({link(victim, open / "roots.jpg", 0), ""});
+    // A link of the user's own leading to one of theirs: the second hop is refused, by name.
+    const stdfs::path second = link(victim, open / "second.jpg", 4242);
+    cases.push_back({link(second, closed / "chain.jpg", -1), second});
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    auto opened = open_photo(c.path);
+    if (!c.refused.empty()) {
+      EXPECT_ERROR_TEXT(opened, untrusted_link_text(c.refused));
+      continue;
+    }
+    ASSERT_OK(opened);
+    EXPECT_EQ(opened->target.path, victim);
+    EXPECT_TRUE(opened->target.exists);
+    char first = 0;
+    EXPECT_EQ(::pread(opened->file.get(), &first, 1, 0), 1);
+    EXPECT_EQ(first, 't');
+  }
+  if (!root) std::cout << "[ NOTE ] links of another user need root; the caller's own only\n";
+
+  // What was opened stays held when another file is renamed onto the name.
+  testing::write_file(closed / "frame.jpg", "the photo that was checked");
+  auto held = open_photo(closed / "frame.jpg");
+  ASSERT_OK(held);
+  testing::write_file(closed / "other.jpg", "put there since");
+  stdfs::rename(closed / "other.jpg", closed / "frame.jpg");
+  char bytes[9] = {};
+  EXPECT_EQ(::pread(held->file.get(), bytes, 8, 0), 8);
+  EXPECT_STREQ(bytes, "the phot");
+
+  // Nothing there: the folder is held and the file is none; no folder: neither.
+  auto missing = open_photo(closed / "new.jpg");
+  ASSERT_OK(missing);
+  EXPECT_FALSE(missing->target.exists);
+  EXPECT_TRUE(missing->folder);
+  EXPECT_FALSE(missing->file);
+  auto nowhere = open_photo(work_ / "not yet/new.jpg");
+  ASSERT_OK(nowhere);
+  EXPECT_EQ(nowhere->target.path, work_ / "not yet/new.jpg");
+  EXPECT_FALSE(nowhere->folder);
+  // A dangling link, a loop and a folder are refused as write_target refuses them.
+  link(work_ / "gone.jpg", closed / "dangling.jpg", -1);
+  EXPECT_ERROR_TEXT(open_photo(closed / "dangling.jpg"),
+                    dangling_link_text(closed / "dangling.jpg"));
+  link("loop.jpg", closed / "loop.jpg", -1);
+  EXPECT_ERROR_TEXT(open_photo(closed / "loop.jpg"), link_loop_text(closed / "loop.jpg"));
+  EXPECT_ERROR_TEXT(open_photo(closed), "Is a directory (os error 21)");
 }
 
 }  // namespace

@@ -23,12 +23,17 @@ RecordingFake::RecordingFake(const std::filesystem::path& folder, const std::str
                              const std::string& then)
     : folder_(folder), log_(folder / (name + ".runs")) {
   // A run is logged as NUL-terminated fields: the argument count, the working directory,
-  // then each argument. One printf makes one write, so runs at the same time don't mix and a
-  // reader never sees half a run as a whole one.
-  path_ =
-      write_script(folder, name,
-                   "printf '%s\\0' \"$#\" \"$(pwd)\" \"$@\" >> " + single_quoted(log_.string()) +
-                       "\nlast=\nfor a in \"$@\"; do last=$a; done\n" + then);
+  // the standard input, then each argument. One printf makes one write, so runs at the same
+  // time don't mix and a reader never sees half a run as a whole one.
+  path_ = write_script(folder, name,
+                       "input=$(/usr/bin/readlink /proc/$$/fd/0 2>/dev/null)\n"
+                       "printf '%s\\0' \"$#\" \"$(pwd)\" \"$input\" \"$@\" >> " +
+                           single_quoted(log_.string()) +
+                           "\nlast=\nfor a in \"$@\"; do last=$a; done\n"
+                           "if [ \"$last\" = - ] || [ \"$last\" = /dev/stdin ] || { [ -L \"$last\" "
+                           "] && [ \"$(/usr/bin/readlink "
+                           "\"$last\")\" = /dev/stdin ]; }; then last=$input; fi\n" +
+                           then);
 }
 
 std::vector<RecordedRun> RecordingFake::runs() const {
@@ -42,14 +47,14 @@ std::vector<RecordedRun> RecordingFake::runs() const {
     start = end + 1;
   }
   std::vector<RecordedRun> out;
-  for (std::size_t i = 0; i + 1 < fields.size();) {
+  for (std::size_t i = 0; i + 2 < fields.size();) {
     const std::size_t count = std::stoul(fields[i]);
-    if (i + 2 + count > fields.size()) break;
-    RecordedRun run{fields[i + 1], {}};
-    run.args.assign(fields.begin() + static_cast<std::ptrdiff_t>(i + 2),
-                    fields.begin() + static_cast<std::ptrdiff_t>(i + 2 + count));
+    if (i + 3 + count > fields.size()) break;
+    RecordedRun run{fields[i + 1], {}, fields[i + 2]};
+    run.args.assign(fields.begin() + static_cast<std::ptrdiff_t>(i + 3),
+                    fields.begin() + static_cast<std::ptrdiff_t>(i + 3 + count));
     out.push_back(std::move(run));
-    i += 2 + count;
+    i += 3 + count;
   }
   return out;
 }

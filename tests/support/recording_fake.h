@@ -15,16 +15,20 @@
 
 namespace gl::testing {
 
-/// One run of a recording fake: its working directory and its arguments, byte for byte.
+/// One run of a recording fake: its working directory, what its standard input was (the path
+/// of a file, as /proc names it, or "pipe:[…]", "/dev/null") and its arguments, byte for byte.
 struct RecordedRun {
   std::string cwd;
   std::vector<std::string> args;
+  std::string input;
 };
 
 /// Writes the executable `folder/name`: each run first appends its working directory and
 /// arguments to a log beside it, in one write, then runs `then` (shell text; `$last` holds the
-/// last argument, "" without any). Only shell built-ins are used, so the fake also works with
-/// PATH holding nothing but its own folder.
+/// last argument, "" without any, or the file standard input reads when that argument is "-"
+/// or a link to /dev/stdin, as ExifTool's stand for standard input). Only shell built-ins are used,
+/// and readlink by its full path, so the fake also works with PATH holding nothing but its own
+/// folder.
 class RecordingFake {
  public:
   RecordingFake(const std::filesystem::path& folder, const std::string& name,
@@ -48,11 +52,12 @@ class RecordingFake {
   std::filesystem::path log_;
 };
 
-/// Shell text for a fake ExifTool: writes the file named after "-o", where ExifTool writes
-/// the photo's new copy, with the text "rewritten".
+/// Shell text for a fake ExifTool: writes the photo's new copy, the text "rewritten", where
+/// "-o" says: to standard output for "-o -", else to the file named.
 inline constexpr const char* kWritesOutputFile =
     "out=; prev=; for a in \"$@\"; do [ \"$prev\" = -o ] && out=$a; prev=$a; done\n"
-    "[ -z \"$out\" ] || printf 'rewritten' > \"$out\"\n";
+    "if [ \"$out\" = - ]; then printf 'rewritten'; elif [ -n \"$out\" ]; then "
+    "printf 'rewritten' > \"$out\"; fi\n";
 
 /// A recording fake ExifTool: `folder/exiftool`.
 class FakeExifTool : public RecordingFake {

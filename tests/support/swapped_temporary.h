@@ -18,11 +18,22 @@
 
 namespace gl::testing {
 
-/// What a swapped-in name points at.
-enum class SwapKind { kSymlink, kHardLink };
+/// What takes the swapped name: a link to the victim file, a FIFO (which would hold up
+/// whatever opened it to write), or a file of someone else's.
+enum class SwapKind { kSymlink, kHardLink, kFifo, kFile };
 
 inline const char* swap_name(SwapKind kind) {
-  return kind == SwapKind::kSymlink ? "symlink" : "hard link";
+  switch (kind) {
+    case SwapKind::kSymlink:
+      return "symlink";
+    case SwapKind::kHardLink:
+      return "hard link";
+    case SwapKind::kFifo:
+      return "FIFO";
+    case SwapKind::kFile:
+      return "file";
+  }
+  return "";
 }
 
 /// Everything about a file that a write must leave alone.
@@ -60,8 +71,7 @@ inline std::filesystem::path make_victim(const std::filesystem::path& folder) {
 }
 
 /// While alive, at `step` of every commit (of the first `times` ones, when given) the temporary
-/// file is moved away (kept at "{temporary}.moved") and a link of `kind` to `victim` takes its
-/// name.
+/// file is moved away (kept at "{temporary}.moved") and what `kind` says takes its name.
 class SwapTemporary {
  public:
   SwapTemporary(gl::fs::CommitStep step, SwapKind kind, std::filesystem::path victim,
@@ -72,10 +82,19 @@ class SwapTemporary {
           if (at != step || swaps_ == times) return;
           std::error_code ignored;
           std::filesystem::rename(temporary, temporary.string() + ".moved", ignored);
-          if (kind == SwapKind::kSymlink) {
-            std::filesystem::create_symlink(victim_, temporary, ignored);
-          } else {
-            std::filesystem::create_hard_link(victim_, temporary, ignored);
+          switch (kind) {
+            case SwapKind::kSymlink:
+              std::filesystem::create_symlink(victim_, temporary, ignored);
+              break;
+            case SwapKind::kHardLink:
+              std::filesystem::create_hard_link(victim_, temporary, ignored);
+              break;
+            case SwapKind::kFifo:
+              ::mkfifo(temporary.c_str(), 0666);
+              break;
+            case SwapKind::kFile:
+              write_file(temporary, "someone else's file");
+              break;
           }
           temporary_ = temporary;
           ++swaps_;

@@ -14,8 +14,10 @@
 #include <vector>
 
 #include "commands/command_table.h"
+#include "core/process.h"
 #include "core/result.h"
 #include "core/temporary_file.h"
+#include "core/write_target.h"
 
 namespace gl::exiftool {
 
@@ -79,11 +81,12 @@ enum class Folder {
   kInherit,  // the caller's own (the locator's "-ver" runs)
 };
 
-/// Runs `program` with `args` (each one argument, no shell), empty standard input, waiting
-/// with no time limit and capturing both streams in full. Error: only a start failure, as
+/// Runs `program` with `args` (each one argument, no shell) and umask 077, empty standard
+/// input, waiting with no time limit and capturing both streams in full; `descriptors` give
+/// its stdin and stdout instead (stdout then not captured). Error: only a start failure, as
 /// the OS text ("No such file or directory (os error 2)"); any exit status is a RunOutput.
 Result<RunOutput> run(const std::filesystem::path& program, const std::vector<std::string>& args,
-                      Folder folder = Folder::kProgram);
+                      Folder folder = Folder::kProgram, process::ChildDescriptors descriptors = {});
 
 /// ExifTool as a command runs it: the program and the arguments every run starts with.
 struct Tool {
@@ -92,7 +95,8 @@ struct Tool {
 
   /// run(program, leading + args) in the program's folder. Error: only a start failure, as
   /// the OS text.
-  Result<RunOutput> run(const std::vector<std::string>& args) const;
+  Result<RunOutput> run(const std::vector<std::string>& args,
+                        process::ChildDescriptors descriptors = {}) const;
 };
 
 /// The version text `program -ver` prints, trimmed ("12.57"). Errors: "Failed to execute
@@ -114,54 +118,90 @@ std::optional<std::string> value_warnings(const RunOutput& output);
 
 // ---- writing a photo whole or not at all ----------------------------------------------------
 
-/// One photo rewritten through a new file beside it: ExifTool writes the photo with its tags
-/// into a journalled temporary name ("-o"), and that file replaces the photo only after a run
-/// that ended with status 0 without a value warning. Any other way the write ends leaves the
-/// photo byte for byte as it was and the temporary removed. One ExifTool run, as a rewrite in
-/// place would be (ExifTool too writes a new file and renames it over the photo).
-/// `photo` is the file to replace as fs::write_target chose it (no link at its end).
+/// One photo rewritten through a new file beside it: the program creates that file itself
+/// (0600, journalled, in the photo's folder as opened once) and ExifTool writes the photo with
+/// its tags into it as its standard output ("-o -"), reading the photo from the descriptor the
+/// program opened and checked, as its standard input ("/dev/stdin", which every open of ExifTool's
+/// reopens at its start); ExifTool is given no name of either. The new file replaces the photo only
+/// after a run that ended with status 0 without a value warning, and only while the photo's name
+/// still holds the file that was read. Any other way the write ends leaves the photo byte for byte
+/// as it was and the new file removed. One ExifTool run, as a rewrite in place would be.
 class PhotoRewrite {
  public:
-  explicit PhotoRewrite(const std::filesystem::path& photo);
-  /// The photo made anew from `source` (a copy, a staged conversion): ExifTool reads
-  /// `source` and its output replaces `photo`, which need not exist, only when whole; until
-  /// then an earlier file at `photo` stays as it was.
-  PhotoRewrite(const std::filesystem::path& photo, const std::filesystem::path& source);
+  /// `photo` as fs::open_photo opened it. A photo that is not there is still handed to
+  /// ExifTool, by its name, for ExifTool to say so; nothing it writes then is kept.
+  explicit PhotoRewrite(fs::OpenedPhoto photo);
+  /// The photo made anew from `source` (a copy, a staged conversion; opened by fs::open_photo
+  /// too): ExifTool reads `source` and its output replaces `photo`, which need not exist, only
+  /// when whole; until then an earlier file at `photo` stays as it was.
+  PhotoRewrite(fs::OpenedPhoto photo, fs::OpenedPhoto source);
+  ~PhotoRewrite();
+  PhotoRewrite(const PhotoRewrite&) = delete;
+  PhotoRewrite& operator=(const PhotoRewrite&) = delete;
+
+  /// Makes the new file, before args() and the run (and the photo's folder with its parents,
+  /// when it is not there yet). ExifTool tells camera raws (all but DNG) by their names'
+  /// extension too, so for them it also makes a name with the photo's extension that leads to
+  /// ExifTool's standard input ("/dev/stdin"), in a folder of its own (0700) removed with this
+  /// object; JPEG, TIFF, PNG and DNG are read as "/dev/stdin". Error: "Failed to replace {photo}:
+  /// {OS text}".
+  Result<void> create_new_file();
 
   /// `in_place` (an argument list whose first is "-overwrite_original" and whose last is the
-  /// photo) with that first argument replaced by "-o" and the temporary's path, and the last
-  /// by the source. Error, for any other list: "Cannot write the photo through a new file: the
+  /// photo) with that first argument replaced by "-o" and "-", and the last by "/dev/stdin" or the
+  /// name create_new_file() made (by the name of a photo or source that was not there, for ExifTool
+  /// to say so). Error, for any other list: "Cannot write the photo through a new file: the
   /// arguments do not begin with "-overwrite_original" and end with the photo".
   Result<std::vector<std::string>> args(std::vector<std::string> in_place) const;
 
-  /// After a run of args() that ended with status 0: whether ExifTool's new file holds the
-  /// very bytes of the photo (of the source), so that the run changed nothing. Opens the new
-  /// file as commit_if_whole does. Error: as commit_if_whole's.
+  /// ExifTool names the file it read at the end of its message lines ("Error: Corrupted JPEG
+  /// image - /dev/stdin", "Warning: No writable tags set from /dev/stdin"): there the read
+  /// file's path takes the place of "/dev/stdin" or of the name create_new_file() made, as
+  /// when ExifTool reads by name.
+  void name_the_photo(RunOutput& output) const;
+
+  /// The descriptors ExifTool's run of args() takes as its stdin (the source) and stdout (the
+  /// new file).
+  process::ChildDescriptors descriptors() const;
+
+  /// After a run of args() that ended with status 0: whether the new file holds the very
+  /// bytes of the photo (of the source), so that the run changed nothing. Error: as
+  /// commit_if_whole's.
   Result<bool> leaves_photo_as_it_was();
 
-  /// After a run of args(): when `output` ended with status 0 and holds no value warning,
+  /// After the run of `args` (from args()): when `output` ended with status 0 and holds no
+  /// value warning,
   /// gives the new file the photo's owner (as far as allowed), extended attributes (ACL and
-  /// security label included, as far as allowed) and permission bits (from a source, only the
-  /// source's permission bits), ExifTool having kept its times ("-P"), syncs it and renames
-  /// it over the photo: true. All of that goes through one descriptor of the new file, opened
-  /// without following a link once ExifTool has ended, so that nothing put at its name in a
-  /// folder others may write is changed (TemporaryFile::open_child_file). A photo with other
-  /// names (hard links) gets the new bytes written into itself instead, so that every name
-  /// shows the tagged photo (TemporaryFile::commit_into_target). Otherwise false, and the
-  /// photo is not touched. A photo (or source) that an unfinished copy-in names, or whose
-  /// copy a start kept for the user, is not replaced: the reason is fs::no_copy_in_pending's.
-  /// Error: "Failed to replace {photo}: {reason}", the reason the OS text,
-  /// fs::no_copy_in_pending's, or fs::swapped_text / fs::renamed_other_text when a link or
-  /// another file took the new file's name.
-  Result<bool> commit_if_whole(const RunOutput& output);
+  /// security label included, as far as allowed), permission bits (from a source, only the
+  /// source's permission bits) and, when the list held "-P", the source's access and
+  /// modification times, syncs it and renames it over the photo: true. All of that goes
+  /// through the descriptors held since the start. A photo with other names (hard links) gets
+  /// the new bytes written into itself instead, so that every name shows the tagged photo
+  /// (TemporaryFile::commit_into_target). Otherwise false, and the photo is not touched. A
+  /// photo (or source) that an unfinished copy-in names, or whose copy a start kept for the
+  /// user, is not replaced: the reason is fs::no_copy_in_pending's.
+  /// Error: changed_text(photo) when the photo's name no longer holds the file that was read
+  /// (or now holds one where none was); "Failed to replace {photo}: {reason}", the reason the
+  /// OS text, fs::no_copy_in_pending's, or fs::swapped_text / fs::renamed_other_text when a
+  /// link or another file took the new file's name.
+  Result<bool> commit_if_whole(const RunOutput& output, const std::vector<std::string>& args);
 
  private:
   Failure replace_failed(const std::string& reason) const;
+  int source_fd() const;
+  Result<void> make_new_file();
+  Result<void> make_stdin_alias();
+  // Whether the photo's name holds what it held when it was opened.
+  bool photo_name_unchanged() const;
 
-  std::filesystem::path photo_;
-  std::filesystem::path source_;
+  fs::OpenedPhoto photo_;
+  std::optional<fs::OpenedPhoto> source_;
+  std::filesystem::path alias_;  // the name leading to ExifTool's stdin, when one was made
   fs::TemporaryFile temporary_;
 };
+
+/// "{photo} changed while it was being written: nothing was replaced"
+std::string changed_text(const std::filesystem::path& photo);
 
 // ---- the XMP-grainledger namespace ----------------------------------------------------------
 

@@ -43,7 +43,7 @@ std::string path_text(const std::filesystem::path& path) {
 }
 
 Result<RunOutput> run(const std::filesystem::path& program, const std::vector<std::string>& args,
-                      Folder folder) {
+                      Folder folder, process::ChildDescriptors descriptors) {
   process::Command command;
   command.program = program;
   command.args = args;
@@ -51,6 +51,9 @@ Result<RunOutput> run(const std::filesystem::path& program, const std::vector<st
     command.working_directory = program.parent_path();
   }
   command.stdin_data = std::string();
+  command.descriptors = descriptors;
+  // Whatever ExifTool makes for itself is no one else's to read.
+  command.umask = process::kHelperUmask;
   auto output = process::run(command);
   if (!output) return output.failure();
   RunOutput out;
@@ -61,10 +64,11 @@ Result<RunOutput> run(const std::filesystem::path& program, const std::vector<st
   return out;
 }
 
-Result<RunOutput> Tool::run(const std::vector<std::string>& args) const {
+Result<RunOutput> Tool::run(const std::vector<std::string>& args,
+                            process::ChildDescriptors descriptors) const {
   std::vector<std::string> all = leading;
   all.insert(all.end(), args.begin(), args.end());
-  return exiftool::run(program, all);
+  return exiftool::run(program, all, Folder::kProgram, descriptors);
 }
 
 Result<std::string> exiftool_version(const std::filesystem::path& program) {

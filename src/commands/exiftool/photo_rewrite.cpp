@@ -4,7 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include "commands/exiftool/exiftool.h"
 #include "core/copy_in_recovery.h"
@@ -17,6 +20,15 @@ namespace {
 
 constexpr std::string_view kInPlace = "-overwrite_original";
 constexpr std::string_view kOutput = "-o";
+// ExifTool's name for its standard streams: "-o -" writes the new file to stdout, and "-" as
+// the file reads it from stdin.
+constexpr std::string_view kStandardStream = "-";
+// ExifTool reads "-" once, through a handle of its own; a condition on the photo or a copy of
+// its own tags ("-if", "-tagsFromFile @") reads it again, and finds that handle at its end.
+// Each open of "/dev/stdin" opens the file standard input holds anew, at its start.
+constexpr std::string_view kReopenedInput = "/dev/stdin";
+constexpr std::string_view kKeepTimes = "-P";
+constexpr std::string_view kChanged = " changed while it was being written: nothing was replaced";
 constexpr std::string_view kReplaceFailed = "Failed to replace ";
 constexpr std::string_view kNotInPlace =
     "Cannot write the photo through a new file: the arguments do not begin with "
@@ -35,40 +47,160 @@ bool read_exactly(int fd, char* buffer, std::size_t size, off_t at) {
   return true;
 }
 
+// The formats whose write ExifTool makes the same from its standard input as from the file's
+// name (measured byte for byte). ExifTool tells the rest by the name's extension as well as by
+// their bytes: the TIFF-based camera raws (NEF, ARW, PEF, SRW, …) read from a stream would be
+// written as plain TIFF, whose image data offsets it handles otherwise.
+constexpr std::string_view kReadFromStdin[] = {"jpg", "jpeg", "tif", "tiff", "png", "dng"};
+
+bool read_from_stdin(const std::filesystem::path& photo) {
+  std::string extension = photo.extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return std::find(std::begin(kReadFromStdin), std::end(kReadFromStdin), extension) !=
+         std::end(kReadFromStdin);
+}
+
+// The path through which the file `fd` holds is reached as it is, whatever its names now hold
+// (/proc's link of the descriptor), or `name` where there is no /proc.
+std::filesystem::path through_descriptor(int fd, const std::filesystem::path& name) {
+  std::filesystem::path held = "/proc/self/fd/" + std::to_string(fd);
+  struct stat by_link, by_fd;
+  if (::stat(held.c_str(), &by_link) == 0 && ::fstat(fd, &by_fd) == 0 &&
+      by_link.st_dev == by_fd.st_dev && by_link.st_ino == by_fd.st_ino) {
+    return held;
+  }
+  return name;
+}
+
 }  // namespace
 
-PhotoRewrite::PhotoRewrite(const std::filesystem::path& photo) : PhotoRewrite(photo, photo) {}
+std::string changed_text(const std::filesystem::path& photo) {
+  return path_text(photo) + std::string(kChanged);
+}
 
-PhotoRewrite::PhotoRewrite(const std::filesystem::path& photo, const std::filesystem::path& source)
-    : photo_(photo), source_(source), temporary_(photo, platform::pending_journal_dir()) {
-  temporary_.journal_name_for_child();
+PhotoRewrite::PhotoRewrite(fs::OpenedPhoto photo)
+    : photo_(std::move(photo)), temporary_(photo_.target.path, platform::pending_journal_dir()) {}
+
+PhotoRewrite::PhotoRewrite(fs::OpenedPhoto photo, fs::OpenedPhoto source)
+    : photo_(std::move(photo)),
+      source_(std::move(source)),
+      temporary_(photo_.target.path, platform::pending_journal_dir()) {}
+
+int PhotoRewrite::source_fd() const { return (source_ ? source_->file : photo_.file).get(); }
+
+Result<void> PhotoRewrite::create_new_file() {
+  if (source_fd() < 0) return ok();  // nothing to read, nothing to write
+  auto made = make_new_file();
+  if (made && !read_from_stdin(photo_.target.path)) made = make_stdin_alias();
+  if (!made) return replace_failed(made.error());
+  return ok();
+}
+
+Result<void> PhotoRewrite::make_stdin_alias() {
+  // A folder of this user's alone, which no one else can rename anything into: the name in it
+  // leads to ExifTool's own standard input, whatever happens to the photo's names.
+  std::string folder = (std::filesystem::temp_directory_path() / "grainledger-XXXXXX").string();
+  if (::mkdtemp(folder.data()) == nullptr) return fail(last_os_error_text());
+  alias_ = std::filesystem::path(folder) / ("photo" + photo_.target.path.extension().string());
+  if (::symlink("/dev/stdin", alias_.c_str()) != 0) {
+    const std::string error = last_os_error_text();
+    ::rmdir(folder.c_str());
+    alias_.clear();
+    return fail(error);
+  }
+  return ok();
+}
+
+PhotoRewrite::~PhotoRewrite() {
+  if (alias_.empty()) return;
+  ::unlink(alias_.c_str());
+  ::rmdir(alias_.parent_path().c_str());
+}
+
+Result<void> PhotoRewrite::make_new_file() {
+  if (!photo_.folder) {
+    // A photo made from a source may go into a folder that is not there yet.
+    std::error_code error;
+    std::filesystem::create_directories(photo_.target.path.parent_path(), error);
+    if (error) return fail(os_error_text(error.value()));
+    photo_.folder.reset(
+        ::open(photo_.target.path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!photo_.folder) return fail(last_os_error_text());
+  }
+  return temporary_.create_for_child(photo_.folder.get());
 }
 
 Result<std::vector<std::string>> PhotoRewrite::args(std::vector<std::string> in_place) const {
   // Anything else would have ExifTool write the photo itself, or another file, and not the
   // new file that replaces it only when whole.
-  if (in_place.size() < 2 || in_place.front() != kInPlace || in_place.back() != photo_.string()) {
+  const std::filesystem::path& photo = photo_.target.path;
+  if (in_place.size() < 2 || in_place.front() != kInPlace || in_place.back() != photo.string()) {
     return fail(std::string(kNotInPlace));
   }
   in_place.front() = kOutput;
-  in_place.insert(in_place.begin() + 1, temporary_.path().string());
-  // ExifTool reads the last argument: the photo itself, or the file its new form is made from.
-  in_place.back() = source_.string();
+  in_place.insert(in_place.begin() + 1, std::string(kStandardStream));
+  if (source_fd() < 0) {
+    // Nothing there to read: ExifTool gets the name to say so, and what it might write all
+    // the same (something put there meanwhile) goes nowhere.
+    in_place.back() = (source_ ? source_->target.path : photo).string();
+    return in_place;
+  }
+  in_place.back() = alias_.empty() ? std::string(kReopenedInput) : alias_.string();
   return in_place;
 }
 
+void PhotoRewrite::name_the_photo(RunOutput& output) const {
+  if (source_fd() < 0) return;
+  const std::string read_as = alias_.empty() ? std::string(kReopenedInput) : alias_.string();
+  const std::string suffix = " " + read_as;  // "… - {file}", "… set from {file}"
+  const std::string shown = (source_ ? source_->target.path : photo_.target.path).string();
+  const std::string& text = output.stderr_bytes;
+  std::string named;
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + start, end - start);
+    if (line.ends_with(suffix)) {
+      named.append(line.substr(0, line.size() - suffix.size())).append(" ").append(shown);
+    } else {
+      named.append(line);
+    }
+    if (end < text.size()) named += '\n';
+    start = end + 1;
+  }
+  output.stderr_bytes = std::move(named);
+}
+
+process::ChildDescriptors PhotoRewrite::descriptors() const {
+  if (source_fd() < 0) return {};
+  return {source_fd(), temporary_.fd()};
+}
+
+bool PhotoRewrite::photo_name_unchanged() const {
+  struct stat named, held;
+  const std::filesystem::path name = photo_.target.path.filename();
+  if (::fstatat(photo_.folder.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT && !photo_.file;
+  }
+  return photo_.file && ::fstat(photo_.file.get(), &held) == 0 && named.st_dev == held.st_dev &&
+         named.st_ino == held.st_ino;
+}
+
 Result<bool> PhotoRewrite::leaves_photo_as_it_was() {
+  if (source_fd() < 0) return false;
   if (auto opened = temporary_.open_child_file(); !opened) return replace_failed(opened.error());
-  const fs::UniqueFd photo(::open(source_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  const int photo = source_fd();
   struct stat old_info, new_info;
-  if (!photo || ::fstat(photo.get(), &old_info) != 0 || !S_ISREG(old_info.st_mode)) return false;
+  if (::fstat(photo, &old_info) != 0 || !S_ISREG(old_info.st_mode)) return false;
   if (::fstat(temporary_.fd(), &new_info) != 0) return replace_failed(last_os_error_text());
   if (old_info.st_size != new_info.st_size) return false;
   std::string old_bytes(kCompareChunk, '\0'), new_bytes(kCompareChunk, '\0');
   for (off_t at = 0; at < old_info.st_size;) {
     const auto size =
         static_cast<std::size_t>(std::min<off_t>(old_info.st_size - at, kCompareChunk));
-    if (!read_exactly(photo.get(), old_bytes.data(), size, at)) return false;
+    if (!read_exactly(photo, old_bytes.data(), size, at)) return false;
     if (!read_exactly(temporary_.fd(), new_bytes.data(), size, at)) {
       return replace_failed(last_os_error_text());
     }
@@ -78,59 +210,73 @@ Result<bool> PhotoRewrite::leaves_photo_as_it_was() {
   return true;
 }
 
-Result<bool> PhotoRewrite::commit_if_whole(const RunOutput& output) {
+Result<bool> PhotoRewrite::commit_if_whole(const RunOutput& output,
+                                           const std::vector<std::string>& args) {
   if (!output.ok() || value_warnings(output)) return false;
+  // ExifTool read by name a file that was not there when the photo was opened.
+  if (source_fd() < 0) return fail(changed_text(photo_.target.path));
   // A photo an earlier copy-in left unfinished is part new: a write built from it would be
   // built from a half photo, and would hide the whole copy the next start is to finish it from.
-  for (const auto& read : {photo_, source_}) {
+  std::vector<std::filesystem::path> read_paths{photo_.target.path};
+  if (source_) read_paths.push_back(source_->target.path);
+  for (const auto& read : read_paths) {
     if (auto free = fs::no_copy_in_pending(platform::pending_journal_dir(), read); !free) {
       return replace_failed(free.error());
     }
   }
-  // From here on the new file is reached through one descriptor, opened without following a
-  // link: in a folder others may write, its name could be given to a link or to someone
-  // else's file at any moment, and an owner, mode or attribute set by name would land there.
   if (auto opened = temporary_.open_child_file(); !opened) return replace_failed(opened.error());
   const int written = temporary_.fd();
-  const bool in_place = source_ == photo_;
-  struct stat names;
-  if (in_place && ::lstat(photo_.c_str(), &names) == 0 && S_ISREG(names.st_mode) &&
-      names.st_nlink > 1) {
+  const bool in_place = !source_;
+  struct stat read;
+  if (::fstat(source_fd(), &read) != 0) return replace_failed(last_os_error_text());
+  if (std::find(args.begin(), args.end(), kKeepTimes) != args.end()) {
+    // ExifTool keeps the times ("-P") only of a file it names itself.
+    const timespec times[2] = {read.st_atim, read.st_mtim};
+    if (::futimens(written, times) != 0) return replace_failed(last_os_error_text());
+  }
+  if (in_place && read.st_nlink > 1) {
     // A renamed new file would take only this name, and the photo's other names (hard links)
     // would keep the untagged photo: the new bytes go into the photo itself instead, which
     // keeps its owner, mode and attributes as they are.
+    if (!photo_name_unchanged()) return fail(changed_text(photo_.target.path));
     if (auto copied = temporary_.commit_into_target(); !copied) {
       return replace_failed(copied.error());
     }
     return true;
   }
-  struct stat photo;
-  if (::stat(source_.c_str(), &photo) == 0) {
-    // The new file is the caller's with the default mode; a photo rewritten keeps its own
-    // owner and mode. A photo made from a source (a copy, a staged conversion) takes only
-    // the source's permission bits, unmasked, as `cp -p` keeps them, and is the caller's, as
-    // any new file. Another owner can only be kept by a privileged caller, so a refusal is
-    // no failure.
-    if (in_place && ::fchown(written, photo.st_uid, photo.st_gid) != 0 &&
-        ::fchown(written, static_cast<uid_t>(-1), photo.st_gid) != 0) {
-      // Neither owner nor group could be kept: the file stays the caller's, as ExifTool's own.
+  const int photo = photo_.file.get();
+  struct stat kept;
+  if (photo >= 0 && ::fstat(photo, &kept) == 0) {
+    // The new file is the caller's with mode 0600; a photo rewritten keeps its own owner and
+    // mode. A photo made from a source takes only the source's permission bits, unmasked, as
+    // `cp -p` keeps them, and is the caller's, as any new file. Another owner can only be kept
+    // by a privileged caller, so a refusal is no failure.
+    if (in_place && ::fchown(written, kept.st_uid, kept.st_gid) != 0 &&
+        ::fchown(written, static_cast<uid_t>(-1), kept.st_gid) != 0) {
+      // Neither owner nor group could be kept: the file stays the caller's.
     }
     // After the owner (a change of owner drops some attributes), before the mode (which an
     // ACL set or removed here would otherwise change afterwards): file-manager tags and
     // ratings, the ACL and the security label stay with the photo. A copy gets none, as a
     // plain copy gets none.
-    if (auto kept = in_place ? fs::copy_extended_attributes(photo_, written) : Result<void>{};
-        !kept) {
-      return replace_failed(kept.error());
+    if (in_place) {
+      if (auto attributes =
+              fs::copy_extended_attributes(through_descriptor(photo, photo_.target.path), written);
+          !attributes) {
+        return replace_failed(attributes.error());
+      }
     }
-    if (::fchmod(written, photo.st_mode & 07777) != 0) return replace_failed(last_os_error_text());
   }
+  if (::fchmod(written, read.st_mode & 07777) != 0) return replace_failed(last_os_error_text());
+  // The last look before the rename: the name must still hold the photo that was read (or
+  // nothing, where nothing was), never a link or a file put there since.
+  if (!photo_name_unchanged()) return fail(changed_text(photo_.target.path));
   if (auto replaced = temporary_.commit(); !replaced) return replace_failed(replaced.error());
   return true;
 }
 
 Failure PhotoRewrite::replace_failed(const std::string& reason) const {
-  return fail(std::string(kReplaceFailed) + path_text(photo_) + ": " + reason);
+  return fail(std::string(kReplaceFailed) + path_text(photo_.target.path) + ": " + reason);
 }
 
 }  // namespace gl::exiftool

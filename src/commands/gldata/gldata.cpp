@@ -127,7 +127,7 @@ Result<void> apply_record_to_photo(const std::filesystem::path& exiftool,
                                    const models::GlDataRecord& record,
                                    const std::string& photo_path) {
   // An absolute path never starts with "-", so ExifTool cannot take it for an option. The
-  // file written is the one fs::write_target chooses: a linked photo's own file, beside
+  // file written is the one fs::open_photo opens: a linked photo's own file, beside
   // which the new one is made, so that the link stays; never a folder, whose images ExifTool
   // would all tag.
   const std::string given = absolute_path(photo_path);
@@ -135,20 +135,23 @@ Result<void> apply_record_to_photo(const std::filesystem::path& exiftool,
   if (::stat(given.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
     return fail(fs::not_regular_text(given));
   }
-  auto target = fs::write_target(given);
+  auto target = fs::open_photo(given);
   if (!target) return target.failure();
-  const std::string photo = target->exists ? target->path.string() : given;
+  if (!target->target.exists) target->target.path = given;
+  const std::string photo = target->target.path.string();
   // The photo is written whole or not at all: a value ExifTool refused leaves it as it was.
-  exiftool::PhotoRewrite rewrite(photo);
+  exiftool::PhotoRewrite rewrite(std::move(target).value());
+  if (auto made = rewrite.create_new_file(); !made) return made.failure();
   auto args = rewrite.args(record_arguments(record, photo));
   if (!args) return args.failure();
-  auto output = exiftool::run(exiftool, *args);
+  auto output = exiftool::run(exiftool, *args, exiftool::Folder::kProgram, rewrite.descriptors());
   if (!output) return fail(std::string(kExecuteFailed) + output.error());
+  rewrite.name_the_photo(*output);
   if (!output->ok()) return fail(std::string(kExifToolError) + output->stderr_text());
   if (auto warned = exiftool::value_warnings(*output)) {
     return fail(std::string(kExifToolWarning) + *warned);
   }
-  if (auto replaced = rewrite.commit_if_whole(*output); !replaced) return replaced.failure();
+  if (auto replaced = rewrite.commit_if_whole(*output, *args); !replaced) return replaced.failure();
   return ok();
 }
 

@@ -244,7 +244,7 @@ struct Pass {
   std::function<void(std::size_t index)> done = {};
   // A photo that the run left byte for byte as it was counts as a failure, and keeps its file
   // (an erase that erased nothing did not erase the photo's tags).
-  bool counts_only_changes = false;
+  bool unchanged_is_failure = false;
 };
 
 // A photo that failed, as the pass treats it; true when the pass ends here. A stopping pass
@@ -271,15 +271,15 @@ bool photo_failed(const App& app, const Pass& pass, const std::string& text,
   return false;
 }
 
-// The file a photo's write replaces, as ExifTool and the messages get it: the one
-// fs::write_target chooses (a link written through, a dangling link or a loop refused) when it
-// is there or when the photo is made from a source; otherwise the page's path resolved, for
-// ExifTool to say that it is missing.
-Result<std::filesystem::path> photo_to_write(const std::string& page_path, bool from_source) {
-  auto target = fs::write_target(absolute_photo_path(page_path));
-  if (!target) return target.failure();
-  if (target->exists || from_source) return target->path;
-  return resolve_photo_path(page_path);
+// The file a photo's write replaces, opened once (fs::open_photo: a link written through, a
+// dangling link, a loop or a link someone else may have put in a shared folder refused); its
+// path is the page's path resolved when nothing is there and nothing is made from a source,
+// for ExifTool to say that it is missing.
+Result<fs::OpenedPhoto> photo_to_write(const std::string& page_path, bool from_source) {
+  auto opened = fs::open_photo(absolute_photo_path(page_path));
+  if (!opened) return opened.failure();
+  if (!opened->target.exists && !from_source) opened->target.path = resolve_photo_path(page_path);
+  return opened;
 }
 
 // One ExifTool run per photo, in order; answers how many succeeded.
@@ -290,23 +290,38 @@ Result<std::uint64_t> each_photo(const App& app, const exiftool::Tool& tool,
     std::optional<std::filesystem::path> source;
     if (pass.sources) source = resolve_photo_path((*pass.sources)[index]);
     auto chosen = photo_to_write(photo_paths[index], source.has_value());
-    const auto photo = chosen ? *chosen : resolve_photo_path(photo_paths[index]);
+    const auto photo = chosen ? chosen->target.path : resolve_photo_path(photo_paths[index]);
     const std::string shown = exiftool::path_text(photo);
     if (pass.begin) pass.begin(index, photo);
     // A photo that is not a file is named as such before the target is chosen.
     Result<void> usable = check_photo(resolve_photo_path(photo_paths[index]));
     if (usable && !chosen) usable = chosen.failure();
     if (usable && source) usable = check_photo(*source);
+    std::optional<fs::OpenedPhoto> source_file;
+    if (usable && source) {
+      auto opened = fs::open_photo(absolute_photo_path((*pass.sources)[index]));
+      if (opened) source_file = std::move(opened).value();
+      if (!opened) usable = opened.failure();
+    }
     if (!usable) {
       if (photo_failed(app, pass, usable.error(), nullptr)) return usable.failure();
       continue;
     }
     std::optional<exiftool::PhotoRewrite> rewrite;
-    if (pass.rewrites_whole) rewrite.emplace(photo, source.value_or(photo));
+    if (pass.rewrites_whole && source_file) {
+      rewrite.emplace(std::move(chosen).value(), std::move(*source_file));
+    } else if (pass.rewrites_whole) {
+      rewrite.emplace(std::move(chosen).value());
+    }
+    if (auto made = rewrite ? rewrite->create_new_file() : Result<void>{}; !made) {
+      if (photo_failed(app, pass, made.error(), nullptr)) return made.failure();
+      continue;
+    }
     Result<std::vector<std::string>> args =
         rewrite ? rewrite->args(pass.args(photo)) : Result(pass.args(photo));
     if (!args) return args.failure();  // a pass whose list cannot be written whole
-    auto output = tool.run(*args);
+    auto output = tool.run(*args, rewrite ? rewrite->descriptors() : process::ChildDescriptors{});
+    if (output && rewrite) rewrite->name_the_photo(*output);
     if (!output) {
       const std::string text =
           kStartFailed +
@@ -324,12 +339,12 @@ Result<std::uint64_t> each_photo(const App& app, const exiftool::Tool& tool,
       refused = kWarningFor + shown + ": " + *warned;
     } else if (rewrite) {
       Result<bool> unchanged = false;
-      if (pass.counts_only_changes) unchanged = rewrite->leaves_photo_as_it_was();
+      if (pass.unchanged_is_failure) unchanged = rewrite->leaves_photo_as_it_was();
       if (!unchanged) {
         refused = unchanged.error();
       } else if (*unchanged) {
         refused = fill(kLeftAsItWas, shown);
-      } else if (auto replaced = rewrite->commit_if_whole(*output); !replaced) {
+      } else if (auto replaced = rewrite->commit_if_whole(*output, *args); !replaced) {
         refused = replaced.error();
       }
     }
@@ -463,7 +478,7 @@ Result<std::uint64_t> clear_all_metadata(App& app, const std::vector<std::string
   Pass pass{OnFailure::kReport, true, true, [&](const std::filesystem::path& photo) {
               return clear_all_args(stock_keywords, photo);
             }};
-  pass.counts_only_changes = true;
+  pass.unchanged_is_failure = true;
   return each_photo(app, *tool, photo_paths, pass);
 }
 
@@ -475,7 +490,7 @@ Result<std::uint64_t> clear_grainledger_metadata(App& app,
   Pass pass{OnFailure::kSkip, false, true, [&](const std::filesystem::path& photo) {
               return clear_grainledger_args(include_iso, include_lens, photo);
             }};
-  pass.counts_only_changes = true;
+  pass.unchanged_is_failure = true;
   return each_photo(app, *tool, photo_paths, pass);
 }
 

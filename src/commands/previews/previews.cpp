@@ -110,6 +110,7 @@ Result<void> convert_with_tool(const App& app, const stdfs::path& photo, const s
   if (!tool) return fail(kToolStartFailed + tool.error());
   process::Command command;
   command.program = *tool;
+  command.umask = process::kHelperUmask;  // nothing it makes is others' to read
   command.args = {"-Z",
                   std::to_string(px),
                   "-s",
@@ -213,6 +214,7 @@ Result<void> extract_embedded(const stdfs::path& exiftool, const stdfs::path& ph
     command.program = exiftool;
     if (exiftool.has_parent_path()) command.working_directory = exiftool.parent_path();
     command.args = {"-b", tag, photo.string()};
+    command.umask = process::kHelperUmask;
     auto run = process::run(command);
     if (!run) return fail(kExifToolStartFailed + run.error());
     if (run->success() && !run->stdout_text.empty()) {
@@ -232,6 +234,7 @@ void downscale_in_place(const App& app, const stdfs::path& file, std::uint32_t t
   process::Command command;
   command.program = *tool;
   command.args = {"-Z", std::to_string(target_px), made_absolute(file).string()};
+  command.umask = process::kHelperUmask;
   (void)process::run(command);
 }
 

@@ -19,6 +19,7 @@
 #include "core/pending_journal.h"
 #include "core/temporary_file.h"
 #include "core/temporary_names.h"
+#include "core/write_target.h"
 #include "support/expect.h"
 #include "support/swapped_temporary.h"
 #include "support/temp_home.h"
@@ -51,12 +52,15 @@ struct stat stat_of(const fs::path& path) {
 // Writes `tag` into `photo` as the writing commands do: a new file beside it, which replaces
 // the photo once whole.
 Result<bool> rewrite(const fs::path& photo, const std::string& tag) {
-  PhotoRewrite rewrite(photo);
+  auto opened = gl::fs::open_photo(photo);
+  if (!opened) return opened.failure();
+  PhotoRewrite rewrite(std::move(opened).value());
+  if (auto made = rewrite.create_new_file(); !made) return made.failure();
   auto args = rewrite.args({"-overwrite_original", "-P", tag, photo.string()});
   if (!args) return args.failure();
-  auto output = run(kExifTool, *args);
+  auto output = run(kExifTool, *args, Folder::kProgram, rewrite.descriptors());
   if (!output) return output.failure();
-  return rewrite.commit_if_whole(*output);
+  return rewrite.commit_if_whole(*output, *args);
 }
 
 std::string artist_of(const fs::path& photo) {
@@ -145,13 +149,18 @@ TEST_F(PhotoRewriteTest, EveryNameOfAPhotoShowsTheTaggedPhoto) {
 
 // Hands `bytes` to a rewrite of `photo` as ExifTool's new file and commits it.
 Result<bool> commit_bytes(const fs::path& photo, const std::string& bytes) {
-  PhotoRewrite rewrite(photo);
+  auto opened = gl::fs::open_photo(photo);
+  if (!opened) return opened.failure();
+  PhotoRewrite rewrite(std::move(opened).value());
+  if (auto made = rewrite.create_new_file(); !made) return made.failure();
   auto args = rewrite.args({"-overwrite_original", photo.string()});
   if (!args) return args.failure();
-  testing::write_file((*args)[1], bytes);
+  if (auto put = gl::fs::write_all(rewrite.descriptors().output, bytes); !put) {
+    return put.failure();
+  }
   RunOutput output;
   output.exit_code = 0;
-  return rewrite.commit_if_whole(output);
+  return rewrite.commit_if_whole(output, *args);
 }
 
 // A write of a photo with other names that failed part way leaves the photo part new and its
@@ -219,25 +228,24 @@ TEST_F(PhotoRewriteTest, AnArgumentListThatWouldNotWriteTheNewFileIsRefused) {
       {"-overwrite_original", "-Artist=x"},
       {"-overwrite_original", photo.string(), "-Artist=x"},
   };
-  PhotoRewrite rewrite(photo);
+  make_jpeg(photo);
+  PhotoRewrite rewrite(gl::fs::open_photo(photo).value());
   for (const auto& list : lists) {
     SCOPED_TRACE(::testing::PrintToString(list));
     EXPECT_ERROR_TEXT(rewrite.args(list), refusal);
   }
+  // ExifTool is given neither the photo's name nor the new file's: it reads its standard
+  // input and writes its standard output.
   auto written = rewrite.args({"-overwrite_original", "-Artist=x", photo.string()});
   ASSERT_OK(written);
-  ASSERT_EQ(written->size(), 4u);
-  EXPECT_EQ(written->at(0), "-o");
-  const fs::path temporary = written->at(1);
-  EXPECT_EQ(temporary.parent_path(), photo.parent_path());
-  EXPECT_EQ(gl::fs::temporary_owner(temporary.filename().string()), ::getpid());
-  EXPECT_EQ(std::vector<std::string>(written->begin() + 2, written->end()),
-            (std::vector<std::string>{"-Artist=x", photo.string()}));
+  EXPECT_EQ(*written, (std::vector<std::string>{"-o", "-", "-Artist=x", "/dev/stdin"}));
 }
 
-// In a folder that others may write and that has no sticky bit, someone swaps ExifTool's closed
-// new file for a link to a private file of another's. Nothing reaches that file: not the
-// photo's owner or mode, not its attributes, not its bytes; and the write fails saying why.
+// In a folder that others may write and that has no sticky bit, someone swaps ExifTool's new
+// file, once written, for a link to a private file of another's, a FIFO or a file of their own.
+// Nothing reaches the private file: not the photo's owner or mode, not its attributes, not its
+// bytes; nothing waits on the FIFO; nothing put there replaces the photo; and the write fails
+// saying why.
 struct SwapCase {
   gl::fs::CommitStep step;
   testing::SwapKind kind;
@@ -283,12 +291,17 @@ INSTANTIATE_TEST_SUITE_P(
     Swaps, SwappedTemporaryTest,
     ::testing::Values(SwapCase{gl::fs::CommitStep::kOpenChildFile, testing::SwapKind::kSymlink},
                       SwapCase{gl::fs::CommitStep::kOpenChildFile, testing::SwapKind::kHardLink},
+                      SwapCase{gl::fs::CommitStep::kOpenChildFile, testing::SwapKind::kFifo},
+                      SwapCase{gl::fs::CommitStep::kOpenChildFile, testing::SwapKind::kFile},
                       SwapCase{gl::fs::CommitStep::kRename, testing::SwapKind::kSymlink},
                       SwapCase{gl::fs::CommitStep::kRename, testing::SwapKind::kHardLink}),
     [](const auto& info) {
       return std::string(info.param.step == gl::fs::CommitStep::kRename ? "BeforeRename"
                                                                         : "AfterExifTool") +
-             (info.param.kind == testing::SwapKind::kSymlink ? "Symlink" : "HardLink");
+             std::string(info.param.kind == testing::SwapKind::kSymlink    ? "Symlink"
+                         : info.param.kind == testing::SwapKind::kHardLink ? "HardLink"
+                         : info.param.kind == testing::SwapKind::kFifo     ? "Fifo"
+                                                                           : "File");
     });
 
 }  // namespace

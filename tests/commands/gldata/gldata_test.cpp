@@ -268,15 +268,17 @@ TEST_F(GlDataCommands, OneRunPerPhotoInToolFolderWithAbsolutePaths) {
   auto runs = fake.runs();
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(stdfs::path(runs[0].cwd), fake.folder());
-  EXPECT_EQ(runs[0].args.back(), first);
-  EXPECT_EQ(runs[1].args.back(), (dir / "scans/02.jpg").string());
-  // ExifTool writes each photo's new copy beside it, which then replaces it.
+  // ExifTool reads each photo from its standard input and writes the new copy to its
+  // standard output, which then replaces the photo: it is given no file name.
+  EXPECT_EQ(runs[0].input, first);
+  EXPECT_EQ(runs[1].input, (dir / "scans/02.jpg").string());
   EXPECT_EQ(runs[0].args[0], "-o");
-  EXPECT_EQ(stdfs::path(runs[0].args[1]).parent_path(), dir / "scans");
+  EXPECT_EQ(runs[0].args[1], "-");
+  EXPECT_EQ(runs[0].args.back(), "/dev/stdin");
   auto in_place = record_arguments(models::read_gldata(roll_text(2)).value().records[0], first);
   ASSERT_EQ(in_place.front(), "-overwrite_original");
-  EXPECT_EQ(std::vector<std::string>(runs[0].args.begin() + 2, runs[0].args.end()),
-            std::vector<std::string>(in_place.begin() + 1, in_place.end()));
+  EXPECT_EQ(std::vector<std::string>(runs[0].args.begin() + 2, runs[0].args.end() - 1),
+            std::vector<std::string>(in_place.begin() + 1, in_place.end() - 1));
   EXPECT_EQ(argument_for(runs[1].args, "-Flash#="), "-Flash#=1");
   EXPECT_EQ(argument_for(runs[0].args, "-Flash#="), "-Flash#=0");
   EXPECT_EQ(testing::read_file(first), "rewritten");
@@ -366,7 +368,7 @@ TEST_F(GlDataCommands, FolderIsRefusedInsteadOfTaggingItsImages) {
                     "Completed with errors:\nPhoto 1: Not a regular file: " +
                         (dir / "scans").string() + "\n\nSuccessful: 1/2");
   ASSERT_EQ(fake.runs().size(), 1u);
-  EXPECT_EQ(fake.runs()[0].args.back(), a);
+  EXPECT_EQ(fake.runs()[0].input, a);
 }
 
 TEST_F(GlDataCommands, ExifToolThatCannotStart) {
@@ -786,7 +788,7 @@ TEST_F(GlDataDispatch, ImportWithExifToolFoundOnPath) {
   auto runs = fake.runs();
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(stdfs::path(runs[0].cwd), fake.folder());
-  EXPECT_EQ(runs[1].args.back(), b.string());
+  EXPECT_EQ(runs[1].input, b.string());
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ const std::string kFailsOnRequest =
     "case \"$last\" in *fail*) echo 'out text'; printf 'Error: cannot write\\n' >&2; exit 1;; "
     "esac\n"
     "out=; prev=; for a in \"$@\"; do [ \"$prev\" = -o ] && out=$a; prev=$a; done\n"
-    "[ -z \"$out\" ] || printf 'rewritten by %s' \"$$\" > \"$out\"\n"
+    "if [ \"$out\" = - ]; then printf 'rewritten by %s' \"$$\"; "
+    "elif [ -n \"$out\" ]; then printf 'rewritten by %s' \"$$\" > \"$out\"; fi\n"
     "case \"$last\" in *warn*|*tagonly*) printf 'Warning: Sorry, EXIF:LensManufacturer "
     "doesn'\"'\"'t "
     "exist or isn'\"'\"'t writable\\n' >&2;; esac\n"
@@ -64,21 +65,23 @@ class MetadataCommandsTest : public ::testing::Test {
   std::string run(const std::string& name, const json::Value& args) {
     return call(table_, backend_.app, name, json::write_compact(args));
   }
-  // The runs as ExifTool was given them.
-  std::vector<std::vector<std::string>> raw_runs() const {
-    std::vector<std::vector<std::string>> out;
-    for (auto& run : fake_.runs()) out.push_back(std::move(run.args));
-    return out;
+  // Whether ExifTool was given its standard input as the file: "/dev/stdin", or (for a camera raw, told
+  // by its extension) a name with the photo's extension in a private folder that leads there.
+  static bool reads_stdin(const fs::path& file) {
+    return file == "/dev/stdin" || file.parent_path().filename().string().starts_with("grainledger-");
   }
-  // The runs with a write into a new file beside the photo ("-o", the temporary, first or
-  // after the namespace configuration) shown as the rewrite in place it stands for.
+  // The runs with a write into a new file ("-o -", first or after the namespace
+  // configuration, and the photo read from standard input, "/dev/stdin" last) shown as the rewrite in
+  // place it stands for.
   std::vector<std::vector<std::string>> runs() const {
-    auto out = raw_runs();
-    for (auto& args : out) {
+    std::vector<std::vector<std::string>> out;
+    for (auto& run : fake_.runs()) {
+      auto& args = out.emplace_back(std::move(run.args));
       const std::size_t at = !args.empty() && args[0] == "-config" ? 2 : 0;
-      if (args.size() < at + 3 || args[at] != "-o") continue;
+      if (args.size() < at + 3 || args[at] != "-o" || args[at + 1] != "-") continue;
       args[at] = "-overwrite_original";
       args.erase(args.begin() + static_cast<std::ptrdiff_t>(at) + 1);
+      if (reads_stdin(args.back())) args.back() = run.input;
     }
     return out;
   }
@@ -146,22 +149,22 @@ TEST_F(MetadataCommandsTest, ArgumentListsOfEveryCommand) {
                 {{"photoPaths", {jpeg.string()}}, {"includeIso", true}, {"includeLens", true}}),
             "ok 1");
 
-  // The writes and the erasers alike go into a hidden temporary beside their photo.
-  const auto given = raw_runs();
+  // The writes and the erasers alike read the photo from standard input and write its new
+  // copy to standard output: ExifTool is given no file name.
+  const auto given = fake_.runs();
   ASSERT_EQ(given.size(), 8u);
   for (size_t i = 0; i < given.size(); ++i) {
-    ASSERT_FALSE(given[i].empty());
-    const std::size_t at = given[i][0] == "-config" ? 2 : 0;  // after the configuration, if any
-    ASSERT_GE(given[i].size(), at + 2);
-    const fs::path photo = given[i].back();
-    EXPECT_EQ(given[i][at], "-o") << i;
-    const fs::path temporary = given[i][at + 1];
-    EXPECT_EQ(temporary.parent_path(), photo.parent_path());
-    EXPECT_TRUE(temporary.filename().string().starts_with("." + photo.filename().string() + "."))
-        << temporary;
-    EXPECT_TRUE(temporary.string().ends_with(".tmp")) << temporary;
-    EXPECT_FALSE(fs::exists(temporary)) << "renamed over the photo";
+    const auto& args = given[i].args;
+    ASSERT_FALSE(args.empty());
+    const std::size_t at = args[0] == "-config" ? 2 : 0;  // after the configuration, if any
+    ASSERT_GE(args.size(), at + 3);
+    EXPECT_EQ(args[at], "-o") << i;
+    EXPECT_EQ(args[at + 1], "-") << i;
+    EXPECT_TRUE(reads_stdin(args.back())) << i;
+    const fs::path photo = given[i].input;
+    EXPECT_EQ(photo.parent_path(), photos_) << i;
     EXPECT_TRUE(read_file(photo).starts_with("rewritten by ")) << "the new copy replaced the photo";
+    EXPECT_EQ(testing::names_in(photos_).size(), 2u) << "nothing left beside the photos";
   }
   const auto all = runs();
   ASSERT_EQ(all.size(), 8u);
@@ -365,11 +368,12 @@ TEST_F(MetadataCommandsTest, WriteStopsAtTheFirstFailureAndLogsIt) {
                                             models::stock_keywords(""))));
   EXPECT_EQ(lines[6].rfind("[PERF] Photo 1 processed took ", 0), 0u);
   EXPECT_EQ(lines[7], "[DEBUG] Processing photo 2/3: " + second.string());
+  // ExifTool's standard output is the new file (dropped with it): the line is empty.
   const std::vector<std::string> end(lines.end() - 3, lines.end());
-  EXPECT_EQ(end, (std::vector<std::string>{
-                     "[ERROR] ExifTool error for " + second.string() + ": Error: cannot write\n",
-                     "[DEBUG] ExifTool stdout: out text\n",
-                     "[DEBUG] ExifTool stderr: Error: cannot write\n"}));
+  EXPECT_EQ(end,
+            (std::vector<std::string>{
+                "[ERROR] ExifTool error for " + second.string() + ": Error: cannot write\n",
+                "[DEBUG] ExifTool stdout: ", "[DEBUG] ExifTool stderr: Error: cannot write\n"}));
 }
 
 // Texts ExifTool would read as another number (hex digits, an exponent, up to a comma), take
