@@ -44,13 +44,6 @@ SyncSummary stopped(std::string message) {
   return summary;
 }
 
-// The record of a document of the service: for a preset read here, the hash of the preset as
-// this program writes it, so that a later run knows the preset it came from by its content.
-DocState record_of(const RemoteDoc& doc, const Result<Applied>& applied) {
-  if (applied && applied->preset_hash) return DocState{doc.version, *applied->preset_hash};
-  return DocState{doc.version, doc.payload ? hash_of(*doc.payload) : std::string()};
-}
-
 std::string done_text(const SyncSummary& summary) {
   return "Sync done: pulled " + std::to_string(summary.pulled) + ", deleted " +
          std::to_string(summary.deleted_locally) + ", pushed " + std::to_string(summary.pushed) +
@@ -67,6 +60,7 @@ struct Run {
   SyncState state;
   SyncSummary summary;
   bool changed = false;
+  std::set<std::string> pulled_presets;  // paths whose record the pull took from a preset here
 };
 
 // The reason a document was skipped, in the answer's list and counted there.
@@ -162,6 +156,11 @@ Result<void> apply_pulled(Run& run, const std::vector<RemoteDoc>& documents) {
       ++(doc.deleted ? run.summary.deleted_locally : run.summary.pulled);
     }
     run.state.docs[path] = record_of(doc, applied[i]);
+    if (applied[i]->preset_hash) {
+      run.pulled_presets.insert(path);
+    } else {
+      run.pulled_presets.erase(path);
+    }
   }
   return ok();
 }
@@ -275,14 +274,14 @@ Result<SyncSummary> run_sync(App& app, const account::Service& service) {
   if (!state_lock) return state_lock.failure();
   auto session = account::load_local_session(*dir);
   if (!session) return stopped(kNotSignedInText);
-  Run run{app, service, *dir, session->token, read_state(*dir), SyncSummary{}};
+  Run run{app, service, *dir, session->token, read_state(*dir), SyncSummary{}, false, {}};
 
   auto pulled = pull(run);
   if (!pulled) return pulled.failure();
   if (*pulled) return **pulled;
   auto local = gather(run);
   if (!local) return local.failure();
-  auto pushed = push_changes(run, plan_push(*local, run.state));
+  auto pushed = push_changes(run, plan_push(*local, run.state, run.pulled_presets));
   if (!pushed) return pushed.failure();
   if (*pushed) return **pushed;
   return finish(run);

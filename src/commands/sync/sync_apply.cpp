@@ -322,4 +322,9 @@ std::vector<Result<Applied>> apply_documents(const storage::Storage& store,
   return results;
 }
 
+DocState record_of(const RemoteDoc& doc, const Result<Applied>& applied) {
+  if (applied && applied->preset_hash) return DocState{doc.version, *applied->preset_hash};
+  return DocState{doc.version, doc.payload ? hash_of(*doc.payload) : std::string()};
+}
+
 }  // namespace gl::sync

@@ -43,4 +43,10 @@ std::vector<Result<Applied>> apply_documents(const storage::Storage& store,
                                              const std::vector<const RemoteDoc*>& docs,
                                              const DocStates& records);
 
+/// What the sync state records for a document of the service once applied: its version, and
+/// for a preset read here the hash of that preset as this program writes it (so that a later
+/// run knows the preset it came from by its content), else the hash of its payload, or the
+/// empty text without one.
+DocState record_of(const RemoteDoc& doc, const Result<Applied>& applied);
+
 }  // namespace gl::sync

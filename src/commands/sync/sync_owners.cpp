@@ -17,18 +17,42 @@ bool names_presets(std::string_view collection) {
 
 }  // namespace
 
-std::vector<Owner> owners(const std::vector<PresetIdentity>& presets, const DocStates& records) {
+std::vector<Owner> owners(const std::vector<PresetIdentity>& presets, const DocStates& records,
+                          const std::set<std::string>& first) {
   std::vector<Owner> found;
   found.reserve(presets.size());
-  std::unordered_set<std::string> taken;
   for (const PresetIdentity& preset : presets) {
-    Owner owner{doc_path(preset.collection, preset.doc_key), false};
-    auto record = records.find(owner.path);
-    if (record != records.end() && !record->second.hash.empty() &&
-        record->second.hash == preset.hash && taken.insert(owner.path).second) {
-      owner.by_record = true;
+    found.push_back(Owner{doc_path(preset.collection, preset.doc_key), false});
+  }
+  std::unordered_set<std::string> taken;
+  std::vector<bool> settled(presets.size(), false);  // by the pull: never moved below
+  // What the pull just decided comes first: another document of the same content must not
+  // take the preset it made or kept for one of them.
+  for (const std::string& path : first) {
+    auto record = records.find(path);
+    const std::size_t slash = path.find('/');
+    if (record == records.end() || record->second.hash.empty() || slash == std::string::npos) {
+      continue;
     }
-    found.push_back(std::move(owner));
+    const std::string_view collection = std::string_view(path).substr(0, slash);
+    for (std::size_t at = 0; at < presets.size(); ++at) {
+      if (found[at].by_record || presets[at].collection != collection ||
+          presets[at].hash != record->second.hash) {
+        continue;
+      }
+      found[at] = Owner{path, true};
+      settled[at] = true;
+      taken.insert(path);
+      break;
+    }
+  }
+  for (std::size_t at = 0; at < presets.size(); ++at) {
+    if (found[at].by_record) continue;
+    auto record = records.find(found[at].path);
+    if (record != records.end() && !record->second.hash.empty() &&
+        record->second.hash == presets[at].hash && taken.insert(found[at].path).second) {
+      found[at].by_record = true;
+    }
   }
 
   // The documents left, by collection and content, in byte order of their paths.
@@ -41,25 +65,72 @@ std::vector<Owner> owners(const std::vector<PresetIdentity>& presets, const DocS
   }
   if (free.empty()) return found;
 
+  // The own keys of the presets left without a document: theirs, should a document of their
+  // key have been recorded.
+  auto unmatched_keys = [&] {
+    std::unordered_set<std::string> keys;
+    for (const Owner& owner : found) {
+      if (!owner.by_record) keys.insert(owner.path);
+    }
+    return keys;
+  };
+  // The first document left of the preset's collection and content, other than those given
+  // already and those `reserved`.
+  auto free_document = [&](const PresetIdentity& preset,
+                           const std::unordered_set<std::string>& reserved) -> const std::string* {
+    if (!names_presets(preset.collection)) return nullptr;
+    auto candidates = free.find(preset.collection + "/" + preset.hash);
+    if (candidates == free.end()) return nullptr;
+    for (const std::string& path : candidates->second) {
+      if (!taken.count(path) && !reserved.count(path)) return &path;
+    }
+    return nullptr;
+  };
+
   // A preset given a document by its content leaves its own key's document to another preset
   // of that content, so the rounds go on while one of them gives some preset a document.
   for (bool progress = true; progress;) {
     progress = false;
-    std::unordered_set<std::string> reserved;
-    for (const Owner& owner : found) {
-      if (!owner.by_record) reserved.insert(owner.path);
-    }
+    const std::unordered_set<std::string> reserved = unmatched_keys();
     for (std::size_t at = 0; at < presets.size(); ++at) {
-      if (found[at].by_record || !names_presets(presets[at].collection)) continue;
-      auto candidates = free.find(presets[at].collection + "/" + presets[at].hash);
-      if (candidates == free.end()) continue;
-      for (const std::string& path : candidates->second) {
-        if (taken.count(path) || reserved.count(path)) continue;
-        taken.insert(path);
-        found[at] = Owner{path, true};
+      if (found[at].by_record) continue;
+      if (const std::string* path = free_document(presets[at], reserved)) {
+        taken.insert(*path);
+        found[at] = Owner{*path, true};
         progress = true;
-        break;
       }
+    }
+  }
+
+  // A preset left without a document goes out under its own key. When another preset was given
+  // the document of that key and has another document of its content to go to, it moves there:
+  // two presets under one path would leave that other document without one, and a push would
+  // send it back as deleted. Each preset moves once at most, so this ends.
+  std::vector<bool> moved = settled;
+  for (bool progress = true; progress;) {
+    progress = false;
+    std::unordered_map<std::string, std::size_t> holders;
+    for (std::size_t at = 0; at < presets.size(); ++at) {
+      if (found[at].by_record) holders[found[at].path] = at;
+    }
+    for (std::size_t at = 0; at < presets.size() && !progress; ++at) {
+      if (found[at].by_record) continue;
+      auto holder = holders.find(found[at].path);
+      if (holder == holders.end()) continue;
+      const std::size_t other = holder->second;
+      if (moved[other]) continue;
+      const std::string* path = free_document(presets[other], unmatched_keys());
+      if (!path) continue;
+      taken.erase(found[other].path);
+      taken.insert(*path);
+      found[other] = Owner{*path, true};
+      moved[other] = true;
+      auto record = records.find(found[at].path);
+      if (record != records.end() && record->second.hash == presets[at].hash) {
+        taken.insert(found[at].path);
+        found[at].by_record = true;
+      }
+      progress = true;
     }
   }
   return found;

@@ -4,6 +4,7 @@
 // document is sent back as deleted.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,17 @@ struct Owner {
   bool by_record = false;  // the state's record of `path` holds the preset's content
 };
 
-/// For each preset, in order: the document of its own key when the state records it with the
+/// For each preset, in order: a document of `first` (paths whose record was just written from
+/// the service's document, which the pull gave a preset of that content) with its content; or
+/// else the document of its own key when the state records it with the
 /// preset's content; or else a recorded document of its collection with its content that no
 /// other preset was given and whose path is not the own key of a preset left without one (a
 /// preset edited here keeps the document its key names), presets first come first served and
 /// documents in byte order of their paths; or else the document of its own key. Records
 /// without a hash and those of "config" and "usage" give no preset.
-std::vector<Owner> owners(const std::vector<PresetIdentity>& presets, const DocStates& records);
+/// A preset left under its own key whose document another preset was given moves that one to
+/// another document of its content, when there is one.
+std::vector<Owner> owners(const std::vector<PresetIdentity>& presets, const DocStates& records,
+                          const std::set<std::string>& first = {});
 
 }  // namespace gl::sync

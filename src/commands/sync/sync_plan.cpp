@@ -9,11 +9,14 @@ namespace {
 constexpr const char* kConfigPrefix = "config/";
 constexpr const char* kUsagePrefix = "usage/";
 
+}  // namespace
+
 // Each local preset goes out under the document it belongs to (owners: the matching the pull
 // used too), not always under the key it derives here: one that came from another device's
 // key, or from an older key form, is that document still, so it is neither sent again under
 // its own key nor its document sent back as deleted while the preset is here.
-std::vector<LocalDoc> under_owning_paths(std::vector<LocalDoc> local, const SyncState& state) {
+std::vector<LocalDoc> under_owning_paths(std::vector<LocalDoc> local, const SyncState& state,
+                                         const std::set<std::string>& pulled) {
   std::vector<PresetIdentity> presets;
   std::vector<std::size_t> positions;
   for (std::size_t at = 0; at < local.size(); ++at) {
@@ -22,7 +25,7 @@ std::vector<LocalDoc> under_owning_paths(std::vector<LocalDoc> local, const Sync
     presets.push_back(PresetIdentity{doc.collection, doc.doc_key, hash_of(doc.payload)});
     positions.push_back(at);
   }
-  const std::vector<Owner> found = owners(presets, state.docs);
+  const std::vector<Owner> found = owners(presets, state.docs, pulled);
   for (std::size_t i = 0; i < positions.size(); ++i) {
     LocalDoc& doc = local[positions[i]];
     doc.doc_key = found[i].path.substr(doc.collection.size() + 1);
@@ -30,11 +33,10 @@ std::vector<LocalDoc> under_owning_paths(std::vector<LocalDoc> local, const Sync
   return local;
 }
 
-}  // namespace
-
-Push plan_push(const std::vector<LocalDoc>& gathered, const SyncState& state) {
+Push plan_push(const std::vector<LocalDoc>& gathered, const SyncState& state,
+               const std::set<std::string>& pulled) {
   Push push;
-  const std::vector<LocalDoc> local = under_owning_paths(gathered, state);
+  const std::vector<LocalDoc> local = under_owning_paths(gathered, state, pulled);
   push.hashes = local_hashes(local);
   std::set<std::string> local_paths;
   for (const LocalDoc& doc : local) {

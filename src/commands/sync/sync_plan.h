@@ -21,11 +21,18 @@ struct Push {
   std::map<std::string, std::string> hashes;
 };
 
+/// The local documents, each preset under the document it belongs to (owners over them, the
+/// state's records and `pulled`, the paths this run's pull recorded a preset's content for)
+/// rather than always under the key it derives here.
+std::vector<LocalDoc> under_owning_paths(std::vector<LocalDoc> local, const SyncState& state,
+                                         const std::set<std::string>& pulled = {});
+
 /// Each local document under the path it belongs to (a preset under the document `owners`
 /// gives it), sent when the state records no such payload under that path (with the recorded
 /// version as base, or none); then a deletion, with the recorded version as base, for each
 /// recorded path of a version other than 0 that no local document has, "config/" and
 /// "usage/" paths excepted.
-Push plan_push(const std::vector<LocalDoc>& gathered, const SyncState& state);
+Push plan_push(const std::vector<LocalDoc>& gathered, const SyncState& state,
+               const std::set<std::string>& pulled = {});
 
 }  // namespace gl::sync
