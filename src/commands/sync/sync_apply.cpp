@@ -223,18 +223,25 @@ class KindBatch {
   // The first such preset whose content has the hash `hash`. The contents are worked out only
   // once a document needs them, and never when nothing was listed.
   std::optional<std::size_t> unheld_with_content(const std::string& hash) {
-    for (std::size_t at = 0; at < listed_; ++at) {
-      if (unheld(at) && listed_hash(at) == hash) return at;
+    if (listed_ == 0) return std::nullopt;
+    listed_hash(0);
+    auto found = listed_by_hash_.find(hash);
+    if (found == listed_by_hash_.end()) return std::nullopt;
+    for (std::size_t at : found->second) {
+      if (unheld(at)) return at;
     }
     return std::nullopt;
   }
 
-  // The payload hash of the preset listed at `at`, as it was listed.
+  // The payload hash of the preset listed at `at` (one the batch changed is taken, and never
+  // looked for by its content again); all of them are worked
+  // out, and indexed by hash, the first time one is asked for.
   const std::string& listed_hash(std::size_t at) {
     if (listed_hashes_.empty()) {
       listed_hashes_.reserve(listed_);
       for (std::size_t i = 0; i < listed_; ++i) {
         listed_hashes_.push_back(hash_of(preset_payload(locals_[i].preset)));
+        listed_by_hash_[listed_hashes_.back()].push_back(i);
       }
     }
     return listed_hashes_[at];
@@ -254,6 +261,7 @@ class KindBatch {
   std::unordered_map<std::string, std::vector<std::size_t>> by_key_;
   std::unordered_map<std::string, std::vector<std::size_t>> by_owner_;
   std::vector<std::string> listed_hashes_;
+  std::unordered_map<std::string, std::vector<std::size_t>> listed_by_hash_;
   std::vector<std::size_t> changed_;  // in locals_, in the order they first changed
 };
 
