@@ -28,22 +28,26 @@ std::vector<Owner> owners(const std::vector<PresetIdentity>& presets, const DocS
   std::vector<bool> settled(presets.size(), false);  // by the pull: never moved below
   // What the pull just decided comes first: another document of the same content must not
   // take the preset it made or kept for one of them.
-  for (const std::string& path : first) {
-    auto record = records.find(path);
-    const std::size_t slash = path.find('/');
-    if (record == records.end() || record->second.hash.empty() || slash == std::string::npos) {
-      continue;
-    }
-    const std::string_view collection = std::string_view(path).substr(0, slash);
+  if (!first.empty()) {
+    std::unordered_map<std::string, std::vector<std::size_t>> by_content;
     for (std::size_t at = 0; at < presets.size(); ++at) {
-      if (found[at].by_record || presets[at].collection != collection ||
-          presets[at].hash != record->second.hash) {
+      by_content[presets[at].collection + "/" + presets[at].hash].push_back(at);
+    }
+    for (const std::string& path : first) {
+      auto record = records.find(path);
+      const std::size_t slash = path.find('/');
+      if (record == records.end() || record->second.hash.empty() || slash == std::string::npos) {
         continue;
       }
-      found[at] = Owner{path, true};
-      settled[at] = true;
-      taken.insert(path);
-      break;
+      auto candidates = by_content.find(path.substr(0, slash + 1) + record->second.hash);
+      if (candidates == by_content.end()) continue;
+      for (std::size_t at : candidates->second) {
+        if (found[at].by_record) continue;
+        found[at] = Owner{path, true};
+        settled[at] = true;
+        taken.insert(path);
+        break;
+      }
     }
   }
   for (std::size_t at = 0; at < presets.size(); ++at) {
