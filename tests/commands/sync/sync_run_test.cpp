@@ -908,3 +908,62 @@ TEST_F(SyncRunTest, APulledPresetTheFileTrimsIsNotPushedBack) {
 
 }  // namespace
 }  // namespace gl::sync
+
+namespace gl::sync {
+namespace {
+
+// Documents of one content under two keys, and which of them the preset here goes out under:
+// the one the pull just wrote it for, so the other is neither given it nor kept by it.
+TEST_F(SyncRunTest, APresetGoesOutUnderTheDocumentThePullWroteItFor) {
+  auto box_speed = film("Portra 400");
+  box_speed.name = "Kodak Portra 400";
+  auto pushed = box_speed;
+  pushed.name = "Kodak Portra 400 pushed to 800";
+  const std::string key = film_key(box_speed);
+  const std::string older_key = "kodak|portra 400";
+
+  SCOPED_TRACE("edited here, while its old content comes in under an older key");
+  {
+    FakeSyncService service;
+    gl::testing::ScopedEnv base("GRAINLEDGER_SYNC_API_BASE", service.base());
+    Installation a;
+    service.put("films", key, preset_payload(box_speed));
+    ASSERT_TRUE(a.call("sync_now").starts_with(R"(ok {"ok":true,"pulled":1,)"));
+    auto edited = a.films().at(0);
+    edited.name = pushed.name;
+    ASSERT_OK(a.store().save_all<FilmPreset>({edited}));
+    service.put("films", older_key, preset_payload(box_speed));
+    const std::string answer = a.call("sync_now");
+    EXPECT_TRUE(answer.starts_with(R"(ok {"ok":true,"pulled":1,"pushed":1,"deleted_locally":0,)"))
+        << answer;
+    EXPECT_EQ(film_names(a),
+              (std::vector<std::string>{"Kodak Portra 400", "Kodak Portra 400 pushed to 800"}));
+    EXPECT_EQ(deletions_pushed(service), std::vector<std::string>{});
+    EXPECT_EQ(service.doc("films/" + key)->payload, preset_payload(pushed));
+    EXPECT_EQ(service.doc("films/" + older_key)->payload, preset_payload(box_speed));
+  }
+  SCOPED_TRACE("edited elsewhere into the content of a document deleted here");
+  {
+    FakeSyncService service;
+    gl::testing::ScopedEnv base("GRAINLEDGER_SYNC_API_BASE", service.base());
+    Installation a;
+    const auto at_800 = film("Portra 400", "800");
+    const std::string key_800 = film_key(at_800);
+    service.put("films", key, preset_payload(box_speed));
+    service.put("films", key_800, preset_payload(at_800));
+    ASSERT_TRUE(a.call("sync_now").starts_with(R"(ok {"ok":true,"pulled":2,)"));
+    for (const auto& preset : a.films()) {
+      if (preset.iso == "400") stdfs::remove(preset.id);
+    }
+    service.put("films", key_800, preset_payload(box_speed));
+    const std::string answer = a.call("sync_now");
+    EXPECT_TRUE(answer.starts_with(R"(ok {"ok":true,"pulled":1,"pushed":1,"deleted_locally":0,)"))
+        << answer;
+    EXPECT_EQ(film_names(a), std::vector<std::string>{"Kodak Portra 400"});
+    EXPECT_EQ(deletions_pushed(service), std::vector<std::string>{"films/" + key});
+    EXPECT_FALSE(service.doc("films/" + key_800)->deleted);
+  }
+}
+
+}  // namespace
+}  // namespace gl::sync
