@@ -8,13 +8,17 @@
 // below that touch nothing but the program's own files in the temporary home; any other gets
 // a wrong token of the same length. Invariants: the server answers or closes within its
 // limits (a reply that starts "HTTP/1.1 " and then the end of the connection, an event
-// stream's head, or a close with nothing sent) and goes on taking connections.
+// stream's head, or a close with nothing sent) and goes on taking connections; a reply's
+// status line holds a status of 100 to 599 and no status is 500 or above (the server's own
+// fault, never the request's); a request without the token is refused with a status of 400 to
+// 499, whatever it asks for.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -141,6 +145,18 @@ void replace_all(std::string& text, std::string_view from, const std::string& to
   }
 }
 
+// The status of the reply's first line, "HTTP/1.1 NNN reason"; 0 when it has none.
+int status_of(std::string_view reply) {
+  constexpr std::string_view kVersion = "HTTP/1.1 ";
+  if (!reply.starts_with(kVersion) || reply.size() < kVersion.size() + 4) return 0;
+  const std::string_view code = reply.substr(kVersion.size(), 3);
+  if (!std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return 0;
+  }
+  if (reply[kVersion.size() + 3] != ' ') return 0;
+  return (code[0] - '0') * 100 + (code[1] - '0') * 10 + (code[2] - '0');
+}
+
 int connect_to(const std::string& port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -212,5 +228,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   GL_FUZZ_CHECK(closed || stream,
                 "neither answered nor closed within the limits: " + reply.substr(0, 200));
   GL_FUZZ_CHECK(reply.empty() || reply.starts_with("HTTP/1.1 "), reply.substr(0, 200));
+  if (reply.empty()) return 0;
+  const int status = status_of(reply);
+  GL_FUZZ_CHECK(status >= 100 && status <= 599, "no status: " + reply.substr(0, 200));
+  GL_FUZZ_CHECK(status < 500, "the server's own fault: " + reply.substr(0, 200));
+  if (request.find(server.token) == std::string::npos) {
+    GL_FUZZ_CHECK(
+        status >= 400 && status <= 499,
+        "answered without the token: " + request.substr(0, 200) + "\n  " + reply.substr(0, 200));
+  }
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "commands/account/account.h"
 #include "commands/sync/sync_apply.h"
 #include "commands/sync/sync_docs.h"
+#include "commands/sync/sync_plan.h"
 #include "commands/sync/sync_state.h"
 #include "core/fs.h"
 #include "core/time.h"
@@ -24,8 +25,6 @@ constexpr const char* kPushPath = "push";
 constexpr const char* kNotSignedInText = "Not signed in";
 constexpr const char* kStatusOk = "ok";
 constexpr const char* kStatusConflict = "conflict";
-constexpr const char* kConfigPrefix = "config/";
-constexpr const char* kUsagePrefix = "usage/";
 constexpr const char* kRejectedText = "Rejected by the sync service: ";
 
 // Runs over one app data directory never overlap: a second one waits for the first to end.
@@ -45,13 +44,6 @@ SyncSummary stopped(std::string message) {
   return summary;
 }
 
-// The record of a document of the service: for a preset read here, the hash of the preset as
-// this program writes it, so that a later run knows the preset it came from by its content.
-DocState record_of(const RemoteDoc& doc, const Result<Applied>& applied) {
-  if (applied && applied->preset_hash) return DocState{doc.version, *applied->preset_hash};
-  return DocState{doc.version, doc.payload ? hash_of(*doc.payload) : std::string()};
-}
-
 std::string done_text(const SyncSummary& summary) {
   return "Sync done: pulled " + std::to_string(summary.pulled) + ", deleted " +
          std::to_string(summary.deleted_locally) + ", pushed " + std::to_string(summary.pushed) +
@@ -68,6 +60,7 @@ struct Run {
   SyncState state;
   SyncSummary summary;
   bool changed = false;
+  std::set<std::string> pulled_presets;  // paths whose record the pull took from a preset here
 };
 
 // The reason a document was skipped, in the answer's list and counted there.
@@ -163,6 +156,11 @@ Result<void> apply_pulled(Run& run, const std::vector<RemoteDoc>& documents) {
       ++(doc.deleted ? run.summary.deleted_locally : run.summary.pulled);
     }
     run.state.docs[path] = record_of(doc, applied[i]);
+    if (applied[i]->preset_hash) {
+      run.pulled_presets.insert(path);
+    } else {
+      run.pulled_presets.erase(path);
+    }
   }
   return ok();
 }
@@ -182,76 +180,6 @@ Result<std::vector<LocalDoc>> gather(const Run& run) {
   auto store = run.app.storage().lock();
   if (!store) return store.failure();
   return collect_local(*store.value(), run.dir);
-}
-
-// The changes to send: each local document whose payload differs from the one recorded, and a
-// deletion for each recorded preset no longer here (configuration and usage are never
-// deleted). `hashes` and `deletions` are kept for reading the verdicts.
-struct Push {
-  std::vector<PushEntry> entries;
-  std::set<std::string> deletions;
-  std::map<std::string, std::string> hashes;
-};
-
-// A preset that came from a document of the service under a key other than the one it
-// derives here (another device's keys) is that document still: one whose own path has no
-// record takes the path of a recorded document of its kind with its content, which no other
-// local document has as its own path or took. So it is neither sent again under its own key
-// nor its document sent back as deleted while the preset is here.
-std::vector<LocalDoc> under_recorded_paths(std::vector<LocalDoc> local, const SyncState& state) {
-  std::set<std::string> own_paths;
-  for (const LocalDoc& doc : local) own_paths.insert(doc_path(doc.collection, doc.doc_key));
-  std::map<std::string, std::vector<std::string>> free_by_hash;  // collection + hash → paths
-  for (const auto& [path, record] : state.docs) {
-    const std::size_t slash = path.find('/');
-    if (slash == std::string::npos || record.hash.empty() || own_paths.count(path)) continue;
-    if (path.starts_with(kConfigPrefix) || path.starts_with(kUsagePrefix)) continue;
-    free_by_hash[path.substr(0, slash + 1) + record.hash].push_back(path);
-  }
-  if (free_by_hash.empty()) return local;
-  for (LocalDoc& doc : local) {
-    if (doc.collection == kConfig || doc.collection == kUsage) continue;
-    if (state.docs.count(doc_path(doc.collection, doc.doc_key))) continue;
-    auto found = free_by_hash.find(doc.collection + "/" + hash_of(doc.payload));
-    if (found == free_by_hash.end() || found->second.empty()) continue;
-    doc.doc_key = found->second.front().substr(doc.collection.size() + 1);
-    found->second.erase(found->second.begin());
-  }
-  return local;
-}
-
-Push plan_push(const std::vector<LocalDoc>& gathered, const SyncState& state) {
-  Push push;
-  const std::vector<LocalDoc> local = under_recorded_paths(gathered, state);
-  push.hashes = local_hashes(local);
-  std::set<std::string> local_paths;
-  for (const LocalDoc& doc : local) {
-    const std::string path = doc_path(doc.collection, doc.doc_key);
-    local_paths.insert(path);
-    auto recorded = state.docs.find(path);
-    if (recorded != state.docs.end() && recorded->second.hash == hash_of(doc.payload)) continue;
-    PushEntry change;
-    if (recorded != state.docs.end()) change.base_version = recorded->second.version;
-    change.collection = doc.collection;
-    change.doc_key = doc.doc_key;
-    change.payload = doc.payload;
-    push.entries.push_back(std::move(change));
-  }
-  for (const auto& [path, record] : state.docs) {
-    if (local_paths.count(path) || record.version == 0) continue;
-    if (path.starts_with(kConfigPrefix) || path.starts_with(kUsagePrefix)) continue;
-    PushEntry deletion;
-    deletion.base_version = record.version;
-    deletion.deleted = true;
-    const size_t slash = path.find('/');
-    if (slash != std::string::npos) {
-      deletion.collection = path.substr(0, slash);
-      deletion.doc_key = path.substr(slash + 1);
-    }
-    push.deletions.insert(path);
-    push.entries.push_back(std::move(deletion));
-  }
-  return push;
 }
 
 // Records each verdict: an accepted change with its new version (a deletion forgotten), a
@@ -346,14 +274,14 @@ Result<SyncSummary> run_sync(App& app, const account::Service& service) {
   if (!state_lock) return state_lock.failure();
   auto session = account::load_local_session(*dir);
   if (!session) return stopped(kNotSignedInText);
-  Run run{app, service, *dir, session->token, read_state(*dir), SyncSummary{}};
+  Run run{app, service, *dir, session->token, read_state(*dir), SyncSummary{}, false, {}};
 
   auto pulled = pull(run);
   if (!pulled) return pulled.failure();
   if (*pulled) return **pulled;
   auto local = gather(run);
   if (!local) return local.failure();
-  auto pushed = push_changes(run, plan_push(*local, run.state));
+  auto pushed = push_changes(run, plan_push(*local, run.state, run.pulled_presets));
   if (!pushed) return pushed.failure();
   if (*pushed) return **pushed;
   return finish(run);

@@ -9,9 +9,11 @@
 
 #include "commands/backup/backup.h"
 #include "commands/sync/sync_docs.h"
+#include "commands/sync/sync_owners.h"
 #include "core/fs.h"
 #include "core/json_record.h"
 #include "core/time.h"
+#include "storage/preset_text.h"
 
 namespace gl::sync {
 namespace {
@@ -25,8 +27,11 @@ struct Outcome {
   std::optional<std::string> preset_hash;
 };
 
-// The presets of one kind as the batch goes: those listed at its start and those it adds, each
-// under its document key, and the files still to be written.
+// The presets of one kind as the batch goes: those listed at its start, each with the document
+// it belongs to (owners, as the push will see it), and those the batch adds; and the files
+// still to be written. A document takes only a preset that belongs to it or to no recorded
+// document, and one taken by a document of the batch belongs to that one from then on: two
+// documents never end as one preset, and none is sent back as deleted while its preset is here.
 template <class T>
 class KindBatch {
  public:
@@ -39,8 +44,7 @@ class KindBatch {
     load(store);
     const std::string path = doc_path(doc.collection, doc.doc_key);
     if (doc.deleted) {
-      std::optional<std::size_t> found = first_with_key(doc.doc_key);
-      if (!found) found = recorded_preset(path);
+      std::optional<std::size_t> found = belonging_to(path);
       if (!found) return done(false);
       Local& local = locals_[*found];
       local.removed = true;
@@ -53,24 +57,31 @@ class KindBatch {
     const std::string bad_doc = "bad " + std::string(storage::PresetTraits<T>::kText) + " doc: ";
     auto read = json::from_value<T>(*completed);
     if (!read) return done(fail(bad_doc + read.error()));
-    T preset = std::move(read).value();
     // Left unrecorded like any document that fails, so the service's copy is tried again once
     // it has been mended; nothing local is written or removed meanwhile.
-    if (auto refused = backup::storable_refusal(preset)) return done(fail(bad_doc + *refused));
+    if (auto refused = backup::storable_refusal(*read)) return done(fail(bad_doc + *refused));
+    // As its file will give it back (a name's trailing blanks trimmed, say): the state records
+    // that content, which the push then finds here unchanged.
+    T preset = storage::as_stored(std::move(read).value());
     std::string payload = preset_payload(preset);
     std::string hash = hash_of(payload);
     std::string key = preset_key(preset);
-    // The service's key first, then the preset the state recorded for this document, then the
-    // key this content gives here: another device may key the same preset otherwise, and its
-    // edit must replace the preset, not come in beside it. Only a preset no other document
-    // took or holds: two cameras of one make and model without a serial give one key.
-    std::optional<std::size_t> found = first_with_key(doc.doc_key);
-    if (!found) found = recorded_preset(path);
+    // The preset this document's record or key names here; or else, when its content gives
+    // another key (another device's keys, an older key form), the preset of that key, as long
+    // as no recorded document holds it: the edit must replace the preset, not come in beside it.
+    std::optional<std::size_t> found = belonging_to(path);
     if (!found && !key.empty() && key != doc.doc_key) {
-      found = first_free_with_key(key, path);
+      found = unheld_with_key(key);
       // Already here as it is: a run cut short after writing it, say.
       if (found && preset_payload(locals_[*found].preset) == payload) {
-        locals_[*found].claimed = true;
+        take(*found, path);
+        return done(false, std::move(hash));
+      }
+    }
+    if (!found) {
+      // Already here, and no key tells it: a preset whose content gives none.
+      if (auto same = unheld_with_content(hash)) {
+        take(*same, path);
         return done(false, std::move(hash));
       }
     }
@@ -82,21 +93,14 @@ class KindBatch {
       preset.id = local.preset.id;
       preset.created = local.preset.created;
       local.preset = std::move(preset);
-      if (local.key != key) {
-        local.key = key;
-        by_key_[key].push_back(at);
-      }
-    } else if (auto same = unclaimed_with_content(hash, path)) {
-      // Already here, and no key tells it: a preset whose content gives none.
-      locals_[*same].claimed = true;
-      return done(false, std::move(hash));
+      local.key = std::move(key);
     } else {
       preset.id.clear();
       preset.created = now;
-      at = add(std::move(key), std::move(preset));
+      at = add(std::move(key), std::move(preset), path);
     }
+    take(at, path);
     Local& local = locals_[at];
-    local.claimed = true;
     if (!local.changed) {
       local.changed = true;
       changed_.push_back(at);
@@ -120,8 +124,10 @@ class KindBatch {
  private:
   struct Local {
     T preset;
-    std::string key;       // its document key as its present content gives it
-    bool claimed = false;  // taken by a document of this batch
+    std::string key;         // its document key as its content gives it
+    std::string owner;       // the path of the document it belongs to
+    bool by_record = false;  // the state records `owner` with this preset's content
+    bool taken = false;      // by the document at `owner`, in this batch
     bool removed = false;
     bool changed = false;  // its file is to be written
   };
@@ -135,119 +141,117 @@ class KindBatch {
     loaded_ = true;
     for (T& preset : store.load<T>()) {
       std::string key = preset_key(preset);
-      add(std::move(key), std::move(preset));
+      const std::string own = doc_path(storage::PresetTraits<T>::kPlural, key);
+      add(std::move(key), std::move(preset), own);
     }
     listed_ = locals_.size();
+    if (listed_ == 0 || !records_of_kind()) return;  // every preset is its own key's
+    std::vector<PresetIdentity> identities;
+    identities.reserve(listed_);
+    for (std::size_t at = 0; at < listed_; ++at) {
+      identities.push_back(PresetIdentity{std::string(storage::PresetTraits<T>::kPlural),
+                                          locals_[at].key, listed_hash(at)});
+    }
+    const std::vector<Owner> found = owners(identities, records_);
+    for (std::size_t at = 0; at < listed_; ++at) {
+      if (found[at].path != locals_[at].owner) {
+        locals_[at].owner = found[at].path;
+        by_owner_[found[at].path].push_back(at);
+      }
+      locals_[at].by_record = found[at].by_record;
+    }
   }
 
-  std::size_t add(std::string key, T preset) {
+  std::size_t add(std::string key, T preset, const std::string& owner) {
     const std::size_t at = locals_.size();
     by_key_[key].push_back(at);
+    by_owner_[owner].push_back(at);
     Local local;
     local.preset = std::move(preset);
     local.key = std::move(key);
+    local.owner = owner;
     locals_.push_back(std::move(local));
     return at;
   }
 
-  // The first preset, in listing order and then as added, whose key is `key` now.
-  std::optional<std::size_t> first_with_key(const std::string& key) const {
-    auto found = by_key_.find(key);
-    if (found == by_key_.end()) return std::nullopt;
-    std::optional<std::size_t> first;
-    for (std::size_t at : found->second) {
-      const Local& local = locals_[at];
-      if (!local.removed && local.key == key && (!first || at < *first)) first = at;
+  // Makes the preset at `at` the one of the document at `path` for the rest of the batch.
+  void take(std::size_t at, const std::string& path) {
+    Local& local = locals_[at];
+    local.taken = true;
+    if (local.owner != path) {
+      local.owner = path;
+      by_owner_[path].push_back(at);
     }
-    return first;
   }
 
-  // The same among the presets listed at the start that no document of this batch took and
-  // that no other document than the one at `path` holds by its record.
-  std::optional<std::size_t> first_free_with_key(const std::string& key, const std::string& path) {
-    auto found = by_key_.find(key);
-    if (found == by_key_.end()) return std::nullopt;
-    std::optional<std::size_t> first;
+  // The preset that belongs to the document at `path`: the one the batch gave it, else the
+  // one the state records with its content, else the first of its key that no other recorded
+  // document holds.
+  std::optional<std::size_t> belonging_to(const std::string& path) const {
+    auto found = by_owner_.find(path);
+    if (found == by_owner_.end()) return std::nullopt;
+    std::optional<std::size_t> best;
+    int best_rank = 0;
     for (std::size_t at : found->second) {
       const Local& local = locals_[at];
-      if (at >= listed_ || local.removed || local.claimed || local.key != key) continue;
-      if (first && at > *first) continue;
-      if (!held_by_another(at, path)) first = at;
+      if (local.removed || local.owner != path) continue;
+      const int rank = local.taken ? 3 : local.by_record ? 2 : 1;
+      if (rank > best_rank || (rank == best_rank && at < *best)) {
+        best = at;
+        best_rank = rank;
+      }
     }
-    return first;
+    return best;
   }
 
-  // The listed preset, not taken yet, whose content the state recorded for the document at
-  // `path`: the preset that document came from, whatever key it has here.
-  std::optional<std::size_t> recorded_preset(const std::string& path) {
-    auto record = records_.find(path);
-    if (record == records_.end() || record->second.hash.empty()) return std::nullopt;
-    const auto& by_hash = listed_by_hash();
-    auto found = by_hash.find(record->second.hash);
-    if (found == by_hash.end()) return std::nullopt;
+  // Whether a preset listed at the start, not taken, belongs to no recorded document.
+  bool unheld(std::size_t at) const {
+    const Local& local = locals_[at];
+    return at < listed_ && !local.removed && !local.taken && !records_.count(local.owner);
+  }
+
+  // The first such preset whose key is `key`.
+  std::optional<std::size_t> unheld_with_key(const std::string& key) const {
+    auto found = by_key_.find(key);
+    if (found == by_key_.end()) return std::nullopt;
     for (std::size_t at : found->second) {
-      const Local& local = locals_[at];
-      if (!local.removed && !local.claimed) return at;
+      if (unheld(at)) return at;
     }
     return std::nullopt;
   }
 
-  // Whether the state records the listed preset at `at` for a document of this kind other
-  // than the one at `path` and other than the one its own key names here.
-  bool held_by_another(std::size_t at, const std::string& path) {
-    if (at >= listed_) return false;
-    listed_by_hash();
-    auto holders = recorded_paths().find(listed_hashes_[at]);
-    if (holders == recorded_paths().end()) return false;
-    const std::string own = doc_path(storage::PresetTraits<T>::kPlural, locals_[at].key);
-    for (const std::string& holder : holders->second) {
-      if (holder != path && holder != own) return true;
-    }
-    return false;
-  }
-
-  // A preset listed at the start whose content has the hash `hash`, that no document took yet
-  // (those taken or added are never matched by content) nor another document's record holds.
-  // The contents are worked out only once a document needs them, and never when nothing was
-  // listed.
-  std::optional<std::size_t> unclaimed_with_content(const std::string& hash,
-                                                    const std::string& path) {
+  // The first such preset whose content has the hash `hash`. The contents are worked out only
+  // once a document needs them, and never when nothing was listed.
+  std::optional<std::size_t> unheld_with_content(const std::string& hash) {
     if (listed_ == 0) return std::nullopt;
-    const auto& by_hash = listed_by_hash();
-    auto found = by_hash.find(hash);
-    if (found == by_hash.end()) return std::nullopt;
+    listed_hash(0);
+    auto found = listed_by_hash_.find(hash);
+    if (found == listed_by_hash_.end()) return std::nullopt;
     for (std::size_t at : found->second) {
-      const Local& local = locals_[at];
-      if (!local.removed && !local.claimed && !held_by_another(at, path)) return at;
+      if (unheld(at)) return at;
     }
     return std::nullopt;
   }
 
-  // The payload hashes of the presets listed at the start, worked out once a document needs
-  // them: by hash, and by position in listed_hashes_.
-  const std::unordered_map<std::string, std::vector<std::size_t>>& listed_by_hash() {
-    if (!by_hash_) {
-      by_hash_.emplace();
+  // The payload hash of the preset listed at `at` (one the batch changed is taken, and never
+  // looked for by its content again); all of them are worked
+  // out, and indexed by hash, the first time one is asked for.
+  const std::string& listed_hash(std::size_t at) {
+    if (listed_hashes_.empty()) {
       listed_hashes_.reserve(listed_);
-      for (std::size_t at = 0; at < listed_; ++at) {
-        listed_hashes_.push_back(hash_of(preset_payload(locals_[at].preset)));
-        (*by_hash_)[listed_hashes_.back()].push_back(at);
+      for (std::size_t i = 0; i < listed_; ++i) {
+        listed_hashes_.push_back(hash_of(preset_payload(locals_[i].preset)));
+        listed_by_hash_[listed_hashes_.back()].push_back(i);
       }
     }
-    return *by_hash_;
+    return listed_hashes_[at];
   }
 
-  // The recorded documents of this kind by the hash of their content.
-  const std::unordered_map<std::string, std::vector<std::string>>& recorded_paths() {
-    if (!recorded_paths_) {
-      recorded_paths_.emplace();
-      const std::string prefix = std::string(storage::PresetTraits<T>::kPlural) + "/";
-      for (auto at = records_.lower_bound(prefix);
-           at != records_.end() && at->first.starts_with(prefix); ++at) {
-        if (!at->second.hash.empty()) (*recorded_paths_)[at->second.hash].push_back(at->first);
-      }
-    }
-    return *recorded_paths_;
+  // Whether the state records any document of this kind.
+  bool records_of_kind() const {
+    const std::string prefix = std::string(storage::PresetTraits<T>::kPlural) + "/";
+    auto at = records_.lower_bound(prefix);
+    return at != records_.end() && at->first.starts_with(prefix);
   }
 
   const DocStates& records_;
@@ -255,9 +259,9 @@ class KindBatch {
   std::size_t listed_ = 0;  // locals_ up to here were listed at the start
   std::vector<Local> locals_;
   std::unordered_map<std::string, std::vector<std::size_t>> by_key_;
-  std::optional<std::unordered_map<std::string, std::vector<std::size_t>>> by_hash_;
+  std::unordered_map<std::string, std::vector<std::size_t>> by_owner_;
   std::vector<std::string> listed_hashes_;
-  std::optional<std::unordered_map<std::string, std::vector<std::string>>> recorded_paths_;
+  std::unordered_map<std::string, std::vector<std::size_t>> listed_by_hash_;
   std::vector<std::size_t> changed_;  // in locals_, in the order they first changed
 };
 
@@ -324,6 +328,11 @@ std::vector<Result<Applied>> apply_documents(const storage::Storage& store,
     }
   }
   return results;
+}
+
+DocState record_of(const RemoteDoc& doc, const Result<Applied>& applied) {
+  if (applied && applied->preset_hash) return DocState{doc.version, *applied->preset_hash};
+  return DocState{doc.version, doc.payload ? hash_of(*doc.payload) : std::string()};
 }
 
 }  // namespace gl::sync

@@ -24,14 +24,15 @@ struct Applied {
 };
 
 /// Applies `docs` in their order, as if one after another. A preset document replaces the
-/// preset it came from: the first local preset whose document key is its key, or else the one
-/// `records` (the sync state's) holds for its path by content, or else the first whose key is
-/// the one its own content gives (another device may key the same preset otherwise) that no
-/// other document took in this batch or holds by its record; that preset keeps its file and
-/// created time. Or else it is taken as the local preset of the same content that no other
-/// document took or holds, or else becomes a new preset: two documents never become one preset.
-/// A deletion removes the preset of its key, or else the one its record holds. "usage" and
-/// "config" documents overwrite their files whole, whose locks the caller holds.
+/// preset that belongs to it (owners over the presets listed and `records`, the sync state's:
+/// the one the state records with its content, else one of its key that no other recorded
+/// document holds), or else the first preset of the key its own content gives (another device
+/// may key the same preset otherwise) that belongs to no recorded document; that preset keeps
+/// its file and created time. Or else it is taken as the local preset of the same content that
+/// belongs to no recorded document, or else becomes a new preset. A preset a document of the
+/// batch took or made is that document's for the rest of it: two documents never become one
+/// preset. A deletion removes the preset that belongs to its document. "usage" and "config"
+/// documents overwrite their files whole, whose locks the caller holds.
 /// Every preset file of a kind is read once, and the new and changed files of a kind are
 /// written together with one flush to the disk. Answers, per document, what it changed, or its
 /// failure: "bad document: {}", "bad {kind} doc: {}" (also for a preset
@@ -41,5 +42,11 @@ std::vector<Result<Applied>> apply_documents(const storage::Storage& store,
                                              const std::filesystem::path& app_data_dir,
                                              const std::vector<const RemoteDoc*>& docs,
                                              const DocStates& records);
+
+/// What the sync state records for a document of the service once applied: its version, and
+/// for a preset read here the hash of that preset as this program writes it (so that a later
+/// run knows the preset it came from by its content), else the hash of its payload, or the
+/// empty text without one.
+DocState record_of(const RemoteDoc& doc, const Result<Applied>& applied);
 
 }  // namespace gl::sync

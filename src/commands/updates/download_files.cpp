@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/file_names.h"
 #include "core/fs.h"
 #include "core/os_error.h"
 #include "core/sha256.h"
@@ -25,14 +26,31 @@ constexpr std::size_t kHashBlock = 65536;
 constexpr unsigned kMaxNumberedName = 99;
 constexpr const char* kNoFreeNameText = "Cannot save the download: ";
 constexpr const char* kNoFreeNameEnd = " is taken, and so are the numbered names beside it up to (";
+// Longer than this after the last ".", a name has no extension to keep when it is shortened.
+constexpr std::size_t kMaxExtensionBytes = 32;
 
-// "NAME" for 0, "STEM (number)EXT" after it; the extension stays last so that the system
-// still knows the file for an installer.
+// `name` with `mark` (" (N)", or nothing) put before its extension (from its last "." on,
+// unless that is its first byte), which stays last so that the system still knows the file for
+// an installer. Where the whole would be longer than a file name may be, the stem is
+// shortened at a character boundary; an "extension" too long to be one is shortened with it.
+std::string fitted(std::string_view name, std::string_view mark) {
+  const auto dot = name.rfind('.');
+  std::size_t stem_end = dot == std::string_view::npos || dot == 0 ? name.size() : dot;
+  const std::size_t limit = file_names::kMaxNameBytes;
+  if (name.size() + mark.size() > limit && name.size() - stem_end > kMaxExtensionBytes) {
+    stem_end = name.size();
+  }
+  std::string_view stem = name.substr(0, stem_end);
+  const std::string_view extension = name.substr(stem_end);
+  const std::size_t room = limit - mark.size() - extension.size();
+  if (stem.size() > room) stem = stem.substr(0, text::utf8_cut_before(stem, room));
+  return std::string(stem) + std::string(mark) + std::string(extension);
+}
+
+// "NAME" for 0, "STEM (number)EXT" after it.
 std::string numbered(const std::string& name, unsigned number) {
   if (number == 0) return name;
-  const auto dot = name.rfind('.');
-  const auto stem_end = dot == std::string::npos || dot == 0 ? name.size() : dot;
-  return name.substr(0, stem_end) + " (" + std::to_string(number) + ")" + name.substr(stem_end);
+  return fitted(name, " (" + std::to_string(number) + ")");
 }
 
 // True when `inner` is `outer` or lies beneath it, compared component by component.
@@ -70,7 +88,7 @@ std::string safe_filename(std::string_view name) {
   std::string_view kept = text::trim_bytes(mapped);
   while (!kept.empty() && kept.front() == '.') kept.remove_prefix(1);
   if (kept.empty()) return kFallbackName;
-  return std::string(kept);
+  return fitted(kept, "");
 }
 
 Result<DownloadTarget> download_target(const std::filesystem::path& folder, const std::string& name,

@@ -14,7 +14,9 @@ namespace gl::updates {
 std::filesystem::path downloads_folder();
 
 /// Keeps Unicode letters and digits, " ", "-", "." and "_", turns anything else into "_",
-/// trims white space and then leading dots; "GrainLedger-update" when nothing is left.
+/// trims white space and then leading dots; "GrainLedger-update" when nothing is left. A name
+/// longer than a file name may be (255 bytes) is shortened at a character boundary before its
+/// extension (from the last "." on, when that is at most 32 bytes), which stays.
 std::string safe_filename(std::string_view name);
 
 /// Where a download is saved: a file that already holds it, or a name where nothing is.
@@ -24,7 +26,8 @@ struct DownloadTarget {
 };
 
 /// The place for the release `name` with the SHA-256 `digest` in `folder`, trying "NAME",
-/// then "STEM (1)EXT" … "STEM (99)EXT" (EXT from the last "." on; none without one) up to the
+/// then "STEM (1)EXT" … "STEM (99)EXT" (EXT as safe_filename keeps it, the stem shortened at a
+/// character boundary where the number would not fit in a file name otherwise) up to the
 /// first name where nothing is: a file met on the way whose digest is `digest` is reused,
 /// anything else is another file (the user's, a folder, a link) and is never opened for
 /// writing, replaced or removed. Error, when all of those names are taken: "Cannot save the

@@ -821,3 +821,149 @@ TEST_F(SyncRunTest, ADocumentWhosePresetIsStillHereGetsNoDelete) {
 
 }  // namespace
 }  // namespace gl::sync
+
+namespace gl::sync {
+namespace {
+
+std::vector<std::string> film_names(const Installation& a) {
+  std::vector<std::string> names;
+  for (const auto& preset : a.films()) names.push_back(preset.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// One document keyed by another client (or an older key form) whose content gives the key of
+// another document of the service: the same film, ISO and format under this version's key.
+// Each keeps a preset of its own, whether both come in one pull or a run apart, in either
+// order; neither is sent back as deleted, then or in the next run.
+TEST_F(SyncRunTest, ADocumentWhoseContentGivesAnotherDocumentsKeyStaysItsOwnPreset) {
+  auto pushed = film("Portra 400");
+  pushed.name = "Kodak Portra 400 pushed to 800";
+  auto box_speed = film("Portra 400");
+  box_speed.name = "Kodak Portra 400";
+  ASSERT_EQ(film_key(box_speed), "kodak|portra 400|400|35mm");
+  struct Doc {
+    const char* key;
+    const FilmPreset* preset;
+  };
+  const Doc older{"kodak|portra 400", &pushed};
+  const Doc current{"kodak|portra 400|400|35mm", &box_speed};
+  struct Case {
+    const char* name;
+    Doc first;
+    Doc second;
+    bool a_run_apart;
+  };
+  const Case cases[] = {
+      {"one pull, the older key first", older, current, false},
+      {"one pull, this version's key first", current, older, false},
+      {"a run apart, the older key first", older, current, true},
+      {"a run apart, this version's key first", current, older, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSyncService service;
+    gl::testing::ScopedEnv base("GRAINLEDGER_SYNC_API_BASE", service.base());
+    Installation a;
+    service.put("films", c.first.key, preset_payload(*c.first.preset));
+    if (c.a_run_apart) {
+      const std::string first = a.call("sync_now");
+      EXPECT_TRUE(first.starts_with(R"(ok {"ok":true,"pulled":1,"pushed":0,"deleted_locally":0,)"))
+          << first;
+    }
+    service.put("films", c.second.key, preset_payload(*c.second.preset));
+    const std::string answer = a.call("sync_now");
+    EXPECT_TRUE(answer.starts_with(
+        c.a_run_apart ? R"(ok {"ok":true,"pulled":1,"pushed":0,"deleted_locally":0,)"
+                      : R"(ok {"ok":true,"pulled":2,"pushed":0,"deleted_locally":0,)"))
+        << answer;
+    EXPECT_EQ(film_names(a),
+              (std::vector<std::string>{"Kodak Portra 400", "Kodak Portra 400 pushed to 800"}));
+    EXPECT_EQ(a.call("sync_now"), done(0, 0, 0, 0, service.version()));
+    EXPECT_EQ(deletions_pushed(service), std::vector<std::string>{});
+    for (const Doc& doc : {older, current}) {
+      const auto held = service.doc(std::string("films/") + doc.key);
+      ASSERT_TRUE(held);
+      EXPECT_FALSE(held->deleted);
+      EXPECT_EQ(held->payload, preset_payload(*doc.preset));
+    }
+  }
+}
+
+// A pulled preset whose file keeps it otherwise (a name ending in blanks is trimmed) is known
+// by the content it reads back with: it is not pushed back as a change the user never made.
+TEST_F(SyncRunTest, APulledPresetTheFileTrimsIsNotPushedBack) {
+  Installation a;
+  auto trailing = lens("Summicron");
+  trailing.name = "Summicron 50  ";
+  const std::string key = lens_key(trailing);
+  const auto version = sync_.put("lenses", key, preset_payload(trailing));
+  const std::string answer = a.call("sync_now");
+  EXPECT_EQ(answer, done(1, 0, 0, 0, version));
+  ASSERT_EQ(a.lenses().size(), 1u);
+  EXPECT_EQ(a.lenses()[0].name, "Summicron 50");
+  EXPECT_EQ(sync_.pushes(), 0u);
+  EXPECT_EQ(sync_.doc("lenses/" + key)->version, version);
+}
+
+}  // namespace
+}  // namespace gl::sync
+
+namespace gl::sync {
+namespace {
+
+// Documents of one content under two keys, and which of them the preset here goes out under:
+// the one the pull just wrote it for, so the other is neither given it nor kept by it.
+TEST_F(SyncRunTest, APresetGoesOutUnderTheDocumentThePullWroteItFor) {
+  auto box_speed = film("Portra 400");
+  box_speed.name = "Kodak Portra 400";
+  auto pushed = box_speed;
+  pushed.name = "Kodak Portra 400 pushed to 800";
+  const std::string key = film_key(box_speed);
+  const std::string older_key = "kodak|portra 400";
+
+  SCOPED_TRACE("edited here, while its old content comes in under an older key");
+  {
+    FakeSyncService service;
+    gl::testing::ScopedEnv base("GRAINLEDGER_SYNC_API_BASE", service.base());
+    Installation a;
+    service.put("films", key, preset_payload(box_speed));
+    ASSERT_TRUE(a.call("sync_now").starts_with(R"(ok {"ok":true,"pulled":1,)"));
+    auto edited = a.films().at(0);
+    edited.name = pushed.name;
+    ASSERT_OK(a.store().save_all<FilmPreset>({edited}));
+    service.put("films", older_key, preset_payload(box_speed));
+    const std::string answer = a.call("sync_now");
+    EXPECT_TRUE(answer.starts_with(R"(ok {"ok":true,"pulled":1,"pushed":1,"deleted_locally":0,)"))
+        << answer;
+    EXPECT_EQ(film_names(a),
+              (std::vector<std::string>{"Kodak Portra 400", "Kodak Portra 400 pushed to 800"}));
+    EXPECT_EQ(deletions_pushed(service), std::vector<std::string>{});
+    EXPECT_EQ(service.doc("films/" + key)->payload, preset_payload(pushed));
+    EXPECT_EQ(service.doc("films/" + older_key)->payload, preset_payload(box_speed));
+  }
+  SCOPED_TRACE("edited elsewhere into the content of a document deleted here");
+  {
+    FakeSyncService service;
+    gl::testing::ScopedEnv base("GRAINLEDGER_SYNC_API_BASE", service.base());
+    Installation a;
+    const auto at_800 = film("Portra 400", "800");
+    const std::string key_800 = film_key(at_800);
+    service.put("films", key, preset_payload(box_speed));
+    service.put("films", key_800, preset_payload(at_800));
+    ASSERT_TRUE(a.call("sync_now").starts_with(R"(ok {"ok":true,"pulled":2,)"));
+    for (const auto& preset : a.films()) {
+      if (preset.iso == "400") stdfs::remove(preset.id);
+    }
+    service.put("films", key_800, preset_payload(box_speed));
+    const std::string answer = a.call("sync_now");
+    EXPECT_TRUE(answer.starts_with(R"(ok {"ok":true,"pulled":1,"pushed":1,"deleted_locally":0,)"))
+        << answer;
+    EXPECT_EQ(film_names(a), std::vector<std::string>{"Kodak Portra 400"});
+    EXPECT_EQ(deletions_pushed(service), std::vector<std::string>{"films/" + key});
+    EXPECT_FALSE(service.doc("films/" + key_800)->deleted);
+  }
+}
+
+}  // namespace
+}  // namespace gl::sync

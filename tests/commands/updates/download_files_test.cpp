@@ -53,6 +53,39 @@ TEST(SafeFilenameTest, KeepsLettersDigitsAndAFewMarks) {
   for (const auto& c : cases) EXPECT_EQ(safe_filename(c.given), c.saved) << c.given;
 }
 
+// A name longer than a file name may be (255 bytes) is cut to fit, at a character boundary,
+// before its extension; what follows a last "." only counts as one when it is short.
+TEST(SafeFilenameTest, CutsANameToWhatAFileSystemHolds) {
+  const std::string x300(300, 'x');
+  const std::string e200 = [] {
+    std::string out;
+    for (int i = 0; i < 200; ++i) out += "\xE2\x82\xAC";  // € is no letter: "_" each
+    return out;
+  }();
+  const std::string kana = [] {
+    std::string out;
+    for (int i = 0; i < 100; ++i) out += "\xE3\x81\x82";  // あ, three bytes
+    return out;
+  }();
+  struct Case {
+    const char* name;
+    std::string given;
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"the limit itself", std::string(251, 'a') + ".pkg", std::string(251, 'a') + ".pkg"},
+      {"no extension", x300, std::string(255, 'x')},
+      {"an extension kept", x300 + ".dmg", std::string(251, 'x') + ".dmg"},
+      {"characters of three bytes", kana + ".dmg", kana.substr(0, 249) + ".dmg"},
+      {"a long tail after the last dot", "a." + x300, "a." + std::string(253, 'x')},
+      {"mapped characters", e200, std::string(200, '_')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(safe_filename(c.given), c.saved);
+  }
+}
+
 TEST(Sha256OfFileTest, DigestsWholeFilesInBlocks) {
   testing::TempHome env;
   auto path = env.home() / "f.bin";

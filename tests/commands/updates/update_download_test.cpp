@@ -455,6 +455,48 @@ TEST_F(UpdateDownloadTest, UpperCaseDigestsMatchAndNamesAreMadeSafe) {
             "ok \"" + (downloads() / "_.._evil.pkg").string() + "\"");
 }
 
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// Names at the file system's limit of 255 bytes: one of the update service's that is longer
+// is saved under a name cut to fit before its extension, at a character boundary; and when a
+// name of the limit is taken, the numbered name beside it shortens the stem to make room.
+TEST_F(UpdateDownloadTest, NamesAtTheLengthLimitAreShortenedToFit) {
+  const std::string full = repeated("x", 251) + ".dmg";             // 255 bytes
+  const std::string two_byte = repeated("\xC3\xA9", 153) + ".dmg";  // é: 310 bytes
+  struct Case {
+    const char* name;
+    std::string given;
+    bool taken;  // a file of the user's is at the name already
+    std::string saved;
+  };
+  const Case cases[] = {
+      {"a name of the limit, free", full, false, full},
+      {"a name of the limit, taken", full, true, repeated("x", 247) + " (1).dmg"},
+      {"a longer name", two_byte, false, repeated("\xC3\xA9", 125) + ".dmg"},
+      {"a longer name, taken", two_byte, true, repeated("\xC3\xA9", 123) + " (1).dmg"},
+  };
+  const std::string body = body_of(1000);
+  service_.reply("GET", "/u", {.body = body});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(downloads());
+    std::filesystem::create_directories(downloads());
+    const std::string first_name = safe_filename(c.given);
+    if (c.taken) testing::write_file(downloads() / first_name, "the user's");
+    EXPECT_LE(c.saved.size(), 255u);
+    EXPECT_EQ(download(service_.url("/u"), c.given, digest_of(body)),
+              "ok \"" + (downloads() / c.saved).string() + "\"");
+    EXPECT_EQ(read_file(downloads() / c.saved), body);
+    if (c.taken) {
+      EXPECT_EQ(read_file(downloads() / first_name), "the user's");
+    }
+  }
+}
+
 TEST(UrlForLogTest, DropsQueryAndFragment) {
   EXPECT_EQ(url_for_log("https://h/a.dmg?sig=1#x"), "https://h/a.dmg");
   EXPECT_EQ(url_for_log("https://h/a.dmg#x?y"), "https://h/a.dmg");
