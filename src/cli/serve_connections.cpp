@@ -618,7 +618,18 @@ void GuardedServer::trust_requests(std::function<bool(const httplib::Request&)> 
   trusts_ = std::move(rule);
 }
 
-GuardedServer::~GuardedServer() = default;
+GuardedServer::~GuardedServer() {
+  if (stopped_socket_ != INVALID_SOCKET) ::close(stopped_socket_);
+}
+
+void GuardedServer::stop() {
+  // With no socket left the loop does not begin, or ends at its next turn; a shut-down
+  // listening socket fails an accept under way, and any later one, at once.
+  const socket_t listening = svr_sock_.exchange(INVALID_SOCKET);
+  if (listening == INVALID_SOCKET) return;
+  ::shutdown(listening, SHUT_RDWR);
+  stopped_socket_ = listening;
+}
 
 void GuardedServer::widen_backlog() {
   // listen(2) again on a listening socket only changes its backlog.
