@@ -616,11 +616,14 @@ TEST_F(MetadataCommandsTest, EmptyListStillLocatesExiftool) {
 TEST_F(MetadataCommandsTest, StartFailureEndsTheCommand) {
   const fs::path photo = photos_ / "a.jpg";
   touch(photo);
-  // A script whose interpreter is missing cannot be started.
+  // A script whose interpreter is missing cannot be started: the text names its first line.
   testing::write_script(bin_, "exiftool", "");
   { std::ofstream(fake_.path()) << "#!/nonexistent/interpreter\n"; }
   const json::Value paths = {photo.string()};
-  const std::string os = "No such file or directory (os error 2)";
+  const std::string os =
+      "No such file or directory (os error 2): cannot run the interpreter of "
+      "\"#!/nonexistent/interpreter\", the first line of " +
+      fake_.path().string();
   EXPECT_EQ(run("write_metadata", {{"photoPaths", paths}, {"metadata", json::Value::object()}}),
             "error Failed to execute exiftool for " + photo.string() + ": " + os);
   EXPECT_EQ(run("clear_all_metadata", {{"photoPaths", paths}}),
