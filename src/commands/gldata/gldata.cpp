@@ -144,7 +144,7 @@ Result<void> apply_record_to_photo(const std::filesystem::path& exiftool,
   if (!args) return args.failure();
   auto output = exiftool::run(exiftool, *args);
   if (!output) return fail(std::string(kExecuteFailed) + output.error());
-  if (!output->ok()) return fail(std::string(kExifToolError) + output->stderr_text());
+  if (!output->ok()) return fail(std::string(kExifToolError) + exiftool::failure_text(*output));
   if (auto warned = exiftool::value_warnings(*output)) {
     return fail(std::string(kExifToolWarning) + *warned);
   }

@@ -632,6 +632,33 @@ TEST_F(MetadataCommandsTest, StartFailureEndsTheCommand) {
             "error Failed to execute exiftool: " + os);
 }
 
+// An ExifTool that a signal ended names the signal, after whatever it wrote to standard error.
+TEST_F(MetadataCommandsTest, AnExifToolEndedByASignalSaysWhichOne) {
+  const fs::path photo = photos_ / "t.jpg";
+  touch(photo);
+  const json::Value paths = {photo.string()};
+  struct Case {
+    const char* fake;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"ulimit -c 0; kill -SEGV $$", "ExifTool was ended by signal 11 (Segmentation fault)"},
+      {"printf 'half a line' >&2; kill -KILL $$",
+       "half a line\nExifTool was ended by signal 9 (Killed)"},
+      {"printf 'Error: one\\n' >&2; kill -TERM $$",
+       "Error: one\nExifTool was ended by signal 15 (Terminated)"},
+  };
+  for (const Case& c : cases) {
+    testing::write_script(bin_, "exiftool", c.fake);
+    const std::string text = "ExifTool error for " + photo.string() + ": " + c.detail;
+    EXPECT_EQ(run("write_metadata", {{"photoPaths", paths}, {"metadata", {{"camera_make", "X"}}}}),
+              "error " + text);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run("clear_all_metadata", {{"photoPaths", paths}}), "ok 0");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), text + "\n");
+  }
+}
+
 TEST(PhotoPathTest, ResolvesAndTellsRawFromOthers) {
   testing::TempHome home;
   const fs::path folder = fs::canonical(home.home());
