@@ -137,6 +137,11 @@ bool ChunkedBodyCheck::take_byte(char c) {
         if (size_ == 0 && *digit == 0) return true;  // a leading zero
         if (++digits_ > kMaxChunkSizeDigits) return false;
         size_ = size_ * 16 + *digit;
+        // More digits only make it larger.
+        if (size_ > max_body_ - earlier_chunks_) {
+          too_large_ = true;
+          return false;
+        }
         return true;
       }
       return false;
@@ -145,6 +150,7 @@ bool ChunkedBodyCheck::take_byte(char c) {
       line_length_ = 0;
       digits_ = 0;
       any_digit_ = false;
+      earlier_chunks_ += size_;
       state_ = size_ == 0 ? State::kEndCr : State::kData;
       return true;
     case State::kDataCr:

@@ -34,17 +34,22 @@ Result<RequestHead> check_request_head(std::string_view head);
 /// line that is not 1*HEXDIG [";" extension] CR LF: the HTTP library's reading takes "0x41",
 /// "+41", " 41" and "41 " as sizes. Also refused: no CR LF after a chunk's data or after the
 /// last chunk (the library reads no trailer fields), a control byte or a bare CR or LF in an
-/// extension, a size line over kMaxChunkSizeLine bytes and a size of more than 16 hexadecimal
-/// digits (leading zeros aside).
+/// extension, a size line over kMaxChunkSizeLine bytes, a size of more than 16 hexadecimal
+/// digits (leading zeros aside), and a size that takes the chunks' data past `max_body`
+/// bytes, refused at the digit that does so: no data of such a chunk need come.
 class ChunkedBodyCheck {
  public:
   static constexpr std::size_t kMaxChunkSizeLine = 1024;
+
+  explicit ChunkedBodyCheck(std::uint64_t max_body = UINT64_MAX) : max_body_(max_body) {}
 
   /// Takes the next bytes of the body; false once the bytes so far are no well-formed
   /// beginning of a chunked body (and from then on).
   bool take(std::string_view bytes);
   /// The last chunk and the blank line after it have been read.
   bool done() const { return state_ == State::kDone; }
+  /// The refusal was for a chunk size that took the body past `max_body`.
+  bool too_large() const { return too_large_; }
 
  private:
   enum class State {
@@ -66,6 +71,9 @@ class ChunkedBodyCheck {
   std::size_t digits_ = 0;       // significant digits of the size
   bool any_digit_ = false;
   std::uint64_t size_ = 0;  // of the chunk being read: its size, then what is left of it
+  std::uint64_t max_body_;
+  std::uint64_t earlier_chunks_ = 0;  // the sizes of the chunks before this one
+  bool too_large_ = false;
 };
 
 }  // namespace gl::cli

@@ -119,7 +119,9 @@ void answer_refusal(int fd, std::string_view reason, std::string_view status_lin
 // One request's view of its connection: the bytes read ahead (its head, perhaps more), then
 // the socket, all within one deadline; what is left unread belongs to the next request. A
 // chunked body's framing is checked as the library reads it: a read that would hand it a
-// malformed size line fails instead, and the library answers 400.
+// malformed size line fails instead, and the library answers 400. A chunk size that takes the
+// body past kMaxBody is answered 413 at once, as a Content-Length over it is, instead of
+// waiting for data that would only be thrown away (the library reads no limit into chunks).
 class ConnectionStream : public httplib::Stream {
  public:
   ConnectionStream(int fd, std::string read_ahead, Clock::time_point deadline,
@@ -127,7 +129,7 @@ class ConnectionStream : public httplib::Stream {
       : fd_(fd), buffer_(std::move(read_ahead)), deadline_(deadline) {
     if (chunked_after) {
       head_left_ = *chunked_after;
-      chunks_.emplace();
+      chunks_.emplace(kMaxBody);
     }
   }
 
@@ -152,10 +154,15 @@ class ConnectionStream : public httplib::Stream {
     const std::size_t taken = std::min(size, buffer_.size() - offset_);
     std::memcpy(out, buffer_.data() + offset_, taken);
     offset_ += taken;
-    if (!body_framing_holds(std::string_view(out, taken))) return -1;
+    if (!body_framing_holds(std::string_view(out, taken))) {
+      if (chunks_->too_large()) refuse_too_large();
+      return -1;
+    }
     return static_cast<ssize_t>(taken);
   }
   ssize_t write(const char* bytes, size_t size) override {
+    // The refusal has gone out; the library's own answer to the failed read is not sent.
+    if (refused_) return static_cast<ssize_t>(size);
     note_answer(std::string_view(bytes, size));
     if (!wait_until(fd_, POLLOUT, Clock::now() + kWriteLimit)) return -1;
     return ::send(fd_, bytes, size, MSG_NOSIGNAL);
@@ -184,6 +191,12 @@ class ConnectionStream : public httplib::Stream {
     if (status && digits.size() == 3) answer_status_ = static_cast<int>(*status);
   }
 
+  void refuse_too_large() {
+    answer_refusal(fd_, kBodyTooLargeText, "413 Payload Too Large");
+    answer_status_ = 413;
+    refused_ = true;
+  }
+
   // Passes what is read past the head to the chunked body's check.
   bool body_framing_holds(std::string_view bytes) {
     if (!chunks_) return true;
@@ -210,6 +223,7 @@ class ConnectionStream : public httplib::Stream {
   int answer_status_ = 0;
   std::size_t head_left_ = 0;  // bytes of the head not read yet
   std::optional<ChunkedBodyCheck> chunks_;
+  bool refused_ = false;  // an answer of this stream's own went out
 };
 
 // A connection between requests: what has come of its next request, and until when it may
@@ -618,7 +632,18 @@ void GuardedServer::trust_requests(std::function<bool(const httplib::Request&)> 
   trusts_ = std::move(rule);
 }
 
-GuardedServer::~GuardedServer() = default;
+GuardedServer::~GuardedServer() {
+  if (stopped_socket_ != INVALID_SOCKET) ::close(stopped_socket_);
+}
+
+void GuardedServer::stop() {
+  // With no socket left the loop does not begin, or ends at its next turn; a shut-down
+  // listening socket fails an accept under way, and any later one, at once.
+  const socket_t listening = svr_sock_.exchange(INVALID_SOCKET);
+  if (listening == INVALID_SOCKET) return;
+  ::shutdown(listening, SHUT_RDWR);
+  stopped_socket_ = listening;
+}
 
 void GuardedServer::widen_backlog() {
   // listen(2) again on a listening socket only changes its backlog.

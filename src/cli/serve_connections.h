@@ -37,6 +37,12 @@ class GuardedServer : public httplib::Server {
   /// dropped to make room for others. Set before listening.
   void trust_requests(std::function<bool(const httplib::Request&)> rule);
 
+  /// Ends listening whenever it is called: before listen_after_bind(), while its accept loop
+  /// starts, or while it waits in accept. It hides the library's stop(), which does nothing
+  /// until the loop runs: a stop that came that early was lost, and the loop then waited for
+  /// a connection forever.
+  void stop();
+
  private:
   class Connections;
   friend class Connections;
@@ -48,6 +54,10 @@ class GuardedServer : public httplib::Server {
 
   std::function<bool(const httplib::Request&)> trusts_;
   std::unique_ptr<Connections> connections_;
+  // The listening socket once stop() has shut it down; closed only with the server, after
+  // the accept loop is over, so that no descriptor opened meanwhile takes its number while
+  // the loop may still pass that number to accept.
+  socket_t stopped_socket_ = INVALID_SOCKET;
 };
 
 }  // namespace gl::cli

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 
 namespace gl::open_files {
 
@@ -13,5 +14,10 @@ void raise_soft_limit();
 
 /// The soft limit in force now; 1,024 should it not be known.
 std::size_t soft_limit();
+
+/// The soft limit this process was started with, when raise_soft_limit() raised it (none
+/// otherwise). Children get it back: what they start in turn (a browser, a file manager) may
+/// still use select() or close every descriptor up to the limit.
+std::optional<std::size_t> soft_limit_at_start();
 
 }  // namespace gl::open_files

@@ -24,7 +24,9 @@
 #include <thread>
 #include <utility>
 
+#include "core/open_files_limit.h"
 #include "core/os_error.h"
+#include "core/text.h"
 #include "core/unique_fd.h"
 
 extern char** environ;
@@ -171,9 +173,17 @@ struct ChildPlan {
   std::size_t kept_count = 0;
   int* moved = nullptr;  // room for 3 + kept_count descriptors
   pid_t parent = 0;      // the parent whose end ends the child; 0 for a child that outlives it
-  int report = -1;       // the pipe that carries a start failure's errno to the parent
+  int report = -1;       // the pipe that carries a start failure (StartFailure) to the parent
   int max_fd = 0;        // where closing the rest ends, should close_range be missing
   int umask = -1;        // the child's file-creation mask; -1 keeps the parent's
+  bool lowers_files_limit = false;  // files_limit is set in the child before its exec
+  struct rlimit files_limit {};
+};
+
+// Why a child could not start, as it tells the parent.
+struct StartFailure {
+  int error = 0;
+  bool at_exec = false;  // the exec itself failed; every step before it went well
 };
 
 // The file-creation mask the plan asks for, set in the child (umask is async-signal-safe, and
@@ -189,10 +199,33 @@ void close_all(int from, int to) {
   for (int fd = from; fd <= to; ++fd) ::close(fd);
 }
 
+// Closes every descriptor from `from` up: by close_range without an end when the kernel has
+// it (a raised limit may have allowed numbers past any cap), else one by one up to `last`.
+void close_from(int from, int last) {
+  if (::close_range(static_cast<unsigned>(from), ~0U, 0) == 0) return;
+  for (int fd = from; fd <= last; ++fd) ::close(fd);
+}
+
 // Tells the parent why the child could not start, and ends it.
-[[noreturn]] void give_up(int report, int error) {
-  [[maybe_unused]] const ssize_t sent = ::write(report, &error, sizeof error);
+[[noreturn]] void give_up(int report, int error, bool at_exec = false) {
+  const StartFailure failure{error, at_exec};
+  [[maybe_unused]] const ssize_t sent = ::write(report, &failure, sizeof failure);
   ::_exit(127);
+}
+
+// The program raised its own soft limit of open files; the child gets the one it was
+// started with back, which what it runs may rely on (a select() loop, closing every
+// descriptor up to the limit). Should that fail, the child keeps the raised one.
+void plan_files_limit(ChildPlan& plan, const struct rlimit& now) {
+  const auto at_start = open_files::soft_limit_at_start();
+  if (!at_start || *at_start >= now.rlim_cur) return;
+  plan.lowers_files_limit = true;
+  plan.files_limit.rlim_cur = static_cast<rlim_t>(*at_start);
+  plan.files_limit.rlim_max = now.rlim_max;
+}
+
+void lower_files_limit(const ChildPlan& plan) {
+  if (plan.lowers_files_limit) (void)::setrlimit(RLIMIT_NOFILE, &plan.files_limit);
 }
 
 [[noreturn]] void start_child(const ChildPlan& plan) {
@@ -224,7 +257,7 @@ void close_all(int from, int to) {
   // Descriptors that other threads opened without close-on-exec must not leak into the child;
   // the report pipe closes itself at the exec.
   close_all(first_free, report - 1);
-  close_all(report + 1, plan.max_fd);
+  close_from(report + 1, plan.max_fd);
   if (plan.working_directory != nullptr && ::chdir(plan.working_directory) != 0)
     give_up(report, errno);
   apply_umask(plan);
@@ -238,8 +271,9 @@ void close_all(int from, int to) {
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  lower_files_limit(plan);
   ::execve(plan.program, plan.argv, plan.envp);
-  give_up(report, errno);
+  give_up(report, errno, true);
 }
 
 // The stack of a child sharing this process's memory, with an inaccessible page below it: an
@@ -299,6 +333,45 @@ pid_t start_by_fork(const ChildPlan& plan) {
   return pid;
 }
 
+// The first line of `program` when it begins "#!" (at most the part the kernel reads), control
+// bytes shown escaped: a CR before the line break ends the interpreter's name too.
+std::optional<std::string> interpreter_line(const std::filesystem::path& program) {
+  constexpr std::size_t kKernelReads = 256;
+  fs::UniqueFd file(::open(program.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return std::nullopt;
+  char bytes[kKernelReads];
+  ssize_t got;
+  do {
+    got = ::read(file.get(), bytes, sizeof bytes);
+  } while (got < 0 && errno == EINTR);
+  const std::string_view head(bytes, got > 0 ? static_cast<std::size_t>(got) : 0);
+  if (!head.starts_with("#!")) return std::nullopt;
+  std::string line;
+  for (char c : head.substr(0, head.find('\n'))) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte == '\r') {
+      line += "\\r";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      line += {'\\', 'x', kHex[byte >> 4], kHex[byte & 15]};
+    } else {
+      line += c;
+    }
+  }
+  return text::to_utf8_lossy(line);
+}
+
+// The text of a start failure: the OS text, and for an exec that found no file although the
+// program is there, the "#!" line whose interpreter it could not run.
+std::string start_failure_text(const std::filesystem::path& program, const StartFailure& failure) {
+  std::string text = os_error_text(failure.error);
+  if (!failure.at_exec || failure.error != ENOENT) return text;
+  const auto line = interpreter_line(program);
+  if (!line) return text;
+  return text + ": cannot run the interpreter of \"" + *line + "\", the first line of " +
+         text::to_utf8_lossy(program.native());
+}
+
 // Starts the child as `command` and `streams` say, keeping `kept` open in it; `ends_with_us`
 // has it killed when the program dies. Error: the OS text of the first step that failed,
 // the exec included.
@@ -327,10 +400,11 @@ Result<pid_t> spawn(const Command& command, const ChildStreams& streams,
   plan.parent = ends_with_us ? ::getpid() : 0;
   if (command.umask) plan.umask = static_cast<int>(*command.umask & 0777);
   struct rlimit files {};
-  plan.max_fd = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY &&
-                        files.rlim_cur < (1u << 20)
+  const bool limit_known = ::getrlimit(RLIMIT_NOFILE, &files) == 0;
+  plan.max_fd = limit_known && files.rlim_cur != RLIM_INFINITY && files.rlim_cur < (1u << 20)
                     ? static_cast<int>(files.rlim_cur) - 1
                     : (1 << 20) - 1;
+  if (limit_known) plan_files_limit(plan, files);
   auto report = make_pipe();
   if (!report) return report.failure();
   plan.report = report->write.get();
@@ -339,16 +413,16 @@ Result<pid_t> spawn(const Command& command, const ChildStreams& streams,
   if (pid < 0) return fail(os_error_text(errno));
 
   report->write.reset();
-  int error = 0;
+  StartFailure failure;
   ssize_t got;
   do {
-    got = ::read(report->read.get(), &error, sizeof error);
+    got = ::read(report->read.get(), &failure, sizeof failure);
   } while (got < 0 && errno == EINTR);
-  if (got == static_cast<ssize_t>(sizeof error)) {
+  if (got == static_cast<ssize_t>(sizeof failure)) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return fail(os_error_text(error));
+    return fail(start_failure_text(*program, failure));
   }
   return pid;
 }

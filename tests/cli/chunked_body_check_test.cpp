@@ -65,5 +65,42 @@ TEST(ChunkedBodyCheckTest, TakesOnlyHexadecimalSizesWithAnOptionalExtension) {
   }
 }
 
+// The chunks' data may come to the limit, not past it; the size that passes it is refused at
+// the digit that does, before its line ends, and told apart from a malformed body.
+TEST(ChunkedBodyCheckTest, RefusesTheChunkSizeThatTakesTheBodyPastItsLimit) {
+  enum class Seen { kWhole, kSoFar, kTooLarge, kMalformed };
+  struct Case {
+    const char* name;
+    std::string body;
+    Seen seen;
+  };
+  const Case cases[] = {
+      {"one chunk at the limit", "a\r\n0123456789\r\n0\r\n\r\n", Seen::kWhole},
+      {"two chunks at the limit", "5\r\nhello\r\n5\r\nworld\r\n0\r\n\r\n", Seen::kWhole},
+      {"one chunk past it, its line unended", "b", Seen::kTooLarge},
+      {"past it with leading zeros", "000b\r\n", Seen::kTooLarge},
+      {"a second chunk past it", "5\r\nhello\r\n6\r\n", Seen::kTooLarge},
+      {"a digit too many", "10\r\n", Seen::kTooLarge},
+      {"sixteen digits", "7fffffffffffffff\r\n", Seen::kTooLarge},
+      {"at the limit, the next chunk announced", "a\r\n0123456789\r\n1\r\n", Seen::kTooLarge},
+      {"malformed within the limit", "0x5\r\nhello\r\n0\r\n\r\n", Seen::kMalformed},
+      {"under way within the limit", "9\r\nhel", Seen::kSoFar},
+  };
+  for (const Case& c : cases) {
+    for (bool byte_by_byte : {false, true}) {
+      ChunkedBodyCheck check(10);
+      bool held = true;
+      if (byte_by_byte) {
+        for (char b : c.body) held = held && check.take(std::string_view(&b, 1));
+      } else {
+        held = check.take(c.body);
+      }
+      const Seen seen = held ? (check.done() ? Seen::kWhole : Seen::kSoFar)
+                             : (check.too_large() ? Seen::kTooLarge : Seen::kMalformed);
+      EXPECT_EQ(seen, c.seen) << c.name << (byte_by_byte ? ", byte by byte" : "");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace gl::cli

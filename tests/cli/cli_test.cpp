@@ -1,8 +1,10 @@
 // grainledger-cli end to end: invoke and batch over a temporary home.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,9 +45,11 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 class CliTest : public ::testing::Test {
  protected:
-  // Starts the tool with `args`, `input` on standard input, in this test's home; -1 when it
+  // Starts the tool with `args`, `input` on standard input, in this test's home, through
+  // `launcher` when given (a program that then executes the rest, such as prlimit); -1 when it
   // could not be started.
-  pid_t start(std::vector<std::string> args, const std::string& input = "") {
+  pid_t start(std::vector<std::string> args, const std::string& input = "",
+              const std::vector<std::string>& launcher = {}) {
     auto in = home_.home() / "stdin", out = home_.home() / "stdout", err = home_.home() / "stderr";
     std::ofstream(in, std::ios::binary) << input;
     posix_spawn_file_actions_t files;
@@ -54,11 +58,12 @@ class CliTest : public ::testing::Test {
     posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     args.insert(args.begin(), kCli);
+    args.insert(args.begin(), launcher.begin(), launcher.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid;
-    int started = posix_spawn(&pid, kCli.c_str(), &files, nullptr, argv.data(), environ);
+    int started = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&files);
     return started == 0 ? pid : -1;
   }
@@ -297,6 +302,39 @@ bool runs(const std::string& pid) {
   if (!std::getline(stat, line)) return false;
   const std::size_t end = line.rfind(')');
   return end != std::string::npos && end + 2 < line.size() && line[end + 2] != 'Z';
+}
+
+// Started with a soft limit of 1,024 open files under a hard one of 8,192, the tool raises its
+// own, and its children get the 1,024 back: one it waits for (ExifTool asked for its version)
+// and one it leaves running (the desktop's opener showing a folder), for what they start may
+// use select() or close every descriptor up to the limit.
+TEST_F(CliTest, ChildrenGetTheOpenFilesLimitTheToolWasStartedWith) {
+  const auto bin = home_.home() / "bin";
+  const auto told = home_.home() / "opener-limit";
+  ASSERT_EQ(::mkfifo(told.c_str(), 0600), 0);
+  gl::testing::write_script(bin, "exiftool", "ulimit -n");
+  gl::testing::write_script(bin, "xdg-open", "ulimit -n > '" + told.string() + "'");
+  gl::testing::PathPrepend path(bin);
+  const std::vector<std::string> limited = {"/usr/bin/prlimit", "--nofile=1024:8192", "--"};
+
+  const CliRun version = finish(start({"invoke", "get_exiftool_version"}, "", limited));
+  EXPECT_EQ(version.out, "\"1024\"\n") << version.err;
+
+  // Opened before the opener runs, so that its write finds a reader and never blocks.
+  const int reader = ::open(told.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  const CliRun opened = finish(start(
+      {"invoke", "open_folder", R"({"path":")" + home_.home().string() + R"("})"}, "", limited));
+  EXPECT_EQ(opened.out, "null\n") << opened.err;
+  std::string limit;
+  pollfd ready{reader, POLLIN, 0};
+  if (::poll(&ready, 1, 20'000) == 1) {
+    char buffer[64];
+    const ssize_t got = ::read(reader, buffer, sizeof buffer);
+    if (got > 0) limit.assign(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(reader);
+  EXPECT_EQ(limit, "1024\n");
 }
 
 // The tool killed while ExifTool writes the tagged copy beside the photo, and started again at

@@ -516,6 +516,28 @@ TEST_F(ServeTest, ALengthOverTheBodyLimitIsRefusedFromTheHead) {
   EXPECT_TRUE(closed);
 }
 
+// A chunk size that takes the body past the limit is answered 413 as soon as its size line has
+// come, without its data (the body's time limit is 30 s), and the connection closed: in one
+// chunk of 16 MiB + 1 byte, or of 2^63 - 1 bytes.
+TEST_F(ServeTest, AChunkPastTheBodyLimitIsRefusedFromItsSize) {
+  const std::string post =
+      "POST /" + token_ + "/call HTTP/1.1\r\n" + host() +
+      "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (const char* size_line : {"1000001", "7fffffffffffffff"}) {
+    const int fd = connect_to_server();
+    const std::string request = post + size_line + "\r\n";
+    ASSERT_EQ(::send(fd, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    bool closed = false;
+    const std::string response = read_until_closed(fd, closed, 10);
+    EXPECT_EQ(response.substr(0, response.find("\r\n")), "HTTP/1.1 413 Payload Too Large")
+        << size_line;
+    EXPECT_EQ(response.substr(response.find("\r\n\r\n") + 4), "Request body too large")
+        << size_line;
+    EXPECT_TRUE(closed) << size_line;
+  }
+}
+
 // A flood of connections that send nothing: the page's kept-alive connection, one that has
 // begun its head and one of another peer all stay, and each is answered.
 TEST_F(ServeTest, AFloodOfSilentConnectionsDropsNoneThatCarriedTheTokenOrBeganOrCameFromElsewhere) {

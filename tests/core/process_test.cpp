@@ -202,6 +202,41 @@ TEST_F(ProcessTest, StartFailuresCarryTheOsText) {
   }
 }
 
+// A script whose "#!" interpreter cannot be run fails as a missing file would, although the
+// script is there: the text names the line (a CR before its end shown, which the system takes
+// into the interpreter's name). A missing working folder fails before the exec: no line named.
+TEST_F(ProcessTest, AStartFailureOnTheInterpreterNamesTheFirstLine) {
+  auto script = [&](const std::string& name, const std::string& text) {
+    const auto path = env_.root() / name;
+    std::ofstream(path, std::ios::binary) << text;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+  };
+  const auto missing = script("missing", "#!/nonexistent/perl -w\nprint 1;\n");
+  const auto crlf = script("crlf", "#!/bin/sh\r\necho hi\r\n");
+  const auto no_line = script("no-line", "#!/nonexistent/perl");
+  const std::string os = "No such file or directory (os error 2)";
+  struct Case {
+    Command command;
+    std::string text;
+  };
+  const Case cases[] = {
+      {Command{missing, {}, {}, {}, {}},
+       os + ": cannot run the interpreter of \"#!/nonexistent/perl -w\", the first line of " +
+           missing.string()},
+      {Command{crlf, {}, {}, {}, {}},
+       os + ": cannot run the interpreter of \"#!/bin/sh\\r\", the first line of " + crlf.string()},
+      {Command{no_line, {}, {}, {}, {}},
+       os + ": cannot run the interpreter of \"#!/nonexistent/perl\", the first line of " +
+           no_line.string()},
+      {Command{missing, {}, env_.root() / "gone", {}, {}}, os},
+  };
+  for (const auto& c : cases) {
+    EXPECT_ERROR_TEXT(run(c.command), c.text);
+    EXPECT_ERROR_TEXT(spawn_detached(c.command), c.text);
+  }
+}
+
 TEST_F(ProcessTest, FindsExecutablesAlongAbsolutePathEntriesOnly) {
   const auto first = env_.root() / "first";
   const auto second = env_.root() / "second";

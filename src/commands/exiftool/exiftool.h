@@ -75,6 +75,11 @@ struct RunOutput {
   std::vector<std::string> warnings() const;
 };
 
+/// What a run that did not end with status 0 says of itself: its standard error text,
+/// unchanged, and when a signal ended ExifTool, "ExifTool was ended by signal 11
+/// (Segmentation fault)" after it (on a line of its own when there is standard error text).
+std::string failure_text(const RunOutput& output);
+
 /// Which folder the child starts in.
 enum class Folder {
   kProgram,  // the folder that holds the program (writing, erasing, reading, previews)

@@ -1,5 +1,7 @@
 // The one ExifTool runner: argument lists, the working directory, exit codes and the
 // "Warning:" lines of standard error; the version read sits on top of it.
+#include <string.h>
+
 #include <string_view>
 
 #include "commands/exiftool/exiftool.h"
@@ -13,6 +15,7 @@ constexpr const char* kVersionArg = "-ver";
 constexpr const char* kVersionStartFailed = "Failed to execute ExifTool: ";
 constexpr const char* kVersionCheckFailed = "ExifTool version check failed";
 constexpr std::string_view kWarningPrefix = "Warning: ";
+constexpr const char* kEndedBySignal = "ExifTool was ended by signal ";
 
 std::vector<std::string> lines_with_prefix(const std::string& text, std::string_view prefix) {
   std::vector<std::string> out;
@@ -36,6 +39,16 @@ std::string RunOutput::stdout_text() const { return text::to_utf8_lossy(stdout_b
 std::string RunOutput::stderr_text() const { return text::to_utf8_lossy(stderr_bytes); }
 std::vector<std::string> RunOutput::warnings() const {
   return lines_with_prefix(stderr_text(), kWarningPrefix);
+}
+
+std::string failure_text(const RunOutput& output) {
+  std::string text = output.stderr_text();
+  if (!output.signal) return text;
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  // sigdescr_np, unlike strsignal, shares no buffer between threads.
+  const char* description = ::sigdescr_np(*output.signal);
+  return text + kEndedBySignal + std::to_string(*output.signal) + " (" +
+         (description ? description : "unknown signal") + ")";
 }
 
 std::string path_text(const std::filesystem::path& path) {

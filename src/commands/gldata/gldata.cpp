@@ -147,7 +147,7 @@ Result<void> apply_record_to_photo(const std::filesystem::path& exiftool,
   auto output = exiftool::run(exiftool, *args, exiftool::Folder::kProgram, rewrite.descriptors());
   if (!output) return fail(std::string(kExecuteFailed) + output.error());
   rewrite.name_the_photo(*output);
-  if (!output->ok()) return fail(std::string(kExifToolError) + output->stderr_text());
+  if (!output->ok()) return fail(std::string(kExifToolError) + exiftool::failure_text(*output));
   if (auto warned = exiftool::value_warnings(*output)) {
     return fail(std::string(kExifToolWarning) + *warned);
   }

@@ -332,7 +332,7 @@ Result<std::uint64_t> each_photo(const App& app, const exiftool::Tool& tool,
     }
     std::optional<std::string> refused;
     if (!output->ok()) {
-      refused = kErrorFor + shown + ": " + output->stderr_text();
+      refused = kErrorFor + shown + ": " + exiftool::failure_text(*output);
     } else if (auto warned = rewrite ? exiftool::value_warnings(*output) : std::nullopt) {
       // A value ExifTool could not take would leave its tag unwritten while the run succeeds:
       // the new file is dropped and the photo stays as it was.

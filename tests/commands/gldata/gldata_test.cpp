@@ -381,6 +381,33 @@ TEST_F(GlDataCommands, ExifToolThatCannotStart) {
       "Successful: 0/2");
 }
 
+// What ended ExifTool, or kept it from starting, is named: the signal, or the "#!" line
+// whose interpreter could not be run.
+TEST_F(GlDataCommands, WhatEndedOrStoppedExifToolIsNamed) {
+  const auto segfaults =
+      testing::write_script(dir / "segv", "exiftool", "ulimit -c 0; kill -SEGV $$");
+  const auto no_perl = dir / "no-perl" / "exiftool";
+  stdfs::create_directories(no_perl.parent_path());
+  write(no_perl, "#!/nonexistent/perl -w\n");
+  stdfs::permissions(no_perl, stdfs::perms::owner_all);
+  struct Case {
+    stdfs::path tool;
+    std::string line;
+  };
+  const Case cases[] = {
+      {segfaults, "ExifTool error: ExifTool was ended by signal 11 (Segmentation fault)"},
+      {no_perl,
+       "Failed to execute exiftool: No such file or directory (os error 2): cannot run the "
+       "interpreter of \"#!/nonexistent/perl -w\", the first line of " +
+           no_perl.string()},
+  };
+  for (const Case& c : cases) {
+    LocateExifTool found = [&] { return Result<stdfs::path>(c.tool); };
+    EXPECT_ERROR_TEXT(import_gldata(roll(1), {photo("a.jpg")}, found),
+                      "Completed with errors:\nPhoto 1: " + c.line + "\n\nSuccessful: 0/1");
+  }
+}
+
 // ---- the real ExifTool ---------------------------------------------------------------------
 
 const char* const kRealExifTool = "/usr/bin/exiftool";

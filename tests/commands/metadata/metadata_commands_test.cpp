@@ -626,17 +626,47 @@ TEST_F(MetadataCommandsTest, EmptyListStillLocatesExiftool) {
 TEST_F(MetadataCommandsTest, StartFailureEndsTheCommand) {
   const fs::path photo = photos_ / "a.jpg";
   touch(photo);
-  // A script whose interpreter is missing cannot be started.
+  // A script whose interpreter is missing cannot be started: the text names its first line.
   testing::write_script(bin_, "exiftool", "");
   { std::ofstream(fake_.path()) << "#!/nonexistent/interpreter\n"; }
   const json::Value paths = {photo.string()};
-  const std::string os = "No such file or directory (os error 2)";
+  const std::string os =
+      "No such file or directory (os error 2): cannot run the interpreter of "
+      "\"#!/nonexistent/interpreter\", the first line of " +
+      fake_.path().string();
   EXPECT_EQ(run("write_metadata", {{"photoPaths", paths}, {"metadata", json::Value::object()}}),
             "error Failed to execute exiftool for " + photo.string() + ": " + os);
   EXPECT_EQ(run("clear_all_metadata", {{"photoPaths", paths}}),
             "error Failed to execute exiftool for " + photo.string() + ": " + os);
   EXPECT_EQ(run("clear_grainledger_metadata", {{"photoPaths", paths}}),
             "error Failed to execute exiftool: " + os);
+}
+
+// An ExifTool that a signal ended names the signal, after whatever it wrote to standard error.
+TEST_F(MetadataCommandsTest, AnExifToolEndedByASignalSaysWhichOne) {
+  const fs::path photo = photos_ / "t.jpg";
+  touch(photo);
+  const json::Value paths = {photo.string()};
+  struct Case {
+    const char* fake;
+    std::string detail;
+  };
+  const Case cases[] = {
+      {"ulimit -c 0; kill -SEGV $$", "ExifTool was ended by signal 11 (Segmentation fault)"},
+      {"printf 'half a line' >&2; kill -KILL $$",
+       "half a line\nExifTool was ended by signal 9 (Killed)"},
+      {"printf 'Error: one\\n' >&2; kill -TERM $$",
+       "Error: one\nExifTool was ended by signal 15 (Terminated)"},
+  };
+  for (const Case& c : cases) {
+    testing::write_script(bin_, "exiftool", c.fake);
+    const std::string text = "ExifTool error for " + photo.string() + ": " + c.detail;
+    EXPECT_EQ(run("write_metadata", {{"photoPaths", paths}, {"metadata", {{"camera_make", "X"}}}}),
+              "error " + text);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run("clear_all_metadata", {{"photoPaths", paths}}), "ok 0");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), text + "\n");
+  }
 }
 
 TEST(PhotoPathTest, ResolvesAndTellsRawFromOthers) {
