@@ -15,11 +15,11 @@ import { afterAll, beforeAll, it } from "vitest";
 import { invokeCli, makeTempHome, readDebugLog, startServer, type Server } from "../browser/harness";
 import { buildReviewPage, openReviewStep } from "../browser/reviewPage";
 import {
+  exiftoolShareLines,
+  exiftoolTotals,
   freshRoll,
   makeSourcePhoto,
   median,
-  exiftoolShareLines,
-  exiftoolTotals,
   PAIR_ORDER,
   pairedRuns,
   recordExiftool,

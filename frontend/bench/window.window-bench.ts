@@ -25,11 +25,11 @@ import { invokeCli, makeTempHome, readDebugLog, type TempHome } from "../browser
 import { NIKON_F3 } from "../lib/rollTags/testRoll";
 import {
   copiesOf,
+  exiftoolShareLines,
+  exiftoolTotals,
   freshRoll,
   makeSourcePhoto,
   median,
-  exiftoolShareLines,
-  exiftoolTotals,
   PAIR_ORDER,
   pairedRuns,
   recordedRuns,
