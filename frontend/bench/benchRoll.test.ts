@@ -3,7 +3,7 @@ import { copyFileSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, describe, expect, it } from "vitest";
-import { recordedRuns, shellLoop, shellRun } from "./benchRoll";
+import { exiftoolTotals, outsideExiftool, pairedRuns, recordedRuns, shellLoop, shellRun } from "./benchRoll";
 
 const root = mkdtempSync(join(tmpdir(), "gl-bench-roll-"));
 afterAll(() => rmSync(root, { recursive: true, force: true }));
@@ -41,5 +41,43 @@ describe("the bare loop does the program's work", () => {
     expect(make(target)).toBe("Nikon");
     expect(existsSync(written)).toBe(false);
     if (copied) expect(make(photo)).toBe("");
+  });
+});
+
+describe("the pairs", () => {
+  it("alternate which side runs first, and answer each side's runs in pairs' order", async () => {
+    const order: string[] = [];
+    let pageRuns = 0;
+    let shellRuns = 0;
+    const { page, shell } = await pairedRuns(
+      4,
+      async () => {
+        order.push("program");
+        return ++pageRuns;
+      },
+      () => {
+        order.push("loop");
+        return ++shellRuns * 10;
+      },
+    );
+    expect(order).toEqual(["program", "loop", "loop", "program", "program", "loop", "loop", "program"]);
+    expect(page).toEqual([1, 2, 3, 4]);
+    expect(shell).toEqual([10, 20, 30, 40]);
+  });
+
+  it("charge a side's time outside ExifTool with its run less its ExifTool runs' wall time", () => {
+    const exiftool = exiftoolTotals(
+      [
+        { wallMs: 300, cpuMs: 250 },
+        { wallMs: 500, cpuMs: 400 },
+      ],
+      2,
+      "the program",
+    );
+    expect(exiftool).toEqual({ wallMs: 800, cpuMs: 650 });
+    expect(outsideExiftool({ seconds: [1], exiftool: [exiftool] }, 2)).toEqual([100]);
+    expect(() => exiftoolTotals([{ wallMs: 1, cpuMs: 1 }], 2, "the program")).toThrow(
+      "the program ran ExifTool 1 times for 2 photos",
+    );
   });
 });

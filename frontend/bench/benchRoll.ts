@@ -1,14 +1,16 @@
 // What the roll benchmarks share, in the loopback mode and in the window alike: the same roll
 // of copies of one photo with the same records, the ExifTool that records its argument lists,
 // the argument files and the bare shell loop built from them, the command-line batch they are
-// measured against, and the median.
+// measured against, the pairs, and the lines on each side's time outside ExifTool.
 import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { chmodSync, copyFileSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { CLI, type TempHome } from "../browser/harness";
 import { NIKON_F3, PORTRA_400, SETTINGS, singleLensData } from "../lib/rollTags/testRoll";
+import { figureLine, median, ratioLine } from "./ratioReporter";
+import type { ExiftoolRun } from "./timedExiftool";
 
-export { median } from "./ratioReporter";
+export { median };
 
 /** The photo a roll is copied from, at `path`: about 10 MB of noise, 5000 × 3300 at quality 95. */
 export function makeSourcePhoto(path: string): void {
@@ -170,9 +172,12 @@ export function settleDisk(): void {
   execFileSync("sync");
 }
 
-/** `runs` pairs, interleaved: the program's run, then the bare loop's, then the program's again,
- * so that a change of load on a shared machine meets both sides alike. Each run makes its
- * photos anew and settles the disk before its clock starts. */
+/** `runs` pairs, interleaved, alternating which side goes first: the program's run then the
+ * bare loop's in the first pair, the loop's then the program's in the second, and so on, so
+ * that neither side always meets the machine as the other left it (a disk still writing back,
+ * a cache just warmed) and a change of load on a shared machine meets both sides alike. Each
+ * run makes its photos anew and settles the disk before its clock starts. The answers are in
+ * pairs' order, whichever side went first. */
 export async function pairedRuns(
   runs: number,
   pageRun: () => Promise<number>,
@@ -180,9 +185,64 @@ export async function pairedRuns(
 ): Promise<{ page: number[]; shell: number[] }> {
   const page: number[] = [];
   const shell: number[] = [];
-  for (let run = 0; run < runs; run++) {
-    page.push(await pageRun());
-    shell.push(shellRunOnce());
+  for (let pair = 0; pair < runs; pair++) {
+    if (pair % 2 === 0) {
+      page.push(await pageRun());
+      shell.push(shellRunOnce());
+    } else {
+      shell.push(shellRunOnce());
+      page.push(await pageRun());
+    }
   }
   return { page, shell };
+}
+
+/** How the pairs of `pairedRuns` were ordered, for the report. */
+export const PAIR_ORDER = "alternating which side runs first, the program first in the first pair";
+
+/** One side's ExifTool in one run of the roll: the wall and CPU milliseconds of its `count`
+ * runs, summed. `side` names it in the error when it ran ExifTool another number of times. */
+export function exiftoolTotals(runs: ExiftoolRun[], count: number, side: string): ExiftoolRun {
+  if (runs.length !== count) throw new Error(`${side} ran ExifTool ${runs.length} times for ${count} photos`);
+  return runs.reduce((sum, run) => ({ wallMs: sum.wallMs + run.wallMs, cpuMs: sum.cpuMs + run.cpuMs }), {
+    wallMs: 0,
+    cpuMs: 0,
+  });
+}
+
+/** One side of a roll's pairs: each run's seconds, and its ExifTool's totals beside them. */
+export interface SideRuns {
+  seconds: number[];
+  exiftool: ExiftoolRun[];
+}
+
+/** Milliseconds a photo each run of `side` spent outside ExifTool: the run less its ExifTool
+ * runs' wall time, over `count` photos. */
+export const outsideExiftool = (side: SideRuns, count: number) =>
+  side.seconds.map((seconds, i) => (seconds * 1000 - side.exiftool[i].wallMs) / count);
+
+/** The lines printed beside a roll's ratio: each side's time a photo outside ExifTool (the
+ * program's own time, and the loop's sync, rename and shell), run by run, and each side's
+ * ExifTool a photo, wall and CPU, with the ratio of their CPU: a ratio that is the program's
+ * doing shows in the first, one that is ExifTool's (a slower CPU, a busier machine) in the
+ * second. */
+export function exiftoolShareLines(what: string, count: number, program: SideRuns, loop: SideRuns): string[] {
+  const ms = (values: number[]) =>
+    `${median(values).toFixed(1)} ms (runs ${values.map((v) => v.toFixed(1)).join(", ")})`;
+  const perPhoto = (side: SideRuns, key: keyof ExiftoolRun) => side.exiftool.map((run) => run[key] / count);
+  const programOutside = outsideExiftool(program, count);
+  const loopOutside = outsideExiftool(loop, count);
+  return [
+    `  ${what}, a photo outside ExifTool (medians): the program ${ms(programOutside)}, the bare loop ${ms(loopOutside)}\n` +
+      `    ExifTool a photo (medians): the program's wall ${ms(perPhoto(program, "wallMs"))}, CPU ${ms(perPhoto(program, "cpuMs"))}; ` +
+      `the loop's wall ${ms(perPhoto(loop, "wallMs"))}, CPU ${ms(perPhoto(loop, "cpuMs"))}`,
+    figureLine(`${what}: the program's own time a photo outside ExifTool`, median(programOutside), "ms", "report"),
+    figureLine(`${what}: the bare loop's time a photo outside ExifTool`, median(loopOutside), "ms", "report"),
+    ratioLine(
+      `${what}: ExifTool's CPU a photo, the program's/the loop's, medians`,
+      median(perPhoto(program, "cpuMs")),
+      median(perPhoto(loop, "cpuMs")),
+      "report",
+    ),
+  ];
 }

@@ -2,9 +2,11 @@
 // screen, through the loopback mode with the real back end and ExifTool, against a shell loop
 // doing the program's work for each photo: one bare `exiftool` with the very argument list the
 // back end used (read from a first, recorded run) writing the new file, then `sync` and `mv`
-// over the photo, both sides' ExifTool kept on the same CPU. Figure: page run / shell loop;
-// goal ≤ 1.10. The same roll copied into a
-// folder is reported beside it, against a `cp` of every photo first and the same loop.
+// over the photo, both sides' ExifTool run through one wrapper that times it (and keeps it on
+// one CPU when GL_EXIFTOOL_CPU asks); pairs alternating which side runs first. Figure: page
+// run / shell loop; goal ≤ 1.10, with each side's time a photo outside ExifTool beside it. The
+// same roll copied into a folder is reported beside it, against a `cp` of every photo first
+// and the same loop.
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -13,9 +15,12 @@ import { afterAll, beforeAll, it } from "vitest";
 import { invokeCli, makeTempHome, readDebugLog, startServer, type Server } from "../browser/harness";
 import { buildReviewPage, openReviewStep } from "../browser/reviewPage";
 import {
+  exiftoolShareLines,
+  exiftoolTotals,
   freshRoll,
   makeSourcePhoto,
   median,
+  PAIR_ORDER,
   pairedRuns,
   recordExiftool,
   rollOf,
@@ -26,7 +31,13 @@ import {
   timeInside,
 } from "./benchRoll";
 import { callDirectly, launchBenchBrowser } from "./benchBrowser";
-import { exiftoolCpu, putPinnedExiftoolOnPath, writePinnedExiftool } from "./pinnedExiftool";
+import {
+  type ExiftoolRun,
+  exiftoolPlacement,
+  putTimedExiftoolOnPath,
+  takeExiftoolRuns,
+  writeTimedExiftool,
+} from "./timedExiftool";
 import { reportPairedRatio, reportRatio } from "./ratioReporter";
 
 const COUNT = 36;
@@ -35,8 +46,8 @@ const RUNS = 3;
 const root = mkdtempSync(join(tmpdir(), "gl-review-bench-"));
 let browser: Browser;
 let pageDir: string;
-const pinnedDir = join(root, "pinned");
-let pinnedExiftool: string;
+const timedDir = join(root, "timed-exiftool");
+let timedExiftool: string;
 
 beforeAll(async () => {
   // The runner sets NODE_ENV to "test"; the page is measured as it ships.
@@ -46,9 +57,9 @@ beforeAll(async () => {
   process.env.NODE_ENV = runnerEnv;
   browser = await launchBenchBrowser(makeTempHome());
   makeSourcePhoto(join(root, "source.jpg"));
-  const { cpu, timings } = exiftoolCpu();
-  pinnedExiftool = writePinnedExiftool(pinnedDir, cpu);
-  console.log(`  ExifTool kept on CPU ${cpu} on both sides (a piece of Perl on each CPU: ${timings})`);
+  const { cpu, note } = exiftoolPlacement();
+  timedExiftool = writeTimedExiftool(timedDir, cpu);
+  console.log(`  ${note}`);
 });
 
 afterAll(async () => {
@@ -57,12 +68,12 @@ afterAll(async () => {
 });
 
 /** A server whose debug log tells how long ExifTool itself took inside the back end, running
- * the pinned ExifTool; with `recordTo`, its `exiftool` writes each argument list there as an
+ * the timed ExifTool; with `recordTo`, its `exiftool` writes each argument list there as an
  * ExifTool argument file first. */
 async function server(recordTo?: string): Promise<Server> {
   const home = makeTempHome();
-  if (recordTo) recordExiftool(home, recordTo, pinnedExiftool);
-  else putPinnedExiftoolOnPath(home, pinnedDir);
+  if (recordTo) recordExiftool(home, recordTo, timedExiftool);
+  else putTimedExiftoolOnPath(home, timedDir);
   await invokeCli(home, "enable_debug_logging");
   return startServer(home);
 }
@@ -94,12 +105,16 @@ async function measure(copies: boolean) {
   const srv = await server();
   // What the page's runs spend beyond ExifTool's own runs, run by run.
   const inside: number[] = [];
+  const pageExiftool: ExiftoolRun[] = [];
+  const shellExiftool: ExiftoolRun[] = [];
   const pageOnce = async () => {
     const roll = freshRoll(join(root, "source.jpg"), photos, COUNT);
     if (out) rmSync(out, { recursive: true, force: true });
     settleDisk();
     const logged = readDebugLog(srv.home).length;
+    takeExiftoolRuns(timedDir);
     const seconds = await pageRun(srv, rollOf(roll, out));
+    pageExiftool.push(exiftoolTotals(takeExiftoolRuns(timedDir), COUNT, "the back end"));
     inside.push(timeInside(readDebugLog(srv.home).slice(logged)));
     return seconds;
   };
@@ -107,24 +122,34 @@ async function measure(copies: boolean) {
     const roll = freshRoll(join(root, "source.jpg"), photos, COUNT);
     if (out) rmSync(out, { recursive: true, force: true });
     settleDisk();
-    return shellRun(shellLoop(argFiles, config, roll, out, pinnedExiftool));
+    takeExiftoolRuns(timedDir);
+    const seconds = shellRun(shellLoop(argFiles, config, roll, out, timedExiftool));
+    shellExiftool.push(exiftoolTotals(takeExiftoolRuns(timedDir), COUNT, "the shell loop"));
+    return seconds;
   };
   const { page, shell } = await pairedRuns(RUNS, pageOnce, shellOnce);
   await srv.stop();
-  return { page, shell, inside };
+  return { page, shell, inside, pageExiftool, shellExiftool };
 }
 
 it(`${COUNT} JPEGs of about 10 MB from Apply to the success screen`, async () => {
   for (const copies of [false, true]) {
-    const { page, shell, inside } = await measure(copies);
+    const { page, shell, inside, pageExiftool, shellExiftool } = await measure(copies);
     const what = copies ? "copied into a folder" : "tagged in place";
     const seconds = (runs: number[]) => runs.map((r) => r.toFixed(2)).join(", ");
     console.log(
-      `  loopback roll ${what}: page ${median(page).toFixed(2)} s (runs ${seconds(page)}), ` +
+      `  loopback roll ${what}, ${RUNS} pairs (${PAIR_ORDER}): page ${median(page).toFixed(2)} s (runs ${seconds(page)}), ` +
         `shell loop ${median(shell).toFixed(2)} s (runs ${seconds(shell)}); ` +
         `ExifTool's own runs inside the back end ${median(inside).toFixed(2)} s (runs ${seconds(inside)})`,
     );
     reportRatio(`loopback roll ${what}/bare exiftool loop, medians`, median(page), median(shell), "<= 1.10");
     reportPairedRatio(`loopback roll ${what}/bare exiftool loop, run by run`, page, shell, "<= 1.10");
+    const share = exiftoolShareLines(
+      `loopback roll ${what}`,
+      COUNT,
+      { seconds: page, exiftool: pageExiftool },
+      { seconds: shell, exiftool: shellExiftool },
+    );
+    for (const line of share) console.log(line);
   }
 });

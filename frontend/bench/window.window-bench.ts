@@ -4,16 +4,18 @@
 //   place and copied into a folder, against a shell loop that does what the program must do for
 //   each photo: one bare `exiftool` with the argument list the back end used (recorded from a
 //   first run) writing the new file, `sync` of that file and `mv` over the photo, with a `cp` of
-//   every photo first for the copies; both sides' ExifTool kept on the same CPU; pairs
-//   interleaved, program then loop; goal ≤ 1.10 by
-//   medians and run by run; the recorded run, traced with strace where it is installed, gives
-//   the split of a photo's time inside the program;
+//   every photo first for the copies; both sides' ExifTool run through one wrapper that times
+//   it (and keeps it on one CPU when GL_EXIFTOOL_CPU asks); pairs interleaved, alternating
+//   which side runs first; goal ≤ 1.10 by medians and run by run, with each side's time a photo
+//   outside ExifTool beside it; the recorded run, traced with strace where it is installed,
+//   gives the split of a photo's time inside the program;
 // - the photo step taking 300 photos: the page's time per "preview-ready" event (goal < 2 ms),
 //   and the scan-date pass of the drop (beside the preview pass, as the photographer meets it)
 //   against one `grainledger-cli batch` of 300 bare get_file_stats, both as measured.
 // Each run starts the program in a home of its own; the page reports through the window title.
 // Run: npm run bench:window   (GL_WINDOW_PAIRS sets the roll's pairs, default 5; GL_WINDOW_RUNS
-// the strip's runs, default 3; `npm run bench:window -- -t JPEGs` runs the roll alone)
+// the strip's runs, default 3; GL_EXIFTOOL_CPU=<cpu> or =fastest keeps ExifTool on one CPU;
+// `npm run bench:window -- -t JPEGs` runs the roll alone)
 import { execFile, execFileSync, spawn } from "node:child_process";
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -23,9 +25,12 @@ import { invokeCli, makeTempHome, readDebugLog, type TempHome } from "../browser
 import { NIKON_F3 } from "../lib/rollTags/testRoll";
 import {
   copiesOf,
+  exiftoolShareLines,
+  exiftoolTotals,
   freshRoll,
   makeSourcePhoto,
   median,
+  PAIR_ORDER,
   pairedRuns,
   recordedRuns,
   recordExiftool,
@@ -37,7 +42,13 @@ import {
   shellRun,
 } from "./benchRoll";
 import { buildBenchPage } from "./buildBenchPage";
-import { exiftoolCpu, putPinnedExiftoolOnPath, writePinnedExiftool } from "./pinnedExiftool";
+import {
+  type ExiftoolRun,
+  exiftoolPlacement,
+  putTimedExiftoolOnPath,
+  takeExiftoolRuns,
+  writeTimedExiftool,
+} from "./timedExiftool";
 import { reportFigure, reportPairedRatio, reportRatio } from "./ratioReporter";
 import { commandTimes, photoSplits, splitLine, STRACE_OPTIONS, summarize } from "./rollSplit";
 
@@ -51,17 +62,17 @@ const FRAMES = 300;
 
 const root = mkdtempSync(join(tmpdir(), "gl-window-bench-"));
 let pageDir: string;
-const pinnedDir = join(root, "pinned");
-let pinnedExiftool: string;
+const timedDir = join(root, "timed-exiftool");
+let timedExiftool: string;
 
 beforeAll(async () => {
   if (!process.env.DISPLAY) throw new Error("no X display: run through `npm run bench:window` (xvfb-run)");
   pageDir = join(root, "page");
   await buildBenchPage("window", pageDir, { assetsInlineLimit: 0 });
   makeSourcePhoto(join(root, "source.jpg"));
-  const { cpu, timings } = exiftoolCpu();
-  pinnedExiftool = writePinnedExiftool(pinnedDir, cpu);
-  console.log(`  ExifTool kept on CPU ${cpu} on both sides (a piece of Perl on each CPU: ${timings})`);
+  const { cpu, note } = exiftoolPlacement();
+  timedExiftool = writeTimedExiftool(timedDir, cpu);
+  console.log(`  ${note}`);
 });
 
 afterAll(() => rmSync(root, { recursive: true, force: true }));
@@ -125,10 +136,10 @@ async function inWindow(home: TempHome, scenario: object, traceTo?: string): Pro
   }
 }
 
-/** A home whose `exiftool` writes each argument list to `recordTo` before running the pinned one. */
+/** A home whose `exiftool` writes each argument list to `recordTo` before running the timed one. */
 function recordingHome(recordTo: string): TempHome {
   const home = makeTempHome();
-  recordExiftool(home, recordTo, pinnedExiftool);
+  recordExiftool(home, recordTo, timedExiftool);
   return home;
 }
 
@@ -165,15 +176,19 @@ async function measureRoll(copies: boolean) {
   rmSync(trace, { force: true });
 
   const details: PageRoll[] = [];
+  const pageExiftool: ExiftoolRun[] = [];
+  const shellExiftool: ExiftoolRun[] = [];
   const pageRun = async () => {
     const roll = freshRoll(source, photos, COUNT);
     if (out) rmSync(out, { recursive: true, force: true });
     settleDisk();
     const home = makeTempHome();
-    putPinnedExiftoolOnPath(home, pinnedDir);
+    putTimedExiftoolOnPath(home, timedDir);
+    takeExiftoolRuns(timedDir);
     const result = (await inWindow(home, { kind: "roll", roll: rollOf(roll, out) })) as object as PageRoll;
     home.remove();
     if (result.writes !== COUNT) throw new Error(`the page wrote ${result.writes} photos`);
+    pageExiftool.push(exiftoolTotals(takeExiftoolRuns(timedDir), COUNT, "the program"));
     details.push(result);
     return result.seconds;
   };
@@ -181,7 +196,10 @@ async function measureRoll(copies: boolean) {
     const roll = freshRoll(source, photos, COUNT);
     if (out) rmSync(out, { recursive: true, force: true });
     settleDisk();
-    return shellRun(shellLoop(argFiles, config, roll, out, pinnedExiftool));
+    takeExiftoolRuns(timedDir);
+    const seconds = shellRun(shellLoop(argFiles, config, roll, out, timedExiftool));
+    shellExiftool.push(exiftoolTotals(takeExiftoolRuns(timedDir), COUNT, "the bare loop"));
+    return seconds;
   };
   const { page, shell } = await pairedRuns(PAIRS, pageRun, shellRunOnce);
   // The loop's last run did the work: each photo replaced by its tagged form, no new file left.
@@ -191,18 +209,18 @@ async function measureRoll(copies: boolean) {
       throw new Error(`the bare loop left ${run.photo} untagged`);
   }
   rmSync(record, { recursive: true, force: true });
-  return { page, shell, split, recorded, details };
+  return { page, shell, pageExiftool, shellExiftool, split, recorded, details };
 }
 
 it(`${COUNT} JPEGs of about 10 MB from Apply to the success screen, in the window`, async () => {
   for (const copies of [false, true]) {
-    const { page, shell, split, recorded, details } = await measureRoll(copies);
+    const { page, shell, pageExiftool, shellExiftool, split, recorded, details } = await measureRoll(copies);
     const what = copies ? "copied into a folder" : "tagged in place";
     const seconds = (runs: number[]) => runs.map((r) => r.toFixed(2)).join(", ");
     const ms = (values: number[]) => `${median(values).toFixed(0)} ms`;
     const perPhoto = ((median(page) - median(shell)) * 1000) / COUNT;
     console.log(
-      `  window roll ${what}, ${PAIRS} pairs (program, then bare loop): program ${median(page).toFixed(2)} s ` +
+      `  window roll ${what}, ${PAIRS} pairs (${PAIR_ORDER}): program ${median(page).toFixed(2)} s ` +
         `(runs ${seconds(page)}), bare loop ${median(shell).toFixed(2)} s (runs ${seconds(shell)}); ` +
         `the program ${perPhoto.toFixed(1)} ms a photo over the loop (medians)\n` +
         `    the page in the program's runs (medians): Apply to the first write ${ms(details.map((d) => d.beforeWritesMs))}` +
@@ -213,6 +231,13 @@ it(`${COUNT} JPEGs of about 10 MB from Apply to the success screen, in the windo
     );
     reportRatio(`window roll ${what}/bare exiftool loop, medians`, median(page), median(shell), "<= 1.10");
     reportPairedRatio(`window roll ${what}/bare exiftool loop, run by run`, page, shell, "<= 1.10");
+    const share = exiftoolShareLines(
+      `window roll ${what}`,
+      COUNT,
+      { seconds: page, exiftool: pageExiftool },
+      { seconds: shell, exiftool: shellExiftool },
+    );
+    for (const line of share) console.log(line);
     console.log(
       STRACE
         ? splitLine(
