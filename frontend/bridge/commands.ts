@@ -9,6 +9,7 @@ import type {
   BackupImportSummary,
   BackupPreview,
   CameraPreset,
+  ClearAnswer,
   FileStats,
   FilmPreset,
   GldataAnswer,
@@ -92,7 +93,7 @@ const COMMANDS = {
     },
     answer<number>(),
   ),
-  clear_all_metadata: command({ photoPaths: arg<string[]>() }, answer<number>()),
+  clear_all_metadata: command({ photoPaths: arg<string[]>() }, answer<ClearAnswer>()),
   clear_grainledger_metadata: command(
     { photoPaths: arg<string[]>(), includeIso: optional<boolean>(), includeLens: optional<boolean>() },
     answer<number>(),

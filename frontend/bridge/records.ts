@@ -33,6 +33,19 @@ export interface FileStats {
   image_problem?: string | null;
 }
 
+/** What the full erase answers: how many photos it cleared, and why each other one was not. */
+export interface ClearAnswer {
+  cleared: number;
+  failures: ClearFailure[];
+}
+
+export interface ClearFailure {
+  /** The photo as the page named it. */
+  photo: string;
+  /** The back end's own text for it ("Failed to replace …: Operation not permitted (os error 1)"). */
+  reason: string;
+}
+
 export interface PhotoMetadata {
   camera_make: string | null;
   camera_model: string | null;
@@ -320,6 +333,8 @@ export const RECORD_KEYS = {
     "is_image",
     "image_problem",
   ),
+  ClearAnswer: keysOf<ClearAnswer>()("cleared", "failures"),
+  ClearFailure: keysOf<ClearFailure>()("photo", "reason"),
   PhotoMetadata: keysOf<PhotoMetadata>()(
     "camera_make",
     "camera_model",

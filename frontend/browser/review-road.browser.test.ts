@@ -53,7 +53,10 @@ describe("the main road", () => {
 
     await page.locator("#review-step-root").waitFor();
     expect(await page.locator("#review-summary-photos").innerText()).toBe("Photos\n3 photos selected");
-    expect(await page.locator("#review-summary-film").innerText()).toBe("Film\nKodak Portra 400\nISO 400 • 35mm");
+    // The film type that the keywords and StockType will carry, with the other film fields.
+    expect(await page.locator("#review-summary-film").innerText()).toBe(
+      "Film\nKodak Portra 400\nISO 400 • 35mm\nFilm type: Colour Negative (C-41)",
+    );
     expect(await page.locator("#review-summary-camera").innerText()).toBe("Camera\nNikon F3");
     expect(await page.locator("#review-summary-destination").innerText()).toBe(
       "Destination\nModify files in place (keep original names)",

@@ -3,7 +3,7 @@
 import { execFileSync } from "node:child_process";
 import { existsSync, linkSync, mkdirSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, onTestFinished } from "vitest";
 import { browserSuite, eventually, invokeCli, makeTempHome, readDebugLog, screenshots, type TempHome } from "./harness";
 import { downloadService } from "./fakeServices";
 import { openTools } from "./roads";
@@ -150,6 +150,38 @@ describe("Erase Metadata", () => {
     expect(tags(good)).toEqual({ SourceFile: good });
     expect(readFileSync(broken, "utf8")).toBe("this is not a JPEG");
     await screenshots(page, "tools-erase-reasons");
+    await context.close();
+  });
+
+  it("names the system's reason for an immutable photo, and erases the others", async (ctx) => {
+    const server = await suite.serve();
+    const [good, locked] = taggedPhotos(server.home, ["good.jpg", "Zdjęcie zablokowane.jpg"]);
+    try {
+      execFileSync("chattr", ["+i", locked], { stdio: "pipe" });
+    } catch (refused) {
+      ctx.skip(`chattr +i refused here: ${String((refused as { stderr?: unknown }).stderr ?? refused).trim()}`);
+    }
+    onTestFinished(() => {
+      execFileSync("chattr", ["-i", locked]);
+    });
+    const before = readFileSync(locked);
+    const { page, context } = await suite.page(server);
+    await openTools(page, "Erase Metadata");
+    await server.hook("dialog-answers", [[locked, good]]);
+    await page.getByText("Drag & Drop Photos Here").click();
+    await page.getByRole("button", { name: "Clear Metadata from 2 Photos" }).click();
+    await page.getByRole("button", { name: "Confirm" }).click();
+    const error = page.locator(".erase-metadata__error");
+    await error.waitFor();
+    expect(await error.innerText()).toBe(
+      "❌ Cleared metadata from 1 of 2 photos. The photo still listed could not be cleared: " +
+        `Zdjęcie zablokowane.jpg: Failed to replace ${locked}: Operation not permitted (os error 1)`,
+    );
+    expect(await page.locator(".erase-metadata__list li").allInnerTexts()).toEqual(["Zdjęcie zablokowane.jpg"]);
+    expect(tags(good)).toEqual({ SourceFile: good });
+    expect(readFileSync(locked).equals(before)).toBe(true);
+    expect(readdirSync(join(server.home.root, "roll one")).sort()).toEqual(["Zdjęcie zablokowane.jpg", "good.jpg"]);
+    await screenshots(page, "tools-erase-immutable");
     await context.close();
   });
 

@@ -60,7 +60,7 @@ class PathArguments : public ::testing::Test {
     // after the first command of a run.
     ASSERT_EQ(testing::call(table_, backend_.app, "load_film_presets"), "ok []");
     ASSERT_EQ(testing::call(table_, backend_.app, "clear_all_metadata", R"({"photoPaths":[]})"),
-              "ok 0");
+              R"(ok {"cleared":0,"failures":[]})");
   }
 
   // Runs one command on its own thread and waits a second for its answer: a command that
@@ -195,7 +195,9 @@ const Refusal kRefusals[] = {
     // The tag writer names the photo as it resolved it, links followed.
     {"write_metadata", R"({"photoPaths":["{p}"],"metadata":{}})",
      "error Not a regular file: {resolved}"},
-    {"clear_all_metadata", R"({"photoPaths":["{p}"]})", "ok 0"},
+    // The full erase goes on past it and answers why, naming the file as it resolved it.
+    {"clear_all_metadata", R"({"photoPaths":["{p}"]})",
+     R"(ok {"cleared":0,"failures":[{"photo":"{p}","reason":"Not a regular file: {resolved}"}]})"},
     {"clear_grainledger_metadata", R"({"photoPaths":["{p}"]})", "ok 0"},
     {"export_all_presets", R"({"path":"{p}"})", "error Failed to write backup file: {why}"},
 };

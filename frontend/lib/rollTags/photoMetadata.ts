@@ -9,7 +9,8 @@ import { EMPTY_PHOTO_METADATA } from "../emptyPhotoMetadata";
 const orNull = (value: string | null | undefined): string | null =>
   value === null || value === undefined || value === "" ? null : value;
 
-/** The label written for a stock type, or null when the loaded film types do not know it. */
+/** The label written for a stock type: the text Review shows for it, a type the loaded film
+ * types do not know included ("Unknown type (…)"); null sends none. */
 export type StockTypeLabel = (value: string) => string | null;
 
 export function buildPhotoMetadata(

@@ -65,7 +65,7 @@ describe("EraseMetadata", () => {
     host.handle("debug_log", () => null);
     host.handle("clear_all_metadata", (args) => {
       if ((args.photoPaths as string[])[0] === "/roll/b.jpg") throw "Failed to start exiftool for /roll/b.jpg: gone";
-      return 1;
+      return { cleared: 1, failures: [] };
     });
     renderErase(host, photos);
     await eraseAll(3);
@@ -76,12 +76,24 @@ describe("EraseMetadata", () => {
     );
   });
 
+  // The back end answers a reason for each photo it did not clear: given as it is unless the
+  // disk says more plainly why (gone, not an image).
+  const refusedFor = (photo: string) =>
+    photo.endsWith("b.jpg")
+      ? `Failed to replace ${photo}: Operation not permitted (os error 1)`
+      : `ExifTool error for ${photo}: Error: File format error\n`;
   it.each<[string, Record<string, unknown> | string, string[], string]>([
     [
-      "an image ExifTool refuses",
+      "a photo the system will not let be replaced (immutable)",
       { is_file: true, is_image: true },
       ["/roll/b.jpg"],
-      "The photo still listed could not be cleared: b.jpg: ExifTool refused it or found nothing to clear (its message is in the debug log)",
+      "The photo still listed could not be cleared: b.jpg: Failed to replace /roll/b.jpg: Operation not permitted (os error 1)",
+    ],
+    [
+      "an image ExifTool refuses, with ExifTool's message",
+      { is_file: true, is_image: true },
+      ["/roll/c.jpg"],
+      "The photo still listed could not be cleared: c.jpg: ExifTool error for /roll/c.jpg: Error: File format error",
     ],
     [
       "a photo deleted after it was chosen",
@@ -99,7 +111,11 @@ describe("EraseMetadata", () => {
   ])("goes on past %s and keeps only the refused, saying why", async (_what, stats, refused, said) => {
     const host = createFakeHost();
     host.handle("debug_log", () => null);
-    host.handle("clear_all_metadata", (args) => (refused.includes((args.photoPaths as string[])[0]) ? 0 : 1));
+    host.handle("clear_all_metadata", (args) => {
+      const photo = (args.photoPaths as string[])[0];
+      if (!refused.includes(photo)) return { cleared: 1, failures: [] };
+      return { cleared: 0, failures: [{ photo, reason: refusedFor(photo) }] };
+    });
     host.handle("get_file_stats", () => {
       if (typeof stats === "string") throw stats;
       return { created: "", modified: "", writable: true, resolved_path: "", ...stats };

@@ -17,6 +17,8 @@ export interface EraseMetadataProps {
 }
 
 const COMPONENT = "EraseMetadata";
+/** For a photo the back end counted out without a reason (it names one for every photo). */
+const NOT_CLEARED = "not cleared";
 
 const IMAGE_FILTER = {
   name: "Images",
@@ -47,8 +49,9 @@ export function EraseMetadata({ photos, setPhotos }: EraseMetadataProps) {
   };
 
   // One photo at a time, so that the ones ExifTool could not clear are known and kept. A
-  // photo ExifTool refuses answers 0; a thrown error means ExifTool could not be found or
-  // started, which every later photo would meet again, so the erase stops there.
+  // photo that was not cleared is answered with the back end's reason; a thrown error means
+  // ExifTool could not be found or started, which every later photo would meet again, so the
+  // erase stops there.
   const erase = async () => {
     setConfirming(false);
     if (count === 0) return;
@@ -56,18 +59,18 @@ export function EraseMetadata({ photos, setPhotos }: EraseMetadataProps) {
     setBusy(true);
     setError("");
     debug("Starting metadata clear operation...");
-    const failed: string[] = [];
+    const failed: { photo: string; reason: string }[] = [];
     let stopped: { error: string; rest: string[] } | null = null;
     for (const [index, photo] of chosen.entries()) {
       try {
-        const cleared = await platform.invoke("clear_all_metadata", { photoPaths: [photo] });
-        if (cleared < 1) failed.push(photo);
+        const answer = await platform.invoke("clear_all_metadata", { photoPaths: [photo] });
+        if (answer.cleared < 1) failed.push({ photo, reason: answer.failures[0]?.reason.trim() || NOT_CLEARED });
       } catch (failure) {
         stopped = { error: errorText(failure), rest: chosen.slice(index) };
         break;
       }
     }
-    const kept = [...failed, ...(stopped?.rest ?? [])];
+    const kept = [...failed.map((f) => f.photo), ...(stopped?.rest ?? [])];
     const cleared = chosen.length - kept.length;
     if (kept.length === 0) {
       debug(`Successfully cleared metadata from ${chosen.length} photos`);
@@ -87,8 +90,8 @@ export function EraseMetadata({ photos, setPhotos }: EraseMetadataProps) {
       debug(`Metadata clear failed: cleared ${cleared} of ${chosen.length} photos`);
       // Each photo by name, so that the message says which of those listed met which reason.
       const reasons: string[] = [];
-      for (const photo of failed) {
-        reasons.push(`${baseName(photo)}: ${await clearReason(platform.invoke, photo)}`);
+      for (const { photo, reason } of failed) {
+        reasons.push(`${baseName(photo)}: ${await clearReason(platform.invoke, photo, reason)}`);
       }
       setPhotos(kept);
       setError(partialMessage(cleared, chosen.length, reasons.join("; ")));

@@ -1,6 +1,6 @@
 // Step 3: the film of the roll. A saved film is picked from "My Films" or the film is typed
 // in; a film typed or changed by hand can be saved as a preset or written back into its own.
-import { useEffect, useState } from "react";
+import { useEffect, useState, type KeyboardEvent } from "react";
 import { errorText } from "../../bridge/platform";
 import type { FilmPreset } from "../../bridge/records";
 import { getCurrentConfig, nowIso, type CurrentConfig } from "../../presets/configStore";
@@ -12,6 +12,7 @@ import {
   type FilmTypeOption,
 } from "../../presets/filmConstants";
 import { filmIconAsset, filmIconForFormat } from "../../presets/presetIcons";
+import { filmTypeChoices, filmTypeOfChoice } from "../../lib/filmTypeChoices";
 import { filmUsageKey } from "../../presets/usageKeys";
 import { usePresetLibrary } from "../../presets/usePresetLibrary";
 import { useUsageStore } from "../../ui/presets/useUsageStore";
@@ -281,6 +282,15 @@ export function FilmStep({
     handOver();
   };
 
+  // On the closed type list, Backspace or Delete takes the type off, as they empty a text field;
+  // inside the list's search they edit the search.
+  const takeTypeOffByKey = (event: KeyboardEvent<HTMLDivElement>) => {
+    if (event.key !== "Backspace" && event.key !== "Delete") return;
+    if (!(event.target instanceof HTMLButtonElement) || form.film_stock_type === "") return;
+    event.preventDefault();
+    editField("film_stock_type", "");
+  };
+
   const sidebar = (
     <MyFilmsSidebar
       filmPresets={filmPresets}
@@ -313,14 +323,14 @@ export function FilmStep({
       <div className="film-form-columns">
         <div className="film-form-left">
           <StepTextFields fields={TEXT_FIELDS} values={form} onEdit={editField} errors={{ iso: isoRefusal(form) }} />
-          <div className="form-field">
+          <div className="form-field" onKeyDown={takeTypeOffByKey}>
             <span className="form-label-optional">
               Film Type <span>(Optional)</span>
             </span>
             <CustomDropdown
               value={form.film_stock_type}
-              onChange={(value) => editField("film_stock_type", value)}
-              options={filmTypes}
+              onChange={(value) => editField("film_stock_type", filmTypeOfChoice(value))}
+              options={filmTypeChoices(filmTypes, form.film_stock_type)}
               placeholder="Select film type..."
               searchable
             />

@@ -166,6 +166,36 @@ describe("the summary", () => {
   });
 });
 
+describe("the film type", () => {
+  const ownTypes = JSON.stringify({
+    customFilmTypes: [{ value: "delta_push", label: "Delta Push" }],
+    customFilmFormats: [],
+  });
+  // The card shows the type as the photos will get it: the label the batch sends is that text.
+  it.each<[string, string, string | null, string | null]>([
+    ["none", "", null, null],
+    ["a built-in type", "Colour Negative (C-41)", "Film type: Colour Negative (C-41)", "Colour Negative (C-41)"],
+    ["the user's own type, by its label", "delta_push", "Film type: Delta Push", "Delta Push"],
+    [
+      "a type this installation does not know",
+      "orwo-style-reversal",
+      "Film type: Unknown type (orwo-style-reversal)",
+      "Unknown type (orwo-style-reversal)",
+    ],
+  ])("%s: the card and the label sent agree", async (_what, type, line, label) => {
+    host.handle("load_custom_config", () => ownTypes);
+    const film = { manufacturer: "Ilford", film_name: "Delta", iso: "400", format: "35mm", film_stock_type: type };
+    mount({ photos: ["/roll/a.jpg"], filmData: film });
+    if (line) await waitFor(() => expect(text("review-summary-film-type")).toBe(line));
+    await apply();
+    if (!line) expect(text("review-summary-film-type")).toBeNull();
+    const written = host.sent.flatMap((m) => (m.kind === "invoke" && m.cmd === "write_metadata" ? [m.args] : []));
+    expect(written).toHaveLength(1);
+    const metadata = written[0].metadata as { film_stock_type: string | null; film_stock_type_label: string | null };
+    expect([metadata.film_stock_type, metadata.film_stock_type_label]).toEqual([type || null, label]);
+  });
+});
+
 describe("applying", () => {
   it("ends on the success screen and opens the photos' folder", async () => {
     const { onComplete } = mount({

@@ -2,7 +2,7 @@
 // whole roll, its progress, and the error box or the success screen.
 import { useCallback, useEffect, useRef, useState } from "react";
 import { getCurrentConfig } from "../../presets/configStore";
-import { filmTypeLabel, isKnownFilmType } from "../../presets/filmConstants";
+import { filmTypeLabel } from "../../presets/filmConstants";
 import { recordBatchUsage } from "../../presets/recordBatchUsage";
 import { ConfirmModal } from "../../ui/dialogs/Modal";
 import { useShell } from "../../ui/ShellContext";
@@ -45,19 +45,24 @@ export function ReviewStep(props: ReviewStepProps) {
   );
   const pendingAnswer = useRef<((yes: boolean) => void) | null>(null);
 
+  // The film card and the batch name a film type alike: a type this installation does not know
+  // goes as the card shows it ("Unknown type (…)"), so what lands is what the user saw.
   const loadLabels = useCallback(() => {
     labels.current ??= getCurrentConfig(platform).then(
       (config): StockTypeLabel =>
         (value) =>
-          isKnownFilmType(value, config.filmTypes) ? filmTypeLabel(value, config.filmTypes) : null,
+          filmTypeLabel(value, config.filmTypes) || null,
     );
     return labels.current;
   }, [platform]);
+  const [stockTypeLabel, setStockTypeLabel] = useState<StockTypeLabel | null>(null);
 
   // Opening the step: the film types are read, and the roll is told to the debug log.
   useEffect(() => {
     mounted.current = true;
-    void loadLabels();
+    void loadLabels().then((label) => {
+      if (mounted.current) setStockTypeLabel(() => label);
+    });
     void (async () => {
       const settings = destinationSettings;
       await log.logInfo(COMPONENT, `Mounted with ${photos.length} photos`);
@@ -133,6 +138,7 @@ export function ReviewStep(props: ReviewStepProps) {
   }, [batch.batchError]);
 
   const n = photos.length;
+  const filmType = filmData?.film_stock_type && stockTypeLabel ? stockTypeLabel(filmData.film_stock_type) : null;
   const entry =
     props.transitionDirection === "backward" ? "wizard-pane-enter-from-left" : "wizard-pane-enter-from-right";
   const { isProcessing, isComplete, batchError, progress, progressMessage } = batch;
@@ -153,6 +159,7 @@ export function ReviewStep(props: ReviewStepProps) {
             <SummaryCards
               photoCount={n}
               filmData={filmData}
+              filmType={filmType}
               cameraData={cameraData}
               lensData={lensData}
               destinationSettings={destinationSettings}

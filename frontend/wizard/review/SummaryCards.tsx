@@ -42,12 +42,21 @@ function NameLines({ name, subtitle }: { name: ReactNode; subtitle?: ReactNode }
 export interface SummaryCardsProps {
   photoCount: number;
   filmData: FilmData | null;
+  /** The film type as it will be written, or null for none (or none known yet). */
+  filmType?: string | null;
   cameraData: CameraData | null;
   lensData: LensData | null;
   destinationSettings: DestinationSettings | null;
 }
 
-export function SummaryCards({ photoCount, filmData, cameraData, lensData, destinationSettings }: SummaryCardsProps) {
+export function SummaryCards({
+  photoCount,
+  filmData,
+  filmType,
+  cameraData,
+  lensData,
+  destinationSettings,
+}: SummaryCardsProps) {
   const single = lensData?.mode === "single" ? lensData.singleLens : undefined;
   const lines = lensData?.mode === "multiple" ? summarizeAssignedLenses(lensData.lensAssignments) : [];
   const subtitle = single ? lensSubtitle(single) : "";
@@ -65,6 +74,11 @@ export function SummaryCards({ photoCount, filmData, cameraData, lensData, desti
             name={`${filmData.manufacturer} ${filmData.film_name}`}
             subtitle={`ISO ${filmData.iso} • ${formatLabel(filmData.format)}`}
           />
+          {filmType && (
+            <div id="review-summary-film-type" className="review-summary-box__detail">
+              Film type: {filmType}
+            </div>
+          )}
         </SummaryBox>
       )}
       {cameraData && (

@@ -30,6 +30,40 @@
 namespace gl::metadata {
 namespace {
 
+// The full erase's answer: how many photos it cleared, and why each other one was not (the
+// photo as the caller named it).
+struct ClearFailure {
+  std::string photo;
+  std::string reason;
+};
+struct ClearAnswer {
+  std::uint64_t cleared = 0;
+  std::vector<ClearFailure> failures;
+};
+
+}  // namespace
+}  // namespace gl::metadata
+
+template <>
+struct gl::json::Record<gl::metadata::ClearFailure> {
+  static constexpr std::string_view kName = "ClearFailure";
+  static constexpr auto fields() {
+    return std::make_tuple(field("photo", &metadata::ClearFailure::photo),
+                           field("reason", &metadata::ClearFailure::reason));
+  }
+};
+template <>
+struct gl::json::Record<gl::metadata::ClearAnswer> {
+  static constexpr std::string_view kName = "ClearAnswer";
+  static constexpr auto fields() {
+    return std::make_tuple(field("cleared", &metadata::ClearAnswer::cleared),
+                           field("failures", &metadata::ClearAnswer::failures));
+  }
+};
+
+namespace gl::metadata {
+namespace {
+
 using Clock = std::chrono::steady_clock;
 using models::PhotoMetadata;
 
@@ -245,12 +279,15 @@ struct Pass {
   // A photo that the run left byte for byte as it was counts as a failure, and keeps its file
   // (an erase that erased nothing did not erase the photo's tags).
   bool unchanged_is_failure = false;
+  // Told why each photo failed, for a pass whose answer names the reasons.
+  std::function<void(const std::string& reason)> failed = {};
 };
 
 // A photo that failed, as the pass treats it; true when the pass ends here. A stopping pass
 // logs the text with the run's streams beside it.
 bool photo_failed(const App& app, const Pass& pass, const std::string& text,
                   const exiftool::RunOutput* output) {
+  if (pass.failed) pass.failed(text);
   switch (pass.on_failure) {
     case OnFailure::kStop:
       if (output) {
@@ -469,7 +506,7 @@ Result<std::uint64_t> write_metadata(App& app, const std::vector<std::string>& p
   return written;
 }
 
-Result<std::uint64_t> clear_all_metadata(App& app, const std::vector<std::string>& photo_paths) {
+Result<ClearAnswer> clear_all_metadata(App& app, const std::vector<std::string>& photo_paths) {
   const std::vector<std::string> stock_keywords = known_stock_keywords(app);
   auto tool = tool_for(app, clear_all_args(stock_keywords, {}));
   if (!tool) return tool.failure();
@@ -479,7 +516,17 @@ Result<std::uint64_t> clear_all_metadata(App& app, const std::vector<std::string
               return clear_all_args(stock_keywords, photo);
             }};
   pass.unchanged_is_failure = true;
-  return each_photo(app, *tool, photo_paths, pass);
+  // The page keeps the photos that were not cleared and tells the user why, in these words.
+  ClearAnswer answer;
+  std::size_t current = 0;
+  pass.begin = [&](std::size_t index, const std::filesystem::path&) { current = index; };
+  pass.failed = [&](const std::string& reason) {
+    answer.failures.push_back({photo_paths[current], reason});
+  };
+  auto cleared = each_photo(app, *tool, photo_paths, pass);
+  if (!cleared) return cleared.failure();
+  answer.cleared = *cleared;
+  return answer;
 }
 
 Result<std::uint64_t> clear_grainledger_metadata(App& app,

@@ -63,7 +63,10 @@ std::int32_t calculate_35mm_equivalent(double focal_length, const std::string& f
 /// The two erasers go through the same rewrite, so that an erased photo keeps its attributes
 /// and every name, and count a photo only when its erased form replaced it: a run that left it
 /// byte for byte as it was fails for it ("ExifTool left {photo} as it was: …"), and
-/// clear_all_metadata reports that as it reports ExifTool's errors.
+/// clear_all_metadata reports that as it reports ExifTool's errors. clear_all_metadata answers
+/// {"cleared": the count, "failures": [{"photo": as given, "reason": the text it reported}]},
+/// so that its caller can say why a photo was not cleared; clear_grainledger_metadata answers
+/// the count alone.
 void register_metadata_commands(CommandTable& table);
 
 }  // namespace gl::metadata

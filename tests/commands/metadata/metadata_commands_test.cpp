@@ -1,13 +1,20 @@
 // Writing and erasing tags: the exact argument lists through a recording fake ExifTool, the
 // log lines and failure texts, round trips on the real ExifTool over small JPEG and TIFF
 // files made here, and the 35 mm equivalent.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vips/vips.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "commands/exiftool/exiftool.h"
@@ -31,6 +38,14 @@ namespace fs = std::filesystem;
 using testing::call;
 
 void touch(const fs::path& path) { std::ofstream(path) << "x"; }
+
+// The full erase's answer as the count alone ("ok 2"), as clear_grainledger_metadata answers;
+// an error as it is. For the tests of the count; those of the reasons read the whole answer.
+std::string counted(const std::string& answer) {
+  if (answer.rfind("ok ", 0) != 0) return answer;
+  const json::Value value = json::parse(answer.substr(3)).value();
+  return value.is_object() ? "ok " + value.at("cleared").dump() : answer;
+}
 
 // A photo whose name holds "fail" makes the fake ExifTool fail with a message on both streams.
 // A photo whose name holds "warn" gets a tag warning and a value warning with exit status 0,
@@ -137,7 +152,7 @@ TEST_F(MetadataCommandsTest, ArgumentListsOfEveryCommand) {
 
   ASSERT_EQ(run("write_metadata", {{"photoPaths", paths}, {"metadata", json::Value::object()}}),
             "ok 2");
-  ASSERT_EQ(run("clear_all_metadata", {{"photoPaths", paths}}), "ok 2");
+  ASSERT_EQ(counted(run("clear_all_metadata", {{"photoPaths", paths}})), "ok 2");
   ASSERT_EQ(run("clear_grainledger_metadata", {{"photoPaths", {jpeg.string()}}}), "ok 1");
   ASSERT_EQ(run("clear_grainledger_metadata",
                 {{"photoPaths", {jpeg.string()}}, {"includeIso", true}, {"includeLens", nullptr}}),
@@ -570,7 +585,7 @@ TEST_F(MetadataCommandsTest, ErasersCountSuccessesAndGoOn) {
   for (const auto& p : {first, second, third}) touch(p);
   const json::Value paths = {first.string(), second.string(), third.string()};
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(run("clear_all_metadata", {{"photoPaths", paths}}), "ok 2");
+  EXPECT_EQ(counted(run("clear_all_metadata", {{"photoPaths", paths}})), "ok 2");
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "ExifTool error for " + second.string() + ": Error: cannot write\n\n");
   ::testing::internal::CaptureStderr();
@@ -579,13 +594,37 @@ TEST_F(MetadataCommandsTest, ErasersCountSuccessesAndGoOn) {
   EXPECT_EQ(runs().size(), 6u);
 }
 
+// The page keeps the photos the erase could not clear and says why: the answer names each
+// with the text the erase reported, the photo as the caller gave it.
+TEST_F(MetadataCommandsTest, TheFullEraseAnswersWhyEachPhotoWasNotCleared) {
+  const fs::path cleared = photos_ / "a.jpg", failing = photos_ / "b-fail.jpg",
+                 folder = photos_ / "c folder.jpg";
+  touch(cleared);
+  touch(failing);
+  fs::create_directories(folder);
+  ::testing::internal::CaptureStderr();
+  const std::string answer =
+      run("clear_all_metadata",
+          {{"photoPaths", {failing.string(), cleared.string(), folder.string()}}});
+  (void)::testing::internal::GetCapturedStderr();
+  const json::Value expected = {
+      {"cleared", 1},
+      {"failures",
+       {{{"photo", failing.string()},
+         {"reason", "ExifTool error for " + failing.string() + ": Error: cannot write\n"}},
+        {{"photo", folder.string()}, {"reason", "Not a regular file: " + folder.string()}}}}};
+  ASSERT_EQ(answer.rfind("ok ", 0), 0u) << answer;
+  EXPECT_EQ(json::parse(answer.substr(3)).value(), expected) << answer;
+}
+
 TEST_F(MetadataCommandsTest, TheFullEraseLogsWhatItTellsStandardError) {
   const fs::path folder = photos_ / "folder.jpg", failing = photos_ / "b-fail.jpg";
   fs::create_directories(folder);
   touch(failing);
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(run("clear_all_metadata", {{"photoPaths", {folder.string(), failing.string()}}}),
-            "ok 0");
+  EXPECT_EQ(
+      counted(run("clear_all_metadata", {{"photoPaths", {folder.string(), failing.string()}}})),
+      "ok 0");
   const std::string refused = "Not a regular file: " + folder.string();
   const std::string failed = "ExifTool error for " + failing.string() + ": Error: cannot write\n";
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), refused + "\n" + failed + "\n");
@@ -604,7 +643,7 @@ TEST_F(MetadataCommandsTest, MissingExiftoolFailsBeforeAnyPhoto) {
   const json::Value none = json::Value::array();
   EXPECT_EQ(run("write_metadata", {{"photoPaths", none}, {"metadata", json::Value::object()}}),
             "error ExifTool not found: " + reason);
-  EXPECT_EQ(run("clear_all_metadata", {{"photoPaths", none}}), "error " + reason);
+  EXPECT_EQ(counted(run("clear_all_metadata", {{"photoPaths", none}})), "error " + reason);
   EXPECT_EQ(run("clear_grainledger_metadata", {{"photoPaths", none}}), "error " + reason);
   const auto lines = log_lines();
   ASSERT_EQ(lines.size(), 3u);
@@ -615,7 +654,7 @@ TEST_F(MetadataCommandsTest, EmptyListStillLocatesExiftool) {
   const json::Value none = json::Value::array();
   EXPECT_EQ(run("write_metadata", {{"photoPaths", none}, {"metadata", json::Value::object()}}),
             "ok 0");
-  EXPECT_EQ(run("clear_all_metadata", {{"photoPaths", none}}), "ok 0");
+  EXPECT_EQ(counted(run("clear_all_metadata", {{"photoPaths", none}})), "ok 0");
   const auto lines = log_lines();
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "[INFO] Starting metadata write for 0 photos");
@@ -636,7 +675,7 @@ TEST_F(MetadataCommandsTest, StartFailureEndsTheCommand) {
       fake_.path().string();
   EXPECT_EQ(run("write_metadata", {{"photoPaths", paths}, {"metadata", json::Value::object()}}),
             "error Failed to execute exiftool for " + photo.string() + ": " + os);
-  EXPECT_EQ(run("clear_all_metadata", {{"photoPaths", paths}}),
+  EXPECT_EQ(counted(run("clear_all_metadata", {{"photoPaths", paths}})),
             "error Failed to execute exiftool for " + photo.string() + ": " + os);
   EXPECT_EQ(run("clear_grainledger_metadata", {{"photoPaths", paths}}),
             "error Failed to execute exiftool: " + os);
@@ -863,8 +902,8 @@ TEST_P(RealExiftoolTest, WriteThenEraseRoundTrip) {
   EXPECT_FALSE(lensless.contains("ExifIFD:LensSerialNumber"));
   EXPECT_EQ(lensless.value("IFD0:Make", json::Value()), "Nikon");
 
-  ASSERT_EQ(call(table_, backend_.app, "clear_all_metadata",
-                 json::write_compact(json::Value{{"photoPaths", {photo.string()}}})),
+  ASSERT_EQ(counted(call(table_, backend_.app, "clear_all_metadata",
+                         json::write_compact(json::Value{{"photoPaths", {photo.string()}}}))),
             "ok 1");
   json::Value erased = tags(photo);
   for (const char* gone :
@@ -957,8 +996,8 @@ TEST_P(RealExiftoolTest, ATaggedAgainPhotoNamesOneFilmAndKeepsTheUsersKeywords) 
   EXPECT_EQ(tags.value("XMP-grainledger:StockType", json::Value()), "Colour Negative (C-41)");
   EXPECT_EQ(tags.value("XMP-grainledger:FilmName", json::Value()), "Portra 400");
 
-  ASSERT_EQ(call(table_, backend_.app, "clear_all_metadata",
-                 json::write_compact(json::Value{{"photoPaths", {photo.string()}}})),
+  ASSERT_EQ(counted(call(table_, backend_.app, "clear_all_metadata",
+                         json::write_compact(json::Value{{"photoPaths", {photo.string()}}}))),
             "ok 1");
   tags = this->tags(photo);
   EXPECT_EQ(keywords(tags, "IPTC:Keywords"), users);
@@ -1201,8 +1240,8 @@ TEST_P(RealExiftoolTest, AConfigurationThatCannotBeWrittenFailsOnlyTheRunsThatNe
 
   EXPECT_EQ(write({{"date_time_original", "2024:05:01 10:20:30"}}, true), "ok 1");
   EXPECT_EQ(write(record, false), unwritable);
-  EXPECT_EQ(call(table_, backend_.app, "clear_all_metadata",
-                 json::write_compact(json::Value{{"photoPaths", paths}})),
+  EXPECT_EQ(counted(call(table_, backend_.app, "clear_all_metadata",
+                         json::write_compact(json::Value{{"photoPaths", paths}}))),
             unwritable);
 }
 
@@ -1257,9 +1296,30 @@ void tag_for_erasing(const fs::path& photo) {
   ASSERT_TRUE(tagged && tagged->ok()) << (tagged ? tagged->stderr_text() : tagged.error());
 }
 
-std::string erase_all(CommandTable& table, App& app, const json::Value& paths) {
+std::string erase_all_answer(CommandTable& table, App& app, const json::Value& paths) {
   return call(table, app, "clear_all_metadata",
               json::write_compact(json::Value{{"photoPaths", paths}}));
+}
+
+std::string erase_all(CommandTable& table, App& app, const json::Value& paths) {
+  return counted(erase_all_answer(table, app, paths));
+}
+
+// Sets or clears the immutable flag of `path`; why not, when the file system or the user may
+// not (FS_IOC_SETFLAGS needs CAP_LINUX_IMMUTABLE and a file system that keeps the flag).
+std::optional<std::string> set_immutable(const fs::path& path, bool on) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  std::optional<std::string> why;
+  int flags = 0;
+  if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0) {
+    why = std::strerror(errno);
+  } else {
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    if (::ioctl(fd, FS_IOC_SETFLAGS, &flags) != 0) why = std::strerror(errno);
+  }
+  ::close(fd);
+  return why;
 }
 
 std::string erase_iso(CommandTable& table, App& app, const json::Value& paths) {
@@ -1339,6 +1399,35 @@ TEST_P(RealExiftoolTest, ALeftoverOfExiftoolsOwnNeitherStopsTheEraseNorIsRemoved
   EXPECT_FALSE(tags(photo).contains("IFD0:Make"));
   EXPECT_EQ(testing::names_in(roll),
             (std::vector<std::string>{photo.filename().string(), leftover.filename().string()}));
+}
+
+// A photo marked immutable cannot be replaced, not even by root: the full erase leaves it as it
+// was and answers the system's reason for it, which the page shows.
+TEST_P(RealExiftoolTest, AnImmutablePhotoIsAnsweredWithTheReasonItWasNotCleared) {
+  const fs::path roll = backend_.home.home() / "rolka Łódź";
+  fs::create_directories(roll);
+  const fs::path photo = roll / ("Zdjęcie 01." + std::string(GetParam()));
+  make_image(photo);
+  tag_for_erasing(photo);
+  if (auto why = set_immutable(photo, true)) GTEST_SKIP() << "no immutable flag here: " << *why;
+  struct Unflag {
+    fs::path path;
+    ~Unflag() { (void)set_immutable(path, false); }
+  } unflag{photo};
+  const std::string before = read_file(photo);
+
+  ::testing::internal::CaptureStderr();
+  const std::string answer = erase_all_answer(table_, backend_.app, {photo.string()});
+  (void)::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(answer.rfind("ok ", 0), 0u) << answer;
+  const json::Value expected = {{"cleared", 0},
+                                {"failures",
+                                 {{{"photo", photo.string()},
+                                   {"reason", "Failed to replace " + photo.string() + ": " +
+                                                  std::strerror(EPERM) + " (os error 1)"}}}}};
+  EXPECT_EQ(json::parse(answer.substr(3)).value(), expected) << answer;
+  EXPECT_EQ(read_file(photo), before);
+  EXPECT_EQ(testing::names_in(roll), (std::vector<std::string>{photo.filename().string()}));
 }
 
 // A photo counts as erased only when its erased form replaced it: an erase that left it byte
@@ -1525,8 +1614,8 @@ TEST_P(RealExiftoolTest, IptcTextInAnyScriptReadsBackAsTyped) {
     EXPECT_EQ(tags.value("IPTC:City", json::Value()), "Zoë");
   }
 
-  ASSERT_EQ(call(table_, backend_.app, "clear_all_metadata",
-                 json::write_compact(json::Value{{"photoPaths", {photo.string()}}})),
+  ASSERT_EQ(counted(call(table_, backend_.app, "clear_all_metadata",
+                         json::write_compact(json::Value{{"photoPaths", {photo.string()}}}))),
             "ok 1");
   tags = this->tags(photo);
   EXPECT_EQ(keywords(tags, "IPTC:Keywords"), (Keywords{"café", "beach"})) << tags.dump();
@@ -1555,7 +1644,7 @@ TEST_P(RealExiftoolTest, StockKeywordsEarlierVersionsWroteAreTakenOutButNotQuest
     const json::Value record = {{"film_stock_type", "fuji_gyomu"}, {"film_stock_type_label", kCjk}};
     json::Value args = {{"photoPaths", {photo.string()}}};
     if (std::string_view(command) == "write_metadata") args["metadata"] = record;
-    ASSERT_EQ(call(table_, backend_.app, command, json::write_compact(args)), "ok 1");
+    ASSERT_EQ(counted(call(table_, backend_.app, command, json::write_compact(args))), "ok 1");
     Keywords left = {"??", "??"};
     if (std::string_view(command) == "write_metadata") left.push_back(kCjk);
     EXPECT_EQ(keywords(this->tags(photo), "IPTC:Keywords"), left);
