@@ -15,6 +15,7 @@
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -169,16 +170,26 @@ class SharedFolderWrites : public ::testing::Test {
 
   // The answer of a writer that wrote its one photo.
   static std::string success(Writer writer) {
-    return writer == Writer::kImport ? "ok \"Successfully applied metadata to 1 photos\"" : "ok 1";
+    switch (writer) {
+      case Writer::kImport:
+        return "ok \"Successfully applied metadata to 1 photos\"";
+      case Writer::kEraseAll:
+        return R"(ok {"cleared":1,"failures":[]})";
+      default:
+        return "ok 1";
+    }
   }
 
-  // The answer of a writer whose one photo failed with `text`.
-  static std::string failure(Writer writer, const std::string& text) {
+  // The answer of a writer whose one photo, `photo`, failed with `text`.
+  static std::string failure(Writer writer, const fs::path& photo, const std::string& text) {
     switch (writer) {
       case Writer::kWrite:
       case Writer::kWriteFromSource:
         return "error " + text;
       case Writer::kEraseAll:
+        return "ok " +
+               json::write_compact(json::Value{
+                   {"cleared", 0}, {"failures", {{{"photo", photo.string()}, {"reason", text}}}}});
       case Writer::kEraseOwn:
         return "ok 0";
       case Writer::kImport:
@@ -237,6 +248,10 @@ struct NameCase {
   const char* name;
 };
 
+void PrintTo(const NameCase& c, std::ostream* out) {
+  *out << writer_name(c.writer) << " of \"" << c.name << '"';
+}
+
 class OutputCodeNames : public SharedFolderWrites,
                         public ::testing::WithParamInterface<NameCase> {};
 
@@ -278,6 +293,11 @@ struct SharedCase {
   Writer writer;
   mode_t folder_mode;  // 0777, or sticky 01777
 };
+
+void PrintTo(const SharedCase& c, std::ostream* out) {
+  *out << writer_name(c.writer) << " in a " << (c.folder_mode & S_ISVTX ? "sticky " : "")
+       << "folder anyone may write";
+}
 
 class InASharedFolder : public SharedFolderWrites,
                         public ::testing::WithParamInterface<SharedCase> {
@@ -329,7 +349,7 @@ TEST_P(InASharedFolder, ALinkAnotherUserPutThereIsRefused) {
   fs::create_symlink(victim, photo);
   ASSERT_EQ(::lchown(photo.c_str(), kOther, kOther), 0);
 
-  EXPECT_EQ(write(writer, photo), failure(writer, gl::fs::untrusted_link_text(photo)));
+  EXPECT_EQ(write(writer, photo), failure(writer, photo, gl::fs::untrusted_link_text(photo)));
   EXPECT_EQ(read_file(victim), victim_bytes);
   EXPECT_EQ(testing::names_in(shared_), std::vector<std::string>{"frame.jpg"});
   EXPECT_TRUE(fs::is_symlink(photo));
@@ -357,7 +377,7 @@ TEST_P(InASharedFolder, APhotoNameFlippedToALinkLeavesThePrivateFileAlone) {
                             "'; };; esac\nexec " + kExifTool + " \"$@\"");
   backend_.home.set("PATH", fs::path(bin.string() + ":/usr/bin:/bin"));
 
-  EXPECT_EQ(write(writer, photo), failure(writer, changed_text(photo)));
+  EXPECT_EQ(write(writer, photo), failure(writer, photo, changed_text(photo)));
   ASSERT_TRUE(fs::exists(done)) << "ExifTool did not run";
   EXPECT_EQ(read_file(victim), victim_bytes);
   EXPECT_EQ(testing::names_in(victim.parent_path()), std::vector<std::string>{"private.jpg"});

@@ -80,14 +80,15 @@ class MetadataCommandsTest : public ::testing::Test {
   std::string run(const std::string& name, const json::Value& args) {
     return call(table_, backend_.app, name, json::write_compact(args));
   }
-  // Whether ExifTool was given its standard input as the file: "/dev/stdin", or (for a camera raw, told
-  // by its extension) a name with the photo's extension in a private folder that leads there.
+  // Whether ExifTool was given its standard input as the file: "/dev/stdin", or (for a camera raw,
+  // told by its extension) a name with the photo's extension in a private folder that leads there.
   static bool reads_stdin(const fs::path& file) {
-    return file == "/dev/stdin" || file.parent_path().filename().string().starts_with("grainledger-");
+    return file == "/dev/stdin" ||
+           file.parent_path().filename().string().starts_with("grainledger-");
   }
   // The runs with a write into a new file ("-o -", first or after the namespace
-  // configuration, and the photo read from standard input, "/dev/stdin" last) shown as the rewrite in
-  // place it stands for.
+  // configuration, and the photo read from standard input, "/dev/stdin" last) shown as the rewrite
+  // in place it stands for.
   std::vector<std::vector<std::string>> runs() const {
     std::vector<std::vector<std::string>> out;
     for (auto& run : fake_.runs()) {
@@ -703,8 +704,12 @@ TEST_F(MetadataCommandsTest, AnExifToolEndedByASignalSaysWhichOne) {
     EXPECT_EQ(run("write_metadata", {{"photoPaths", paths}, {"metadata", {{"camera_make", "X"}}}}),
               "error " + text);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(run("clear_all_metadata", {{"photoPaths", paths}}), "ok 0");
+    const std::string answer = run("clear_all_metadata", {{"photoPaths", paths}});
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), text + "\n");
+    ASSERT_EQ(answer.rfind("ok ", 0), 0u) << answer;
+    const json::Value expected = {{"cleared", 0},
+                                  {"failures", {{{"photo", photo.string()}, {"reason", text}}}}};
+    EXPECT_EQ(json::parse(answer.substr(3)).value(), expected) << answer;
   }
 }
 
@@ -1722,7 +1727,8 @@ TEST_P(RealExiftoolTest, IptcTheProgramDoesNotOwnReadsBackAsTypedAfterEveryWrite
     };
     for (const Step& step : steps) {
       SCOPED_TRACE(step.command);
-      ASSERT_EQ(call(table_, backend_.app, step.command, json::write_compact(step.args)), "ok 1");
+      ASSERT_EQ(counted(call(table_, backend_.app, step.command, json::write_compact(step.args))),
+                "ok 1");
       const json::Value tags = this->tags(photo);
       SCOPED_TRACE(tags.dump());
       for (const auto& [tag, text] : f.texts)
@@ -1774,8 +1780,8 @@ TEST_P(RealExiftoolTest, EveryStockKeywordIsTakenOutByTheNextWriteAndTheErase) {
                    json::write_compact(json::Value{{"photoPaths", {photo.string()}},
                                                    {"metadata", {{"film_stock_type", type}}}})),
               "ok 1");
-    ASSERT_EQ(call(table_, backend_.app, "clear_all_metadata",
-                   json::write_compact(json::Value{{"photoPaths", {photo.string()}}})),
+    ASSERT_EQ(counted(call(table_, backend_.app, "clear_all_metadata",
+                           json::write_compact(json::Value{{"photoPaths", {photo.string()}}}))),
               "ok 1");
     EXPECT_EQ(keywords(this->tags(photo), "IPTC:Keywords"), users);
   }
