@@ -181,7 +181,12 @@ const COMMANDS = {
   skip_update_version: command({ version: arg<string>() }, answer<UpdatePrefs>()),
   clear_skipped_update: command({}, answer<UpdatePrefs>()),
   download_update: command(
-    { url: arg<string>(), filename: optional<string | null>(), sha256: optional<string | null>() },
+    {
+      url: arg<string>(),
+      filename: optional<string | null>(),
+      sha256: optional<string | null>(),
+      size: optional<number | null>(),
+    },
     answer<string>(),
   ),
   open_update_file: command({ path: arg<string>() }, answer<null>()),

@@ -66,7 +66,24 @@ describe("downloadUpdate", () => {
       else await expect(outcome).resolves.toBe("/home/u/Downloads/a.AppImage");
       host.emit("update-download-progress", { received: 2, total: 2, percent: 100, filename: "a" });
       expect(seen).toEqual([50]);
-      expect(args).toEqual({ url: release.download_url, filename: null, sha256: "ab" });
+      expect(args).toEqual({ url: release.download_url, filename: null, sha256: "ab", size: null });
     }
+  });
+
+  it.each([
+    { what: "a size", given: { filename: "GrainLedger.AppImage", size: 300_000 }, size: 300_000 },
+    { what: "a size of no bytes", given: { size: 0 }, size: 0 },
+    { what: "a null size", given: { size: null }, size: null },
+    { what: "no size", given: {}, size: null },
+  ])("hands the release's size to the back end: $what", async ({ given, size }) => {
+    const host = createFakeHost();
+    let args: Record<string, unknown> = {};
+    host.handle("download_update", (sent) => {
+      args = sent;
+      return "/home/u/Downloads/a.AppImage";
+    });
+    await downloadUpdate(createPlatform(host.transport), { ...release, ...given });
+    expect(args.size).toBe(size);
+    expect(Object.keys(args)).toContain("size");
   });
 });

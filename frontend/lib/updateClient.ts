@@ -11,8 +11,10 @@ export const openUpdateFile = (backend: UpdateBackend, path: string) => backend.
 export const revealUpdateFile = (backend: UpdateBackend, path: string) =>
   backend.invoke("reveal_update_file", { path });
 
-/** Downloads the release into Downloads and answers the file's full path. With `onProgress`,
- * the progress events are followed from before the download starts until it ends. */
+/** Downloads the release into Downloads and answers the file's full path. Its size, when the
+ * release names one, lets the back end pass by a file of another size without reading it and
+ * refuse a body that is not the release. With `onProgress`, the progress events are followed
+ * from before the download starts until it ends. */
 export async function downloadUpdate(
   backend: UpdateBackend,
   release: ReleaseInfo,
@@ -24,6 +26,7 @@ export async function downloadUpdate(
       url: release.download_url,
       filename: release.filename ?? null,
       sha256: release.sha256 ?? null,
+      size: release.size ?? null,
     });
   } finally {
     unlisten?.();

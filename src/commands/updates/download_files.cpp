@@ -3,6 +3,7 @@
 #include "commands/updates/download_files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +54,44 @@ std::string numbered(const std::string& name, unsigned number) {
   return fitted(name, " (" + std::to_string(number) + ")");
 }
 
+// SHA-256 of the file open at `fd`, read to its end in blocks.
+Result<std::string> sha256_of_open_file(int fd) {
+  sha256::Digest digest;
+  std::vector<char> block(kHashBlock);
+  for (;;) {
+    ssize_t got = ::read(fd, block.data(), block.size());
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail(os_error_text(errno));
+    }
+    if (got == 0) break;
+    digest.update(std::string_view(block.data(), static_cast<std::size_t>(got)));
+  }
+  return digest.finish_hex();
+}
+
+// The digest of what `path` leads to, when it can be had; with `size` known, only a regular
+// file of that size is read, and one of another size is not even opened (a large file of the
+// user's is not read whole, a FIFO never waited on).
+std::optional<std::string> held_digest(const std::filesystem::path& path,
+                                       std::optional<std::uint64_t> size) {
+  struct stat info;
+  if (size && (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+               static_cast<std::uint64_t>(info.st_size) != *size)) {
+    return std::nullopt;
+  }
+  auto opened = fs::open_regular(path);
+  if (!opened) return std::nullopt;
+  // The file opened may not be the one just looked at.
+  if (size &&
+      (::fstat(opened->get(), &info) != 0 || static_cast<std::uint64_t>(info.st_size) != *size)) {
+    return std::nullopt;
+  }
+  auto digest = sha256_of_open_file(opened->get());
+  if (!digest) return std::nullopt;
+  return *digest;
+}
+
 // True when `inner` is `outer` or lies beneath it, compared component by component.
 bool is_within(const std::filesystem::path& inner, const std::filesystem::path& outer) {
   auto i = inner.begin();
@@ -92,14 +131,15 @@ std::string safe_filename(std::string_view name) {
 }
 
 Result<DownloadTarget> download_target(const std::filesystem::path& folder, const std::string& name,
-                                       const std::string& digest) {
+                                       const std::string& digest,
+                                       std::optional<std::uint64_t> size) {
   for (unsigned number = 0; number <= kMaxNumberedName; ++number) {
     const std::filesystem::path candidate = folder / numbered(name, number);
     std::error_code error;
     const auto type = std::filesystem::symlink_status(candidate, error).type();
     if (type == std::filesystem::file_type::not_found) return DownloadTarget{candidate, false};
     if (error) continue;  // cannot be looked at: not a name to take
-    auto held = sha256_of_file(candidate);
+    auto held = held_digest(candidate, size);
     if (held && *held == digest) return DownloadTarget{candidate, true};
   }
   return fail(kNoFreeNameText + text::to_utf8_lossy((folder / name).native()) + kNoFreeNameEnd +
@@ -109,19 +149,7 @@ Result<DownloadTarget> download_target(const std::filesystem::path& folder, cons
 Result<std::string> sha256_of_file(const std::filesystem::path& path) {
   auto opened = fs::open_regular(path);
   if (!opened) return opened.failure();
-  const int fd = opened->get();
-  sha256::Digest digest;
-  std::vector<char> block(kHashBlock);
-  for (;;) {
-    ssize_t got = ::read(fd, block.data(), block.size());
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return fail(os_error_text(errno));
-    }
-    if (got == 0) break;
-    digest.update(std::string_view(block.data(), static_cast<std::size_t>(got)));
-  }
-  return digest.finish_hex();
+  return sha256_of_open_file(opened->get());
 }
 
 Result<std::filesystem::path> ensure_in_downloads(const std::string& path) {

@@ -2,7 +2,9 @@
 // Downloads folder check.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,15 +27,18 @@ struct DownloadTarget {
   bool verified = false;  // `path` holds the release already: reuse it
 };
 
-/// The place for the release `name` with the SHA-256 `digest` in `folder`, trying "NAME",
-/// then "STEM (1)EXT" … "STEM (99)EXT" (EXT as safe_filename keeps it, the stem shortened at a
-/// character boundary where the number would not fit in a file name otherwise) up to the
-/// first name where nothing is: a file met on the way whose digest is `digest` is reused,
-/// anything else is another file (the user's, a folder, a link) and is never opened for
-/// writing, replaced or removed. Error, when all of those names are taken: "Cannot save the
-/// download: {folder/NAME} is taken, and so are the numbered names beside it up to (99)".
+/// The place for the release `name` with the SHA-256 `digest` (and `size` in bytes, when
+/// known) in `folder`, trying "NAME", then "STEM (1)EXT" … "STEM (99)EXT" (EXT as
+/// safe_filename keeps it, the stem shortened at a character boundary where the number would
+/// not fit in a file name otherwise) up to the first name where nothing is: a file met on the
+/// way whose digest is `digest` is reused, anything else is another file (the user's, a
+/// folder, a link) and is never opened for writing, replaced or removed. With `size` known, a
+/// file of another size is not even opened to be hashed. Error, when all of those names are
+/// taken: "Cannot save the download: {folder/NAME} is taken, and so are the numbered names
+/// beside it up to (99)".
 Result<DownloadTarget> download_target(const std::filesystem::path& folder, const std::string& name,
-                                       const std::string& digest);
+                                       const std::string& digest,
+                                       std::optional<std::uint64_t> size);
 
 /// SHA-256 of the file's content as 64 lower-case hexadecimal digits. Error: the OS text.
 Result<std::string> sha256_of_file(const std::filesystem::path& path);

@@ -42,6 +42,9 @@ constexpr const char* kMismatchText =
     "The downloaded file failed verification "
     "and was deleted. Please try again.";
 constexpr const char* kFinaliseText = "Cannot finalise download: ";
+constexpr const char* kSizeText = "The downloaded file has ";
+constexpr const char* kSizeMiddle = " bytes where the release has ";
+constexpr const char* kSizeEnd = ", and was deleted. Please try again.";
 
 // The expected digest: trimmed, lower-cased, exactly 64 hexadecimal digits.
 std::optional<std::string> expected_digest(const std::optional<std::string>& sha256) {
@@ -114,7 +117,8 @@ std::string url_for_log(std::string_view url) {
 
 Result<std::string> download_update(App& app, const std::string& url,
                                     const std::optional<std::string>& filename,
-                                    const std::optional<std::string>& sha256) {
+                                    const std::optional<std::string>& sha256,
+                                    std::optional<std::uint64_t> size) {
   // Nothing unverified is ever kept, so a release without a usable digest is
   // not fetched.
   auto expected = expected_digest(sha256);
@@ -126,7 +130,7 @@ Result<std::string> download_update(App& app, const std::string& url,
   if (auto made = fs::create_dir_all(folder); !made) return fail(kCreateFolderText + made.error());
   // A file at the release's name that does not hold it is the user's (a "report.pdf" of the
   // same name, an older download they keep): it stays, and the download takes a free name.
-  auto target = download_target(folder, name, *expected);
+  auto target = download_target(folder, name, *expected, size);
   if (!target) return target.failure();
   const auto final_path = target->path;
   if (target->verified) {
@@ -187,6 +191,14 @@ Result<std::string> download_update(App& app, const std::string& url,
     if (auto created = part.create(0644); !created) return fail(kWriteText + created.error());
   }
 
+  // The release's own size, where the page knows it, is checked as its digest is: a body of
+  // another length is not the release, whatever the server announced.
+  if (size && received != *size) {
+    log(app, "Size mismatch for " + name + " (expected " + std::to_string(*size) + " bytes, got " +
+                 std::to_string(received) + ")");
+    return fail(kSizeText + std::to_string(received) + kSizeMiddle + std::to_string(*size) +
+                kSizeEnd);
+  }
   std::string got = digest.finish_hex();
   if (got != *expected) {
     log(app, "Checksum mismatch for " + name + " (expected " + *expected + ", got " + got + ")");

@@ -1,6 +1,7 @@
 // Registration of the update commands and the preference commands' read-change-write.
 #include "commands/updates/updates.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -67,10 +68,11 @@ void register_online_commands(CommandTable& table) {
   table.add(
       "download_update", Mode::kAsync, kNone,
       std::make_tuple(arg<std::string>("url"), path_arg<std::optional<std::string>>("filename"),
-                      arg<std::optional<std::string>>("sha256")),
+                      arg<std::optional<std::string>>("sha256"),
+                      arg<std::optional<std::uint64_t>>("size")),
       [](App& app, std::string url, std::optional<std::string> filename,
-         std::optional<std::string> sha256) {
-        return download_update(app, url, filename, sha256);
+         std::optional<std::string> sha256, std::optional<std::uint64_t> size) {
+        return download_update(app, url, filename, sha256, size);
       });
 }
 

@@ -1,8 +1,9 @@
 // The verified download against a loopback fake: with and without a length, a 404, a wrong
-// digest, a dropped body, reuse of a verified file, and what refuses to start.
+// digest or size, a dropped body, reuse of a verified file, and what refuses to start.
 #include "commands/updates/update_download.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "commands/updates/download_files.h"
 #include "commands/updates/updates.h"
 #include "core/sha256.h"
+#include "core/unique_fd.h"
 #include "support/dispatch_harness.h"
 #include "support/fake_service.h"
 #include "support/test_files.h"
@@ -34,6 +36,25 @@ std::string body_of(std::size_t size) {
   return body;
 }
 
+// Notes whether one file is opened or read from the moment it is made. The kernel queues the
+// event within the call that opens or reads, so once a command has answered, what it did to
+// the file is known without waiting.
+class FileWatch {
+ public:
+  explicit FileWatch(const std::filesystem::path& path)
+      : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_TRUE(fd_) << "inotify_init1: " << errno;
+    EXPECT_GE(::inotify_add_watch(fd_.get(), path.c_str(), IN_OPEN | IN_ACCESS), 0) << errno;
+  }
+  bool touched() {
+    alignas(inotify_event) char buffer[4096];
+    return ::read(fd_.get(), buffer, sizeof buffer) > 0;
+  }
+
+ private:
+  fs::UniqueFd fd_;
+};
+
 class UpdateDownloadTest : public ::testing::Test {
  protected:
   UpdateDownloadTest() {
@@ -43,11 +64,14 @@ class UpdateDownloadTest : public ::testing::Test {
     (void)(*logger)->clear_logs();
   }
 
+  // `size`, when given, is sent as it is (a number or null).
   std::string download(const std::string& url, const std::optional<std::string>& filename,
-                       const std::optional<std::string>& sha256) {
+                       const std::optional<std::string>& sha256,
+                       const std::optional<json::Value>& size = std::nullopt) {
     json::Value args = {{"url", url}};
     if (filename) args["filename"] = *filename;
     if (sha256) args["sha256"] = *sha256;
+    if (size) args["size"] = *size;
     return call(table_, backend_.app, "download_update", json::write_compact(args));
   }
   std::filesystem::path downloads() const { return backend_.home.home() / "Downloads"; }
@@ -208,6 +232,90 @@ TEST_F(UpdateDownloadTest, AVerifiedFileIsReusedWithoutARequest) {
   EXPECT_EQ(read_file(downloads() / "a.dmg"), "kept");
   EXPECT_EQ(read_file(downloads() / "a (1).dmg"), "fresh");
   EXPECT_EQ(service_.request_count(), 1u);
+}
+
+// With the release's size known, a file at the name of another size is a taken name like a
+// folder: it is not even opened (a large file of the user's is not read whole to learn that it
+// is not the release). One of the size is hashed: reused when it holds the release, passed by
+// when not. Without a size every file there is hashed.
+TEST_F(UpdateDownloadTest, OnlyAFileOfTheReleasesSizeIsHashed) {
+  const std::string body = body_of(3000);
+  std::string same_size_other = body;
+  same_size_other[1500] = static_cast<char>(same_size_other[1500] ^ 1);
+  const std::string first = (downloads() / "a.dmg").string();
+  const std::string beside = (downloads() / "a (1).dmg").string();
+  struct Case {
+    const char* name;
+    std::string held;  // the file at "a.dmg" before the call
+    json::Value size;
+    std::string answer;
+    std::size_t requests;
+    bool may_be_read;
+  };
+  const Case cases[] = {
+      {"another size", "the user's", 3000u, "ok \"" + beside + "\"", 1, false},
+      {"the release itself, one byte short", body.substr(1), 3000u, "ok \"" + beside + "\"", 1,
+       false},
+      {"the size and the digest", body, 3000u, "ok \"" + first + "\"", 0, true},
+      {"the size but another digest", same_size_other, 3000u, "ok \"" + beside + "\"", 1, true},
+      {"no size known: the release", body, nullptr, "ok \"" + first + "\"", 0, true},
+  };
+  service_.reply("GET", "/a.dmg", {.body = body});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(downloads());
+    testing::write_file(downloads() / "a.dmg", c.held);
+    FileWatch watch(downloads() / "a.dmg");
+    const std::size_t before = service_.request_count();
+    EXPECT_EQ(download(service_.url("/a.dmg"), std::nullopt, digest_of(body), c.size), c.answer);
+    EXPECT_EQ(service_.request_count() - before, c.requests);
+    if (!c.may_be_read) {
+      EXPECT_FALSE(watch.touched()) << "the file at the name was opened or read";
+    }
+    EXPECT_EQ(read_file(downloads() / "a.dmg"), c.held);
+    if (c.requests) {
+      EXPECT_EQ(read_file(beside), body);
+    }
+  }
+}
+
+// The body is checked against the release's size before anything takes a name, as against
+// its digest: a server that sends more or less than the release (though its own length is
+// honest, or it gives none) leaves nothing behind, whatever the digest says.
+TEST_F(UpdateDownloadTest, ABodyOfAnotherSizeThanTheReleaseIsRefused) {
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"fewer bytes",
+       {.body = body_of(2999)},
+       "error The downloaded file has 2999 bytes where the release has 3000, and was deleted. "
+       "Please try again."},
+      {"more bytes",
+       {.body = body_of(3001)},
+       "error The downloaded file has 3001 bytes where the release has 3000, and was deleted. "
+       "Please try again."},
+      {"more bytes, no length announced",
+       {.body = body_of(4500), .chunk_size = 1000},
+       "error The downloaded file has 4500 bytes where the release has 3000, and was deleted. "
+       "Please try again."},
+      {"no bytes",
+       {.body = ""},
+       "error The downloaded file has 0 bytes where the release has 3000, and was deleted. "
+       "Please try again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    service_.reply("GET", "/s.dmg", c.reply);
+    EXPECT_EQ(download(service_.url("/s.dmg"), std::nullopt, digest_of(c.reply.body), 3000u),
+              c.error);
+    EXPECT_TRUE(testing::names_in(downloads()).empty());
+    EXPECT_TRUE(testing::names_in(backend_.home.app_data() / "pending_writes").empty());
+  }
+  EXPECT_NE(log_text().find("[Updates] Size mismatch for s.dmg (expected 3000 bytes, got 2999)"),
+            std::string::npos);
 }
 
 TEST_F(UpdateDownloadTest, AFolderAtTheFinalPathIsLeftAlone) {
@@ -443,6 +551,16 @@ TEST_F(UpdateDownloadTest, NothingStartsWithoutADigestOrOverPlainHttpToAnotherHo
             "error Download failed: only https addresses are accepted");
   EXPECT_EQ(service_.request_count(), 0u);
   EXPECT_EQ(read_file(downloads() / "x.dmg"), "old");  // nothing was touched
+}
+
+TEST_F(UpdateDownloadTest, ASizeThatIsNoByteCountStopsTheCallBeforeARequest) {
+  const json::Value sizes[] = {-1, 1.5, "3000", true};
+  for (const json::Value& size : sizes) {
+    SCOPED_TRACE(json::write_compact(size));
+    const std::string got = download(service_.url("/x.dmg"), std::nullopt, digest_of("x"), size);
+    EXPECT_EQ(got.rfind("error invalid args `size` for command `download_update`: ", 0), 0u) << got;
+  }
+  EXPECT_EQ(service_.request_count(), 0u);
 }
 
 TEST_F(UpdateDownloadTest, UpperCaseDigestsMatchAndNamesAreMadeSafe) {
