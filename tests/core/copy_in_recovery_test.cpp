@@ -87,6 +87,22 @@ class CopyInRecoveryTest : public testing::JournalTest {
               std::vector<std::string>{other().filename().string()});
   }
 
+  // A child copies `written` into the photo and is killed at `step` and `at`: whether it was.
+  bool killed_copying_in(const std::string& written, CopyStep step, off_t at) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      CopySteps kill_at(step, at, 0);
+      TemporaryFile file(photo(), journal());
+      file.journal_name_for_child();
+      testing::write_file(file.path(), written);
+      (void)file.commit_into_target();
+      ::_exit(1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+           WTERMSIG(status) == SIGKILL;
+  }
+
   // "it changed after …": what the photo's next write is told of a copy kept for the user.
   static std::string kept_text(const stdfs::path& copy) {
     return "it changed after an earlier write into it was cut short: the whole new file of "
@@ -143,18 +159,7 @@ TEST_F(CopyInRecoveryTest, AKillAtAnyStepOfTheCopyIsFinishedByTheNextStart) {
     const std::string earlier = pattern(c.earlier, 'a');
     const std::string written = pattern(c.written, 'K');
     make_photo(earlier);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      CopySteps kill_at(c.step, c.at, 0);
-      TemporaryFile file(photo(), journal());
-      file.journal_name_for_child();
-      testing::write_file(file.path(), written);
-      (void)file.commit_into_target();
-      ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed at the step";
+    ASSERT_TRUE(killed_copying_in(written, c.step, c.at)) << "killed at the step";
 
     remove_journaled_temporaries(journal());
     expect_every_name(written, "the whole new photo");
@@ -324,18 +329,7 @@ TEST_F(CopyInRecoveryTest, AnEditAfterAKilledCopyInSurvivesTheNextStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     make_photo(earlier);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      CopySteps kill_at(c.step, c.at, 0);
-      TemporaryFile file(photo(), journal());
-      file.journal_name_for_child();
-      testing::write_file(file.path(), written);
-      (void)file.commit_into_target();
-      ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed at the step";
+    ASSERT_TRUE(killed_copying_in(written, c.step, c.at)) << "killed at the step";
     const std::string edited = edit_in_place(photo());
     std::vector<std::string> beside = testing::names_in(roll());
     ASSERT_EQ(beside.size(), 2u) << "the photo and the copy the child made";
