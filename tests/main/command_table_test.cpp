@@ -99,7 +99,7 @@ const std::vector<Row>& rows() {
       {"set_update_channel", S, {"channel"}, kStorage},
       {"skip_update_version", S, {"version"}, kStorage},
       {"clear_skipped_update", S, {}, kStorage},
-      {"download_update", A, {"url", "filename", "sha256"}, kNone},
+      {"download_update", A, {"url", "filename", "sha256", "size"}, kNone},
       {"open_update_file", S, {"path"}, kNone},
       {"reveal_update_file", S, {"path"}, kNone},
       {"get_app_version", S, {}, kNone},
