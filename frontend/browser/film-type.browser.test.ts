@@ -1,7 +1,7 @@
 // The film type from the film step to the photos, in Chromium against the real back end and
 // ExifTool: a type picked and taken off again (by pointer and by keyboard) writes none, and a
 // saved film whose type this installation does not know shows it on the film step and on
-// Review, and the photos carry what Review showed.
+// Review, the photos carry what Review showed, and a tagging again without it takes it out.
 import { execFileSync } from "node:child_process";
 import { mkdirSync } from "node:fs";
 import { join } from "node:path";
@@ -32,11 +32,14 @@ const typeButton = (page: Page) => page.locator("#film-manual-entry-form #custom
 const typeList = (page: Page) => page.locator("#film-manual-entry-form #custom-dropdown-menu");
 const typeSearch = (page: Page) => page.locator("#film-manual-entry-form .custom-dropdown__search");
 
+/** Whether the keyboard is on the closed type list. */
+const onTypeList = (page: Page) => typeButton(page).evaluate((el) => el === document.activeElement);
+
 /** Reaches the closed type list as a keyboard user does: Tab from the ISO field before it. */
 async function tabToTypeList(page: Page): Promise<void> {
   await page.focus("#film-iso-input");
   await page.keyboard.press("Tab");
-  expect(await typeButton(page).evaluate((el) => el === document.activeElement)).toBe(true);
+  expect(await onTypeList(page)).toBe(true);
 }
 
 async function typeFilm(page: Page): Promise<void> {
@@ -137,6 +140,7 @@ describe("the film type", () => {
     await page.keyboard.type("e-6");
     await page.keyboard.press("Enter");
     expect(await typeButton(page).innerText()).toBe("Colour Reversal (Slide / E-6)");
+    expect(await onTypeList(page)).toBe(true);
     await filmToReview(page);
     expect(await page.locator("#review-summary-film-type").innerText()).toBe(
       "Film type: Colour Reversal (Slide / E-6)",
@@ -149,25 +153,31 @@ describe("the film type", () => {
     });
 
     // Back to Film: the old type is still there, until Backspace on the closed list takes it off.
+    // From there on the keyboard stays on the list through every pick and Escape.
     await reviewToFilm(page);
     expect(await typeButton(page).innerText()).toBe("Colour Reversal (Slide / E-6)");
     await tabToTypeList(page);
     await page.keyboard.press("Backspace");
     expect(await typeButton(page).innerText()).toBe("Select film type...");
     // Picked again, and taken off through the list's own first entry, by keyboard.
-    await tabToTypeList(page);
     await page.keyboard.press("Enter");
     await page.keyboard.type("ortho");
     await page.keyboard.press("Enter");
     expect(await typeButton(page).innerText()).toBe("Orthochromatic B&W");
-    await tabToTypeList(page);
     await page.keyboard.press("Enter");
     await page.keyboard.type("no film");
     await page.keyboard.press("Enter");
     expect(await typeButton(page).innerText()).toBe("Select film type...");
-    // Backspace inside the search edits the search and leaves the type alone.
-    await tabToTypeList(page);
+    // Escape closes the list and picks nothing, the one type its search leaves neither.
     await page.keyboard.press("Enter");
+    await page.keyboard.type("ortho");
+    await page.keyboard.press("Escape");
+    expect(await typeList(page).count()).toBe(0);
+    expect(await typeButton(page).innerText()).toBe("Select film type...");
+    expect(await onTypeList(page)).toBe(true);
+    // Backspace inside the search edits the search and leaves the type alone.
+    await page.keyboard.press("Enter");
+    expect((await typeList(page).getByRole("option").allInnerTexts())[0]).toBe("No film type");
     await page.keyboard.type("c-41");
     await page.keyboard.press("Backspace");
     expect(await typeSearch(page).inputValue()).toBe("c-4");
@@ -175,7 +185,6 @@ describe("the film type", () => {
     await page.keyboard.type("negative (c-41");
     await page.keyboard.press("Enter");
     expect(await typeButton(page).innerText()).toBe("Colour Negative (C-41)");
-    await tabToTypeList(page);
     await page.keyboard.press("Delete");
     expect(await typeButton(page).innerText()).toBe("Select film type...");
 
@@ -188,7 +197,7 @@ describe("the film type", () => {
     ]);
   });
 
-  it("of a saved film that this installation does not know is shown, and lands as Review showed it", async () => {
+  it("of a saved film that this installation does not know is shown, lands as Review showed it, and goes when taken off", async () => {
     const home = makeTempHome();
     // A film from another installation: its custom type is listed in no configuration here.
     const preset = {
@@ -229,6 +238,20 @@ describe("the film type", () => {
     expect(typeTags(readTags(photos))).toEqual([
       { keywords: shown, stockType: "orwo-style-reversal" },
       { keywords: shown, stockType: "orwo-style-reversal" },
+    ]);
+
+    // Taken off and tagged again: the keyword goes with the type.
+    await reviewToFilm(page);
+    expect(await typeButton(page).innerText()).toBe(shown);
+    await typeButton(page).click();
+    await typeList(page).getByText("No film type").click();
+    expect(await typeButton(page).innerText()).toBe("Select film type...");
+    await filmToReview(page);
+    expect(await page.locator("#review-summary-film-type").count()).toBe(0);
+    await apply(page);
+    expect(typeTags(readTags(photos))).toEqual([
+      { keywords: undefined, stockType: undefined },
+      { keywords: undefined, stockType: undefined },
     ]);
   });
 });

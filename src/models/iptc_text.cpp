@@ -78,13 +78,30 @@ constexpr std::string_view kReadInOwnSet[] = {
     "$self->Options(IgnoreMinorErrors=>1) if $w;"
     "$_=1}"};
 
+// Perl that cuts the text in `var` to a keyword's bytes at a character boundary, as the
+// keyword written for it was cut.
+std::string cut_as_keyword(std::string_view var) {
+  const std::string v(var);
+  return v + "=substr(" + v + ",0," + std::to_string(kKeywordBytes) + ");chop " + v +
+         " while Image::ExifTool::IsUTF8(\\" + v + ")<0;";
+}
+
+// Perl for the keyword the page sends for the stock type in `var`, when it knows no label of
+// it. The fixed words are the program's own, and hold no quote nor backslash.
+std::string unknown_type_keyword_of(std::string_view var) {
+  static_assert(kUnknownTypeOpen.find_first_of("'\\") == std::string_view::npos);
+  static_assert(kUnknownTypeClose.find_first_of("'\\") == std::string_view::npos);
+  return "'" + std::string(kUnknownTypeOpen) + "'." + std::string(var) + ".'" +
+         std::string(kUnknownTypeClose) + "'";
+}
+
 // The keyword list made again. The photo's keywords are filtered by a fixed expression that
-// reads the texts to take out from the user parameters "glstock1", "glstock2", …, and the
-// stock type the photo's last tagging recorded from the photo itself (cut to a keyword's bytes
-// at a character boundary, as the keyword written for it was), and joins what is left with the
-// byte 0xFF, which no UTF-8 text holds, for ExifTool to split the value into list items again
-// ("ListSplit"). A list left empty makes the expression answer nothing, and the list stays
-// emptied.
+// reads the texts to take out from the user parameters "glstock1", "glstock2", …, and from the
+// photo itself the stock type its last tagging recorded, as its own keyword and as the one the
+// page writes for a type it knows no label of (each cut as above), and joins what is left with
+// the byte 0xFF, which no UTF-8 text holds, for ExifTool to split the value into list items
+// again ("ListSplit"). A list left empty makes the expression answer nothing, and the list
+// stays emptied.
 constexpr std::string_view kSplitAtFF[] = {"-api", "ListSplit=\\xff"};
 constexpr std::string_view kUserParam = "-userParam";
 constexpr std::string_view kTakeOutParam = "glstock";
@@ -100,24 +117,30 @@ std::string kept_keywords() {
          "keys %{$$self{VALUE}}) {"
          "my $t=$self->GetValue($k);"
          "next if ref $t or not defined $t;"
-         "$t=substr($t,0," +
-         std::to_string(kKeywordBytes) +
-         ");"
-         "chop $t while Image::ExifTool::IsUTF8(\\$t)<0;"
-         "$out{$t}=1}"
+         "for my $f ($t," +
+         unknown_type_keyword_of("$t") +
+         ") {"
+         "my $c=$f;" +
+         cut_as_keyword("$c") +
+         "$out{$c}=1}}"
          "my @kept=grep {not $out{$_}} ref $v ? @$v : ($v);"
          "$_=@kept ? join(\"\\xff\",@kept) : undef}";
 }
 constexpr std::string_view kAddKeyword = "-IPTC:Keywords<$glkeyword";
 
-// For an erase: the recorded stock type, cut alike, taken out of the list as it stands.
+// For an erase: the recorded stock type's two keywords, cut alike, taken out of the list as it
+// stands. They go as one value, split at the byte 0xFF into its two: a second take-out from
+// the same file into the same tag would replace the first.
 constexpr std::string_view kCopyFromPhoto[] = {"-tagsFromFile", "@"};
 std::string recorded_stock_type_out() {
   return "-IPTC:Keywords-<${XMP-grainledger:StockType;"
-         "$_=substr($_,0," +
-         std::to_string(kKeywordBytes) +
+         "my @f=($_," +
+         unknown_type_keyword_of("$_") +
          ");"
-         "chop while Image::ExifTool::IsUTF8(\\$_)<0}";
+         "for my $c (@f) {" +
+         cut_as_keyword("$c") +
+         "}"
+         "$_=join(\"\\xff\",@f)}";
 }
 
 template <class List>
@@ -189,6 +212,7 @@ std::vector<std::string> copy_own_iptc_as_utf8_with_keywords(
 
 std::vector<std::string> take_out_recorded_stock_type() {
   std::vector<std::string> out;
+  append(out, kSplitAtFF);
   append(out, kCopyFromPhoto);
   out.push_back(recorded_stock_type_out());
   return out;

@@ -33,6 +33,11 @@ namespace gl::models::iptc {
 inline constexpr std::size_t kKeywordBytes = 64;
 inline constexpr std::size_t kSourceBytes = 32;
 
+/// The words around a stock type in the keyword the page writes for a type it knows no label
+/// of: "Unknown type (orwo-style-reversal)".
+inline constexpr std::string_view kUnknownTypeOpen = "Unknown type (";
+inline constexpr std::string_view kUnknownTypeClose = ")";
+
 /// The first bytes of `text`, at most `limit` of them, ending at a character boundary.
 std::string cut(std::string_view text, std::size_t limit);
 
@@ -53,9 +58,10 @@ std::vector<std::string> copy_own_iptc_as_utf8();
 
 /// copy_own_iptc_as_utf8 for a write that also rewrites the keyword list: the copy leaves the
 /// keywords out, the list is emptied and made again from the photo's own keywords without any
-/// of `take_out` (compared whole, as read) nor the stock type the photo's last tagging recorded
-/// (XMP-grainledger:StockType, cut as kKeywordBytes cuts a keyword: the keyword written for a
-/// type this program knows no label of), then `keyword` (when given) is added once. The texts
+/// of `take_out` (compared whole, as read) nor the two keywords of the stock type the photo's
+/// last tagging recorded (XMP-grainledger:StockType): the type itself, written for a type this
+/// program knows no label of, and the page's kUnknownTypeOpen + type + kUnknownTypeClose, each
+/// cut as kKeywordBytes cuts a keyword; then `keyword` (when given) is added once. The texts
 /// reach ExifTool as user parameters, never inside the expression that filters the list, so
 /// that no text of a photo or a user is read as code. ExifTool's "-=" cannot be used here: it
 /// compares with the values as they stand in the photo, while the copy that converts them
@@ -65,7 +71,9 @@ std::vector<std::string> copy_own_iptc_as_utf8_with_keywords(
 
 /// The take-out of the stock type the photo's last tagging recorded, for an erase that takes
 /// the keywords out with ExifTool's "-=" (the photo's IPTC stays in its own set): the copy
-/// from the photo itself of XMP-grainledger:StockType, cut as above, out of IPTC:Keywords.
+/// from the photo itself of XMP-grainledger:StockType's two keywords, cut as above, out of
+/// IPTC:Keywords, as one value that ExifTool splits at the byte 0xFF ("ListSplit", which no
+/// UTF-8 text of the other arguments holds).
 std::vector<std::string> take_out_recorded_stock_type();
 
 }  // namespace gl::models::iptc

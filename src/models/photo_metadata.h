@@ -51,8 +51,9 @@ struct PhotoMetadata {
 /// and IPTC:Source is cut to its 32 bytes at a character boundary. The photo's keyword list
 /// keeps what the user put there: every form (iptc::keyword_forms) of each of `stock_keywords`
 /// (the keywords a film's stock type may have left, stock_keywords of film_types.h) and of the
-/// record's own stock keyword is taken out of it, and the stock type the photo records, then
-/// the record's own is added once: a built-in type's label whatever label the record carries,
+/// record's own stock keyword is taken out of it, and the two keywords of the stock type the
+/// photo records (the type and the page's "Unknown type (…)" of it), then the record's own is
+/// added once: a built-in type's label whatever label the record carries,
 /// else its label, else the stock type, cut to IPTC's 64 bytes at a character boundary. Pure;
 /// never fails.
 std::vector<std::string> to_exiftool_args(const PhotoMetadata& record,

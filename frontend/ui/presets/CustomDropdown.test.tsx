@@ -149,6 +149,78 @@ describe("CustomDropdown", () => {
     }
   });
 
+  // The list's search field stands in for the button while it is open, so without care the
+  // keyboard would be nowhere once it closes.
+  it.each<[string, boolean, (first: ReturnType<typeof setup>["first"]) => void, string | null]>([
+    [
+      "Escape in the search",
+      true,
+      (f) => fireEvent.keyDown(f.getByPlaceholderText("Type to search..."), { key: "Escape" }),
+      null,
+    ],
+    [
+      "Escape on the open list's button",
+      false,
+      (f) => fireEvent.keyDown(f.getByRole("button"), { key: "Escape" }),
+      null,
+    ],
+    ["a click on an entry found by search", true, (f) => fireEvent.click(f.getByText("Colour Reversal (E-6)")), "e6"],
+    [
+      "Enter on the one entry the search leaves",
+      true,
+      (f) => {
+        const field = f.getByPlaceholderText("Type to search...");
+        fireEvent.change(field, { target: { value: "e-6" } });
+        fireEvent.keyDown(field, { key: "Enter" });
+      },
+      "e6",
+    ],
+    ["a click on an entry", false, (f) => fireEvent.click(f.getByText("Colour Reversal (E-6)")), "e6"],
+  ])("%s closes the list and leaves the keyboard on its button", (_what, searchable, act, chosen) => {
+    const { first, onChange } = setup({ searchable });
+    first.getByRole("button").focus();
+    fireEvent.click(first.getByRole("button"));
+    expect(first.queryByRole("listbox")).not.toBeNull();
+    act(first);
+    expect(first.queryByRole("listbox")).toBeNull();
+    expect(document.activeElement).toBe(first.getByRole("button"));
+    if (chosen) {
+      expect(onChange).toHaveBeenCalledWith(chosen);
+    } else {
+      expect(onChange).not.toHaveBeenCalled();
+      expect(first.getByRole("button").textContent).toBe("Select...");
+    }
+    // Opened again, it shows every entry, the search empty.
+    fireEvent.click(first.getByRole("button"));
+    expect(first.getAllByRole("option")).toHaveLength(3);
+  });
+
+  it("keeps an Escape that closes its list from what it sits in, and passes on one that does not", () => {
+    const outer = vi.fn();
+    const view = render(
+      <div onKeyDown={(event) => outer(event.key)}>
+        <CustomDropdown value="" options={OPTIONS} onChange={() => {}} searchable />
+      </div>,
+    );
+    fireEvent.click(view.getByRole("button"));
+    const escape = fireEvent.keyDown(view.getByPlaceholderText("Type to search..."), { key: "Escape" });
+    expect(escape).toBe(false);
+    expect(outer).not.toHaveBeenCalled();
+    fireEvent.keyDown(view.getByRole("button"), { key: "Escape" });
+    expect(outer).toHaveBeenCalledWith("Escape");
+  });
+
+  it("leaves the focus where a press outside put it", () => {
+    const { first, view } = setup({ searchable: true });
+    fireEvent.click(first.getByRole("button"));
+    const outside = view.getByText("outside");
+    outside.tabIndex = -1;
+    outside.focus();
+    fireEvent.mouseDown(outside);
+    expect(first.queryByRole("listbox")).toBeNull();
+    expect(document.activeElement).toBe(outside);
+  });
+
   it("takes the given width", () => {
     const { container } = render(<CustomDropdown value="" options={OPTIONS} onChange={() => {}} width="240px" />);
     expect((container.firstChild as HTMLElement).style.width).toBe("240px");

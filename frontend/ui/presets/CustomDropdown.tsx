@@ -1,6 +1,8 @@
 // The page's own select box, with an optional type-to-filter mode in which Enter takes the
-// only option left. Several may sit on one screen: they share their element ids, so tests and
-// styles go by role, text and class.
+// only option left. Escape closes the open list and chooses nothing; after a pick or Escape the
+// keyboard is on the box's button again (the search field it stood in for is gone). Several
+// may sit on one screen: they share their element ids, so tests and styles go by role, text
+// and class.
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import "./CustomDropdown.css";
 
@@ -63,6 +65,10 @@ export function CustomDropdown({
   const [filter, setFilter] = useState("");
   const root = useRef<HTMLDivElement>(null);
   const menu = useRef<HTMLDivElement>(null);
+  const button = useRef<HTMLButtonElement>(null);
+  // Set when the list closes by a pick or Escape, not by a press elsewhere, which moves the
+  // focus where it was pressed.
+  const refocus = useRef(false);
 
   // An opened list is brought into its scrolling box's view, and where that box still ends
   // before the list does (a bar below it), the list is shortened to end inside it and scrolls
@@ -73,6 +79,12 @@ export function CustomDropdown({
     list.scrollIntoView?.({ block: "nearest" });
     const room = roomBelow(list);
     if (room < list.offsetHeight) list.style.maxHeight = `${Math.max(room, SHORTEST_LIST)}px`;
+  }, [isOpen]);
+
+  useLayoutEffect(() => {
+    if (isOpen || !refocus.current) return;
+    refocus.current = false;
+    button.current?.focus();
   }, [isOpen]);
 
   useEffect(() => {
@@ -97,10 +109,15 @@ export function CustomDropdown({
     if (searchable) setFilter("");
   };
 
-  const choose = (option: DropdownOption) => {
-    onChange(option.value);
+  const close = () => {
+    refocus.current = true;
     setIsOpen(false);
     setFilter("");
+  };
+
+  const choose = (option: DropdownOption) => {
+    onChange(option.value);
+    close();
   };
 
   const classes = ["custom-dropdown"];
@@ -108,7 +125,19 @@ export function CustomDropdown({
   if (disabled) classes.push("custom-dropdown--disabled");
 
   return (
-    <div id="custom-dropdown-root" className={classes.join(" ")} style={{ width }} ref={root}>
+    <div
+      id="custom-dropdown-root"
+      className={classes.join(" ")}
+      style={{ width }}
+      ref={root}
+      onKeyDown={(event) => {
+        if (event.key !== "Escape" || !isOpen) return;
+        // The Escape is the list's: a dialog around it stays open.
+        event.preventDefault();
+        event.stopPropagation();
+        close();
+      }}
+    >
       {isOpen && searchable ? (
         <input
           className="custom-dropdown__search"
@@ -131,6 +160,7 @@ export function CustomDropdown({
       ) : (
         <button
           id="custom-dropdown-button"
+          ref={button}
           type="button"
           className={`custom-dropdown__button${value ? " custom-dropdown__button--chosen" : ""}`}
           onClick={toggle}

@@ -199,9 +199,9 @@ constexpr std::string_view kDateTags[] = {
     "DateTimeOriginal",  "EXIF:DateTimeOriginal", "CreateDate",     "ModifyDate",
     "DateTimeDigitized", "XMP:DateTimeOriginal",  "XMP:CreateDate", "XMP:ModifyDate"};
 
-// The erase tail: the film's tags, with the stock keywords and the stock type the photo
-// records taken out of the keyword list between the source tags and the XMP-grainledger ones
-// (the user's own keywords stay).
+// The erase tail: the film's tags, with the stock keywords and the two keywords of the stock
+// type the photo records taken out of the keyword list between the source tags and the
+// XMP-grainledger ones (the user's own keywords stay).
 constexpr std::string_view kEraseSourceTags[] = {
     "-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=", "-XMP:SourceType="};
 constexpr std::string_view kTakeOutKeyword = "-IPTC:Keywords-=";

@@ -259,16 +259,19 @@ TEST_F(MetadataCommandsTest, ArgumentListsOfEveryCommand) {
 
   const auto clear_jpeg = body(2);
   const auto clear_raw = body(3);
-  EXPECT_EQ(clear_jpeg.size(), 125u);
-  EXPECT_EQ(clear_raw.size(), 104u);
-  // The erase takes the stock keywords, and the stock type the photo records (cut to a
-  // keyword's 64 bytes), out of the list and leaves the user's own keywords.
+  EXPECT_EQ(clear_jpeg.size(), 127u);
+  EXPECT_EQ(clear_raw.size(), 106u);
+  // The erase takes the stock keywords, and the two keywords of the stock type the photo
+  // records (the type and the page's "Unknown type (…)" of it, each cut to a keyword's 64
+  // bytes, as one value split at 0xFF), out of the list and leaves the user's own keywords.
   std::vector<std::string> tail = {
       "-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=", "-XMP:SourceType="};
   for (const std::string& keyword : stock_keywords) tail.push_back("-IPTC:Keywords-=" + keyword);
-  for (const char* arg : {"-tagsFromFile", "@",
-                          "-IPTC:Keywords-<${XMP-grainledger:StockType;$_=substr($_,0,64);"
-                          "chop while Image::ExifTool::IsUTF8(\\$_)<0}"}) {
+  for (const char* arg :
+       {"-api", "ListSplit=\\xff", "-tagsFromFile", "@",
+        "-IPTC:Keywords-<${XMP-grainledger:StockType;my @f=($_,'Unknown type ('.$_.')');"
+        "for my $c (@f) {$c=substr($c,0,64);chop $c while Image::ExifTool::IsUTF8(\\$c)<0;}"
+        "$_=join(\"\\xff\",@f)}"}) {
     tail.push_back(arg);
   }
   for (const char* tag :
@@ -277,7 +280,7 @@ TEST_F(MetadataCommandsTest, ArgumentListsOfEveryCommand) {
     tail.push_back(tag);
   }
   tail.push_back(raw.string());
-  EXPECT_EQ(std::vector<std::string>(clear_raw.end() - 21, clear_raw.end()), tail);
+  EXPECT_EQ(std::vector<std::string>(clear_raw.end() - 23, clear_raw.end()), tail);
   EXPECT_EQ(std::vector<std::string>(clear_jpeg.begin(), clear_jpeg.begin() + 104),
             std::vector<std::string>(write_jpeg.begin(), write_jpeg.begin() + 104));
 
@@ -1740,29 +1743,48 @@ TEST_P(RealExiftoolTest, IptcTheProgramDoesNotOwnReadsBackAsTypedAfterEveryWrite
   }
 }
 
-// A stock type this program knows no label of, sent without one, is its own keyword; the
-// photo records the type, and the next write and the erase take that keyword out. A built-in
-// type's keyword is its own label, whatever label the caller sends.
+// A stock type this program knows no label of, sent without one, is its own keyword; sent
+// with the page's "Unknown type (…)" label, that label is. The photo records the type, and the
+// next write (with another film, or with none) and the erase take either keyword out, cut as
+// it was written; a user's keyword that only holds those words stays. A built-in type's
+// keyword is its own label, whatever label the caller sends.
 TEST_P(RealExiftoolTest, EveryStockKeywordIsTakenOutByTheNextWriteAndTheErase) {
   const fs::path photo = backend_.home.home() / ("stock." + std::string(GetParam()));
   make_image(photo);
-  tag_as_another_tool(photo, {"-IPTC:Keywords=beach", "-IPTC:Keywords=color_negative film"});
+  using Keywords = std::vector<std::string>;
+  const Keywords users = {"beach", "color_negative film", "Unknown type (orwo-style-reversal) 3",
+                          "unknown type (orwo-style-reversal)", "Unknown type orwo-style-reversal"};
+  std::vector<std::string> own;
+  for (const std::string& k : users) own.push_back("-IPTC:Keywords=" + k);
+  tag_as_another_tool(photo, own);
   // 66 bytes, the last letter across the 64th: the keyword is cut before it.
   const std::string long_type = std::string(63, 'n') + "égatif";
   const std::string long_keyword = std::string(63, 'n');
-  using Keywords = std::vector<std::string>;
-  const Keywords users = {"beach", "color_negative film"};
+  // Its page label is cut likewise, 14 bytes of "Unknown type (" and 49 of the type.
+  const std::string long_unknown = std::string(49, 'o') + "łódź";
+  const std::string long_unknown_label = "Unknown type (" + long_unknown + ")";
+  const std::string long_unknown_keyword = "Unknown type (" + std::string(49, 'o');
+  const std::string unknown = "orwo-style-reversal";
+  const std::string unknown_label = "Unknown type (orwo-style-reversal)";
+  const json::Value no_type = {{"film_manufacturer", "ORWO"}, {"film_name", "UN 54"}};
   struct Write {
     json::Value record;
-    const char* keyword;
+    std::optional<std::string> keyword;
   };
   const Write writes[] = {
       {{{"film_stock_type", "color_negative"}}, "color_negative"},
       {{{"film_stock_type", "Colour Negative (C-41)"}, {"film_stock_type_label", "Colour neg"}},
        "Colour Negative (C-41)"},
       {{{"film_stock_type", "Infrared B&W"}}, "Infrared B&W"},
-      {{{"film_stock_type", long_type}}, long_keyword.c_str()},
+      {{{"film_stock_type", long_type}}, long_keyword},
       {{{"film_stock_type", "color_negative"}}, "color_negative"},
+      {{{"film_stock_type", unknown}, {"film_stock_type_label", unknown_label}}, unknown_label},
+      {{{"film_stock_type", "color_negative"}}, "color_negative"},
+      {{{"film_stock_type", long_unknown}, {"film_stock_type_label", long_unknown_label}},
+       long_unknown_keyword},
+      {no_type, std::nullopt},
+      {{{"film_stock_type", unknown}, {"film_stock_type_label", unknown_label}}, unknown_label},
+      {no_type, std::nullopt},
   };
   for (const Write& w : writes) {
     SCOPED_TRACE(w.record.dump());
@@ -1771,18 +1793,22 @@ TEST_P(RealExiftoolTest, EveryStockKeywordIsTakenOutByTheNextWriteAndTheErase) {
                        json::Value{{"photoPaths", {photo.string()}}, {"metadata", w.record}})),
               "ok 1");
     Keywords expected = users;
-    expected.push_back(w.keyword);
+    if (w.keyword) expected.push_back(*w.keyword);
     EXPECT_EQ(keywords(this->tags(photo), "IPTC:Keywords"), expected);
   }
-  for (const char* type : {"color_negative", long_type.c_str()}) {
-    SCOPED_TRACE(type);
+  const json::Value erased[] = {
+      {{"film_stock_type", "color_negative"}},
+      {{"film_stock_type", long_type}},
+      {{"film_stock_type", unknown}, {"film_stock_type_label", unknown_label}},
+      {{"film_stock_type", long_unknown}, {"film_stock_type_label", long_unknown_label}},
+  };
+  for (const json::Value& record : erased) {
+    SCOPED_TRACE(record.dump());
     ASSERT_EQ(call(table_, backend_.app, "write_metadata",
-                   json::write_compact(json::Value{{"photoPaths", {photo.string()}},
-                                                   {"metadata", {{"film_stock_type", type}}}})),
+                   json::write_compact(
+                       json::Value{{"photoPaths", {photo.string()}}, {"metadata", record}})),
               "ok 1");
-    ASSERT_EQ(counted(call(table_, backend_.app, "clear_all_metadata",
-                           json::write_compact(json::Value{{"photoPaths", {photo.string()}}}))),
-              "ok 1");
+    ASSERT_EQ(erase_all(table_, backend_.app, {photo.string()}), "ok 1");
     EXPECT_EQ(keywords(this->tags(photo), "IPTC:Keywords"), users);
   }
 }
