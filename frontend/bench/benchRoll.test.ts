@@ -10,10 +10,14 @@ afterAll(() => rmSync(root, { recursive: true, force: true }));
 
 const make = (path: string) => execFileSync("/usr/bin/exiftool", ["-s3", "-Make", path]).toString().trim();
 
-/** An argument file as the recorded back end leaves it: the new file after "-o", the photo last. */
-function argFile(name: string, written: string, photo: string): string {
+/** An argument file as the recording ExifTool leaves it: the new file its standard output and
+ * the photo its standard input, noted last; or, as earlier back ends wrote, both named. */
+function argFile(name: string, written: string, photo: string, throughStreams: boolean): string {
   const file = join(root, `${name}.args`);
-  writeFileSync(file, ["-o", written, "-Make=Nikon", photo, ""].join("\n"));
+  const lines = throughStreams
+    ? ["-o", "-", "-Make=Nikon", "/dev/stdin", `#stdin=${photo}`]
+    : ["-o", written, "-Make=Nikon", photo];
+  writeFileSync(file, [...lines, ""].join("\n"));
   return file;
 }
 
@@ -24,24 +28,29 @@ describe("the bare loop does the program's work", () => {
   writeFileSync(config, "1;\n");
 
   it.each([
-    { case: "in place", copied: false },
-    { case: "copied into a folder", copied: true },
-  ])("$case: the photo is replaced by its tagged form and no new file is left", ({ case: name, copied }) => {
-    const folder = join(root, name.replaceAll(" ", "-"));
-    mkdirSync(folder);
-    const photo = join(folder, "frame 01.jpg");
-    copyFileSync(source, photo);
-    const out = copied ? join(folder, "out") : undefined;
-    const target = out ? join(out, "frame 01.jpg") : photo;
-    const written = join(out ?? folder, ".frame 01.jpg.new");
-    const args = argFile(name, written, target);
-    expect(recordedRuns([args])).toEqual([{ written, photo: target }]);
+    { case: "in place", copied: false, throughStreams: true },
+    { case: "copied into a folder", copied: true, throughStreams: true },
+    { case: "in place, both named", copied: false, throughStreams: false },
+    { case: "copied, both named", copied: true, throughStreams: false },
+  ])(
+    "$case: the photo is replaced by its tagged form and no new file is left",
+    ({ case: name, copied, throughStreams }) => {
+      const folder = join(root, name.replaceAll(" ", "-"));
+      mkdirSync(folder);
+      const photo = join(folder, "frame 01.jpg");
+      copyFileSync(source, photo);
+      const out = copied ? join(folder, "out") : undefined;
+      const target = out ? join(out, "frame 01.jpg") : photo;
+      const written = join(out ?? folder, throughStreams ? ".frame 01.jpg.bench-new" : ".frame 01.jpg.new");
+      const args = argFile(name.replaceAll(" ", "-"), written, target, throughStreams);
+      expect(recordedRuns([args])).toEqual([{ written, photo: target, throughStreams }]);
 
-    shellRun(shellLoop([args], config, [photo], out));
-    expect(make(target)).toBe("Nikon");
-    expect(existsSync(written)).toBe(false);
-    if (copied) expect(make(photo)).toBe("");
-  });
+      shellRun(shellLoop([args], config, [photo], out));
+      expect(make(target)).toBe("Nikon");
+      expect(existsSync(written)).toBe(false);
+      if (copied) expect(make(photo)).toBe("");
+    },
+  );
 });
 
 describe("the pairs", () => {

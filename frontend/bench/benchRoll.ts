@@ -4,7 +4,7 @@
 // measured against, the pairs, and the lines on each side's time outside ExifTool.
 import { execFileSync, spawn, spawnSync } from "node:child_process";
 import { chmodSync, copyFileSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { dirname, join } from "node:path";
+import { basename, dirname, join } from "node:path";
 import { CLI, type TempHome } from "../browser/harness";
 import { NIKON_F3, PORTRA_400, SETTINGS, singleLensData } from "../lib/rollTags/testRoll";
 import { figureLine, median, ratioLine } from "./ratioReporter";
@@ -60,12 +60,18 @@ export function shellArgFiles(record: string, config: string): string[] {
     });
 }
 
-/** What one recorded run does to its photo: ExifTool writes the new file `written` (its "-o"),
- * which then replaces `photo` (the run's last argument). */
+/** What one recorded run does to its photo: ExifTool writes the new file `written`, which then
+ * replaces `photo`. The back end hands ExifTool the photo as its standard input and the new
+ * file as its standard output ("-o -"), naming neither: the recording ExifTool notes where its
+ * standard input led (a "#stdin=" comment, last), and the loop writes a new file of its own
+ * beside the photo, as the program does. An older list names both ("-o" NAME, the photo last). */
 export interface RecordedRun {
   written: string;
   photo: string;
+  throughStreams: boolean;
 }
+
+const STDIN_NOTE = "#stdin=";
 
 /** The new file and the photo of each argument file, as `shellArgFiles` left them. */
 export function recordedRuns(argFiles: string[]): RecordedRun[] {
@@ -73,7 +79,13 @@ export function recordedRuns(argFiles: string[]): RecordedRun[] {
     const lines = readFileSync(file, "utf8").replace(/\n$/, "").split("\n");
     const o = lines.indexOf("-o");
     if (o < 0 || o + 1 >= lines.length) throw new Error(`${file}: no "-o": the back end no longer writes a new file`);
-    return { written: lines[o + 1], photo: lines[lines.length - 1] };
+    const last = lines[lines.length - 1];
+    if (lines[o + 1] === "-") {
+      if (!last.startsWith(STDIN_NOTE)) throw new Error(`${file}: "-o -" with no note of the photo read`);
+      const photo = last.slice(STDIN_NOTE.length);
+      return { written: join(dirname(photo), `.${basename(photo)}.bench-new`), photo, throughStreams: true };
+    }
+    return { written: lines[o + 1], photo: last, throughStreams: false };
   });
 }
 
@@ -103,7 +115,9 @@ export function shellLoop(
   }
   for (const [i, run] of runs.entries()) {
     lines.push(
-      `${quoted(exiftool)} -config ${quoted(config)} -@ ${quoted(argFiles[i])} >/dev/null`,
+      run.throughStreams
+        ? `${quoted(exiftool)} -config ${quoted(config)} -@ ${quoted(argFiles[i])} <${quoted(run.photo)} >${quoted(run.written)}`
+        : `${quoted(exiftool)} -config ${quoted(config)} -@ ${quoted(argFiles[i])} >/dev/null`,
       `sync ${quoted(run.written)}`,
       `mv -f ${quoted(run.written)} ${quoted(run.photo)}`,
     );
@@ -136,7 +150,7 @@ export function recordExiftool(home: TempHome, recordTo: string, exiftool = "/us
   mkdirSync(recordTo, { recursive: true });
   writeFileSync(
     join(bin, "exiftool"),
-    `#!/bin/sh\nn=$(ls "${recordTo}" | wc -l)\nfor a in "$@"; do printf '%s\\n' "$a"; done > "${recordTo}/$(printf %03d "$n").args"\nexec ${quoted(exiftool)} "$@"\n`,
+    `#!/bin/sh\nn=$(ls "${recordTo}" | wc -l)\n{ for a in "$@"; do printf '%s\\n' "$a"; done; printf '${STDIN_NOTE}%s\\n' "$(readlink /proc/$$/fd/0)"; } > "${recordTo}/$(printf %03d "$n").args"\nexec ${quoted(exiftool)} "$@"\n`,
   );
   chmodSync(join(bin, "exiftool"), 0o755);
   home.env.PATH = `${bin}:${home.env.PATH}`;

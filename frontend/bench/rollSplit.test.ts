@@ -8,6 +8,8 @@ const P2 = "/roll/frame 02.jpg";
 
 // Two photos written by back-end thread 101, the first ExifTool run cut by other threads'
 // lines, a thread started in between, and an ExifTool run (a version check) with no new file.
+// The first new file is named by its path; the second, made by the program through the folder's
+// descriptor, is known by its rename over the photo.
 const TRACE = `
 100 10.000000 clone3({flags=CLONE_VM|CLONE_FS|CLONE_FILES|CLONE_SIGHAND|CLONE_THREAD|CLONE_SYSVSEM, exit_signal=0} => {parent_tid=[101]}, 88) = 101 <0.000100>
 101 10.100000 clone(child_stack=NULL, flags=CLONE_CHILD_CLEARTID|CLONE_CHILD_SETTID|SIGCHLD <unfinished ...>
@@ -34,7 +36,7 @@ const TRACE = `
 300 12.030000 execve("/usr/bin/exiftool", ["/usr/bin/exiftool"], 0x1 /* 9 vars */) = 0 <0.001000>
 300 12.630000 exit_group(0)   = ?
 101 12.631000 fsync(14<${W2}>) = 0 <0.013000>
-101 12.645000 renameat2(AT_FDCWD</roll>, "${W2}", AT_FDCWD</roll>, "${P2}", 0) = 0 <0.004000>
+101 12.645000 renameat2(9</roll>, ".frame 02.jpg.gl-1", 9</roll>, "frame 02.jpg", 0) = 0 <0.004000>
 `;
 
 describe("the split of a photo's time from a strace log", () => {
@@ -48,8 +50,8 @@ describe("the split of a photo's time from a strace log", () => {
     { photo: 1, start: 18, recorder: 12, exiftool: 600, sync: 13, rename: 4 },
   ])("photo $photo: start, recording shell, ExifTool, sync and rename", ({ photo, ...split }) => {
     const splits = photoSplits(TRACE, [
-      { written: W1, photo: P1 },
-      { written: W2, photo: P2 },
+      { written: W1, photo: P1, throughStreams: false },
+      { written: "/roll/.frame 02.jpg.bench-new", photo: P2, throughStreams: true },
     ]);
     expect(splits).toHaveLength(2);
     for (const [key, ms] of Object.entries(split)) {
@@ -58,7 +60,9 @@ describe("the split of a photo's time from a strace log", () => {
   });
 
   it("leaves out a photo whose new file was never renamed", () => {
-    expect(photoSplits(TRACE, [{ written: "/roll/.other", photo: "/roll/other.jpg" }])).toEqual([]);
+    expect(photoSplits(TRACE, [{ written: "/roll/.other", photo: "/roll/other.jpg", throughStreams: true }])).toEqual(
+      [],
+    );
   });
 });
 

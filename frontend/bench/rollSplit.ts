@@ -4,6 +4,7 @@
 // start (from the back end's fork to the child's exec), ExifTool's own run (its exec of
 // ExifTool to its exit), the sync and the rename of the new file, the rest of the back end's
 // command, and the time from the command's answer to the next photo's command.
+import { basename, dirname, join } from "node:path";
 import type { RecordedRun } from "./benchRoll";
 
 /** The strace options that give what `splitOf` reads; the output file and the program follow. */
@@ -86,6 +87,9 @@ const RENAMES = new Set(["rename", "renameat", "renameat2"]);
 /** The first quoted path of a call's arguments, or the path strace's -y shows for its file. */
 const firstPath = (args: string) => /"((?:[^"\\]|\\.)*)"/.exec(args)?.[1] ?? /^\d+<(.*)>/.exec(args)?.[1];
 
+/** The last quoted path of a call's arguments (a rename's target). */
+const lastPath = (args: string) => [...args.matchAll(/"((?:[^"\\]|\\.)*)"/g)].at(-1)?.[1];
+
 export interface PhotoSplit {
   /** Milliseconds each, for one photo. */
   start: number;
@@ -101,11 +105,21 @@ export function photoSplits(text: string, runs: RecordedRun[]): PhotoSplit[] {
   const calls = straceCalls(text);
   const splits: PhotoSplit[] = [];
   for (const run of runs) {
-    const rename = calls.find((c) => RENAMES.has(c.name) && c.result === "0" && firstPath(c.args) === run.written);
+    // The program names its own new file, beside the photo and through the folder's
+    // descriptor: its rename is the one over the photo.
+    const rename = calls.find(
+      (c) =>
+        RENAMES.has(c.name) &&
+        c.result === "0" &&
+        (firstPath(c.args) === run.written ||
+          (run.throughStreams && [run.photo, basename(run.photo)].includes(lastPath(c.args) ?? ""))),
+    );
     if (!rename) continue;
+    const renamed = firstPath(rename.args) ?? "";
+    const written = renamed.startsWith("/") ? renamed : join(dirname(run.photo), renamed);
     const thread = rename.pid;
     const sync = calls.find(
-      (c) => c.pid === thread && (c.name === "fsync" || c.name === "fdatasync") && firstPath(c.args) === run.written,
+      (c) => c.pid === thread && (c.name === "fsync" || c.name === "fdatasync") && firstPath(c.args) === written,
     );
     const before = sync ?? rename;
     // The back end's last child before the sync that ran an ExifTool.
