@@ -106,14 +106,16 @@ export function photoSplits(text: string, runs: RecordedRun[]): PhotoSplit[] {
   const splits: PhotoSplit[] = [];
   for (const run of runs) {
     // The program names its own new file, beside the photo and through the folder's
-    // descriptor: its rename is the one over the photo.
-    const rename = calls.find(
-      (c) =>
-        RENAMES.has(c.name) &&
-        c.result === "0" &&
-        (firstPath(c.args) === run.written ||
-          (run.throughStreams && [run.photo, basename(run.photo)].includes(lastPath(c.args) ?? ""))),
-    );
+    // descriptor: its rename is the last one over the photo (a copied roll's copy came first).
+    const rename = [...calls]
+      .reverse()
+      .find(
+        (c) =>
+          RENAMES.has(c.name) &&
+          c.result === "0" &&
+          (firstPath(c.args) === run.written ||
+            (run.throughStreams && [run.photo, basename(run.photo)].includes(lastPath(c.args) ?? ""))),
+      );
     if (!rename) continue;
     const renamed = firstPath(rename.args) ?? "";
     const written = renamed.startsWith("/") ? renamed : join(dirname(run.photo), renamed);
