@@ -9,7 +9,10 @@ export const center = async (target: Locator) => {
 };
 
 /** A drag as a hand makes it: press, a few small steps past the 8 px threshold, then on;
- * `before` looks at the page while the pointer is still held over the target. */
+ * `before` looks at the page while the pointer is still held over the target. It ends once the
+ * drop is over: the drag sensor swallows every click for 50 ms after a drop (its own timer),
+ * and a page timer of the same length set after the drop fires after that one, however late a
+ * busy machine runs them, so a click the test makes next is never taken for the drop's. */
 export async function drag(page: Page, from: Locator, to: { x: number; y: number }, before?: () => Promise<void>) {
   const start = await center(from);
   await page.mouse.move(start.x, start.y);
@@ -18,6 +21,7 @@ export async function drag(page: Page, from: Locator, to: { x: number; y: number
   await page.mouse.move(to.x, to.y, { steps: 12 });
   await before?.();
   await page.mouse.up();
+  await page.evaluate(() => new Promise((done) => setTimeout(done, 50)));
 }
 
 /** Waits until `locator` keeps the same box for two looks (an entry animation or a scroll has
