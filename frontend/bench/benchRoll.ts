@@ -7,7 +7,7 @@ import { chmodSync, copyFileSync, mkdirSync, readdirSync, readFileSync, rmSync, 
 import { basename, dirname, join } from "node:path";
 import { CLI, type TempHome } from "../browser/harness";
 import { NIKON_F3, PORTRA_400, SETTINGS, singleLensData } from "../lib/rollTags/testRoll";
-import { figureLine, median, ratioLine } from "./ratioReporter";
+import { figureLine, median, ratioLine, reportPairedRatio, reportRatio } from "./ratioReporter";
 import type { ExiftoolRun } from "./timedExiftool";
 
 export { median };
@@ -259,4 +259,13 @@ export function exiftoolShareLines(what: string, count: number, program: SideRun
       "report",
     ),
   ];
+}
+
+/** A roll's figures against the bare loop, as every roll benchmark prints them: the ratio by
+ * medians and run by run (goal ≤ 1.10), then exiftoolShareLines. `what` names the roll
+ * ("window roll tagged in place"). */
+export function reportRoll(what: string, count: number, program: SideRuns, loop: SideRuns): void {
+  reportRatio(`${what}/bare exiftool loop, medians`, median(program.seconds), median(loop.seconds), "<= 1.10");
+  reportPairedRatio(`${what}/bare exiftool loop, run by run`, program.seconds, loop.seconds, "<= 1.10");
+  for (const line of exiftoolShareLines(what, count, program, loop)) console.log(line);
 }

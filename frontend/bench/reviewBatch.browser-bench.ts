@@ -15,7 +15,6 @@ import { afterAll, beforeAll, it } from "vitest";
 import { invokeCli, makeTempHome, readDebugLog, startServer, type Server } from "../browser/harness";
 import { buildReviewPage, openReviewStep } from "../browser/reviewPage";
 import {
-  exiftoolShareLines,
   exiftoolTotals,
   freshRoll,
   makeSourcePhoto,
@@ -23,6 +22,7 @@ import {
   PAIR_ORDER,
   pairedRuns,
   recordExiftool,
+  reportRoll,
   rollOf,
   settleDisk,
   shellArgFiles,
@@ -38,7 +38,6 @@ import {
   takeExiftoolRuns,
   writeTimedExiftool,
 } from "./timedExiftool";
-import { reportPairedRatio, reportRatio } from "./ratioReporter";
 
 const COUNT = 36;
 const RUNS = 3;
@@ -142,14 +141,11 @@ it(`${COUNT} JPEGs of about 10 MB from Apply to the success screen`, async () =>
         `shell loop ${median(shell).toFixed(2)} s (runs ${seconds(shell)}); ` +
         `ExifTool's own runs inside the back end ${median(inside).toFixed(2)} s (runs ${seconds(inside)})`,
     );
-    reportRatio(`loopback roll ${what}/bare exiftool loop, medians`, median(page), median(shell), "<= 1.10");
-    reportPairedRatio(`loopback roll ${what}/bare exiftool loop, run by run`, page, shell, "<= 1.10");
-    const share = exiftoolShareLines(
+    reportRoll(
       `loopback roll ${what}`,
       COUNT,
       { seconds: page, exiftool: pageExiftool },
       { seconds: shell, exiftool: shellExiftool },
     );
-    for (const line of share) console.log(line);
   }
 });

@@ -25,7 +25,6 @@ import { invokeCli, makeTempHome, readDebugLog, type TempHome } from "../browser
 import { NIKON_F3 } from "../lib/rollTags/testRoll";
 import {
   copiesOf,
-  exiftoolShareLines,
   exiftoolTotals,
   freshRoll,
   makeSourcePhoto,
@@ -34,6 +33,7 @@ import {
   pairedRuns,
   recordedRuns,
   recordExiftool,
+  reportRoll,
   rollOf,
   runBatch,
   settleDisk,
@@ -49,7 +49,7 @@ import {
   takeExiftoolRuns,
   writeTimedExiftool,
 } from "./timedExiftool";
-import { reportFigure, reportPairedRatio, reportRatio } from "./ratioReporter";
+import { reportFigure, reportRatio } from "./ratioReporter";
 import { commandTimes, photoSplits, splitLine, STRACE_OPTIONS, summarize } from "./rollSplit";
 
 // The program as the window tests start it: the same start-up, and the page of
@@ -229,15 +229,12 @@ it(`${COUNT} JPEGs of about 10 MB from Apply to the success screen, in the windo
         `an answer to the next write ${(median(details.map((d) => d.pageBetweenMs)) / (COUNT - 1)).toFixed(1)} ms; ` +
         `the last answer to the success screen ${ms(details.map((d) => d.afterWritesMs))}`,
     );
-    reportRatio(`window roll ${what}/bare exiftool loop, medians`, median(page), median(shell), "<= 1.10");
-    reportPairedRatio(`window roll ${what}/bare exiftool loop, run by run`, page, shell, "<= 1.10");
-    const share = exiftoolShareLines(
+    reportRoll(
       `window roll ${what}`,
       COUNT,
       { seconds: page, exiftool: pageExiftool },
       { seconds: shell, exiftool: shellExiftool },
     );
-    for (const line of share) console.log(line);
     console.log(
       STRACE
         ? splitLine(

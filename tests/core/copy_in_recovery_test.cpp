@@ -103,6 +103,18 @@ class CopyInRecoveryTest : public testing::JournalTest {
            WTERMSIG(status) == SIGKILL;
   }
 
+  // A write of `written` into the photo that fails part way through its old bytes (EIO after
+  // the first chunk), leaving the photo part new: the whole copy it keeps for the next start,
+  // or an empty path when the write did not fail.
+  stdfs::path left_part_new(const std::string& written) {
+    CopySteps fail_at(CopyStep::kHead, kChunk, EIO);
+    TemporaryFile file(photo(), journal());
+    file.journal_name_for_child();
+    testing::write_file(file.path(), written);
+    if (file.commit_into_target().ok()) return {};
+    return file.path();
+  }
+
   // "it changed after …": what the photo's next write is told of a copy kept for the user.
   static std::string kept_text(const stdfs::path& copy) {
     return "it changed after an earlier write into it was cut short: the whole new file of "
@@ -222,13 +234,7 @@ TEST_F(CopyInRecoveryTest, AStartWhoseCopyFailsLeavesItToTheNextStart) {
   const std::string earlier = pattern(2 * kChunk + 5, 'a');
   const std::string written = pattern(3 * kChunk, 'K');
   make_photo(earlier);
-  {
-    CopySteps fail_at(CopyStep::kHead, kChunk, EIO);
-    TemporaryFile file(photo(), journal());
-    file.journal_name_for_child();
-    testing::write_file(file.path(), written);
-    ASSERT_FALSE(file.commit_into_target().ok());
-  }
+  ASSERT_FALSE(left_part_new(written).empty()) << "the write failed part way";
   // Past the clock's tick, which change times are taken at: the failed start's own writes
   // give the photo a change time of its own.
   ::usleep(50000);
@@ -279,15 +285,8 @@ TEST_F(CopyInRecoveryTest, AStartLeavesBothWhenThePhotoOrItsCopyChangedSince) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     make_photo(earlier);
-    stdfs::path copy;
-    {
-      CopySteps fail_at(CopyStep::kHead, kChunk, EIO);
-      TemporaryFile file(photo(), journal());
-      file.journal_name_for_child();
-      copy = file.path();
-      testing::write_file(copy, written);
-      ASSERT_FALSE(file.commit_into_target().ok());
-    }
+    const stdfs::path copy = left_part_new(written);
+    ASSERT_FALSE(copy.empty()) << "the write failed part way";
     c.change(photo(), copy);
     const std::vector<stdfs::path> files = {photo(), other(), copy};
     std::vector<std::string> then;
@@ -357,15 +356,8 @@ TEST_F(CopyInRecoveryTest, AWriteOfAPhotoWhoseCopyInIsUnfinishedIsRefused) {
   const std::string earlier = pattern(2 * kChunk + 5, 'a');
   const std::string written = pattern(3 * kChunk, 'K');
   make_photo(earlier);
-  stdfs::path copy;
-  {
-    CopySteps fail_at(CopyStep::kHead, kChunk, EIO);
-    TemporaryFile file(photo(), journal());
-    file.journal_name_for_child();
-    copy = file.path();
-    testing::write_file(copy, written);
-    ASSERT_FALSE(file.commit_into_target().ok());
-  }
+  const stdfs::path copy = left_part_new(written);
+  ASSERT_FALSE(copy.empty()) << "the write failed part way";
   const std::string refused =
       "it is left partly rewritten by an earlier write: the next start writes into it the "
       "whole new file kept at " +
