@@ -22,6 +22,7 @@
 #include "core/pending_journal.h"
 #include "core/temporary_file.h"
 #include "core/temporary_names.h"
+#include "core/unique_fd.h"
 #include "support/expect.h"
 #include "support/pending_entries.h"
 #include "support/test_files.h"
@@ -575,6 +576,42 @@ TEST_F(CopyInRecoveryTest, EntriesOfThePreviousVersionAreStillTidied) {
       EXPECT_ERROR_TEXT(no_copy_in_pending(journal(), photo()), kept_text(copy));
       stdfs::remove(copy);
     }
+  }
+}
+
+// A copy-in killed once the photo is whole, before or after its copy went: the entry names
+// the copy alone by then, so that the next start removes what is left, and nothing refuses
+// the photo's writes.
+TEST_F(CopyInRecoveryTest, ACopyInKilledAfterThePhotoIsWholeLeavesNothingBehind) {
+  const std::string written = pattern(2 * kChunk + 11, 'K');
+  for (const bool copy_removed : {false, true}) {
+    SCOPED_TRACE(copy_removed ? "killed after the copy went" : "killed before the copy went");
+    make_photo(pattern(2 * kChunk, 'a'));
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const stdfs::path copy = temporary_beside(photo());
+      testing::write_file(copy, written);
+      UniqueFd from(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
+      UniqueFd to(::open(photo().c_str(), O_WRONLY | O_CLOEXEC));
+      auto entry = PendingEntry::copy_in(journal(), copy, from.get(), photo(), to.get());
+      if (!entry ||
+          !copy_in_place(from.get(), to.get(), photo(),
+                         [&] { entry.value().record_target_state(to.get()); }) ||
+          !entry.value().record_copy_in_finished()) {
+        ::_exit(1);
+      }
+      if (copy_removed) ::unlink(copy.c_str());
+      ::kill(::getpid(), SIGKILL);
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed";
+    EXPECT_OK(no_copy_in_pending(journal(), other()));
+    remove_journaled_temporaries(journal());
+    expect_every_name(written, "the whole new photo");
+    EXPECT_TRUE(stdfs::is_empty(journal()));
+    EXPECT_OK(no_copy_in_pending(journal(), other()));
   }
 }
 
