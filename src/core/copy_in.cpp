@@ -48,6 +48,7 @@ Result<void> CopyIn::fill() {
     }
   }
   if (copied) {
+    (void)entry_.record_copy_in_finished();
     ::unlink(copy_.c_str());
     entry_.done();
     return ok();

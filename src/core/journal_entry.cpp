@@ -35,6 +35,10 @@ namespace {
 //                                              number 20 digits wide, rewritten in place)
 //   kept\n                          (a start kept the copy for the user)
 //
+// Once the target is whole and synced, and before the copy is removed, the entry is rewritten
+// as the copy's own "file" entry: a copy-in entry whose copy is gone was cut short by someone
+// else's removal, never by its own end.
+//
 // An entry of the previous version has, instead of the state, at most
 //
 //   left {seconds} {nanoseconds}\n  (the target's change time, once its writer gave up)
@@ -183,6 +187,15 @@ void record_state(int entry, off_t at, int target) {
   if (::fstat(target, &info) != 0) return;
   const std::string line = state_line(target_state_of(info));
   (void)::pwrite(entry, line.data(), line.size(), at);
+}
+
+Recorded leftover_copy(const Recorded& copy_in) {
+  Recorded file;
+  file.kind = Recorded::Kind::kFile;
+  file.folder = copy_in.folder;
+  file.object = copy_in.object;
+  file.path = copy_in.path;
+  return file;
 }
 
 bool rewrite_entry(int entry, const Recorded& recorded) {

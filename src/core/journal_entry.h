@@ -95,6 +95,10 @@ std::string_view kept_line();
 /// the points at which the entry must outlive a crash sync it themselves.
 void record_state(int entry, off_t at, int target);
 
+/// The entry a copy-in's becomes once its target is whole and synced: an entry of the copy
+/// as a file of its own (its folder, path and inode), a leftover for a start to remove.
+Recorded leftover_copy(const Recorded& copy_in);
+
 /// Makes the open entry `entry` hold exactly `recorded`'s text, synced. Error: false.
 bool rewrite_entry(int entry, const Recorded& recorded);
 

@@ -362,6 +362,17 @@ void PendingEntry::record_target_state(int target_fd) {
                         target_fd);
 }
 
+bool PendingEntry::record_copy_in_finished() {
+  struct stat info;
+  if (!fd_ || ::fstat(fd_.get(), &info) != 0) return false;
+  auto recorded = journal::read_entry(fd_.get(), info);
+  if (!recorded || recorded->kind != Recorded::Kind::kCopyIn) return false;
+  const Recorded leftover = journal::leftover_copy(*recorded);
+  if (!journal::rewrite_entry(fd_.get(), leftover)) return false;
+  size_ = journal::entry_text(leftover).size();
+  return true;
+}
+
 void PendingEntry::leave_for_next_start(int target_fd) {
   if (entry_.empty()) return;
   record_target_state(target_fd);

@@ -61,6 +61,11 @@ class PendingEntry {
   /// exactly as the copy-in left it. Not synced (a kill keeps it).
   void record_target_state(int target_fd);
 
+  /// For a copy_in entry whose target is whole and synced: the entry names the copy alone from
+  /// here on (journal::leftover_copy, synced), so that a kill before the copy goes leaves a
+  /// leftover to remove. Error: false, the entry as it was.
+  bool record_copy_in_finished();
+
   /// For a copy_in entry whose copy failed part way: records the target as it is now
   /// (record_target_state), syncs the entry and lets go of its lock, leaving the entry to
   /// the next start.
@@ -84,9 +89,10 @@ bool is_temporary_folder_name(std::string_view name);
 /// The start-up tidy. Each entry of `journal` whose lock can be taken has lost its writer.
 /// A copy-in entry is finished (copy_in_recovery.h: finish_copy_in): its copy written into a
 /// target exactly as the copy-in left it, then removed; a target changed since keeps both
-/// files, and the entry stays marked to name the copy to the photo's next write until the
-/// copy goes; a copy that is not as recorded takes the entry with it and is left alone; a
-/// copy that fails leaves the entry to the next start, with the state it left the target in.
+/// files, as does a copy touched since, and the entry stays marked to name the copy to the
+/// photo's writes until the copy goes; a copy gone leaves the entry while the target is as
+/// the copy-in left it, and takes it otherwise; a copy that fails leaves the entry to the
+/// next start, with the state it left the target in.
 /// Of any other entry, what it names is removed, and the entry: only a regular file of
 /// temporary_beside's form, or a folder of is_temporary_folder_name's form with everything in
 /// it; only when no part of its path is a link, "." or "..", its folder's device and inode are

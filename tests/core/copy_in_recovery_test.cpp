@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "core/copy_in_place.h"
+#include "core/journal_entry.h"
 #include "core/pending_journal.h"
 #include "core/temporary_file.h"
 #include "core/temporary_names.h"
+#include "core/unique_fd.h"
 #include "support/expect.h"
 #include "support/pending_entries.h"
 #include "support/test_files.h"
@@ -120,6 +122,42 @@ class CopyInRecoveryTest : public testing::JournalTest {
     return "it changed after an earlier write into it was cut short: the whole new file of "
            "that write is kept at " +
            copy.string();
+  }
+
+  // "it is left partly rewritten …": what a write of the photo is told while the photo is as
+  // a killed copy-in left it and the whole copy is gone, or was itself touched since.
+  static std::string lost_text(const stdfs::path& copy) {
+    return "it is left partly rewritten by an earlier write: the whole new file of that write, "
+           "kept at " +
+           copy.string() + ", is gone, and it is not written before it is replaced or restored";
+  }
+  static std::string touched_text(const stdfs::path& copy) {
+    return "it is left partly rewritten by an earlier write: the whole new file of that write "
+           "is kept at " +
+           copy.string() + ", and it is not written before it is replaced or restored";
+  }
+
+  // Does `touch` (given the round) to `path` until its change time is another than before
+  // (changes within one tick of the clock share one).
+  template <typename Touch>
+  static void until_change_time_moves(const stdfs::path& path, Touch touch) {
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    for (int round = 0;; ++round) {
+      touch(round);
+      struct stat after {};
+      ASSERT_EQ(::stat(path.c_str(), &after), 0);
+      if (after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+          after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
+        return;
+      }
+      std::this_thread::yield();
+    }
+  }
+
+  // The user puts `bytes` back into the photo in place (from a backup, say).
+  static void restore(const stdfs::path& photo, const std::string& bytes) {
+    until_change_time_moves(photo, [&](int) { testing::write_file(photo, bytes); });
   }
 
   // Writes into the photo in place, as an editor that keeps the file's inode does, until its
@@ -303,6 +341,14 @@ TEST_F(CopyInRecoveryTest, AStartLeavesBothWhenThePhotoOrItsCopyChangedSince) {
       remove_journaled_temporaries(journal());
       EXPECT_TRUE(testing::read_file(copy) == written);
       EXPECT_ERROR_TEXT(no_copy_in_pending(journal(), photo()), kept_text(copy));
+    } else {
+      // The whole copy is gone and the photo is still part new: its writes wait until the
+      // user restores it.
+      EXPECT_ERROR_TEXT(no_copy_in_pending(journal(), other()), lost_text(copy));
+      restore(photo(), earlier);
+      EXPECT_OK(no_copy_in_pending(journal(), other()));
+      remove_journaled_temporaries(journal());
+      EXPECT_EQ(testing::read_file(copy), "not the copy") << "never ours to remove";
     }
     EXPECT_TRUE(stdfs::is_empty(journal()));
     stdfs::remove(copy);
@@ -346,6 +392,93 @@ TEST_F(CopyInRecoveryTest, AnEditAfterAKilledCopyInSurvivesTheNextStart) {
     EXPECT_OK(no_copy_in_pending(journal(), photo())) << "named once";
     EXPECT_TRUE(stdfs::is_empty(journal()));
     stdfs::remove(kept);
+  }
+}
+
+// A kill part way through the copy, and then its whole copy touched by someone else (a
+// hard-link backup of the folder links it, a chmod -R, a file manager's attribute all move
+// its change time) or gone: the start writes nothing into the photo and keeps whatever copy
+// there is; every write of the photo, under any of its names, is refused naming it until the
+// user restores it, and a copy still there is named once more after that.
+TEST_F(CopyInRecoveryTest, ACopyTouchedOrGoneAfterAKillIsNeverTakenForAFinishedOne) {
+  enum class After { kLinked, kModeChanged, kRemoved, kReplaced };
+  struct Case {
+    const char* name;
+    CopyStep step;
+    off_t at;
+    After after;
+  };
+  const Case cases[] = {
+      {"a hard link of the copy made", CopyStep::kHead, kChunk, After::kLinked},
+      {"the copy's mode changed", CopyStep::kHead, kChunk, After::kModeChanged},
+      {"the copy removed", CopyStep::kHead, kChunk, After::kRemoved},
+      {"the copy removed after the bytes past the old end", CopyStep::kHead, 0, After::kRemoved},
+      {"another file put at the copy's name", CopyStep::kHead, kChunk, After::kReplaced},
+  };
+  const std::string earlier = pattern(2 * kChunk + 5, 'a');
+  const std::string written = pattern(3 * kChunk, 'K');
+  const stdfs::path backup = home_.home() / "backup";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    make_photo(earlier);
+    ASSERT_TRUE(killed_copying_in(written, c.step, c.at)) << "killed at the step";
+    const std::vector<std::string> beside = testing::names_in(roll());
+    ASSERT_EQ(beside.size(), 2u) << "the photo and the copy the child made";
+    const stdfs::path copy = roll() / (beside[0] == photo().filename() ? beside[1] : beside[0]);
+    ASSERT_TRUE(testing::read_file(copy) == written);
+    const std::string part_new = testing::read_file(photo());
+    stdfs::remove_all(backup);
+    stdfs::create_directories(backup);
+    switch (c.after) {
+      case After::kLinked:
+        until_change_time_moves(copy, [&](int round) {
+          stdfs::create_hard_link(copy, backup / ("copy " + std::to_string(round)));
+        });
+        break;
+      case After::kModeChanged:
+        until_change_time_moves(
+            copy, [&](int round) { ::chmod(copy.c_str(), round % 2 == 0 ? 0400 : 0600); });
+        break;
+      case After::kRemoved:
+        stdfs::remove(copy);
+        break;
+      case After::kReplaced:
+        stdfs::remove(copy);
+        testing::write_file(copy, "not the copy");
+        break;
+    }
+    const bool copy_stays = c.after == After::kLinked || c.after == After::kModeChanged;
+    const std::string refused = copy_stays ? touched_text(copy) : lost_text(copy);
+
+    // Before any start (another process of the program was killed), and after two.
+    for (int start = 0; start < 3; ++start) {
+      if (start > 0) remove_journaled_temporaries(journal());
+      for (const auto& name : {photo(), other()}) {
+        EXPECT_TRUE(testing::read_file(name) == part_new) << "nothing written in: " << name;
+        EXPECT_EQ(inode_of(name), inode_) << name;
+        EXPECT_ERROR_TEXT(no_copy_in_pending(journal(), name), refused) << name;
+      }
+      if (copy_stays) {
+        EXPECT_TRUE(testing::read_file(copy) == written) << "the copy is kept";
+      }
+      EXPECT_EQ(testing::names_in(journal()).size(), 1u);
+    }
+
+    restore(photo(), earlier);
+    if (copy_stays) {
+      EXPECT_ERROR_TEXT(no_copy_in_pending(journal(), other()), kept_text(copy));
+    }
+    EXPECT_OK(no_copy_in_pending(journal(), other()));
+    remove_journaled_temporaries(journal());
+    EXPECT_TRUE(stdfs::is_empty(journal()));
+    EXPECT_TRUE(testing::read_file(other()) == earlier);
+    if (copy_stays) {
+      EXPECT_TRUE(testing::read_file(copy) == written) << "the user's copy";
+    }
+    if (c.after == After::kReplaced) {
+      EXPECT_EQ(testing::read_file(copy), "not the copy");
+    }
+    stdfs::remove(copy);
   }
 }
 
@@ -443,6 +576,89 @@ TEST_F(CopyInRecoveryTest, EntriesOfThePreviousVersionAreStillTidied) {
       EXPECT_ERROR_TEXT(no_copy_in_pending(journal(), photo()), kept_text(copy));
       stdfs::remove(copy);
     }
+  }
+}
+
+// A copy-in killed once the photo is whole, before or after its copy went: the entry names
+// the copy alone by then, so that the next start removes what is left, and nothing refuses
+// the photo's writes.
+TEST_F(CopyInRecoveryTest, ACopyInKilledAfterThePhotoIsWholeLeavesNothingBehind) {
+  const std::string written = pattern(2 * kChunk + 11, 'K');
+  for (const bool copy_removed : {false, true}) {
+    SCOPED_TRACE(copy_removed ? "killed after the copy went" : "killed before the copy went");
+    make_photo(pattern(2 * kChunk, 'a'));
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const stdfs::path copy = temporary_beside(photo());
+      testing::write_file(copy, written);
+      UniqueFd from(::open(copy.c_str(), O_RDONLY | O_CLOEXEC));
+      UniqueFd to(::open(photo().c_str(), O_WRONLY | O_CLOEXEC));
+      auto entry = PendingEntry::copy_in(journal(), copy, from.get(), photo(), to.get());
+      if (!entry ||
+          !copy_in_place(from.get(), to.get(), photo(),
+                         [&] { entry.value().record_target_state(to.get()); }) ||
+          !entry.value().record_copy_in_finished()) {
+        ::_exit(1);
+      }
+      if (copy_removed) ::unlink(copy.c_str());
+      ::kill(::getpid(), SIGKILL);
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed";
+    EXPECT_OK(no_copy_in_pending(journal(), other()));
+    remove_journaled_temporaries(journal());
+    expect_every_name(written, "the whole new photo");
+    EXPECT_TRUE(stdfs::is_empty(journal()));
+    EXPECT_OK(no_copy_in_pending(journal(), other()));
+  }
+}
+
+// A write of the photo is refused only by an entry whose target is a plain name in the copy's
+// folder, as a start finishes only those: a name that leads elsewhere (through "..", ".", or
+// from the root) names nothing of the entry's.
+TEST_F(CopyInRecoveryTest, OnlyATargetRecordedByItsPlainNameRefusesAWrite) {
+  struct Case {
+    const char* name;
+    std::string target;
+    bool refused;
+  };
+  make_photo(pattern(4099, 'a'));
+  const std::string name = photo().filename().string();
+  const Case cases[] = {
+      {"its plain name", name, true},
+      {"through its folder's parent", "../" + roll().filename().string() + "/" + name, false},
+      {"through \".\"", "./" + name, false},
+      {"from the root", photo().string(), false},
+  };
+  const stdfs::path copy = temporary_beside(photo());
+  testing::write_file(copy, pattern(5000, 'K'));
+  struct stat copied {};
+  struct stat target {};
+  ASSERT_EQ(::stat(copy.c_str(), &copied), 0);
+  ASSERT_EQ(::stat(photo().c_str(), &target), 0);
+  stdfs::create_directories(journal());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string text =
+        testing::entry_text("copy-in", roll(), stdfs::canonical(copy).string(), copy) + "copy " +
+        std::to_string(copied.st_size) + " " + std::to_string(copied.st_ctim.tv_sec) + " " +
+        std::to_string(copied.st_ctim.tv_nsec) + "\n" + testing::identity("target ", photo()) +
+        c.target;
+    text += '\0';
+    text += journal::state_line(journal::target_state_of(target));
+    const stdfs::path entry = journal() / temporary_beside(copy).filename();
+    testing::write_file(entry, text);
+    if (c.refused) {
+      EXPECT_ERROR_TEXT(no_copy_in_pending(journal(), photo()),
+                        "it is left partly rewritten by an earlier write: the next start writes "
+                        "into it the whole new file kept at " +
+                            copy.string() + ", and it is not written before that");
+    } else {
+      EXPECT_OK(no_copy_in_pending(journal(), photo()));
+    }
+    stdfs::remove(entry);
   }
 }
 

@@ -3,13 +3,18 @@
 // replaces the photo; a link put at the new file's name in a shared folder is never written
 // through; an argument list that cannot be written whole is refused.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vips/vips.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "commands/exiftool/exiftool.h"
@@ -214,6 +219,171 @@ TEST_F(PhotoRewriteTest, AWriteOfAPhotoLeftPartlyRewrittenIsRefusedNamingIt) {
   EXPECT_TRUE(testing::read_file(copy) == written) << "the copy is the user's";
   ASSERT_OK(commit_bytes(photo, "tagged"));
   EXPECT_EQ(testing::read_file(other), "tagged");
+}
+
+// A JPEG of `width`×`height` pixels that tell one place from another and compress badly, so
+// that it is several megabytes: a copy into it writes more than one chunk.
+void make_large_jpeg(const fs::path& path, int width, int height) {
+  static const bool ready = VIPS_INIT("grainledger_tests") == 0;
+  ASSERT_TRUE(ready);
+  std::string pixels(static_cast<std::size_t>(width) * height * 3, '\0');
+  std::uint32_t state = 12345;
+  for (char& value : pixels) {
+    state = state * 1664525u + 1013904223u;
+    value = static_cast<char>(state >> 24);
+  }
+  VipsImage* image =
+      vips_image_new_from_memory(pixels.data(), pixels.size(), width, height, 3, VIPS_FORMAT_UCHAR);
+  ASSERT_NE(image, nullptr) << vips_error_buffer();
+  const int saved = vips_jpegsave(image, path.c_str(), "Q", 98, nullptr);
+  g_object_unref(image);
+  ASSERT_EQ(saved, 0) << vips_error_buffer();
+}
+
+// The decoded pixels of the image at `path`; empty when it does not decode.
+std::string pixels_of(const fs::path& path) {
+  VipsImage* image = vips_image_new_from_file(path.c_str(), "fail", TRUE, nullptr);
+  if (image == nullptr) return {};
+  std::size_t size = 0;
+  void* memory = vips_image_write_to_memory(image, &size);
+  g_object_unref(image);
+  if (memory == nullptr) return {};
+  std::string pixels(static_cast<const char*>(memory), size);
+  g_free(memory);
+  return pixels;
+}
+
+// Does `touch` (given the round) to `path` until its change time is another than before
+// (changes within one tick of the clock share one).
+template <typename Touch>
+void until_change_time_moves(const fs::path& path, Touch touch) {
+  const struct stat before = stat_of(path);
+  for (int round = 0;; ++round) {
+    touch(round);
+    const struct stat after = stat_of(path);
+    if (after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+        after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
+      return;
+    }
+    std::this_thread::yield();
+  }
+}
+
+// A child writes ExifTool's new file of a photo with another name into it, and is killed part
+// way through; the whole new file left beside the photo is then touched by someone else (a
+// hard-link backup links it, a chmod moves its change time) or removed. After a start, the
+// write of the photo by the real ExifTool is refused naming the photo and where it stands,
+// and the photo is left as it is on every name, until the user restores it: then a write
+// goes ahead (once the copy kept is named) and every name shows the whole image.
+TEST_F(PhotoRewriteTest, AWriteAfterAKilledCopyInWhoseCopyWasTouchedOrRemovedIsRefused) {
+  constexpr off_t kChunk = 1 << 20;  // what a copy in place writes at a time
+  enum class After { kLinked, kModeChanged, kRemoved };
+  struct Case {
+    const char* name;
+    After after;
+  };
+  const Case cases[] = {
+      {"a hard link of the copy made", After::kLinked},
+      {"the copy's mode changed", After::kModeChanged},
+      {"the copy removed", After::kRemoved},
+  };
+  const fs::path photo = home_.home() / "roll 1" / "frame 1.jpg";
+  const fs::path other = home_.home() / "album" / "best of 1.jpg";
+  const fs::path backup = home_.home() / "backup";
+  const fs::path journal = home_.app_data() / "pending_writes";
+  fs::create_directories(photo.parent_path());
+  fs::create_directories(other.parent_path());
+  make_large_jpeg(photo, 1600, 1200);
+  const std::string original = testing::read_file(photo);
+  const std::string pixels = pixels_of(photo);
+  ASSERT_FALSE(pixels.empty());
+  // ExifTool's new file for the first write, as it makes it of a photo with one name.
+  const fs::path alone = home_.home() / "alone.jpg";
+  testing::write_file(alone, original);
+  ASSERT_OK(rewrite(alone, "-Artist=First"));
+  const std::string tagged = testing::read_file(alone);
+  ASSERT_GT(std::min(original.size(), tagged.size()), static_cast<std::size_t>(2 * kChunk));
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(photo);
+    fs::remove(other);
+    testing::write_file(photo, original);
+    fs::create_hard_link(photo, other);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      gl::fs::set_copy_steps_for_testing([&](gl::fs::CopyStep step, off_t at) {
+        if (step == gl::fs::CopyStep::kHead && at == kChunk) ::kill(::getpid(), SIGKILL);
+        return 0;
+      });
+      (void)commit_bytes(photo, tagged);
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed part way";
+    const std::vector<std::string> beside = testing::names_in(photo.parent_path());
+    ASSERT_EQ(beside.size(), 2u) << "the photo and its whole copy";
+    const fs::path copy =
+        photo.parent_path() / (beside[0] == "frame 1.jpg" ? beside[1] : beside[0]);
+    ASSERT_TRUE(testing::read_file(copy) == tagged);
+    const std::string part_new = testing::read_file(photo);
+    ASSERT_FALSE(part_new == original || part_new == tagged);
+
+    fs::remove_all(backup);
+    fs::create_directories(backup);
+    switch (c.after) {
+      case After::kLinked:
+        until_change_time_moves(copy, [&](int round) {
+          fs::create_hard_link(copy, backup / ("frame 1 " + std::to_string(round)));
+        });
+        break;
+      case After::kModeChanged:
+        until_change_time_moves(
+            copy, [&](int round) { ::chmod(copy.c_str(), round % 2 == 0 ? 0400 : 0600); });
+        break;
+      case After::kRemoved:
+        fs::remove(copy);
+        break;
+    }
+    const bool copy_stays = c.after != After::kRemoved;
+
+    gl::fs::remove_journaled_temporaries(journal);
+    const std::string stands =
+        copy_stays ? "the whole new file of that write is kept at " + copy.string() +
+                         ", and it is not written before it is replaced or restored"
+                   : "the whole new file of that write, kept at " + copy.string() +
+                         ", is gone, and it is not written before it is replaced or restored";
+    for (const auto& name : {other, photo}) {
+      EXPECT_ERROR_TEXT(rewrite(name, "-Artist=Second"),
+                        "Failed to replace " + name.string() +
+                            ": it is left partly rewritten by an earlier write: " + stands);
+      EXPECT_TRUE(testing::read_file(name) == part_new) << "left as it stands: " << name;
+    }
+    if (copy_stays) {
+      EXPECT_TRUE(testing::read_file(copy) == tagged) << "the whole new file is kept";
+    }
+
+    // The user puts the photo back: from the whole new file, or from a backup of their own.
+    until_change_time_moves(
+        photo, [&](int) { testing::write_file(photo, copy_stays ? tagged : original); });
+    if (copy_stays) {
+      EXPECT_ERROR_TEXT(rewrite(other, "-Artist=Second"),
+                        "Failed to replace " + other.string() +
+                            ": it changed after an earlier write into it was cut short: the "
+                            "whole new file of that write is kept at " +
+                            copy.string());
+      fs::remove(copy);
+    }
+    ASSERT_OK(rewrite(other, "-Artist=Second"));
+    for (const auto& name : {photo, other}) {
+      EXPECT_TRUE(pixels_of(name) == pixels) << "the whole image: " << name;
+      EXPECT_EQ(artist_of(name), "Second\n") << name;
+    }
+    EXPECT_EQ(testing::names_in(photo.parent_path()), std::vector<std::string>{"frame 1.jpg"});
+    gl::fs::remove_journaled_temporaries(journal);
+    EXPECT_TRUE(fs::is_empty(journal));
+  }
 }
 
 TEST_F(PhotoRewriteTest, AnArgumentListThatWouldNotWriteTheNewFileIsRefused) {
