@@ -40,7 +40,7 @@ constexpr std::string_view kNotFound = "Error: File not found - ";
 constexpr std::string_view kNotFoundSummary =
     "    0 image files updated\n    1 files weren't updated due to errors\n";
 constexpr int kNotFoundStatus = 1;
-// A block a file system with no room left cannot give.
+// The block size taken where the file system names none.
 constexpr off_t kFallbackBlock = 4096;
 
 // Reads `size` bytes at `at` of `fd`, or fails.
@@ -142,8 +142,7 @@ Result<std::vector<std::string>> PhotoRewrite::args(std::vector<std::string> in_
   in_place.front() = kOutput;
   in_place.insert(in_place.begin() + 1, std::string(kStandardStream));
   if (source_fd() < 0) {
-    // Nothing there to read: ExifTool gets the name to say so, and what it might write all
-    // the same (something put there meanwhile) goes nowhere.
+    // Nothing there to read: run() answers for it, and this list goes to no ExifTool.
     in_place.back() = (source_ ? source_->target.path : photo).string();
     return in_place;
   }
@@ -182,9 +181,8 @@ Result<RunOutput> PhotoRewrite::run(const Tool& tool, const std::vector<std::str
     RunOutput missing;
     missing.exit_code = kNotFoundStatus;
     missing.stdout_bytes = std::string(kNotFoundSummary);
-    missing.stderr_bytes =
-        std::string(kNotFound) + (source_ ? source_->target.path : photo_.target.path).string() +
-        "\n";
+    missing.stderr_bytes = std::string(kNotFound) +
+                           (source_ ? source_->target.path : photo_.target.path).string() + "\n";
     return missing;
   }
   auto output = tool.run(args, descriptors());
@@ -240,7 +238,7 @@ Result<bool> PhotoRewrite::leaves_photo_as_it_was() {
 Result<bool> PhotoRewrite::commit_if_whole(const RunOutput& output,
                                            const std::vector<std::string>& args) {
   if (!output.ok() || value_warnings(output)) return false;
-  // ExifTool read by name a file that was not there when the photo was opened.
+  // Nothing was read, so nothing can replace the photo.
   if (source_fd() < 0) return fail(changed_text(photo_.target.path));
   // A photo an earlier copy-in left unfinished is part new: a write built from it would be
   // built from a half photo, and would hide the whole copy the next start is to finish it from.

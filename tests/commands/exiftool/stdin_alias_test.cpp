@@ -111,9 +111,9 @@ TEST_F(StdinAliasTest, AKilledRawWriteLeavesNothingOnceTheNextStartHasRun) {
   ASSERT_EQ(::mkfifo(held.c_str(), 0600), 0);
   // ExifTool says it runs on `ran`, keeping it open for as long as it lives, and then waits on
   // `held`, which no one ever opens to write.
-  testing::FakeExifTool exiftool(home_.home() / "bin", "exec 3>'" + ran.string() +
-                                                           "'\nprintf up >&3\nread x < '" +
-                                                           held.string() + "'\n");
+  testing::FakeExifTool exiftool(
+      home_.home() / "bin",
+      "exec 3>'" + ran.string() + "'\nprintf up >&3\nread x < '" + held.string() + "'\n");
   home_.set("PATH", stdfs::path(exiftool.folder().string() + ":/usr/bin:/bin"));
   const stdfs::path roll = home_.home() / "roll";
   testing::write_file(roll / "frame 1.NEF", "the scan");

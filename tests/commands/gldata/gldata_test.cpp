@@ -303,12 +303,11 @@ TEST_F(GlDataCommands, FailedPhotoDoesNotStopTheBatch) {
 // name it is given that holds "gone", as that user would.
 TEST_F(GlDataCommands, APhotoThatIsNotThereIsAnsweredWithoutHandingExifToolItsName) {
   const std::string victim = photo("private.jpg");
-  for (const std::string& put : {std::string("/usr/bin/mkfifo \"$a\""),
-                                "/usr/bin/ln -s '" + victim + "' \"$a\""}) {
+  for (const std::string& put :
+       {std::string("/usr/bin/mkfifo \"$a\""), "/usr/bin/ln -s '" + victim + "' \"$a\""}) {
     SCOPED_TRACE(put);
-    testing::FakeExifTool putting(
-        fake.folder(),
-        "for a in \"$@\"; do case \"$a\" in *gone*) " + put + ";; esac; done\n" + kFailsOnRequest);
+    testing::FakeExifTool putting(fake.folder(), "for a in \"$@\"; do case \"$a\" in *gone*) " +
+                                                     put + ";; esac; done\n" + kFailsOnRequest);
     putting.clear();
     const std::string a = photo("a.jpg"), gone = (dir / "gone.jpg").string();
     EXPECT_ERROR_TEXT(import_gldata(roll(2), {gone, a}, locate),

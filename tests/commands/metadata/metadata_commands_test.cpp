@@ -761,8 +761,8 @@ TEST_F(MetadataCommandsTest, APhotoThatIsNotThereIsAnsweredWithoutHandingExifToo
     const std::vector<Writer> writers = {
         {"write_metadata",
          [&] {
-           return run("write_metadata", {{"photoPaths", {gone.string()}},
-                                         {"metadata", {{"camera_make", "Nikon"}}}});
+           return run("write_metadata",
+                      {{"photoPaths", {gone.string()}}, {"metadata", {{"camera_make", "Nikon"}}}});
          },
          "error " + error_for(gone, gone)},
         {"write_metadata, a camera raw",
@@ -838,11 +838,10 @@ TEST_F(MetadataCommandsTest, NoTemporaryFolderEndsTheCommand) {
   const std::string answer = run("clear_all_metadata", {{"photoPaths", all}});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), refused + "\n");
   ASSERT_EQ(answer.rfind("ok ", 0), 0u) << answer;
-  const json::Value expected = {
-      {"cleared", 2}, {"failures", {{{"photo", raw.string()}, {"reason", refused}}}}};
+  const json::Value expected = {{"cleared", 2},
+                                {"failures", {{{"photo", raw.string()}, {"reason", refused}}}}};
   EXPECT_EQ(json::parse(answer.substr(3)).value(), expected) << answer;
-  EXPECT_EQ(run("write_metadata", {{"photoPaths", all}, {"metadata", record}}),
-            "error " + refused);
+  EXPECT_EQ(run("write_metadata", {{"photoPaths", all}, {"metadata", record}}), "error " + refused);
   EXPECT_EQ(runs().size(), 3u) << "the raw is handed to no ExifTool";
   EXPECT_EQ(testing::names_in(photos_), (std::vector<std::string>{"a.jpg", "b.NEF", "c.jpg"}));
 }
@@ -1246,8 +1245,9 @@ TEST_P(RealExiftoolTest, ADiskWithNoRoomForTheNewFileIsSaidInTheProgramsWords) {
                                                  {"metadata", {{"camera_make", "Nikon"}}}})),
             "error " + full);
   ::testing::internal::CaptureStderr();
-  const std::string answer = call(table_, backend_.app, "clear_all_metadata",
-                                  json::write_compact(json::Value{{"photoPaths", {photo.string()}}}));
+  const std::string answer =
+      call(table_, backend_.app, "clear_all_metadata",
+           json::write_compact(json::Value{{"photoPaths", {photo.string()}}}));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), full + "\n");
   ASSERT_EQ(answer.rfind("ok ", 0), 0u) << answer;
   const json::Value expected = {{"cleared", 0},
