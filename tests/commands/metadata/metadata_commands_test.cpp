@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "commands/exiftool/exiftool.h"
+#include "commands/gldata/gldata.h"
 #include "commands/metadata/metadata.h"
 #include "commands/metadata/photo_path.h"
 #include "core/json.h"
@@ -1253,6 +1254,20 @@ TEST_P(RealExiftoolTest, ADiskWithNoRoomForTheNewFileIsSaidInTheProgramsWords) {
   const json::Value expected = {{"cleared", 0},
                                 {"failures", {{{"photo", photo.string()}, {"reason", full}}}}};
   EXPECT_EQ(json::parse(answer.substr(3)).value(), expected) << answer;
+  // The companion data import writes through the same new file.
+  const fs::path roll = backend_.home.home() / "roll.gldata";
+  testing::write_file(
+      roll,
+      R"({"version":"1","exported":"x","source":"s","records":[)"
+      R"({"camera":{"make":"Nikon","model":"FM2"},"lens":{"name":"Nikkor","focal_length":"50"},)"
+      R"("film":{"manufacturer":"Kodak","type":"Portra","iso":"400"},)"
+      R"("exif":{"date_time_original":"2024:05:01 10:00:00","exposure_time":"1/125",)"
+      R"("f_number":"8","exposure_compensation":"0","flash":"No Flash"}}]})");
+  auto imported = gldata::import_gldata(roll.string(), {photo.string()}, [] {
+    return Result<fs::path>(fs::path("/usr/bin/exiftool"));
+  });
+  ASSERT_FALSE(imported.ok());
+  EXPECT_EQ(imported.error(), "Completed with errors:\nPhoto 1: " + full + "\n\nSuccessful: 0/1");
   EXPECT_TRUE(state_of(photo) == before) << "the photo changed";
   EXPECT_EQ(testing::names_in(folder), std::vector<std::string>{photo.filename().string()});
 }
