@@ -45,6 +45,7 @@ constexpr std::time_t kUnlockedCreateSeconds = 60;
 constexpr int kMaxFolderDepth = 32;
 // Followed by mkdtemp's six letters or digits.
 constexpr std::string_view kTemporaryFolderPrefixes[] = {
+    "grainledger-stdin-",
     "grainledger-plugin-",
     ".GrainLedger_LR_Plugin.lrdevplugin.new-",
 };

@@ -80,10 +80,10 @@ class PendingEntry {
   std::size_t size_ = 0;  // what the entry holds so far
 };
 
-/// Whether `name` is that of a folder the plug-in installer fills and then moves into place
-/// or removes, as mkdtemp(3) makes them: "grainledger-plugin-XXXXXX" (its download) and
-/// ".GrainLedger_LR_Plugin.lrdevplugin.new-XXXXXX" (its staging folder), each X a letter or
-/// digit.
+/// Whether `name` is that of a folder the program fills and then moves into place or removes,
+/// as mkdtemp(3) makes them, each X a letter or digit: "grainledger-stdin-XXXXXX" (the name that
+/// leads ExifTool to its standard input), and the plug-in installer's "grainledger-plugin-XXXXXX"
+/// (its download) and ".GrainLedger_LR_Plugin.lrdevplugin.new-XXXXXX" (its staging folder).
 bool is_temporary_folder_name(std::string_view name);
 
 /// The start-up tidy. Each entry of `journal` whose lock can be taken has lost its writer.

@@ -34,16 +34,11 @@ bool same_file(const struct stat& info, const std::pair<dev_t, ino_t>& identity)
   return info.st_dev == identity.first && info.st_ino == identity.second;
 }
 
-// Closes a file this process wrote (`fd`, open) or a child wrote (`fd` < 0, at `path`),
-// synced first when `sync`. close may carry a delayed write error (a full disk on a network
-// file system). Error: the OS text, a full disk's naming `target`.
-Result<void> close_file(UniqueFd& fd, const stdfs::path& path, const stdfs::path& target,
-                        bool sync) {
+// Closes the file open at `fd` (nothing when none is), synced first when `sync`. close may
+// carry a delayed write error (a full disk on a network file system). Error: the OS text, a
+// full disk's naming `target`.
+Result<void> close_file(UniqueFd& fd, const stdfs::path& target, bool sync) {
   Result<void> done = ok();
-  if (!fd && sync) {
-    fd.reset(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd) return fail(last_os_error_text());
-  }
   if (!fd) return done;
   if (sync && sync_file(fd.get()) != 0) done = fail(write_error_text(errno, target));
   if (const int error = fd.close(); error != 0 && done && error != EINTR) {
@@ -110,40 +105,13 @@ Result<void> TemporaryFile::create_for_child(int folder) {
 }
 
 Result<void> TemporaryFile::open_child_file() {
+  if (!written_) return fail(os_error_text(ENOENT));
   if (child_writing_) {
     // Open since before the child started: only the moment a test may act on is left.
     child_writing_ = false;
     at_step(CommitStep::kOpenChildFile, path_);
-    return ok();
   }
-  if (written_) return ok();
-  at_step(CommitStep::kOpenChildFile, path_);
-  // Never through a link, never waiting on a FIFO; read-only is enough for the owner, mode,
-  // attributes and sync, all set through the descriptor.
-  UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) {
-    if (errno != ELOOP) return fail(last_os_error_text());
-    foreign_ = true;
-    return fail(swapped_text(path_));
-  }
-  struct stat info;
-  if (::fstat(fd.get(), &info) != 0) return fail(last_os_error_text());
-  // The child made the file anew, as this user: one name, ours. Anything else was put here.
-  if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != ::geteuid()) {
-    foreign_ = true;
-    return fail(swapped_text(path_));
-  }
-  entry_.record_identity(fd.get());
-  written_.emplace(info.st_dev, info.st_ino);
-  fd_ = std::move(fd);
   return ok();
-}
-
-void TemporaryFile::journal_name_for_child() {
-  kept_.reset();
-  entry_ = PendingEntry(journal_, path_, PendingEntry::Kind::kFile);
-  if (entry_.lock_fd() >= 0) kept_.emplace(entry_.lock_fd());
-  created_ = true;
 }
 
 Result<void> TemporaryFile::create(unsigned mode) {
@@ -159,7 +127,7 @@ Result<void> TemporaryFile::create(unsigned mode) {
 Result<void> TemporaryFile::commit() {
   struct stat info;
   const bool replacing = ::stat(target_.c_str(), &info) == 0;
-  Result<void> done = close_file(fd_, path_, target_, replacing);
+  Result<void> done = close_file(fd_, target_, replacing);
   // The name goes over the target only while it holds the file written: in a folder others
   // may write, a link or another file could have taken it since.
   if (done && !name_holds_written_file()) {
@@ -189,7 +157,7 @@ Result<void> TemporaryFile::commit() {
 }
 
 Result<void> TemporaryFile::commit_as_new() {
-  Result<void> done = close_file(fd_, path_, target_, false);
+  Result<void> done = close_file(fd_, target_, false);
   if (done) done = move_without_replacing(path_, target_);
   committed_ = static_cast<bool>(done);
   if (committed_) entry_.done();
@@ -199,12 +167,12 @@ Result<void> TemporaryFile::commit_as_new() {
 Result<void> TemporaryFile::commit_into_target() {
   UniqueFd from;
   if (written_) {
-    // A child's file, opened once without following a link: its bytes are read through that
-    // descriptor, never through the name, which someone sharing the folder could have given
-    // to another file since.
+    // A child's file, made and held open here: its bytes are read through that descriptor,
+    // never through the name, which someone sharing the folder could have given to another
+    // file since.
     from = std::move(fd_);
   } else {
-    if (auto closed = close_file(fd_, path_, target_, false); !closed) return closed;
+    if (auto closed = close_file(fd_, target_, false); !closed) return closed;
     from.reset(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!from) return fail(last_os_error_text());
   }

@@ -39,28 +39,16 @@ class TemporaryFile {
   /// caller for as long as this object lives; -1: by path), never through a link, mode 0600
   /// whatever the umask, readable and writable, and journalled. It is open as fd() from the
   /// start, so that nothing put at its name later is ever taken for it; the rename and the
-  /// removal go through `folder` too. Every child that process::run starts on this thread
-  /// while it lives holds the entry's lock, as journal_name_for_child() says. Call it on the
-  /// thread that runs the child. Error: the OS text of the create.
+  /// removal go through `folder` too. Every child that process::run starts on this thread while
+  /// it lives holds the entry's lock with it, so that the entry outlives this program for as
+  /// long as that child may still write the file. Call it on the thread that runs the child.
+  /// Error: the OS text of the create.
   Result<void> create_for_child(int folder);
 
-  /// create() without the file, for a child process to create (ExifTool's "-o" refuses a
-  /// file that exists): the name is journalled, and removed whichever way the write ends.
-  /// Every child that process::run starts on this thread while the name is journalled holds the
-  /// entry's lock with it, so that the entry outlives this program for as long as that child
-  /// may still write the file. Call it on the thread that runs the child.
-  void journal_name_for_child();
-
-  /// After the child that the name was journalled for has ended: opens what it wrote, once and
-  /// never through a link (a file of create_for_child() is open already: nothing is opened),
-  /// and keeps it open as fd(), so that the owner, mode, attributes and
-  /// sync given to it from here on reach that file and nothing put at its name since. Only a
-  /// regular file of the caller's own with no other name is taken, as a child's new file is:
-  /// a link, a FIFO, someone else's file or one with other names (a hard link to a file
-  /// elsewhere) at the name is refused and then left where it is, never removed. commit()
-  /// checks that the file it renamed over the target is this one. A second call does nothing.
-  /// Error: swapped_text(path()), or the OS text of the open ("No such file or directory (os
-  /// error 2)" when the child wrote nothing).
+  /// After the child that the file was made for has ended: from here on the owner, mode,
+  /// attributes and sync given to it reach that file through fd(), and commit() checks that the
+  /// file it renames over the target is this one. Opens nothing. Error: "No such file or
+  /// directory (os error 2)" when create_for_child() made no file.
   Result<void> open_child_file();
 
   int fd() const { return fd_.get(); }
@@ -69,10 +57,10 @@ class TemporaryFile {
   /// Closes the file and renames it over the target. It is synced first whenever a file is
   /// at the target, one that a child wrote too: a crash could otherwise replace a
   /// whole earlier file with an empty one, while a new target loses nothing that existed
-  /// before. A file that open_child_file() holds is synced through its descriptor, and after
-  /// the rename the target must be that file. Error: the OS text of the first step that
-  /// failed; a full disk's text names the target; swapped_text(path()) when the name no longer
-  /// holds the file open_child_file() or create_for_child() took (nothing is renamed then);
+  /// before. A file of create_for_child() is synced through its descriptor, and after the
+  /// rename the target must be that file. Error: the OS text of the first step that failed; a
+  /// full disk's text names the target; swapped_text(path()) when the name no longer holds
+  /// the file create_for_child() made (nothing is renamed then);
   /// renamed_other_text when another file took the temporary name just before the rename (the
   /// target then holds that file).
   Result<void> commit();
@@ -96,7 +84,7 @@ class TemporaryFile {
   std::filesystem::path path_;
   std::filesystem::path journal_;
   PendingEntry entry_;
-  /// Whether the name still holds the file open_child_file() took (true before it took one).
+  /// Whether the name still holds the file create_for_child() made (true for any other).
   bool name_holds_written_file() const;
   /// The directory descriptor names are taken in, and a name as given to it.
   int at() const;
@@ -105,9 +93,9 @@ class TemporaryFile {
   int folder_ = -1;             // the folder of create_for_child(), the caller's
   bool child_writing_ = false;  // a file of create_for_child() the child has not ended on
 
-  std::optional<process::KeptOpenByChildren> kept_;  // while journalled for a child
+  std::optional<process::KeptOpenByChildren> kept_;  // while made for a child
   UniqueFd fd_;
-  std::optional<std::pair<dev_t, ino_t>> written_;  // the child's file, once opened
+  std::optional<std::pair<dev_t, ino_t>> written_;  // the file made for the child
   bool created_ = false;
   bool committed_ = false;
   bool foreign_ = false;         // something else than the child's file took the name: left alone
@@ -123,8 +111,7 @@ std::string renamed_other_text(const std::filesystem::path& target,
                                const std::filesystem::path& temporary);
 
 /// The moments at which a test may change what a temporary name holds, as someone sharing
-/// the folder could: after the child wrote the file and before it is opened, and before the
-/// rename into place.
+/// the folder could: after the child wrote the file, and before the rename into place.
 enum class CommitStep { kOpenChildFile, kRename };
 
 /// Calls `hook` at each CommitStep with the temporary's path; an empty function removes it.

@@ -95,7 +95,7 @@ class CopyInRecoveryTest : public testing::JournalTest {
     if (child == 0) {
       CopySteps kill_at(step, at, 0);
       TemporaryFile file(photo(), journal());
-      file.journal_name_for_child();
+      EXPECT_TRUE(file.create_for_child(-1).ok());
       testing::write_file(file.path(), written);
       (void)file.commit_into_target();
       ::_exit(1);
@@ -111,7 +111,7 @@ class CopyInRecoveryTest : public testing::JournalTest {
   stdfs::path left_part_new(const std::string& written) {
     CopySteps fail_at(CopyStep::kHead, kChunk, EIO);
     TemporaryFile file(photo(), journal());
-    file.journal_name_for_child();
+    EXPECT_TRUE(file.create_for_child(-1).ok());
     testing::write_file(file.path(), written);
     if (file.commit_into_target().ok()) return {};
     return file.path();
@@ -240,7 +240,7 @@ TEST_F(CopyInRecoveryTest, AFailedWriteKeepsTheOnlyWholeCopyAndSaysWhereThePhoto
     {
       CopySteps fail_at(CopyStep::kHead, c.at, c.error);
       TemporaryFile file(photo(), journal());
-      file.journal_name_for_child();
+      EXPECT_TRUE(file.create_for_child(-1).ok());
       copy = file.path();
       testing::write_file(copy, written);
       const std::string failed = c.error == ENOSPC
@@ -520,7 +520,7 @@ TEST_F(CopyInRecoveryTest, AWriteOfAPhotoBeingCopiedIntoWaitsForIt) {
     return 0;
   });
   TemporaryFile file(photo(), journal());
-  file.journal_name_for_child();
+  EXPECT_TRUE(file.create_for_child(-1).ok());
   testing::write_file(file.path(), pattern(2 * kChunk + 9, 'K'));
   ASSERT_OK(file.commit_into_target());
   ASSERT_TRUE(meanwhile.has_value());

@@ -257,13 +257,16 @@ TEST_F(PendingJournalTest, PendingFilesAndFoldersOfAWriterThatIsGoneAreRemovedAt
   EXPECT_TRUE(stdfs::is_empty(journal()));
 }
 
-TEST(TemporaryFolderNameTest, OnlyThePluginInstallersMkdtempFormsCount) {
+TEST(TemporaryFolderNameTest, OnlyTheProgramsMkdtempFormsCount) {
   struct Case {
     const char* name;
     bool ours;
   };
   const Case cases[] = {
       {"grainledger-plugin-Ab12Cd", true},
+      {"grainledger-stdin-0f9a3c", true},  // the name leading ExifTool to its standard input
+      {"grainledger-stdin-0f9a3", false},
+      {"grainledger-0f9a3c", false},
       {".GrainLedger_LR_Plugin.lrdevplugin.new-zZ09aA", true},
       {"grainledger-plugin-Ab12C", false},    // five letters
       {"grainledger-plugin-Ab12Cde", false},  // seven

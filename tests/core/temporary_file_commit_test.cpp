@@ -64,7 +64,7 @@ TEST_F(TemporaryFileCommitTest, AFileThatReplacesAnotherIsSyncedFirstWhoeverWrot
   struct Case {
     const char* name;
     bool earlier_file;  // a file is at the target before the commit
-    bool by_a_child;    // reserved, and written by someone else (ExifTool's "-o")
+    bool by_a_child;    // made for a child, which writes it as its standard output
   };
   const Case cases[] = {
       {"written here, over a photo", true, false},
@@ -81,7 +81,7 @@ TEST_F(TemporaryFileCommitTest, AFileThatReplacesAnotherIsSyncedFirstWhoeverWrot
     SyncRecorder recorder(target);
     TemporaryFile file(target, journal());
     if (c.by_a_child) {
-      file.journal_name_for_child();
+      ASSERT_OK(file.create_for_child(-1));
       testing::write_file(file.path(), "tagged");
     } else {
       ASSERT_OK(file.create(0644));
@@ -204,7 +204,7 @@ TEST_F(TemporaryFileCommitTest, WrittenIntoATargetWithOtherNamesEveryNameShowsTh
 
     SyncRecorder recorder(photo);
     TemporaryFile file(photo, journal());
-    file.journal_name_for_child();
+    ASSERT_OK(file.create_for_child(-1));
     testing::write_file(file.path(), c.written);
     const struct timespec kept[2] = {{1700000000, 0}, {1600000000, 500}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.path().c_str(), kept, 0), 0);
@@ -240,7 +240,7 @@ TEST_F(TemporaryFileCommitTest, ATargetWithOtherNamesStaysAsItWasWhenItsDiskFill
   testing::write_file(photo, earlier);
   stdfs::create_hard_link(photo, other);
   TemporaryFile file(photo, journal());
-  file.journal_name_for_child();
+  ASSERT_OK(file.create_for_child(-1));
   testing::write_file(file.path(), std::string(20000, 'n'));
   {
     testing::WriteSizeLimit full(8192);
@@ -248,62 +248,6 @@ TEST_F(TemporaryFileCommitTest, ATargetWithOtherNamesStaysAsItWasWhenItsDiskFill
   }
   EXPECT_EQ(testing::read_file(photo), earlier);
   EXPECT_EQ(testing::read_file(other), earlier);
-}
-
-// What a child left at the journalled name decides whether the file is taken: only a regular
-// file of the caller's with one name; a FIFO is refused without waiting on it, and what is
-// refused stays where it is.
-TEST_F(TemporaryFileCommitTest, OnlyTheFileAChildWroteIsTakenAndCommitted) {
-  struct Case {
-    const char* what;
-    void (*leave)(const stdfs::path& temporary, const stdfs::path& elsewhere);
-    bool taken;
-  };
-  const Case cases[] = {
-      {"a new file",
-       [](const stdfs::path& t, const stdfs::path&) { testing::write_file(t, "new"); }, true},
-      {"nothing", [](const stdfs::path&, const stdfs::path&) {}, false},
-      {"a FIFO", [](const stdfs::path& t, const stdfs::path&) { ::mkfifo(t.c_str(), 0600); },
-       false},
-      {"a second name of another file",
-       [](const stdfs::path& t, const stdfs::path& elsewhere) {
-         stdfs::create_hard_link(elsewhere, t);
-       },
-       false},
-  };
-  stdfs::create_directories(roll());
-  const stdfs::path elsewhere = home_.home() / "Другое.txt";
-  testing::write_file(elsewhere, "someone's");
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const stdfs::path target = roll() / "Фото 01.jpg";
-    testing::write_file(target, "old");
-    std::string left;
-    {
-      TemporaryFile file(target, journal());
-      file.journal_name_for_child();
-      c.leave(file.path(), elsewhere);
-      left = file.path().string();
-      auto taken = file.open_child_file();
-      if (c.taken) {
-        ASSERT_OK(taken);
-        ASSERT_OK(file.commit());
-        EXPECT_EQ(testing::read_file(target), "new");
-        continue;
-      }
-      if (std::string(c.what) == "nothing") {
-        EXPECT_ERROR_TEXT(taken, "No such file or directory (os error 2)");
-      } else {
-        EXPECT_ERROR_TEXT(taken, swapped_text(file.path()));
-      }
-    }
-    EXPECT_EQ(testing::read_file(target), "old");
-    EXPECT_EQ(testing::read_file(elsewhere), "someone's");
-    // Left alone: the program removes only what it took for its own.
-    std::error_code ignored;
-    EXPECT_EQ(stdfs::exists(stdfs::symlink_status(left)), std::string(c.what) != "nothing");
-    stdfs::remove(left, ignored);
-  }
 }
 
 }  // namespace

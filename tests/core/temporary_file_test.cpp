@@ -48,33 +48,6 @@ TEST_F(TemporaryFileTest, ACommittedFileReplacesTheTargetAndLeavesNoEntry) {
   EXPECT_TRUE(stdfs::is_empty(journal()));
 }
 
-// A reserved name is journalled before the writer (a child process) creates the file, and a
-// write that ends without a commit leaves neither the file nor its entry.
-TEST_F(TemporaryFileTest, AReservedNameIsJournalledAndWhatAChildWroteThereGoesUnlessCommitted) {
-  testing::write_file(roll() / "frame.jpg", "earlier");
-  {
-    TemporaryFile dropped(roll() / "frame.jpg", journal());
-    dropped.journal_name_for_child();
-    EXPECT_FALSE(stdfs::exists(dropped.path())) << "left for the child to create";
-    // No inode yet, since there is no file: its folder and its name are what identify it.
-    EXPECT_EQ(testing::read_file(journal() / dropped.path().filename()),
-              entry_text("file", roll(), stdfs::absolute(dropped.path()).string()));
-    EXPECT_FALSE(lock_is_free(journal() / dropped.path().filename()));
-    testing::write_file(dropped.path(), "refused copy");
-  }
-  EXPECT_EQ(testing::names_in(roll()), std::vector<std::string>{"frame.jpg"});
-  EXPECT_TRUE(stdfs::is_empty(journal()));
-  EXPECT_EQ(testing::read_file(roll() / "frame.jpg"), "earlier");
-
-  TemporaryFile kept(roll() / "frame.jpg", journal());
-  kept.journal_name_for_child();
-  testing::write_file(kept.path(), "whole copy");
-  ASSERT_OK(kept.commit());
-  EXPECT_EQ(testing::read_file(roll() / "frame.jpg"), "whole copy");
-  EXPECT_EQ(testing::names_in(roll()), std::vector<std::string>{"frame.jpg"});
-  EXPECT_TRUE(stdfs::is_empty(journal()));
-}
-
 TEST_F(TemporaryFileTest, ACreatedFileIsRecordedWithItsFolderAndItsOwnInode) {
   // Reached through a linked folder: the entry names the folder the link leads to.
   stdfs::create_directories(roll());
@@ -89,10 +62,10 @@ TEST_F(TemporaryFileTest, ACreatedFileIsRecordedWithItsFolderAndItsOwnInode) {
   EXPECT_FALSE(stdfs::exists(entry));
 }
 
-// The program killed while a child of it writes the reserved file, with a process of that
+// The program killed while a child of it writes the file made for it, with a process of that
 // child's still writing after it: the entry stays until nothing of the writer is left, and
 // what it wrote then goes.
-TEST_F(TemporaryFileTest, AReservedEntryLastsAsLongAsAChildOfItsWriterMayWrite) {
+TEST_F(TemporaryFileTest, AChildsEntryLastsAsLongAsAChildOfItsWriterMayWrite) {
   testing::write_file(roll() / "frame.jpg", "the scan");
   const stdfs::path started = home_.root() / "started";
   const stdfs::path wrote = home_.root() / "wrote";
@@ -100,7 +73,7 @@ TEST_F(TemporaryFileTest, AReservedEntryLastsAsLongAsAChildOfItsWriterMayWrite) 
   const pid_t writer = ::fork();
   if (writer == 0) {
     TemporaryFile file(roll() / "frame.jpg", journal());
-    file.journal_name_for_child();
+    if (!file.create_for_child(-1)) ::_exit(1);
     testing::write_file(name_file, file.path().filename().string());
     // The child ends with this process; the one it leaves behind does not.
     const std::string script =

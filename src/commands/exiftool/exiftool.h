@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commands/command_table.h"
+#include "commands/exiftool/stdin_alias.h"
 #include "core/process.h"
 #include "core/result.h"
 #include "core/temporary_file.h"
@@ -133,30 +134,29 @@ std::optional<std::string> value_warnings(const RunOutput& output);
 /// as it was and the new file removed. One ExifTool run, as a rewrite in place would be.
 class PhotoRewrite {
  public:
-  /// `photo` as fs::open_photo opened it. A photo that is not there is still handed to
-  /// ExifTool, by its name, for ExifTool to say so; nothing it writes then is kept.
+  /// `photo` as fs::open_photo opened it. For a photo that is not there run() answers what
+  /// ExifTool says of a file that is not there, without running it: no run is handed a name
+  /// that someone else could put a FIFO or a link at meanwhile.
   explicit PhotoRewrite(fs::OpenedPhoto photo);
   /// The photo made anew from `source` (a copy, a staged conversion; opened by fs::open_photo
   /// too): ExifTool reads `source` and its output replaces `photo`, which need not exist, only
   /// when whole; until then an earlier file at `photo` stays as it was.
   PhotoRewrite(fs::OpenedPhoto photo, fs::OpenedPhoto source);
-  ~PhotoRewrite();
   PhotoRewrite(const PhotoRewrite&) = delete;
   PhotoRewrite& operator=(const PhotoRewrite&) = delete;
 
   /// Makes the new file, before args() and the run (and the photo's folder with its parents,
   /// when it is not there yet). ExifTool tells camera raws (all but DNG) by their names'
-  /// extension too, so for them it also makes a name with the photo's extension that leads to
-  /// ExifTool's standard input ("/dev/stdin"), in a folder of its own (0700) removed with this
-  /// object; JPEG, TIFF, PNG and DNG are read as "/dev/stdin". Error: "Failed to replace {photo}:
-  /// {OS text}".
+  /// extension too, so for them it also makes a StdinAlias, removed with this object; JPEG,
+  /// TIFF, PNG and DNG are read as "/dev/stdin". Error: "Failed to replace {photo}: {reason}",
+  /// the reason the OS text or StdinAlias's.
   Result<void> create_new_file();
 
   /// `in_place` (an argument list whose first is "-overwrite_original" and whose last is the
   /// photo) with that first argument replaced by "-o" and "-", and the last by "/dev/stdin" or the
-  /// name create_new_file() made (by the name of a photo or source that was not there, for ExifTool
-  /// to say so). Error, for any other list: "Cannot write the photo through a new file: the
-  /// arguments do not begin with "-overwrite_original" and end with the photo".
+  /// name create_new_file() made (left as it is for a photo or source that was not there, which
+  /// run() hands to no ExifTool). Error, for any other list: "Cannot write the photo through a
+  /// new file: the arguments do not begin with "-overwrite_original" and end with the photo".
   Result<std::vector<std::string>> args(std::vector<std::string> in_place) const;
 
   /// ExifTool names the file it read at the end of its message lines ("Error: Corrupted JPEG
@@ -168,6 +168,21 @@ class PhotoRewrite {
   /// The descriptors ExifTool's run of args() takes as its stdin (the source) and stdout (the
   /// new file).
   process::ChildDescriptors descriptors() const;
+
+  /// Runs `tool` with `args` (from args()) and descriptors(), and names the photo in its
+  /// messages (name_the_photo). For a photo (or source) that was not there when it was opened,
+  /// runs nothing and answers as ExifTool does for a file that is not there: status 1, standard
+  /// error "Error: File not found - {photo}" and a line break, standard output "    0 image files
+  /// updated", "    1 files weren't updated due to errors", each with a line break. Error: only a
+  /// start failure, as the OS text.
+  Result<RunOutput> run(const Tool& tool, const std::vector<std::string>& args);
+
+  /// After a run that did not end with status 0: write_error_text's form naming the photo ("No
+  /// space left on device (os error 28): {photo}", "Disk quota exceeded (os error 122): …")
+  /// when the new file cannot take another block for lack of space, which is what stops
+  /// ExifTool's "Error writing output file"; none otherwise. Writes into the new file, which
+  /// such a run leaves to be removed.
+  std::optional<std::string> out_of_space();
 
   /// After a run of args() that ended with status 0: whether the new file holds the very
   /// bytes of the photo (of the source), so that the run changed nothing. Error: as
@@ -196,12 +211,14 @@ class PhotoRewrite {
   int source_fd() const;
   Result<void> make_new_file();
   Result<void> make_stdin_alias();
+  // The name ExifTool reads the photo (or source) by.
+  std::string read_as() const;
   // Whether the photo's name holds what it held when it was opened.
   bool photo_name_unchanged() const;
 
   fs::OpenedPhoto photo_;
   std::optional<fs::OpenedPhoto> source_;
-  std::filesystem::path alias_;  // the name leading to ExifTool's stdin, when one was made
+  std::optional<StdinAlias> alias_;  // for a format ExifTool tells by its name
   fs::TemporaryFile temporary_;
 };
 

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "commands/exiftool/exiftool.h"
+#include "commands/exiftool/stdin_alias.h"
 #include "core/copy_in_recovery.h"
 #include "core/extended_attributes.h"
 #include "core/os_error.h"
@@ -34,6 +35,13 @@ constexpr std::string_view kNotInPlace =
     "Cannot write the photo through a new file: the arguments do not begin with "
     "\"-overwrite_original\" and end with the photo";
 constexpr std::size_t kCompareChunk = 1 << 16;
+// What ExifTool says of a file that is not there when it is asked to rewrite it in place.
+constexpr std::string_view kNotFound = "Error: File not found - ";
+constexpr std::string_view kNotFoundSummary =
+    "    0 image files updated\n    1 files weren't updated due to errors\n";
+constexpr int kNotFoundStatus = 1;
+// The block size taken where the file system names none.
+constexpr off_t kFallbackBlock = 4096;
 
 // Reads `size` bytes at `at` of `fd`, or fails.
 bool read_exactly(int fd, char* buffer, std::size_t size, off_t at) {
@@ -99,24 +107,16 @@ Result<void> PhotoRewrite::create_new_file() {
 }
 
 Result<void> PhotoRewrite::make_stdin_alias() {
-  // A folder of this user's alone, which no one else can rename anything into: the name in it
-  // leads to ExifTool's own standard input, whatever happens to the photo's names.
-  std::string folder = (std::filesystem::temp_directory_path() / "grainledger-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) return fail(last_os_error_text());
-  alias_ = std::filesystem::path(folder) / ("photo" + photo_.target.path.extension().string());
-  if (::symlink("/dev/stdin", alias_.c_str()) != 0) {
-    const std::string error = last_os_error_text();
-    ::rmdir(folder.c_str());
-    alias_.clear();
-    return fail(error);
+  alias_.emplace(platform::pending_journal_dir());
+  if (auto made = alias_->create(photo_.target.path.extension().string()); !made) {
+    alias_.reset();
+    return made;
   }
   return ok();
 }
 
-PhotoRewrite::~PhotoRewrite() {
-  if (alias_.empty()) return;
-  ::unlink(alias_.c_str());
-  ::rmdir(alias_.parent_path().c_str());
+std::string PhotoRewrite::read_as() const {
+  return alias_ ? alias_->path().string() : std::string(kReopenedInput);
 }
 
 Result<void> PhotoRewrite::make_new_file() {
@@ -142,19 +142,17 @@ Result<std::vector<std::string>> PhotoRewrite::args(std::vector<std::string> in_
   in_place.front() = kOutput;
   in_place.insert(in_place.begin() + 1, std::string(kStandardStream));
   if (source_fd() < 0) {
-    // Nothing there to read: ExifTool gets the name to say so, and what it might write all
-    // the same (something put there meanwhile) goes nowhere.
+    // Nothing there to read: run() answers for it, and this list goes to no ExifTool.
     in_place.back() = (source_ ? source_->target.path : photo).string();
     return in_place;
   }
-  in_place.back() = alias_.empty() ? std::string(kReopenedInput) : alias_.string();
+  in_place.back() = read_as();
   return in_place;
 }
 
 void PhotoRewrite::name_the_photo(RunOutput& output) const {
   if (source_fd() < 0) return;
-  const std::string read_as = alias_.empty() ? std::string(kReopenedInput) : alias_.string();
-  const std::string suffix = " " + read_as;  // "… - {file}", "… set from {file}"
+  const std::string suffix = " " + read_as();  // "… - {file}", "… set from {file}"
   const std::string shown = (source_ ? source_->target.path : photo_.target.path).string();
   const std::string& text = output.stderr_bytes;
   std::string named;
@@ -176,6 +174,33 @@ void PhotoRewrite::name_the_photo(RunOutput& output) const {
 process::ChildDescriptors PhotoRewrite::descriptors() const {
   if (source_fd() < 0) return {};
   return {source_fd(), temporary_.fd()};
+}
+
+Result<RunOutput> PhotoRewrite::run(const Tool& tool, const std::vector<std::string>& args) {
+  if (source_fd() < 0) {
+    RunOutput missing;
+    missing.exit_code = kNotFoundStatus;
+    missing.stdout_bytes = std::string(kNotFoundSummary);
+    missing.stderr_bytes = std::string(kNotFound) +
+                           (source_ ? source_->target.path : photo_.target.path).string() + "\n";
+    return missing;
+  }
+  auto output = tool.run(args, descriptors());
+  if (output) name_the_photo(*output);
+  return output;
+}
+
+std::optional<std::string> PhotoRewrite::out_of_space() {
+  const int written = temporary_.fd();
+  struct stat info;
+  if (source_fd() < 0 || written < 0 || ::fstat(written, &info) != 0) return std::nullopt;
+  // One byte at the first block boundary at or past the end needs a block the file does not
+  // have yet, as the rest of ExifTool's output did.
+  const off_t block = info.st_blksize > 0 ? info.st_blksize : kFallbackBlock;
+  const off_t next = (info.st_size + block - 1) / block * block;
+  if (::pwrite(written, "", 1, next) == 1) return std::nullopt;
+  if (errno != ENOSPC && errno != EDQUOT) return std::nullopt;
+  return os_error_text(errno) + ": " + path_text(photo_.target.path);
 }
 
 bool PhotoRewrite::photo_name_unchanged() const {
@@ -213,7 +238,7 @@ Result<bool> PhotoRewrite::leaves_photo_as_it_was() {
 Result<bool> PhotoRewrite::commit_if_whole(const RunOutput& output,
                                            const std::vector<std::string>& args) {
   if (!output.ok() || value_warnings(output)) return false;
-  // ExifTool read by name a file that was not there when the photo was opened.
+  // Nothing was read, so nothing can replace the photo.
   if (source_fd() < 0) return fail(changed_text(photo_.target.path));
   // A photo an earlier copy-in left unfinished is part new: a write built from it would be
   // built from a half photo, and would hide the whole copy the next start is to finish it from.

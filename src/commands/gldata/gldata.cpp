@@ -144,10 +144,12 @@ Result<void> apply_record_to_photo(const std::filesystem::path& exiftool,
   if (auto made = rewrite.create_new_file(); !made) return made.failure();
   auto args = rewrite.args(record_arguments(record, photo));
   if (!args) return args.failure();
-  auto output = exiftool::run(exiftool, *args, exiftool::Folder::kProgram, rewrite.descriptors());
+  auto output = rewrite.run(exiftool::Tool{exiftool, {}}, *args);
   if (!output) return fail(std::string(kExecuteFailed) + output.error());
-  rewrite.name_the_photo(*output);
-  if (!output->ok()) return fail(std::string(kExifToolError) + exiftool::failure_text(*output));
+  if (!output->ok()) {
+    if (auto full = rewrite.out_of_space()) return fail(*full);
+    return fail(std::string(kExifToolError) + exiftool::failure_text(*output));
+  }
   if (auto warned = exiftool::value_warnings(*output)) {
     return fail(std::string(kExifToolWarning) + *warned);
   }

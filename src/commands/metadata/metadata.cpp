@@ -243,7 +243,7 @@ std::string perf(const std::string& label, Clock::time_point since) {
 }
 
 // ExifTool given a folder tags every image inside it, and given a FIFO it waits forever: only
-// a regular file (or a path that is not there, which ExifTool reports itself) goes to it.
+// a regular file goes to it (a path that is not there is answered in ExifTool's words).
 Result<void> check_photo(const std::filesystem::path& photo) {
   struct stat info;
   if (::stat(photo.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
@@ -311,7 +311,7 @@ bool photo_failed(const App& app, const Pass& pass, const std::string& text,
 // The file a photo's write replaces, opened once (fs::open_photo: a link written through, a
 // dangling link, a loop or a link someone else may have put in a shared folder refused); its
 // path is the page's path resolved when nothing is there and nothing is made from a source,
-// for ExifTool to say that it is missing.
+// the name the answer that it is missing gives.
 Result<fs::OpenedPhoto> photo_to_write(const std::string& page_path, bool from_source) {
   auto opened = fs::open_photo(absolute_photo_path(page_path));
   if (!opened) return opened.failure();
@@ -357,8 +357,7 @@ Result<std::uint64_t> each_photo(const App& app, const exiftool::Tool& tool,
     Result<std::vector<std::string>> args =
         rewrite ? rewrite->args(pass.args(photo)) : Result(pass.args(photo));
     if (!args) return args.failure();  // a pass whose list cannot be written whole
-    auto output = tool.run(*args, rewrite ? rewrite->descriptors() : process::ChildDescriptors{});
-    if (output && rewrite) rewrite->name_the_photo(*output);
+    auto output = rewrite ? rewrite->run(tool, *args) : tool.run(*args);
     if (!output) {
       const std::string text =
           kStartFailed +
@@ -369,7 +368,9 @@ Result<std::uint64_t> each_photo(const App& app, const exiftool::Tool& tool,
     }
     std::optional<std::string> refused;
     if (!output->ok()) {
-      refused = kErrorFor + shown + ": " + exiftool::failure_text(*output);
+      // A disk that filled under ExifTool's new file is said as the program's own writes say it.
+      if (rewrite) refused = rewrite->out_of_space();
+      if (!refused) refused = kErrorFor + shown + ": " + exiftool::failure_text(*output);
     } else if (auto warned = rewrite ? exiftool::value_warnings(*output) : std::nullopt) {
       // A value ExifTool could not take would leave its tag unwritten while the run succeeds:
       // the new file is dropped and the photo stays as it was.

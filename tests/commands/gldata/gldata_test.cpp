@@ -290,12 +290,36 @@ TEST_F(GlDataCommands, SingleWrittenPhotoKeepsThePlural) {
 }
 
 TEST_F(GlDataCommands, FailedPhotoDoesNotStopTheBatch) {
-  std::string a = photo("a.jpg"), c = photo("c.jpg");
-  std::string b = (dir / "fail.jpg").string();
+  std::string a = photo("a.jpg"), b = photo("fail.jpg"), c = photo("c.jpg");
   EXPECT_ERROR_TEXT(import_gldata(roll(3), {a, b, c}, locate),
                     "Completed with errors:\nPhoto 2: ExifTool error: Error: File not found - " +
                         b + "\n\n\nSuccessful: 2/3");
   EXPECT_EQ(fake.runs().size(), 3u);
+}
+
+// A photo that is not there when the program looks is answered in ExifTool's words for a
+// missing file, without ExifTool: another user sharing the folder could put a FIFO (holding
+// the import for good) or a link at that name as ExifTool opened it. This fake puts one at any
+// name it is given that holds "gone", as that user would.
+TEST_F(GlDataCommands, APhotoThatIsNotThereIsAnsweredWithoutHandingExifToolItsName) {
+  const std::string victim = photo("private.jpg");
+  for (const std::string& put :
+       {std::string("/usr/bin/mkfifo \"$a\""), "/usr/bin/ln -s '" + victim + "' \"$a\""}) {
+    SCOPED_TRACE(put);
+    testing::FakeExifTool putting(fake.folder(), "for a in \"$@\"; do case \"$a\" in *gone*) " +
+                                                     put + ";; esac; done\n" + kFailsOnRequest);
+    putting.clear();
+    const std::string a = photo("a.jpg"), gone = (dir / "gone.jpg").string();
+    EXPECT_ERROR_TEXT(import_gldata(roll(2), {gone, a}, locate),
+                      "Completed with errors:\nPhoto 1: ExifTool error: Error: File not found - " +
+                          gone + "\n\n\nSuccessful: 1/2");
+    const auto runs = putting.runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].input, a);
+    EXPECT_FALSE(stdfs::exists(stdfs::symlink_status(gone)));
+    stdfs::remove(gone);
+    EXPECT_EQ(testing::read_file(victim), "jpeg");
+  }
 }
 
 TEST_F(GlDataCommands, AValueWarningFailsThatPhotoOnly) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vips/vips.h>
@@ -14,10 +15,12 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
 #include "commands/exiftool/exiftool.h"
+#include "commands/gldata/gldata.h"
 #include "commands/metadata/metadata.h"
 #include "commands/metadata/photo_path.h"
 #include "core/json.h"
@@ -716,6 +719,134 @@ TEST_F(MetadataCommandsTest, AnExifToolEndedByASignalSaysWhichOne) {
   }
 }
 
+// A photo (or source) that is not there when the program looks: another user sharing the folder
+// could put a FIFO at its name as ExifTool opens it, holding the write for good, or a link that
+// ExifTool would follow. Every writer answers at once in ExifTool's words for a missing file, and
+// ExifTool never gets the name; this fake puts the FIFO or the link at any name it is given that
+// holds "gone", as that user would.
+TEST_F(MetadataCommandsTest, APhotoThatIsNotThereIsAnsweredWithoutHandingExifToolItsName) {
+  const fs::path victim = backend_.home.home() / "private.jpg";
+  touch(victim);
+  const std::string victim_bytes = read_file(victim);
+  const fs::path gone = photos_ / "gone 1.jpg", gone_raw = photos_ / "gone 2.NEF";
+  const fs::path there = photos_ / "there.jpg";
+  touch(there);
+  struct Put {
+    const char* name;
+    std::string shell;
+  };
+  const Put puts[] = {
+      {"a FIFO", "/usr/bin/mkfifo \"$a\""},
+      {"a link", "/usr/bin/ln -s '" + victim.string() + "' \"$a\""},
+  };
+  const std::string not_found = "Error: File not found - ";
+  for (const Put& put : puts) {
+    SCOPED_TRACE(put.name);
+    testing::FakeExifTool putting(bin_, "for a in \"$@\"; do case \"$a\" in *gone*) " + put.shell +
+                                            ";; esac; done\n" + kFailsOnRequest);
+    putting.clear();
+    struct Writer {
+      const char* name;
+      std::function<std::string()> call;
+      std::string expected;
+    };
+    const auto error_for = [&](const fs::path& photo, const fs::path& named) {
+      return "ExifTool error for " + photo.string() + ": " + not_found + named.string() + "\n";
+    };
+    const auto cleared_none = [&](const fs::path& photo) {
+      const json::Value answer = {
+          {"cleared", 0},
+          {"failures", {{{"photo", photo.string()}, {"reason", error_for(photo, photo)}}}}};
+      return json::write_compact(answer);
+    };
+    const std::vector<Writer> writers = {
+        {"write_metadata",
+         [&] {
+           return run("write_metadata",
+                      {{"photoPaths", {gone.string()}}, {"metadata", {{"camera_make", "Nikon"}}}});
+         },
+         "error " + error_for(gone, gone)},
+        {"write_metadata, a camera raw",
+         [&] {
+           return run("write_metadata", {{"photoPaths", {gone_raw.string()}},
+                                         {"metadata", {{"camera_make", "Nikon"}}}});
+         },
+         "error " + error_for(gone_raw, gone_raw)},
+        {"write_metadata from a source",
+         [&] {
+           return run("write_metadata", {{"photoPaths", {there.string()}},
+                                         {"metadata", {{"camera_make", "Nikon"}}},
+                                         {"sourcePaths", {gone.string()}}});
+         },
+         "error " + error_for(there, gone)},
+        {"clear_all_metadata",
+         [&] {
+           ::testing::internal::CaptureStderr();
+           std::string answer = run("clear_all_metadata", {{"photoPaths", {gone.string()}}});
+           EXPECT_EQ(::testing::internal::GetCapturedStderr(), error_for(gone, gone) + "\n");
+           if (answer.rfind("ok ", 0) != 0) return answer;
+           return "ok " + json::write_compact(json::parse(answer.substr(3)).value());
+         },
+         "ok " + cleared_none(gone)},
+        {"clear_grainledger_metadata",
+         [&] {
+           return run("clear_grainledger_metadata",
+                      {{"photoPaths", {gone.string()}}, {"includeIso", true}});
+         },
+         "ok 0"},
+    };
+    for (const Writer& writer : writers) {
+      SCOPED_TRACE(writer.name);
+      EXPECT_EQ(writer.call(), writer.expected);
+      for (const auto& recorded : putting.runs()) {
+        for (const std::string& arg : recorded.args) {
+          EXPECT_EQ(arg.find("gone"), std::string::npos) << "ExifTool was given " << arg;
+        }
+      }
+      for (const fs::path& name : {gone, gone_raw}) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(name))) << name;
+        fs::remove(name);
+      }
+      EXPECT_EQ(read_file(victim), victim_bytes);
+      EXPECT_EQ(read_file(there), "x");
+      putting.clear();
+    }
+  }
+}
+
+// A camera raw is read through a private name the program makes beside its journal, never in
+// TMPDIR: a TMPDIR that names no folder stops nothing. Where that name cannot be made, only the
+// raw fails, in the program's words, and the other photos are written.
+TEST_F(MetadataCommandsTest, NoTemporaryFolderEndsTheCommand) {
+  const fs::path jpeg = photos_ / "a.jpg", raw = photos_ / "b.NEF", last = photos_ / "c.jpg";
+  for (const auto& p : {jpeg, raw, last}) touch(p);
+  const json::Value record = {{"camera_make", "Nikon"}};
+  const json::Value all = {jpeg.string(), raw.string(), last.string()};
+
+  backend_.home.set("TMPDIR", backend_.home.root() / "no such folder");
+  EXPECT_EQ(run("write_metadata", {{"photoPaths", all}, {"metadata", record}}), "ok 3");
+  EXPECT_EQ(counted(run("clear_all_metadata", {{"photoPaths", all}})), "ok 3");
+  EXPECT_EQ(run("clear_grainledger_metadata", {{"photoPaths", all}}), "ok 3");
+  EXPECT_EQ(runs().size(), 9u);
+
+  // The journal's place taken by a file: the private name has no folder to go in.
+  const fs::path journal = backend_.home.app_data() / "pending_writes";
+  fs::remove_all(journal);
+  testing::write_file(journal, "not a folder");
+  fake_.clear();
+  const std::string refused = "Failed to replace " + raw.string() + ": File exists (os error 17)";
+  ::testing::internal::CaptureStderr();
+  const std::string answer = run("clear_all_metadata", {{"photoPaths", all}});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), refused + "\n");
+  ASSERT_EQ(answer.rfind("ok ", 0), 0u) << answer;
+  const json::Value expected = {{"cleared", 2},
+                                {"failures", {{{"photo", raw.string()}, {"reason", refused}}}}};
+  EXPECT_EQ(json::parse(answer.substr(3)).value(), expected) << answer;
+  EXPECT_EQ(run("write_metadata", {{"photoPaths", all}, {"metadata", record}}), "error " + refused);
+  EXPECT_EQ(runs().size(), 3u) << "the raw is handed to no ExifTool";
+  EXPECT_EQ(testing::names_in(photos_), (std::vector<std::string>{"a.jpg", "b.NEF", "c.jpg"}));
+}
+
 TEST(PhotoPathTest, ResolvesAndTellsRawFromOthers) {
   testing::TempHome home;
   const fs::path folder = fs::canonical(home.home());
@@ -1054,6 +1185,91 @@ TEST_P(RealExiftoolTest, AValueExiftoolCannotTakeIsAnErrorAndLeavesThePhotoAsItW
                                                  {"metadata", {{"film_iso", "99999"}}}})),
             "error Invalid film_iso: 99999 (expected a whole number from 1 to 65535)");
   EXPECT_TRUE(state_of(photo) == before) << "the photo changed";
+}
+
+// A tmpfs of `bytes` mounted at `folder` (created) while alive; none where mounting is not
+// allowed (no root, no mount namespace of one's own).
+class SmallDisk {
+ public:
+  SmallDisk(const fs::path& folder, std::size_t bytes) : folder_(folder) {
+    fs::create_directories(folder);
+    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0) {
+      mounted_ = true;
+    } else {
+      why_not_ = std::strerror(errno);
+    }
+  }
+  ~SmallDisk() {
+    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& why_not() const { return why_not_; }
+
+ private:
+  fs::path folder_;
+  bool mounted_ = false;
+  std::string why_not_;
+};
+
+// A photo of random pixels, which no compression makes small: `side` pixels square.
+void make_noise_image(const fs::path& path, int side) {
+  static const bool ready = VIPS_INIT("grainledger_tests") == 0;
+  ASSERT_TRUE(ready);
+  VipsImage* image = nullptr;
+  ASSERT_EQ(vips_gaussnoise(&image, side, side, nullptr), 0);
+  VipsImage* bytes = nullptr;
+  ASSERT_EQ(vips_cast_uchar(image, &bytes, nullptr), 0);
+  g_object_unref(image);
+  const int saved = vips_image_write_to_file(bytes, path.c_str(), "Q", 100, nullptr);
+  g_object_unref(bytes);
+  ASSERT_EQ(saved, 0) << vips_error_buffer();
+}
+
+// A disk with room for the photo but not for its tagged copy: the write fails in the words the
+// program's own writes use, naming the photo, which stays as it was, alone in its folder.
+TEST_P(RealExiftoolTest, ADiskWithNoRoomForTheNewFileIsSaidInTheProgramsWords) {
+  const fs::path staged = backend_.home.home() / ("noise." + std::string(GetParam()));
+  make_noise_image(staged, 160);
+  const std::size_t size = fs::file_size(staged);
+  constexpr std::size_t kPage = 4096;
+  const fs::path folder = backend_.home.home() / "full roll";
+  SmallDisk disk(folder, (size + kPage - 1) / kPage * kPage + 2 * kPage);
+  if (!disk.mounted()) GTEST_SKIP() << "no tmpfs could be mounted: " << disk.why_not();
+  const fs::path photo = folder / ("Frame \xC3\xA9 01." + std::string(GetParam()));
+  fs::copy_file(staged, photo);
+  const FileState before = state_of(photo);
+  const std::string full = "No space left on device (os error 28): " + photo.string();
+
+  EXPECT_EQ(call(table_, backend_.app, "write_metadata",
+                 json::write_compact(json::Value{{"photoPaths", {photo.string()}},
+                                                 {"metadata", {{"camera_make", "Nikon"}}}})),
+            "error " + full);
+  ::testing::internal::CaptureStderr();
+  const std::string answer =
+      call(table_, backend_.app, "clear_all_metadata",
+           json::write_compact(json::Value{{"photoPaths", {photo.string()}}}));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), full + "\n");
+  ASSERT_EQ(answer.rfind("ok ", 0), 0u) << answer;
+  const json::Value expected = {{"cleared", 0},
+                                {"failures", {{{"photo", photo.string()}, {"reason", full}}}}};
+  EXPECT_EQ(json::parse(answer.substr(3)).value(), expected) << answer;
+  // The companion data import writes through the same new file.
+  const fs::path roll = backend_.home.home() / "roll.gldata";
+  testing::write_file(
+      roll,
+      R"({"version":"1","exported":"x","source":"s","records":[)"
+      R"({"camera":{"make":"Nikon","model":"FM2"},"lens":{"name":"Nikkor","focal_length":"50"},)"
+      R"("film":{"manufacturer":"Kodak","type":"Portra","iso":"400"},)"
+      R"("exif":{"date_time_original":"2024:05:01 10:00:00","exposure_time":"1/125",)"
+      R"("f_number":"8","exposure_compensation":"0","flash":"No Flash"}}]})");
+  auto imported = gldata::import_gldata(roll.string(), {photo.string()}, [] {
+    return Result<fs::path>(fs::path("/usr/bin/exiftool"));
+  });
+  ASSERT_FALSE(imported.ok());
+  EXPECT_EQ(imported.error(), "Completed with errors:\nPhoto 1: " + full + "\n\nSuccessful: 0/1");
+  EXPECT_TRUE(state_of(photo) == before) << "the photo changed";
+  EXPECT_EQ(testing::names_in(folder), std::vector<std::string>{photo.filename().string()});
 }
 
 TEST_P(RealExiftoolTest, AWrittenPhotoKeepsItsPermissionsAndTimes) {
