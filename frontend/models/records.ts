@@ -100,6 +100,9 @@ export interface LensData {
   singleLens?: SingleLens;
   availableLenses: FilmstripLens[];
   lensAssignments: LensAssignments;
+  /** In the "multiple" mode, the roll whose frame numbers `lensAssignments` counts: its
+   * photos' paths, in order. A roll chosen again gives each photo its own lens back by it. */
+  assignmentsRoll?: string[];
 }
 
 export type DestinationType = "overwrite" | "copy";

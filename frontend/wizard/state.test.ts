@@ -143,10 +143,15 @@ describe("Start Over", () => {
     expect(reset).toEqual({ ...initialWizardState, scanDates: busy.scanDates });
   });
 
-  it("removes the three film-strip keys", () => {
+  it("removes the film-strip keys, the roll of the kept assignments with them", () => {
     const removed: string[] = [];
     clearWizardStorage(() => ({ removeItem: (key: string) => void removed.push(key) }));
-    expect(removed).toEqual(["filmstrip-data", "filmstrip-lens-assignments", "filmstrip-available-lenses"]);
+    expect(removed).toEqual([
+      "filmstrip-data",
+      "filmstrip-lens-assignments",
+      "filmstrip-lens-assignments-roll",
+      "filmstrip-available-lenses",
+    ]);
   });
 
   it("stands when the storage cannot be reached", () => {

@@ -236,6 +236,7 @@ export function nothingToLose(state: WizardState): boolean {
 export const START_OVER_STORAGE_KEYS = [
   "filmstrip-data",
   "filmstrip-lens-assignments",
+  "filmstrip-lens-assignments-roll",
   "filmstrip-available-lenses",
 ] as const;
 

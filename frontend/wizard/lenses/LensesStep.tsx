@@ -5,6 +5,8 @@ import { useMemo, useRef, useState } from "react";
 import { errorText } from "../../bridge/platform";
 import type { LensPreset } from "../../bridge/records";
 import { FilmstripPage, type FilmstripResult } from "./filmstrip/FilmstripPage";
+import { ASSIGNMENTS_KEY, ASSIGNMENTS_ROLL_KEY } from "./filmstrip/filmstripStorage";
+import { matchAssignmentsToRoll } from "./filmstrip/rollAssignments";
 import { lensIconForFocalLength } from "../../presets/presetIcons";
 import { cameraDisplayName, cameraUsageKey } from "../../presets/usageKeys";
 import { usePresetLibrary } from "../../presets/usePresetLibrary";
@@ -49,7 +51,7 @@ const NAMED_MEMBERS: readonly (keyof LensForm)[] = [
   "apertureMin",
 ];
 // Keys of the per-frame page that a single lens makes stale.
-const PER_FRAME_KEYS = ["filmstrip-lens-assignments", "filmstrip-available-lenses"];
+const PER_FRAME_KEYS = [ASSIGNMENTS_KEY, ASSIGNMENTS_ROLL_KEY, "filmstrip-available-lenses"];
 
 function removePerFrameKeys(log: Pick<DebugLogClient, "reportError">) {
   try {
@@ -82,7 +84,13 @@ export function LensesStep({
   );
   const [form, setForm] = useState<LensForm>(() => formFromSingleLens(initialData?.singleLens));
   const [available, setAvailable] = useState<FilmstripLens[]>(initialData?.availableLenses ?? []);
-  const [assignments, setAssignments] = useState<LensAssignments>(initialData?.lensAssignments ?? {});
+  // The handed-back assignments count the frames of the roll they were given on, which may
+  // have been chosen again since: each photo takes back its own lens by its path.
+  const [handedBack] = useState(() =>
+    matchAssignmentsToRoll(initialData?.lensAssignments, initialData?.assignmentsRoll, photos),
+  );
+  const [assignments, setAssignments] = useState<LensAssignments>(handedBack.assignments);
+  const [droppedAssignments, setDroppedAssignments] = useState(handedBack.match === "untold");
   const [selectedId, setSelectedId] = useState<string | null>(null);
   const [selectedBeforeNaming, setSelectedBeforeNaming] = useState<string | null>(null);
   const [snapshot, setSnapshot] = useState<LensForm | null>(null);
@@ -218,11 +226,11 @@ export function LensesStep({
 
   const onContinue = async () => {
     if (mode !== "single") {
-      onComplete({
-        mode,
-        availableLenses: mode === "multiple" ? available : [],
-        lensAssignments: mode === "multiple" ? assignments : {},
-      });
+      onComplete(
+        mode === "multiple"
+          ? { mode, availableLenses: available, lensAssignments: assignments, assignmentsRoll: [...photos] }
+          : { mode, availableLenses: [], lensAssignments: {} },
+      );
       return;
     }
     setAvailable([]);
@@ -301,6 +309,7 @@ export function LensesStep({
       setAvailable([]);
       setAssignments({});
     }
+    setDroppedAssignments(false);
     setMode("multiple");
     setPageOpen(true);
   };
@@ -308,6 +317,7 @@ export function LensesStep({
   const openMultipleEmpty = () => {
     setAvailable([]);
     setAssignments({});
+    setDroppedAssignments(false);
     setMode("multiple");
     setPageOpen(true);
   };
@@ -315,6 +325,7 @@ export function LensesStep({
   const keep = (result: FilmstripResult) => {
     setAvailable(result.availableLenses);
     setAssignments(result.assignments);
+    setDroppedAssignments(false);
     setPageOpen(false);
   };
 
@@ -329,6 +340,7 @@ export function LensesStep({
           filmData={filmData}
           lensAssignments={assignments}
           availableLenses={available}
+          droppedAssignments={droppedAssignments}
           onBack={(result) => {
             keep(result);
             setMode("none");
@@ -339,6 +351,7 @@ export function LensesStep({
               mode: "multiple",
               availableLenses: result.availableLenses,
               lensAssignments: result.assignments,
+              assignmentsRoll: [...photos],
             });
           }}
         />

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { createPlatform } from "../../bridge/platform";
 import { createDebugLogClient } from "../../lib/debugLogClient";
@@ -275,6 +275,43 @@ describe("applying", () => {
     expect(byId("review-summary-cards")).not.toBeNull();
     expect((byId("review-apply-button") as HTMLButtonElement).disabled).toBe(false);
     expect(host.calls()).not.toContain("record_preset_usage");
+  });
+
+  it("counts and writes each photo's lens over the roll as it is, the lines adding up to it", async () => {
+    const a = stripLens({ name: "A", focalMin: "50" });
+    const b = stripLens({ name: "B", focalMin: "35" });
+    const cases: { lensData: LensData; lines: string; written: (string | null)[] }[] = [
+      {
+        // Numbered on another roll: c, a and a photo since left out.
+        lensData: {
+          mode: "multiple",
+          availableLenses: [a, b],
+          lensAssignments: { "0": b, "1": a, "2": a },
+          assignmentsRoll: ["/roll/c.jpg", "/roll/a.jpg", "/roll/gone.jpg"],
+        },
+        lines: "LensesA (50mm) (1 photo)B (35mm) (1 photo)No lens (1 photo)",
+        written: ["A", null, "B"],
+      },
+      {
+        // A frame past the roll's end is none of its photos.
+        lensData: { mode: "multiple", availableLenses: [a], lensAssignments: { "0": a, "3": a } },
+        lines: "LensesA (50mm) (1 photo)No lens (2 photos)",
+        written: ["A", null, null],
+      },
+    ];
+    for (const { lensData, lines, written } of cases) {
+      const writes: Record<string, unknown> = {};
+      host.handle("write_metadata", (args) => {
+        const metadata = args.metadata as { lens_name: string | null };
+        writes[(args.photoPaths as string[])[0]] = metadata.lens_name?.split(" ")[0] ?? null;
+        return 1;
+      });
+      mount({ lensData });
+      expect(text("review-summary-lenses")).toBe(lines);
+      await apply();
+      expect(["/roll/a.jpg", "/roll/b.jpg", "/roll/c.jpg"].map((photo) => writes[photo])).toEqual(written);
+      cleanup();
+    }
   });
 
   it("tells how many photos of the multiple-lens mode could not be written", async () => {

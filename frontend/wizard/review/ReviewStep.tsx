@@ -1,6 +1,6 @@
 // The last step of the roll wizard: what the wizard collected, one button that writes the
 // whole roll, its progress, and the error box or the success screen.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { getCurrentConfig } from "../../presets/configStore";
 import { filmTypeLabel } from "../../presets/filmConstants";
 import { recordBatchUsage } from "../../presets/recordBatchUsage";
@@ -8,6 +8,7 @@ import { ConfirmModal } from "../../ui/dialogs/Modal";
 import { useShell } from "../../ui/ShellContext";
 import { fileNameOf, splitPath } from "../../lib/paths";
 import { plural } from "../../lib/plural";
+import { lensDataForRoll } from "../lenses/filmstrip/rollAssignments";
 import type { ReviewStepProps } from "../stepProps";
 import { applyMetadataBatch, IDLE_BATCH, type BatchState } from "./applyMetadataBatch";
 import { replaceQuestion } from "./batchChecks";
@@ -29,7 +30,10 @@ function folderOf(path: string | undefined): string {
 }
 
 export function ReviewStep(props: ReviewStepProps) {
-  const { photos, scanDates, filmData, cameraData, lensData, destinationSettings } = props;
+  const { photos, scanDates, filmData, cameraData, destinationSettings } = props;
+  // One reading of the frames' lenses over the roll as it is, for the summary, the result
+  // card, the batch and the usage it records alike.
+  const lensData = useMemo(() => lensDataForRoll(props.lensData, photos), [props.lensData, photos]);
   const { platform, log } = useShell();
   const [batch, setBatch] = useState<BatchState>(IDLE_BATCH);
   const running = useRef(false);

@@ -35,6 +35,7 @@ vi.mock("./JustifiedFrameGrid", async (load) => {
 });
 
 const KEY = "filmstrip-lens-assignments";
+const ROLL_KEY = "filmstrip-lens-assignments-roll";
 
 function setup(lenses: FilmstripLens[], assignments: LensAssignments = {}, saveFailure?: string, withPreviews = false) {
   const fake = createFakeHost();
@@ -93,6 +94,7 @@ const tile = (index: number) => document.querySelector(`[data-frame-index="${ind
 const stored = () => JSON.parse(window.localStorage.getItem(KEY) ?? "null");
 
 afterEach(() => {
+  vi.useRealTimers();
   window.localStorage.clear();
   vi.restoreAllMocks();
   vi.unstubAllGlobals();
@@ -140,6 +142,37 @@ describe("FilmstripPage", () => {
     window.localStorage.setItem(KEY, JSON.stringify({ 1: lens("Fifty") }));
     await wait(600);
     expect(header()).toBe("GrainLedger • 1/2 assigned");
+  });
+
+  it("never takes back a stored map given on another roll, or on none it names", async () => {
+    vi.useFakeTimers();
+    setup([lens("Fifty")]);
+    const poll = () => act(async () => void vi.advanceTimersByTime(500));
+    await poll();
+    expect(JSON.parse(window.localStorage.getItem(ROLL_KEY)!)).toEqual(["/r/a.jpg", "/r/b.jpg"]);
+    // Work of a visit on another roll: these photos with one more before them.
+    window.localStorage.setItem(ROLL_KEY, JSON.stringify(["/r/new.jpg", "/r/a.jpg", "/r/b.jpg"]));
+    window.localStorage.setItem(KEY, JSON.stringify({ 0: lens("Fifty") }));
+    await poll();
+    expect(header()).toBe("GrainLedger • 0/2 assigned");
+    window.localStorage.removeItem(ROLL_KEY);
+    await poll();
+    expect(header()).toBe("GrainLedger • 0/2 assigned");
+    // Given on this very roll, it comes back.
+    window.localStorage.setItem(ROLL_KEY, JSON.stringify(["/r/a.jpg", "/r/b.jpg"]));
+    await poll();
+    expect(header()).toBe("GrainLedger • 1/2 assigned");
+  });
+
+  it("counts and clears the roll's own frames only", async () => {
+    const { asked } = setup([lens("Fifty")], { 0: lens("Fifty"), 2: lens("Fifty") });
+    await wait(0);
+    expect(header()).toBe("GrainLedger • 1/2 assigned");
+    fireEvent.click(screen.getByRole("button", { name: "Clear All" }));
+    await wait(0);
+    expect(asked).toEqual([
+      { message: "Remove lens assignments from all 1 frame?", title: "Clear All Assignments", kind: "warning" },
+    ]);
   });
 
   it("assigns by click with a lens selected, frees by double-click, and clears all after asking", async () => {

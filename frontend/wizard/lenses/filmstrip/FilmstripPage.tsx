@@ -1,6 +1,7 @@
 // The full-window per-frame lens assignment: the roll's lenses on the left, its frames as
 // film strips on the right. A click gives a frame the selected lens; the assignments are kept
-// in web view storage after every change so that work survives a return to the page.
+// in web view storage after every change, with the roll they were given on, so that work
+// survives a return to the page and never lands on another roll's frames.
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { PreviewProgress } from "../../shared/PreviewProgress";
 import { useShell } from "../../../ui/ShellContext";
@@ -29,6 +30,7 @@ import { JustifiedFrameGrid, type FrameHandlers } from "./JustifiedFrameGrid";
 import type { FrameEntry } from "./justifiedRows";
 import { filmLabel as composeFilmLabel } from "./lensLabels";
 import { RollLensPanel, type RollChange } from "./RollLensPanel";
+import { assignedFrames } from "./rollAssignments";
 import { useFrameThumbnails } from "./useFrameThumbnails";
 import lensSelectedIcon from "../../../assets/icons/lens-selected.svg";
 import lensUnselectedIcon from "../../../assets/icons/lens-unselected.svg";
@@ -45,6 +47,9 @@ export interface FilmstripPageProps {
   filmData: FilmData | null;
   lensAssignments: LensAssignments;
   availableLenses: FilmstripLens[];
+  /** The lenses step was handed assignments whose photos it could not tell on this roll and
+   * left them out: the page says so. */
+  droppedAssignments?: boolean;
   onBack: (result: FilmstripResult) => void;
   onComplete: (result: FilmstripResult) => void;
   /** The web view storage; tests hand in their own. */
@@ -65,6 +70,7 @@ export function FilmstripPage({
   filmData,
   lensAssignments,
   availableLenses,
+  droppedAssignments = false,
   onBack,
   onComplete,
   storage = webStorage,
@@ -83,11 +89,13 @@ export function FilmstripPage({
 
   // Gestures and the poll start from the assignments shown now, not from a stale closure.
   const current = useRef(assignments);
+  const roll = useRef(photos);
+  roll.current = photos;
   const commit = useCallback(
     (next: LensAssignments, store: boolean) => {
       current.current = next;
       setAssignments(next);
-      if (store) writeAssignments(storage, next);
+      if (store) writeAssignments(storage, next, roll.current);
     },
     [storage],
   );
@@ -115,7 +123,9 @@ export function FilmstripPage({
       `FilmstripPage: Mounted with ${photos.length} photos, ${availableLenses.length} lenses, ${assignedCount(lensAssignments)} assignments.`,
     );
     const timer = setInterval(() => {
-      const stored = storedAssignmentsIfChanged(storage, current.current);
+      // Only work given on this very roll comes back: another roll's frame numbers would put
+      // its lenses on other photos.
+      const stored = storedAssignmentsIfChanged(storage, current.current, roll.current);
       if (!stored) return;
       commit(stored, false);
       void debugLog(`FilmstripPage: Recovered ${assignedCount(stored)} lens assignments from localStorage.`);
@@ -130,7 +140,7 @@ export function FilmstripPage({
 
   const frames = useMemo(() => filterFrames(photos, assignments, filters), [photos, assignments, filters]);
   const label = useMemo(() => composeFilmLabel(filmData), [filmData]);
-  const assigned = assignedCount(assignments);
+  const assigned = assignedFrames(assignments, photos.length);
   const thumbnailCount = Object.keys(thumbnails).length;
 
   useEffect(() => {
@@ -277,6 +287,11 @@ export function FilmstripPage({
             <div className="filmstrip-header__texts">
               <h2 className="filmstrip-header__title">Frame Selector</h2>
               <div className="filmstrip-header__line">{`${label} • ${assigned}/${photos.length} assigned`}</div>
+              {droppedAssignments && (
+                <p id="filmstrip-assignments-notice" className="filmstrip-header__notice" role="status">
+                  The lenses given before could not be matched to these photos: every frame starts without a lens.
+                </p>
+              )}
               {progress && <PreviewProgress done={progress.done} total={progress.total} />}
             </div>
             <label className="filmstrip-invert">

@@ -10,7 +10,12 @@ import {
   replaceLensOnFrames,
   toggleFilter,
 } from "./assignments";
-import { ASSIGNMENTS_KEY, storedAssignmentsIfChanged, writeAssignments } from "./filmstripStorage";
+import {
+  ASSIGNMENTS_KEY,
+  ASSIGNMENTS_ROLL_KEY,
+  storedAssignmentsIfChanged,
+  writeAssignments,
+} from "./filmstripStorage";
 
 const lens = (name: string, extra: Partial<FilmstripLens> = {}): FilmstripLens => ({
   name,
@@ -133,13 +138,29 @@ describe("stored assignments", () => {
     };
   };
 
+  const ROLL = ["/r/a.jpg", "/r/b.jpg"];
+
   it("are taken back only when their JSON text differs", () => {
     const store = memory();
     const access = () => store;
-    expect(storedAssignmentsIfChanged(access, {})).toBeNull();
-    writeAssignments(access, { 0: fifty });
-    expect(storedAssignmentsIfChanged(access, { 0: fifty })).toBeNull();
-    expect(storedAssignmentsIfChanged(access, {})).toEqual({ 0: fifty });
+    expect(storedAssignmentsIfChanged(access, {}, ROLL)).toBeNull();
+    writeAssignments(access, { 0: fifty }, ROLL);
+    expect(storedAssignmentsIfChanged(access, { 0: fifty }, ROLL)).toBeNull();
+    expect(storedAssignmentsIfChanged(access, {}, ROLL)).toEqual({ 0: fifty });
+  });
+
+  it.each([
+    ["another roll", JSON.stringify(["/r/x.jpg", "/r/a.jpg", "/r/b.jpg"])],
+    ["the same photos in another order", JSON.stringify(["/r/b.jpg", "/r/a.jpg"])],
+    ["one photo fewer", JSON.stringify(["/r/a.jpg"])],
+    ["no roll named", null],
+    ["a roll that is no list", '{"0":"/r/a.jpg"}'],
+    ["a roll of bad JSON", "[not json"],
+  ])("are not taken back when kept for %s", (_, roll) => {
+    const store = memory();
+    store.setItem(ASSIGNMENTS_KEY, JSON.stringify({ 0: fifty }));
+    if (roll !== null) store.setItem(ASSIGNMENTS_ROLL_KEY, roll);
+    expect(storedAssignmentsIfChanged(() => store, {}, ROLL)).toBeNull();
   });
 
   it.each([
@@ -149,14 +170,15 @@ describe("stored assignments", () => {
   ])("ignore %s", (_, raw) => {
     const store = memory();
     store.setItem(ASSIGNMENTS_KEY, raw);
-    expect(storedAssignmentsIfChanged(() => store, {})).toBeNull();
+    store.setItem(ASSIGNMENTS_ROLL_KEY, JSON.stringify(ROLL));
+    expect(storedAssignmentsIfChanged(() => store, {}, ROLL)).toBeNull();
   });
 
   it("without storage nothing is read and writes are skipped", () => {
     const broken = () => {
       throw new Error("storage disabled");
     };
-    expect(storedAssignmentsIfChanged(broken, {})).toBeNull();
-    expect(() => writeAssignments(broken, {})).not.toThrow();
+    expect(storedAssignmentsIfChanged(broken, {}, ROLL)).toBeNull();
+    expect(() => writeAssignments(broken, {}, ROLL)).not.toThrow();
   });
 });
