@@ -1,5 +1,5 @@
-// The copy-in of a whole new file into a target's own inode, journalled before the target's
-// first byte changes.
+// The copy-in of a whole new file into the very inode of the target that was read, journalled
+// before the target's first byte changes.
 #include "core/copy_in.h"
 
 #include <fcntl.h>
@@ -14,28 +14,59 @@
 #include "core/file_sync.h"
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/test_seam.h"
 
 namespace gl::fs {
+
+namespace {
+
+constexpr std::string_view kChanged = " changed while it was being written: nothing was replaced";
+
+TestSeam<void(const std::filesystem::path&)> before_copy_in_seam;
+
+}  // namespace
+
+std::string changed_text(std::string_view target) {
+  return std::string(target) + std::string(kChanged);
+}
+
+void set_before_copy_in_for_testing(std::function<void(const std::filesystem::path&)> hook) {
+  before_copy_in_seam.set(std::move(hook));
+}
 
 CopyIn::CopyIn(std::filesystem::path copy, std::filesystem::path target,
                std::filesystem::path journal)
     : copy_(std::move(copy)), target_(std::move(target)), journal_(std::move(journal)) {}
 
-Result<void> CopyIn::record(UniqueFd from) {
+Result<void, CopyInError> CopyIn::record(UniqueFd from, int target, int folder) {
+  const auto failed = [](std::string text) { return CopyInError{{std::move(text)}}; };
+  const auto changed = [this] { return CopyInError{{changed_text(target_.string())}, true}; };
   from_ = std::move(from);
-  if (sync_file(from_.get()) != 0) return fail(write_error_text(errno, target_));
-  // Non-blocking: a FIFO put at the target's name is refused, never waited on.
-  to_.reset(::open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!to_) return fail(last_os_error_text());
+  if (sync_file(from_.get()) != 0) return failed(write_error_text(errno, target_));
+  before_copy_in_seam.call([](const std::filesystem::path&) {}, target_);
+  // The file that was read, and no other: in a folder others may write, anyone could have
+  // renamed a file of theirs onto its name since it was last looked at.
+  const std::filesystem::path name = folder == AT_FDCWD ? target_ : target_.filename();
+  auto opened = reopen(target, O_WRONLY | O_NONBLOCK, folder, name);
+  if (!opened && opened.failure().error == ESTALE) return changed();
+  if (!opened) return failed(opened.error());
+  to_ = std::move(opened).value();
   struct stat info;
-  if (::fstat(to_.get(), &info) != 0) return fail(last_os_error_text());
-  if (!S_ISREG(info.st_mode)) return fail(not_regular_text(target_));
+  if (::fstat(to_.get(), &info) != 0) return failed(last_os_error_text());
+  if (!S_ISREG(info.st_mode)) return failed(not_regular_text(target_));
+  // Written into all the same, it would leave the name showing another file than the one the
+  // user asked to write: refused, the photo left as it was.
+  struct stat named;
+  if (::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !same_file(named, info)) {
+    return changed();
+  }
   // Until the target is whole again the copy is the one whole form of the new bytes: the
   // journal says so before the target changes, and a start after a kill finishes the copy.
   auto filling = PendingEntry::copy_in(journal_, copy_, from_.get(), target_, to_.get());
-  if (!filling) return filling.failure();
+  if (!filling) return failed(filling.error());
   entry_ = std::move(filling).value();
-  return ok();
+  return {};
 }
 
 Result<void> CopyIn::fill() {

@@ -4,12 +4,24 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
 
 #include "core/pending_journal.h"
 #include "core/result.h"
 #include "core/unique_fd.h"
 
 namespace gl::fs {
+
+/// "{target} changed while it was being written: nothing was replaced"
+std::string changed_text(std::string_view target);
+
+/// A failed copy-in: the text as ever, and whether the target's name had been given to another
+/// file than the one the copy-in was to write into (nothing was written then).
+struct CopyInError : Failure {
+  bool name_changed = false;
+};
 
 /// One copy-in of the file `copy` (temporary_beside's form, beside `target`) into `target`,
 /// journalled in `journal` (an empty one records nothing, and a kill can then leave the
@@ -23,12 +35,15 @@ class CopyIn {
  public:
   CopyIn(std::filesystem::path copy, std::filesystem::path target, std::filesystem::path journal);
 
-  /// Syncs `from` (the copy, open for reading), opens the target, never through a link nor
-  /// waiting on a FIFO, and writes the copy-in entry. Until it answers, the copy's own
-  /// temporary entry must stay; after, it may go. Error: the OS text of the first step that
-  /// failed (a target that is a link: "Too many levels of symbolic links (os error 40)"; a full
-  /// disk's text names the target; not_regular_text(target)), the target untouched.
-  Result<void> record(UniqueFd from);
+  /// Syncs `from` (the copy, open for reading), opens for writing the very file `target` holds
+  /// (a descriptor of the file that was read, any mode; reopen: never another file renamed
+  /// onto its name since, never a FIFO waited on), checks that the target's name (in `folder`,
+  /// AT_FDCWD: the target's path) still holds that file, and writes the copy-in entry. Until it
+  /// answers, the copy's own temporary entry must stay; after, it may go. Error:
+  /// changed_text(target) marked name_changed when the name holds another file or a link;
+  /// otherwise the OS text of the first step that failed (a full disk's text names the
+  /// target; not_regular_text(target)); the target untouched either way.
+  Result<void, CopyInError> record(UniqueFd from, int target, int folder);
 
   /// After record(): writes the copy into the target (copy_in_place) and removes the copy.
   /// A write that fails before the target's own bytes are overwritten leaves it as it was;
@@ -51,5 +66,10 @@ class CopyIn {
   PendingEntry entry_;
   bool copy_kept_ = false;
 };
+
+/// Has record() call `hook` with the target's path after the copy is synced and before the
+/// target is opened: the last moment someone could give the target's name to another file
+/// before the copy-in looks. An empty function removes it.
+void set_before_copy_in_for_testing(std::function<void(const std::filesystem::path& target)> hook);
 
 }  // namespace gl::fs

@@ -92,6 +92,36 @@ std::string write_error_text(int error, const std::filesystem::path& target) {
   return os_error_text(error);
 }
 
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::filesystem::path descriptor_path(int fd, const std::filesystem::path& otherwise) {
+  std::filesystem::path held = "/proc/self/fd/" + std::to_string(fd);
+  struct stat by_link, by_fd;
+  if (::stat(held.c_str(), &by_link) == 0 && ::fstat(fd, &by_fd) == 0 &&
+      same_file(by_link, by_fd)) {
+    return held;
+  }
+  return otherwise;
+}
+
+Result<UniqueFd, OsFailure> reopen(int held, int flags, int folder,
+                                   const std::filesystem::path& name) {
+  const auto failed = [](int error) { return OsFailure{fail(os_error_text(error)), error}; };
+  if (const auto through = descriptor_path(held); !through.empty()) {
+    UniqueFd opened(::open(through.c_str(), flags | O_CLOEXEC));
+    if (!opened) return failed(errno);
+    return opened;
+  }
+  UniqueFd opened(::openat(folder, name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC));
+  if (!opened) return failed(errno);
+  struct stat was, is;
+  if (::fstat(held, &was) != 0 || ::fstat(opened.get(), &is) != 0) return failed(errno);
+  if (!same_file(was, is)) return failed(ESTALE);
+  return opened;
+}
+
 Result<void> create_dir_all(const std::filesystem::path& path) { return create_recursively(path); }
 
 std::string not_regular_text(const std::filesystem::path& path) {
@@ -247,7 +277,7 @@ bool same_entry(const std::filesystem::path& a, const std::filesystem::path& b) 
   struct stat first;
   struct stat second;
   return ::lstat(a.c_str(), &first) == 0 && ::lstat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+         same_file(first, second);
 }
 
 // renameat2(2) errors of a file system (or a kernel) without RENAME_NOREPLACE.

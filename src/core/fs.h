@@ -1,6 +1,8 @@
 // File-system helpers with the OS error texts of os_error.h; never a library exception text.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -32,6 +34,21 @@ using FileResult = Result<T, FileFailure>;
 struct OsFailure : Failure {
   int error = 0;
 };
+
+/// Whether `a` and `b` describe one file: the same device and inode.
+bool same_file(const struct stat& a, const struct stat& b);
+
+/// "/proc/self/fd/{fd}", a name that leads to the very file `fd` holds whatever its own names
+/// hold now; `otherwise` where /proc does not show that file there (it is not mounted).
+std::filesystem::path descriptor_path(int fd, const std::filesystem::path& otherwise = {});
+
+/// The file `held` holds (an O_PATH descriptor too) opened anew with `flags`: through
+/// descriptor_path, so that it is that very file whatever was renamed onto its name since, its
+/// permission checked as for any open. Where /proc is not mounted, `name` in `folder` (AT_FDCWD:
+/// `name` is a path), never through a link, taken only while it holds that file. Error: the OS
+/// text and number of the open; ESTALE when the name holds another file than `held`'s.
+Result<UniqueFd, OsFailure> reopen(int held, int flags, int folder,
+                                   const std::filesystem::path& name);
 
 /// Creates `path` and every missing parent with mkdir(2), mode 0777 before the umask.
 /// An existing folder is success; a file in the way gives "File exists (os error 17)".

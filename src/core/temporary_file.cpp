@@ -30,10 +30,6 @@ void at_step(CommitStep step, const stdfs::path& temporary) {
   commit_step_seam.call([](CommitStep, const stdfs::path&) {}, step, temporary);
 }
 
-bool same_file(const struct stat& info, const std::pair<dev_t, ino_t>& identity) {
-  return info.st_dev == identity.first && info.st_ino == identity.second;
-}
-
 // Closes the file open at `fd` (nothing when none is), synced first when `sync`. close may
 // carry a delayed write error (a full disk on a network file system). Error: the OS text, a
 // full disk's naming `target`.
@@ -97,7 +93,7 @@ Result<void> TemporaryFile::create_for_child(int folder) {
   created_ = true;
   struct stat info;
   if (::fstat(fd_.get(), &info) != 0) return fail(last_os_error_text());
-  written_.emplace(info.st_dev, info.st_ino);
+  written_ = info;
   entry_.record_identity(fd_.get());
   if (entry_.lock_fd() >= 0) kept_.emplace(entry_.lock_fd());
   child_writing_ = true;
@@ -164,7 +160,7 @@ Result<void> TemporaryFile::commit_as_new() {
   return done;
 }
 
-Result<void> TemporaryFile::commit_into_target() {
+Result<void, CopyInError> TemporaryFile::commit_into_target(int target) {
   UniqueFd from;
   if (written_) {
     // A child's file, made and held open here: its bytes are read through that descriptor,
@@ -172,19 +168,24 @@ Result<void> TemporaryFile::commit_into_target() {
     // file since.
     from = std::move(fd_);
   } else {
-    if (auto closed = close_file(fd_, target_, false); !closed) return closed;
+    if (auto closed = close_file(fd_, target_, false); !closed) {
+      return CopyInError{closed.failure()};
+    }
     from.reset(::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!from) return fail(last_os_error_text());
+    if (!from) return CopyInError{fail(last_os_error_text())};
   }
   CopyIn copy_in(path_, target_, journal_);
-  if (auto recorded = copy_in.record(std::move(from)); !recorded) return recorded;
+  if (auto recorded = copy_in.record(std::move(from), target, at()); !recorded) {
+    return recorded;
+  }
   // The copy-in's own entry names the file from here on.
   kept_.reset();
   entry_.done();
   auto filled = copy_in.fill();
   committed_ = filled.ok();
   left_for_start_ = copy_in.copy_kept();
-  return filled;
+  if (!filled) return CopyInError{filled.failure()};
+  return {};
 }
 
 }  // namespace gl::fs

@@ -2,6 +2,7 @@
 // journal of pending writes (pending_journal.h) while it is not.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/copy_in.h"
 #include "core/pending_journal.h"
 #include "core/process.h"
 #include "core/result.h"
@@ -73,11 +75,13 @@ class TemporaryFile {
   Result<void> commit_as_new();
 
   /// commit() for a target with other names (hard links): the file's bytes are written into
-  /// the target's own inode and the file is removed, so that every name of the target shows
-  /// them and it keeps its owner, mode and extended attributes (CopyIn, copy_in.h, which says
-  /// what a kill or a failure at each moment leaves). The file's own entry goes once the
-  /// copy-in's stands. Error: CopyIn's; a file left part way stays for the next start.
-  Result<void> commit_into_target();
+  /// the inode `target` holds (a descriptor of the target as it was read) and the file is
+  /// removed, so that every name of the target shows them and it keeps its owner, mode and
+  /// extended attributes (CopyIn, copy_in.h, which says what a kill or a failure at each
+  /// moment leaves, and refuses a target whose name another file took). The file's own entry
+  /// goes once the copy-in's stands. Error: CopyIn's; a file left part way stays for the next
+  /// start.
+  Result<void, CopyInError> commit_into_target(int target);
 
  private:
   std::filesystem::path target_;
@@ -95,7 +99,7 @@ class TemporaryFile {
 
   std::optional<process::KeptOpenByChildren> kept_;  // while made for a child
   UniqueFd fd_;
-  std::optional<std::pair<dev_t, ino_t>> written_;  // the file made for the child
+  std::optional<struct stat> written_;  // the file made for the child
   bool created_ = false;
   bool committed_ = false;
   bool foreign_ = false;         // something else than the child's file took the name: left alone

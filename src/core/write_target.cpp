@@ -1,4 +1,5 @@
-// The choice of the file a write replaces, with the kernel following every link on the way.
+// The choice of the file a write replaces: the path walked one name at a time, each link on the
+// way judged before it is followed.
 #include "core/write_target.h"
 
 #include <fcntl.h>
@@ -7,12 +8,13 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <memory>
+#include <deque>
+#include <system_error>
 #include <utility>
 
 #include "core/fs.h"
 #include "core/os_error.h"
+#include "core/test_seam.h"
 #include "core/unique_fd.h"
 
 namespace gl::fs {
@@ -23,41 +25,11 @@ namespace stdfs = std::filesystem;
 constexpr const char* kDanglingLink = "Not writing through a dangling link: ";
 constexpr const char* kLinkLoop = "Not writing through a loop of links: ";
 constexpr const char* kUntrustedLink =
-    "Not following a link another user may have put in a folder anyone may write: ";
+    "Not following a link another user may have put in a folder others may write: ";
 // As many links as the kernel follows in one path.
 constexpr int kMostLinks = 40;
 
-// The text of an open that failed while the kernel followed links to reach `path`.
-std::string following_failed(int error, const stdfs::path& path) {
-  if (error == ENOENT) return dangling_link_text(path);
-  if (error == ELOOP) return link_loop_text(path);
-  return os_error_text(error);
-}
-
-bool same_file(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The path of what `fd` has open, as the kernel names it (/proc's link of the descriptor).
-// Without /proc, `opened` walked again in full, taken only when it ends at the same file.
-Result<stdfs::path> real_path(int fd, const stdfs::path& opened) {
-  const std::string link = "/proc/self/fd/" + std::to_string(fd);
-  std::string named(PATH_MAX, '\0');
-  const ssize_t length = ::readlink(link.c_str(), named.data(), named.size());
-  if (length > 0 && static_cast<std::size_t>(length) < named.size() && named[0] == '/') {
-    named.resize(static_cast<std::size_t>(length));
-    return stdfs::path(named);
-  }
-  const std::unique_ptr<char, decltype(&std::free)> walked(::realpath(opened.c_str(), nullptr),
-                                                           &std::free);
-  if (!walked) return fail(last_os_error_text());
-  struct stat held, found;
-  if (::fstat(fd, &held) != 0 || ::stat(walked.get(), &found) != 0) {
-    return fail(last_os_error_text());
-  }
-  if (!same_file(held, found)) return fail(os_error_text(ESTALE));
-  return stdfs::path(walked.get());
-}
+TestSeam<void(const stdfs::path&)> link_judged_seam;
 
 // A regular file is what a write may replace.
 Result<void> replaceable(const struct stat& info, const stdfs::path& path) {
@@ -71,120 +43,162 @@ WriteTarget existing(stdfs::path path, const struct stat& info) {
                      static_cast<std::uint64_t>(info.st_ino)};
 }
 
-// A link someone else could have put where it is: not the caller's (nor root's), in a folder
-// that anyone may write.
-bool put_by_someone_else(const struct stat& link, int folder) {
-  if (link.st_uid == ::geteuid() || link.st_uid == 0) return false;
-  struct stat in;
-  return ::fstat(folder, &in) != 0 || (in.st_mode & S_IWOTH) != 0;
+// Whether a link may be followed: one of the caller's own or root's, or one in a folder that
+// nobody but the caller and root may write, so that nobody else can have put it there. Group
+// members share a group-writable folder as everyone shares one anyone may write.
+bool followed(const struct stat& link, const struct stat& folder) {
+  const uid_t caller = ::geteuid();
+  if (link.st_uid == caller || link.st_uid == 0) return true;
+  return (folder.st_uid == caller || folder.st_uid == 0) &&
+         (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// The text of the link `name` in `folder`; empty when it is no longer a link.
-Result<std::string> link_text(int folder, const stdfs::path& name) {
-  std::string text(PATH_MAX, '\0');
-  const ssize_t length = ::readlinkat(folder, name.c_str(), text.data(), text.size());
-  if (length < 0) {
-    if (errno == EINVAL || errno == ENOENT) return std::string();
-    return fail(last_os_error_text());
+// A name still to walk, and whether it comes from a link's text.
+struct Part {
+  std::string name;
+  bool from_link = false;
+};
+
+// Where a walk of a path ended.
+struct Walked {
+  UniqueFd folder;          // the folder the name is in; none when a folder on the way is missing
+  stdfs::path folder_path;  // the folder as walked, with no link in it
+  std::string name;
+  UniqueFd entry;  // what the name holds, O_PATH, never a link; none when nothing is there
+  struct stat info {};
+};
+
+Result<void> start_at_root(Walked& at) {
+  at.folder.reset(::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!at.folder) return fail(last_os_error_text());
+  at.folder_path = "/";
+  return ok();
+}
+
+// Walks `path` one name at a time, each opened without following it (O_PATH|O_NOFOLLOW). A link
+// is judged (followed()) from a descriptor of the link itself, and its text read through that
+// same descriptor, so that what is followed is what was judged whatever is renamed onto its
+// name meanwhile. Errors: as write_target's.
+Result<Walked> walk(const stdfs::path& path) {
+  Walked at;
+  if (path.is_absolute()) {
+    if (auto root = start_at_root(at); !root) return root.failure();
+  } else {
+    std::error_code error;
+    at.folder_path = stdfs::current_path(error);
+    if (error) return fail(os_error_text(error.value()));
+    at.folder.reset(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!at.folder) return fail(last_os_error_text());
   }
-  text.resize(static_cast<std::size_t>(length));
-  return text;
+  std::deque<Part> pending;
+  for (const auto& part : path.relative_path()) pending.push_back({part.string()});
+  for (int links = 0; !pending.empty();) {
+    const Part part = std::move(pending.front());
+    pending.pop_front();
+    const bool last = pending.empty();
+    const std::string& name = part.name;
+    if (last && (name.empty() || name == "." || name == "..")) return fail(os_error_text(EISDIR));
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      UniqueFd up(::openat(at.folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (!up) return fail(last_os_error_text());
+      at.folder = std::move(up);
+      at.folder_path = at.folder_path.parent_path();
+      continue;
+    }
+    UniqueFd entry(::openat(at.folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    if (!entry) {
+      if (errno != ENOENT) return fail(last_os_error_text());
+      // A link that names nothing: writing there would make a file the caller never named.
+      if (part.from_link) return fail(dangling_link_text(path));
+      if (!last) at.folder.reset();  // the caller makes the folders
+      at.name = name;
+      return at;
+    }
+    struct stat info;
+    if (::fstat(entry.get(), &info) != 0) return fail(last_os_error_text());
+    if (S_ISLNK(info.st_mode)) {
+      struct stat folder;
+      if (::fstat(at.folder.get(), &folder) != 0) return fail(last_os_error_text());
+      if (!followed(info, folder)) return fail(untrusted_link_text(at.folder_path / name));
+      if (++links > kMostLinks) return fail(link_loop_text(path));
+      link_judged_seam.call([](const stdfs::path&) {}, at.folder_path / name);
+      std::string text(PATH_MAX, '\0');
+      const ssize_t length = ::readlinkat(entry.get(), "", text.data(), text.size());
+      if (length < 0) return fail(last_os_error_text());
+      text.resize(static_cast<std::size_t>(length));
+      const stdfs::path to(text);
+      if (to.empty()) return fail(dangling_link_text(path));
+      std::deque<Part> parts;
+      for (const auto& next : to.relative_path()) parts.push_back({next.string(), true});
+      pending.insert(pending.begin(), parts.begin(), parts.end());
+      if (to.is_absolute()) {
+        if (auto root = start_at_root(at); !root) return root.failure();
+      }
+      continue;
+    }
+    if (last) {
+      at.name = name;
+      at.entry = std::move(entry);
+      at.info = info;
+      return at;
+    }
+    if (!S_ISDIR(info.st_mode)) return fail(os_error_text(ENOTDIR));
+    at.folder = std::move(entry);
+    at.folder_path /= name;
+  }
+  return fail(os_error_text(ENOENT));  // an empty path
 }
 
 }  // namespace
 
 std::string untrusted_link_text(const stdfs::path& link) { return kUntrustedLink + link.string(); }
 
-Result<OpenedPhoto> open_photo(const stdfs::path& path) {
-  stdfs::path name = path.filename();
-  if (name.empty() || name == "." || name == "..") return fail(os_error_text(EISDIR));
-  stdfs::path folder_path = path.has_parent_path() ? path.parent_path() : stdfs::path(".");
-  UniqueFd folder(::open(folder_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!folder) {
-    if (errno == ENOENT) return OpenedPhoto{WriteTarget{path}, {}, {}};  // the caller makes it
-    return fail(following_failed(errno, path));
-  }
-  stdfs::path shown = path;  // the name looked at, as a refusal names it
-  // Each look at the name counts, a look again after something was renamed onto it too: so
-  // many are a loop, or someone flipping the name without end.
-  for (int hops = 0, looks = 0;; ++looks) {
-    if (looks > kMostLinks) return fail(link_loop_text(path));
-    struct stat info;
-    if (::fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      if (errno != ENOENT) return fail(last_os_error_text());
-      if (hops > 0) return fail(dangling_link_text(path));
-      auto real = real_path(folder.get(), folder_path);
-      if (!real) return real.failure();
-      return OpenedPhoto{WriteTarget{*real / name}, std::move(folder), {}};
-    }
-    if (!S_ISLNK(info.st_mode)) {
-      if (auto kind = replaceable(info, path); !kind) return kind.failure();
-      // Non-blocking: a FIFO put here since is refused below, never waited on.
-      UniqueFd file(
-          ::openat(folder.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-      if (!file && (errno == ELOOP || errno == ENOENT)) continue;  // renamed onto: look again
-      if (!file) return fail(last_os_error_text());
-      if (::fstat(file.get(), &info) != 0) return fail(last_os_error_text());
-      if (auto kind = replaceable(info, path); !kind) return kind.failure();
-      auto real = real_path(folder.get(), folder_path);
-      if (!real) return real.failure();
-      return OpenedPhoto{existing(*real / name, info), std::move(folder), std::move(file)};
-    }
-    if (put_by_someone_else(info, folder.get())) return fail(untrusted_link_text(shown));
-    ++hops;
-    auto text = link_text(folder.get(), name);
-    if (!text) return text.failure();
-    if (text->empty()) continue;  // no longer a link: look again
-    const stdfs::path next(*text);
-    name = next.filename();
-    if (name.empty() || name == "." || name == "..") return fail(os_error_text(EISDIR));
-    const stdfs::path next_folder = next.has_parent_path() ? next.parent_path() : ".";
-    UniqueFd reached(::openat(folder.get(), next_folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!reached) return fail(following_failed(errno, path));
-    auto real = real_path(reached.get(), next_folder);
-    folder_path = real ? *real : next_folder;
-    shown = folder_path / name;
-    folder = std::move(reached);
-  }
-}
-
 std::string dangling_link_text(const stdfs::path& path) { return kDanglingLink + path.string(); }
 
 std::string link_loop_text(const stdfs::path& path) { return kLinkLoop + path.string(); }
 
+void set_link_judged_for_testing(std::function<void(const stdfs::path& link)> hook) {
+  link_judged_seam.set(std::move(hook));
+}
+
 Result<WriteTarget> write_target(const stdfs::path& path) {
-  const stdfs::path name = path.filename();
-  if (name.empty() || name == "." || name == "..") return fail(os_error_text(EISDIR));
-  const stdfs::path folder = path.has_parent_path() ? path.parent_path() : stdfs::path(".");
-  // O_PATH opens without reading: only the walk to the folder, which the kernel does with its
-  // own rules for every link on the way.
-  const UniqueFd in(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (!in) {
-    if (errno == ENOENT) return WriteTarget{path};  // the caller makes the folders
-    return fail(following_failed(errno, path));
-  }
-  struct stat info;
-  if (::fstatat(in.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno != ENOENT) return fail(last_os_error_text());
-    auto real = real_path(in.get(), folder);
-    if (!real) return real.failure();
-    return WriteTarget{*real / name};
-  }
-  if (!S_ISLNK(info.st_mode)) {
+  auto walked = walk(path);
+  if (!walked) return walked.failure();
+  if (!walked->folder) return WriteTarget{path};
+  stdfs::path found = walked->folder_path / walked->name;
+  if (!walked->entry) return WriteTarget{std::move(found)};
+  if (auto kind = replaceable(walked->info, path); !kind) return kind.failure();
+  return existing(std::move(found), walked->info);
+}
+
+Result<OpenedPhoto> open_photo(const stdfs::path& path) {
+  // A look again after something was renamed onto the name counts too: so many are someone
+  // flipping the name without end.
+  for (int looks = 0; looks <= kMostLinks; ++looks) {
+    auto walked = walk(path);
+    if (!walked) return walked.failure();
+    if (!walked->folder) return OpenedPhoto{WriteTarget{path}, {}, {}};
+    stdfs::path found = walked->folder_path / walked->name;
+    if (!walked->entry)
+      return OpenedPhoto{WriteTarget{std::move(found)}, std::move(walked->folder), {}};
+    if (auto kind = replaceable(walked->info, path); !kind) return kind.failure();
+    // The very file walked to, for reading; non-blocking, so that a FIFO put at the name since
+    // (where the name is opened again) is refused below, never waited on.
+    auto file =
+        reopen(walked->entry.get(), O_RDONLY | O_NONBLOCK, walked->folder.get(), walked->name);
+    if (!file && (file.failure().error == ESTALE || file.failure().error == ELOOP ||
+                  file.failure().error == ENOENT)) {
+      continue;  // renamed onto: look again
+    }
+    if (!file) return file.failure();
+    struct stat info;
+    if (::fstat(file->get(), &info) != 0) return fail(last_os_error_text());
     if (auto kind = replaceable(info, path); !kind) return kind.failure();
-    auto real = real_path(in.get(), folder);
-    if (!real) return real.failure();
-    return existing(*real / name, info);
+    return OpenedPhoto{existing(std::move(found), info), std::move(walked->folder),
+                       std::move(file).value()};
   }
-  // A link: the kernel follows its chain from the folder it is in. A chain that ends at
-  // nothing is refused rather than creating a file wherever it points.
-  const UniqueFd file(::openat(in.get(), name.c_str(), O_PATH | O_CLOEXEC));
-  if (!file) return fail(following_failed(errno, path));
-  if (::fstat(file.get(), &info) != 0) return fail(last_os_error_text());
-  if (auto kind = replaceable(info, path); !kind) return kind.failure();
-  auto real = real_path(file.get(), path);
-  if (!real) return real.failure();
-  return existing(*real, info);
+  return fail(link_loop_text(path));
 }
 
 }  // namespace gl::fs

@@ -32,6 +32,11 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
+// The target as a writer holds it: opened once, for reading, before its copy-in.
+UniqueFd held(const stdfs::path& target) {
+  return UniqueFd(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
 constexpr off_t kChunk = 1 << 20;  // what copy_in_place writes at a time
 
 // Bytes that tell one offset from another, so that a part copied to the wrong place shows.
@@ -97,7 +102,7 @@ class CopyInRecoveryTest : public testing::JournalTest {
       TemporaryFile file(photo(), journal());
       EXPECT_TRUE(file.create_for_child(-1).ok());
       testing::write_file(file.path(), written);
-      (void)file.commit_into_target();
+      (void)file.commit_into_target(held(photo()).get());
       ::_exit(1);
     }
     int status = 0;
@@ -113,7 +118,7 @@ class CopyInRecoveryTest : public testing::JournalTest {
     TemporaryFile file(photo(), journal());
     EXPECT_TRUE(file.create_for_child(-1).ok());
     testing::write_file(file.path(), written);
-    if (file.commit_into_target().ok()) return {};
+    if (file.commit_into_target(held(photo()).get()).ok()) return {};
     return file.path();
   }
 
@@ -246,7 +251,7 @@ TEST_F(CopyInRecoveryTest, AFailedWriteKeepsTheOnlyWholeCopyAndSaysWhereThePhoto
       const std::string failed = c.error == ENOSPC
                                      ? "No space left on device (os error 28): " + photo().string()
                                      : "Input/output error (os error 5)";
-      EXPECT_ERROR_TEXT(file.commit_into_target(),
+      EXPECT_ERROR_TEXT(file.commit_into_target(held(photo()).get()),
                         c.part_new ? failed + "; " + photo().string() +
                                          " is left partly rewritten: the next start writes into "
                                          "it the whole new file kept at " +
@@ -522,7 +527,7 @@ TEST_F(CopyInRecoveryTest, AWriteOfAPhotoBeingCopiedIntoWaitsForIt) {
   TemporaryFile file(photo(), journal());
   EXPECT_TRUE(file.create_for_child(-1).ok());
   testing::write_file(file.path(), pattern(2 * kChunk + 9, 'K'));
-  ASSERT_OK(file.commit_into_target());
+  ASSERT_OK(file.commit_into_target(held(photo()).get()));
   ASSERT_TRUE(meanwhile.has_value());
   EXPECT_ERROR_TEXT(*meanwhile,
                     "another write into it is under way; write it again once that one is done");

@@ -24,6 +24,11 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
+// The target as a writer holds it: opened once, for reading, before its copy-in.
+UniqueFd held(const stdfs::path& target) {
+  return UniqueFd(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
 // Each sync a commit asks for: which file it was, and what the target held at that moment.
 class SyncRecorder {
  public:
@@ -208,7 +213,7 @@ TEST_F(TemporaryFileCommitTest, WrittenIntoATargetWithOtherNamesEveryNameShowsTh
     testing::write_file(file.path(), c.written);
     const struct timespec kept[2] = {{1700000000, 0}, {1600000000, 500}};
     ASSERT_EQ(::utimensat(AT_FDCWD, file.path().c_str(), kept, 0), 0);
-    ASSERT_OK(file.commit_into_target());
+    ASSERT_OK(file.commit_into_target(held(photo).get()));
 
     for (const auto& name : {photo, other}) {
       EXPECT_EQ(testing::read_file(name), c.written) << name;
@@ -244,7 +249,7 @@ TEST_F(TemporaryFileCommitTest, ATargetWithOtherNamesStaysAsItWasWhenItsDiskFill
   testing::write_file(file.path(), std::string(20000, 'n'));
   {
     testing::WriteSizeLimit full(8192);
-    EXPECT_ERROR_TEXT(file.commit_into_target(), "File too large (os error 27)");
+    EXPECT_ERROR_TEXT(file.commit_into_target(held(photo).get()), "File too large (os error 27)");
   }
   EXPECT_EQ(testing::read_file(photo), earlier);
   EXPECT_EQ(testing::read_file(other), earlier);

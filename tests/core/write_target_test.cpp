@@ -1,9 +1,11 @@
-// Which file a write replaces: plain files, new names, links of every shape, and what is
-// refused, with the kernel following the links.
+// Which file a write replaces: plain files, new names, links of every shape, what is refused,
+// and every link on the way judged by one rule, as another user than root sees it too.
 #include "core/write_target.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -107,24 +109,6 @@ TEST_F(WriteTargetTest, ChoosesTheFileAWriteReplaces) {
   EXPECT_EQ(bare->path, work_ / "roll/new.jpg");
 }
 
-// fs.protected_symlinks: a link that another user made in a shared sticky folder is not
-// followed, not even by root; the kernel's refusal is the answer.
-TEST_F(WriteTargetTest, TheKernelsRuleOnLinksInSharedFoldersHolds) {
-  std::ifstream setting("/proc/sys/fs/protected_symlinks");
-  int enabled = 0;
-  if (!(setting >> enabled) || enabled == 0) {
-    GTEST_SKIP() << "fs.protected_symlinks is off on this machine";
-  }
-  if (::geteuid() != 0) GTEST_SKIP() << "making a link of another user needs root";
-  const stdfs::path shared = work_ / "shared";
-  stdfs::create_directories(shared);
-  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
-  testing::write_file(work_ / "victim.desktop", "the user's file");
-  stdfs::create_symlink(work_ / "victim.desktop", shared / "002.jpg");
-  ASSERT_EQ(::lchown((shared / "002.jpg").c_str(), 4242, 4242), 0);
-  EXPECT_ERROR_TEXT(write_target(shared / "002.jpg"), "Permission denied (os error 13)");
-}
-
 // A photo opened for a write that reads it: links are followed hop by hop, each refused where
 // another user could have put it (their link in a folder anyone may write, sticky or not),
 // whatever the kernel's own rule says; the file is held from then on.
@@ -209,6 +193,176 @@ TEST_F(WriteTargetTest, APhotoIsOpenedOnceAndALinkSomeoneElsePutInASharedFolderI
   link("loop.jpg", closed / "loop.jpg", -1);
   EXPECT_ERROR_TEXT(open_photo(closed / "loop.jpg"), link_loop_text(closed / "loop.jpg"));
   EXPECT_ERROR_TEXT(open_photo(closed), "Is a directory (os error 21)");
+}
+
+// ---- every link on the path, judged by one rule --------------------------------------------
+
+constexpr uid_t kCaller = 4343;  // the user who writes, neither root nor the other user
+constexpr uid_t kOther = 4242;   // someone else sharing the folders
+
+// What `look` answers when run by `uid`: a child process takes that user's identity alone.
+std::string as_user(uid_t uid, const std::function<std::string()>& look) {
+  int report[2];
+  if (::pipe(report) != 0) return "(no pipe)";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    std::string answer = "(could not become the user)";
+    if (::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 &&
+        ::setresuid(uid, uid, uid) == 0) {
+      answer = look();
+    }
+    for (std::size_t sent = 0; sent < answer.size();) {
+      const ssize_t put = ::write(report[1], answer.data() + sent, answer.size() - sent);
+      if (put <= 0) break;
+      sent += static_cast<std::size_t>(put);
+    }
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string answer;
+  char buffer[512];
+  for (ssize_t got; (got = ::read(report[0], buffer, sizeof buffer)) > 0;)
+    answer.append(buffer, got);
+  ::close(report[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return answer;
+}
+
+// The choice, as text: "{path}" of the file chosen, or "error {text}".
+std::string chosen_text(const Result<WriteTarget>& chosen) {
+  return chosen ? chosen->path.string() : "error " + chosen.error();
+}
+
+std::string opened_text(const Result<OpenedPhoto>& opened) {
+  if (!opened) return "error " + opened.error();
+  char first = 0;
+  if (!opened->file || ::pread(opened->file.get(), &first, 1, 0) != 1) return "(not held)";
+  return opened->target.path.string();
+}
+
+class LinksOnThePathTest : public WriteTargetTest {
+ protected:
+  void SetUp() override {
+    WriteTargetTest::SetUp();
+    if (::geteuid() != 0) GTEST_SKIP() << "three users need root here";
+    // The caller reaches the work folder; nobody else writes on the way to it.
+    for (stdfs::path at = work_; at != at.root_path(); at = at.parent_path()) {
+      struct stat info {};
+      if (::stat(at.c_str(), &info) == 0 && (info.st_mode & 0111) != 0111) {
+        ::chmod(at.c_str(), (info.st_mode & 07777) | 0111);
+      }
+    }
+  }
+
+  // A folder of `owner` with `mode`, its group the other user's.
+  stdfs::path folder(const stdfs::path& path, mode_t mode, uid_t owner = kCaller) {
+    stdfs::create_directories(path);
+    EXPECT_EQ(::chown(path.c_str(), owner, kOther), 0);
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+    return path;
+  }
+
+  // The caller's private photo, in a folder of its own only the caller may enter.
+  stdfs::path private_photo(const stdfs::path& in) {
+    folder(in, 0700);
+    const stdfs::path photo = in / "private.jpg";
+    testing::write_file(photo, "the caller's private photo");
+    EXPECT_EQ(::chown(photo.c_str(), kCaller, kCaller), 0);
+    EXPECT_EQ(::chmod(photo.c_str(), 0600), 0);
+    return photo;
+  }
+};
+
+// Owner of the link × the folder it is in × where on the path it is, for both the choice of a
+// write's target and the photo opened for a write that reads it: only another user's link in
+// a folder someone else than the caller (and root) may write is refused, named; every other is
+// followed, a folder's link as the file's own.
+TEST_F(LinksOnThePathTest, AnotherUsersLinkIsRefusedWhereverItIsOnThePath) {
+  struct Owner {
+    const char* name;
+    uid_t uid;
+  };
+  const Owner owners[] = {{"caller", kCaller}, {"root", 0}, {"other", kOther}};
+  struct Folder {
+    const char* name;
+    mode_t mode;
+    uid_t owner;
+    bool shared;  // someone else than the caller and root may write in it
+  };
+  const Folder folders[] = {
+      {"0755", 0755, kCaller, false},  {"0775 group-shared", 0775, kCaller, true},
+      {"0777", 0777, kCaller, true},   {"1777", 01777, kCaller, true},
+      {"root's 0755", 0755, 0, false}, {"another user's 0755", 0755, kOther, true},
+  };
+  int run = 0;
+  for (const Owner& owner : owners) {
+    for (const Folder& shape : folders) {
+      for (const bool on_the_way : {false, true}) {
+        SCOPED_TRACE(std::string(owner.name) + "'s link " +
+                     (on_the_way ? "to a folder on the way" : "at the name") + " in a " +
+                     shape.name + " folder");
+        const stdfs::path base = folder(work_ / ("run " + std::to_string(++run)), 0755);
+        const stdfs::path victim = private_photo(base / "mine");
+        const stdfs::path shared = folder(base / "shared", shape.mode, shape.owner);
+        const stdfs::path link = shared / (on_the_way ? "roll" : "frame.jpg");
+        stdfs::create_symlink(on_the_way ? victim.parent_path() : victim, link);
+        ASSERT_EQ(::lchown(link.c_str(), owner.uid, owner.uid), 0);
+        const stdfs::path path = on_the_way ? link / "private.jpg" : link;
+        const bool refused = owner.uid == kOther && shape.shared;
+        const std::string expected =
+            refused ? "error " + untrusted_link_text(link) : victim.string();
+        EXPECT_EQ(as_user(kCaller, [&] { return chosen_text(write_target(path)); }), expected);
+        EXPECT_EQ(as_user(kCaller, [&] { return opened_text(open_photo(path)); }), expected);
+        EXPECT_EQ(testing::read_file(victim), "the caller's private photo");
+      }
+    }
+  }
+  // A chain: the caller's own link, in a private folder, to another user's in a shared one.
+  const stdfs::path base = folder(work_ / "chain", 0755);
+  const stdfs::path victim = private_photo(base / "mine");
+  const stdfs::path shared = folder(base / "shared", 0777);
+  stdfs::create_directory_symlink(victim.parent_path(), shared / "roll");
+  ASSERT_EQ(::lchown((shared / "roll").c_str(), kOther, kOther), 0);
+  stdfs::create_directory_symlink(shared / "roll", base / "mine too");
+  ASSERT_EQ(::lchown((base / "mine too").c_str(), kCaller, kCaller), 0);
+  EXPECT_EQ(
+      as_user(kCaller, [&] { return chosen_text(write_target(base / "mine too/private.jpg")); }),
+      "error " + untrusted_link_text(shared / "roll"));
+}
+
+// The caller's own link is judged; just then another user renames a link of theirs, to the
+// caller's private photo, onto its name. What is followed is the link that was judged.
+TEST_F(LinksOnThePathTest, ALinkSwappedOnceJudgedIsNotTheOneFollowed) {
+  const stdfs::path victim = private_photo(work_ / "mine");
+  const stdfs::path shared = folder(work_ / "shared", 0777);
+  const stdfs::path harmless = shared / "harmless.jpg";
+  testing::write_file(harmless, "a photo the caller chose");
+  ASSERT_EQ(::chown(harmless.c_str(), kCaller, kCaller), 0);
+  const stdfs::path name = shared / "frame.jpg", theirs = shared / "theirs.jpg";
+  struct Restore {
+    ~Restore() { set_link_judged_for_testing({}); }
+  } restore;
+  for (const bool open : {true, false}) {
+    SCOPED_TRACE(open ? "open_photo" : "write_target");
+    stdfs::remove(name);
+    stdfs::remove(theirs);
+    stdfs::create_symlink(harmless, name);
+    ASSERT_EQ(::lchown(name.c_str(), kCaller, kCaller), 0);
+    stdfs::create_symlink(victim, theirs);
+    ASSERT_EQ(::lchown(theirs.c_str(), kOther, kOther), 0);
+    set_link_judged_for_testing([&](const stdfs::path& link) {
+      if (link == name) stdfs::rename(theirs, name);
+    });
+    const std::string answer = as_user(kCaller, [&] {
+      return open ? opened_text(open_photo(name)) : chosen_text(write_target(name));
+    });
+    set_link_judged_for_testing({});
+    EXPECT_EQ(answer, harmless.string());
+    EXPECT_FALSE(stdfs::exists(theirs)) << "the swap never happened";
+  }
+  EXPECT_EQ(testing::read_file(victim), "the caller's private photo");
 }
 
 }  // namespace

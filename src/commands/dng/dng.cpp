@@ -47,7 +47,7 @@ void log(SharedLogger& logger, debug::LogLevel level, const std::string& message
 bool same_file(const std::string& a, const std::string& b) {
   struct stat first, second;
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+         fs::same_file(first, second);
 }
 
 // The last component's stem as a path library that ignores trailing "/" and "." sees it;

@@ -13,6 +13,7 @@
 #include "commands/exiftool/stdin_alias.h"
 #include "core/copy_in_recovery.h"
 #include "core/extended_attributes.h"
+#include "core/fs.h"
 #include "core/os_error.h"
 #include "platform/pending_journal_dir.h"
 
@@ -29,7 +30,6 @@ constexpr std::string_view kStandardStream = "-";
 // Each open of "/dev/stdin" opens the file standard input holds anew, at its start.
 constexpr std::string_view kReopenedInput = "/dev/stdin";
 constexpr std::string_view kKeepTimes = "-P";
-constexpr std::string_view kChanged = " changed while it was being written: nothing was replaced";
 constexpr std::string_view kReplaceFailed = "Failed to replace ";
 constexpr std::string_view kNotInPlace =
     "Cannot write the photo through a new file: the arguments do not begin with "
@@ -70,22 +70,10 @@ bool read_from_stdin(const std::filesystem::path& photo) {
          std::end(kReadFromStdin);
 }
 
-// The path through which the file `fd` holds is reached as it is, whatever its names now hold
-// (/proc's link of the descriptor), or `name` where there is no /proc.
-std::filesystem::path through_descriptor(int fd, const std::filesystem::path& name) {
-  std::filesystem::path held = "/proc/self/fd/" + std::to_string(fd);
-  struct stat by_link, by_fd;
-  if (::stat(held.c_str(), &by_link) == 0 && ::fstat(fd, &by_fd) == 0 &&
-      by_link.st_dev == by_fd.st_dev && by_link.st_ino == by_fd.st_ino) {
-    return held;
-  }
-  return name;
-}
-
 }  // namespace
 
 std::string changed_text(const std::filesystem::path& photo) {
-  return path_text(photo) + std::string(kChanged);
+  return fs::changed_text(path_text(photo));
 }
 
 PhotoRewrite::PhotoRewrite(fs::OpenedPhoto photo)
@@ -264,7 +252,8 @@ Result<bool> PhotoRewrite::commit_if_whole(const RunOutput& output,
     // would keep the untagged photo: the new bytes go into the photo itself instead, which
     // keeps its owner, mode and attributes as they are.
     if (!photo_name_unchanged()) return fail(changed_text(photo_.target.path));
-    if (auto copied = temporary_.commit_into_target(); !copied) {
+    if (auto copied = temporary_.commit_into_target(photo_.file.get()); !copied) {
+      if (copied.failure().name_changed) return fail(changed_text(photo_.target.path));
       return replace_failed(copied.error());
     }
     return true;
@@ -286,7 +275,7 @@ Result<bool> PhotoRewrite::commit_if_whole(const RunOutput& output,
     // plain copy gets none.
     if (in_place) {
       if (auto attributes =
-              fs::copy_extended_attributes(through_descriptor(photo, photo_.target.path), written);
+              fs::copy_extended_attributes(fs::descriptor_path(photo, photo_.target.path), written);
           !attributes) {
         return replace_failed(attributes.error());
       }

@@ -1,9 +1,11 @@
 // Every writer of photos (the write in place and from a source, both erasers, the companion
 // import) with the real ExifTool, where other users share the photo's folder: another user
 // opening the new file reads nothing, a name that ExifTool's output codes would expand is only
-// a name, a link someone else put at the photo's name is refused, and a photo's name turned
-// into a link to a private file while ExifTool runs leaves that file as it was. Also: what
-// ExifTool makes of each format read from a descriptor equals what it makes of it by name.
+// a name, a link someone else put at the photo's name or on the way to it is refused (for the
+// copy and the DNG conversion too), a photo's name turned into a link to a private file while
+// ExifTool runs leaves that file as it was, and a hard-linked photo's name given to another
+// user's file before its copy-in leaves that file as it was. Also: what ExifTool makes of each
+// format read from a descriptor equals what it makes of it by name.
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <vips/vips.h>
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -20,10 +23,13 @@
 #include <vector>
 
 #include "commands/command_table.h"
+#include "commands/dng/dng.h"
 #include "commands/dng/synthetic_raw.h"
 #include "commands/exiftool/exiftool.h"
+#include "commands/files/files.h"
 #include "commands/gldata/gldata.h"
 #include "commands/metadata/metadata.h"
+#include "core/copy_in.h"
 #include "core/temporary_file.h"
 #include "core/write_target.h"
 #include "support/dispatch_harness.h"
@@ -95,7 +101,7 @@ long read_as_other_user(const fs::path& path) {
   return got;
 }
 
-enum class Writer { kWrite, kWriteFromSource, kEraseAll, kEraseOwn, kImport };
+enum class Writer { kWrite, kWriteFromSource, kEraseAll, kEraseOwn, kImport, kCopy, kConvert };
 
 const char* writer_name(Writer writer) {
   switch (writer) {
@@ -109,12 +115,20 @@ const char* writer_name(Writer writer) {
       return "EraseOwn";
     case Writer::kImport:
       return "Import";
+    case Writer::kCopy:
+      return "Copy";
+    case Writer::kConvert:
+      return "Convert";
   }
   return "";
 }
 
 constexpr Writer kWriters[] = {Writer::kWrite, Writer::kWriteFromSource, Writer::kEraseAll,
                                Writer::kEraseOwn, Writer::kImport};
+// And the writers of a user's file that read none: the copy's target, the DNG's output.
+constexpr Writer kEveryWriter[] = {Writer::kWrite,    Writer::kWriteFromSource, Writer::kEraseAll,
+                                   Writer::kEraseOwn, Writer::kImport,          Writer::kCopy,
+                                   Writer::kConvert};
 
 class SharedFolderWrites : public ::testing::Test {
  protected:
@@ -164,6 +178,17 @@ class SharedFolderWrites : public ::testing::Test {
             R"("f_number":"8","exposure_compensation":"0","flash":"No Flash"}}]})");
         return run("import_gldata", {{"gldataPath", roll.string()}, {"photoPaths", paths}});
       }
+      case Writer::kCopy: {
+        if (!fs::exists(copied_)) make_photo(copied_);
+        auto copied = files::copy_file(copied_.string(), photo.string());
+        return copied ? "ok" : "error " + copied.error();
+      }
+      case Writer::kConvert: {
+        const fs::path raw = staging_ / "scan.dng";
+        if (!fs::exists(raw)) testing::SyntheticRaw{}.write(raw);
+        auto converted = dng::convert_to_dng_impl(raw.string(), photo.string(), backend_.logger);
+        return converted ? "ok" : "error " + converted.error();
+      }
     }
     return "";
   }
@@ -175,6 +200,9 @@ class SharedFolderWrites : public ::testing::Test {
         return "ok \"Successfully applied metadata to 1 photos\"";
       case Writer::kEraseAll:
         return R"(ok {"cleared":1,"failures":[]})";
+      case Writer::kCopy:
+      case Writer::kConvert:
+        return "ok";
       default:
         return "ok 1";
     }
@@ -194,12 +222,16 @@ class SharedFolderWrites : public ::testing::Test {
         return "ok 0";
       case Writer::kImport:
         return "error Completed with errors:\nPhoto 1: " + text + "\n\nSuccessful: 0/1";
+      case Writer::kCopy:
+        return "error Failed to copy file: " + text;
+      case Writer::kConvert:
+        return "error Failed to create output file: " + text;
     }
     return "";
   }
 
   // Whether the writer's change is in `photo`, read back by the real ExifTool.
-  static bool written(Writer writer, const fs::path& photo) {
+  bool written(Writer writer, const fs::path& photo) const {
     switch (writer) {
       case Writer::kWrite:
       case Writer::kWriteFromSource:
@@ -209,6 +241,10 @@ class SharedFolderWrites : public ::testing::Test {
         return tag_of(photo, "Make").empty();
       case Writer::kEraseOwn:
         return tag_of(photo, "ISO").empty() && tag_of(photo, "LensModel").empty();
+      case Writer::kCopy:
+        return read_file(photo) == read_file(copied_);
+      case Writer::kConvert:
+        return read_file(photo).starts_with("II*");
     }
     return false;
   }
@@ -239,6 +275,7 @@ class SharedFolderWrites : public ::testing::Test {
   testing::Backend backend_;
   CommandTable table_;
   fs::path staging_ = backend_.home.home() / "staging";
+  fs::path copied_ = staging_ / "copied.jpg";  // what the copy writes
 };
 
 // ---- names that ExifTool's output codes would expand ------------------------------------------
@@ -399,6 +436,148 @@ INSTANTIATE_TEST_SUITE_P(EveryWriter, InASharedFolder, ::testing::ValuesIn(share
                          [](const ::testing::TestParamInfo<SharedCase>& info) {
                            return std::string(writer_name(info.param.writer)) +
                                   (info.param.folder_mode & S_ISVTX ? "Sticky" : "Open");
+                         });
+
+// ---- links on the way to the file, whoever put them there -------------------------------
+
+struct LinkCase {
+  Writer writer;
+  mode_t folder_mode;  // of the folder the link is in, the caller's
+  bool others;         // the link is another user's, else the caller's own
+  bool on_the_way;     // the link is a folder on the way, else the file's own name
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out) {
+  *out << writer_name(c.writer) << " through " << (c.others ? "another user's" : "the caller's")
+       << " link " << (c.on_the_way ? "to a folder on the way" : "at the name") << " in a 0"
+       << std::oct << c.folder_mode << std::dec << " folder";
+}
+
+class LinksOnThePath : public SharedFolderWrites, public ::testing::WithParamInterface<LinkCase> {};
+
+// A link to the user's private photo, or to its private folder, in a folder of theirs: another
+// user's link where someone else may write the folder (a group, or anyone, sticky or not) is
+// refused, named, and nothing behind it changes; the user's own link, or one in a folder only
+// the user may write, is followed and the private photo written.
+TEST_P(LinksOnThePath, AnotherUsersLinkInASharedFolderIsRefusedAndEveryOtherFollowed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root here";
+  const auto [writer, mode, others, on_the_way] = GetParam();
+  const fs::path victim = make_private_photo();
+  const std::string victim_bytes = read_file(victim);
+  const fs::path shared = backend_.home.home() / "shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(::chown(shared.c_str(), 0, kOther), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), mode), 0);
+  const fs::path link = shared / (on_the_way ? "roll" : "frame.jpg");
+  fs::create_symlink(on_the_way ? victim.parent_path() : victim, link);
+  if (others) {
+    ASSERT_EQ(::lchown(link.c_str(), kOther, kOther), 0);
+  }
+  const fs::path photo = on_the_way ? link / victim.filename() : link;
+
+  const std::string answer = write(writer, photo);
+  if (others && (mode & 022) != 0) {
+    EXPECT_EQ(answer, failure(writer, photo, gl::fs::untrusted_link_text(link)));
+    EXPECT_EQ(read_file(victim), victim_bytes);
+  } else {
+    EXPECT_EQ(answer, success(writer));
+    EXPECT_TRUE(written(writer, victim));
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(testing::names_in(shared), std::vector<std::string>{link.filename().string()});
+  EXPECT_EQ(testing::names_in(victim.parent_path()), std::vector<std::string>{"private.jpg"});
+  const fs::path pending = backend_.home.app_data() / "pending_writes";
+  EXPECT_TRUE(!fs::exists(pending) || fs::is_empty(pending));
+}
+
+std::vector<LinkCase> link_cases() {
+  std::vector<LinkCase> out;
+  for (const Writer writer : kEveryWriter) {
+    for (const mode_t mode : {mode_t{0755}, mode_t{0775}, mode_t{0777}, mode_t{01777}}) {
+      for (const bool others : {false, true}) {
+        for (const bool on_the_way : {false, true})
+          out.push_back({writer, mode, others, on_the_way});
+      }
+    }
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryWriter, LinksOnThePath, ::testing::ValuesIn(link_cases()),
+                         [](const ::testing::TestParamInfo<LinkCase>& info) {
+                           const LinkCase& c = info.param;
+                           char mode[8];
+                           std::snprintf(mode, sizeof mode, "%04o", c.folder_mode);
+                           return std::string(writer_name(c.writer)) + "_" + mode +
+                                  (c.others ? "_Theirs" : "_Mine") +
+                                  (c.on_the_way ? "_Folder" : "_Name");
+                         });
+
+// ---- a hard-linked photo whose name another user takes just before its copy-in -------------
+
+struct FlipCase {
+  Writer writer;
+  mode_t folder_mode;  // a folder the other user may rename into: not sticky
+};
+
+void PrintTo(const FlipCase& c, std::ostream* out) {
+  *out << writer_name(c.writer) << " in a 0" << std::oct << c.folder_mode << std::dec << " folder";
+}
+
+class HardLinkedPhoto : public SharedFolderWrites,
+                        public ::testing::WithParamInterface<FlipCase> {};
+
+// The photo has another name, so its new bytes are written into the photo itself. Between the
+// writer's last look at the name and that write, another user renames a file of theirs onto
+// the photo's name: their file gets none of the user's photo, the write is refused naming the
+// photo, and the photo under its other name is as it was.
+TEST_P(HardLinkedPhoto, WhoseNameAnotherUserTakesBeforeTheCopyInIsNotWrittenIntoTheirFile) {
+  const auto [writer, mode] = GetParam();
+  const fs::path shared = backend_.home.home() / "shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), mode), 0);
+  const fs::path photo = shared / "frame.jpg";
+  make_photo(photo);
+  ::chmod(photo.c_str(), 0600);
+  const fs::path album = backend_.home.home() / "album";
+  fs::create_directories(album);
+  fs::create_hard_link(photo, album / "frame.jpg");
+  const std::string photo_bytes = read_file(photo);
+  const fs::path theirs = shared / "theirs.jpg";
+  const std::string their_bytes = "another user's file, open to all";
+  testing::write_file(theirs, their_bytes);
+  ::chmod(theirs.c_str(), 0666);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(theirs.c_str(), kOther, kOther), 0);
+  }
+  bool flipped = false;
+  gl::fs::set_before_copy_in_for_testing([&](const fs::path& target) {
+    if (target == photo && !flipped) flipped = ::rename(theirs.c_str(), photo.c_str()) == 0;
+  });
+  const std::string answer = write(writer, photo);
+  gl::fs::set_before_copy_in_for_testing({});
+
+  ASSERT_TRUE(flipped) << "the copy-in never came";
+  EXPECT_EQ(answer, failure(writer, photo, changed_text(photo)));
+  EXPECT_EQ(read_file(photo), their_bytes);
+  EXPECT_EQ(read_file(album / "frame.jpg"), photo_bytes);
+  EXPECT_EQ(testing::names_in(shared), std::vector<std::string>{"frame.jpg"});
+  EXPECT_TRUE(fs::is_empty(backend_.home.app_data() / "pending_writes"));
+}
+
+std::vector<FlipCase> flip_cases() {
+  std::vector<FlipCase> out;
+  for (const Writer writer :
+       {Writer::kWrite, Writer::kEraseAll, Writer::kEraseOwn, Writer::kImport}) {
+    for (const mode_t mode : {mode_t{0775}, mode_t{0777}}) out.push_back({writer, mode});
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(InPlaceWriters, HardLinkedPhoto, ::testing::ValuesIn(flip_cases()),
+                         [](const ::testing::TestParamInfo<FlipCase>& info) {
+                           return std::string(writer_name(info.param.writer)) +
+                                  (info.param.folder_mode == 0777 ? "Open" : "GroupShared");
                          });
 
 // ---- every format the tests hold, read from a descriptor --------------------------------------
