@@ -350,7 +350,9 @@ std::vector<Result<Applied>> apply_documents(const storage::Storage& store,
 }
 
 DocState record_of(const RemoteDoc& doc, const Result<Applied>& applied) {
-  if (applied && applied->skipped) return DocState{doc.version, std::string()};
+  // A deletion's record holds no hash, whatever text came with it: the push sends a deletion
+  // only for a record of a content that was here.
+  if (doc.deleted || (applied && applied->skipped)) return DocState{doc.version, std::string()};
   if (applied && applied->preset_hash) return DocState{doc.version, *applied->preset_hash};
   return DocState{doc.version, doc.payload ? hash_of(*doc.payload) : std::string()};
 }

@@ -639,21 +639,32 @@ TEST_F(SyncRunTest, ADocumentWhoseContentGivesNoKeyIsLeftAlone) {
 }
 
 // A deletion from another device is applied and not handed back, whether this installation
-// held the preset or never had its key; a film made again here afterwards goes out over it.
+// held the preset or never had its key, and whatever text came with it; a film made again here
+// afterwards goes out over it.
 TEST_F(SyncRunTest, APulledDeletionIsNeverPushedBack) {
   const std::string key = "kodak|gold|200|35mm";
-  for (const bool held : {true, false}) {
-    SCOPED_TRACE(held ? "held here" : "never held");
+  struct Case {
+    const char* name;
+    bool held;
+    bool with_payload;
+  };
+  for (const Case& c : {Case{"held here", true, false}, Case{"never held", false, false},
+                        Case{"held here, its last text beside it", true, true}}) {
+    SCOPED_TRACE(c.name);
     FakeSyncService service;
     gl::testing::ScopedEnv base("GRAINLEDGER_SYNC_API_BASE", service.base());
     Installation a;
-    if (held) {
+    if (c.held) {
       ASSERT_OK(a.store().save_all<FilmPreset>({film("Gold", "200")}));
       EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, 1));
     }
-    const auto version = service.put("films", key, std::nullopt, true);
+    const auto version =
+        service.put("films", key,
+                    c.with_payload ? std::optional<std::string>(preset_payload(film("Gold", "200")))
+                                   : std::nullopt,
+                    true);
     const std::size_t pushes = service.pushes();
-    EXPECT_EQ(a.call("sync_now"), done(0, 0, held ? 1 : 0, 0, version));
+    EXPECT_EQ(a.call("sync_now"), done(0, 0, c.held ? 1 : 0, 0, version));
     EXPECT_EQ(a.call("sync_now"), done(0, 0, 0, 0, version));
     EXPECT_TRUE(a.films().empty());
     EXPECT_EQ(service.pushes(), pushes);
