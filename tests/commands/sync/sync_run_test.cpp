@@ -638,6 +638,29 @@ TEST_F(SyncRunTest, ADocumentWhoseContentGivesNoKeyIsLeftAlone) {
   }
 }
 
+// The service's copy in a conflict whose content gives no key does not replace the preset
+// here: the preset stays, the copy is named, and the next run sends the preset over it.
+TEST_F(SyncRunTest, AConflictsCopyWithoutAKeyLeavesThePresetHere) {
+  Installation a;
+  ASSERT_OK(a.store().save_all<FilmPreset>({film("Gold", "200")}));
+  EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, 1));
+  auto mine = a.films().at(0);
+  mine.name = "My Gold";
+  ASSERT_OK(a.store().save_all<FilmPreset>({mine}));
+  auto blank = FilmPreset::create(" ", "\u3000", std::nullopt, "200", "35mm");
+  blank.name = "Mystery roll";
+  const std::string path = "films/" + film_key(mine);
+  sync_.after_next_pull([&](FakeSyncService& service) {
+    service.put("films", film_key(mine), preset_payload(blank));
+  });
+  EXPECT_EQ(a.call("sync_now"), done(0, 0, 0, 1, 2, skipped_one(path, kKeylessFilm)));
+  EXPECT_EQ(film_names(a), std::vector<std::string>{"My Gold"});
+  EXPECT_EQ(deletions_pushed(sync_), std::vector<std::string>{});
+  EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, 3));
+  EXPECT_EQ(sync_.doc(path)->payload, preset_payload(a.films().at(0)));
+  EXPECT_EQ(a.call("sync_now"), done(0, 0, 0, 0, 3));
+}
+
 // A deletion from another device is applied and not handed back, whether this installation
 // held the preset or never had its key, and whatever text came with it; a film made again here
 // afterwards goes out over it.
