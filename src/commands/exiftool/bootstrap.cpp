@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "commands/exiftool/tar_unpack.h"
 #include "core/fs.h"
 #include "core/json.h"
+#include "core/move_calls.h"
 #include "core/os_error.h"
 #include "core/settings.h"
 #include "core/temporary_file.h"
@@ -47,8 +49,13 @@ constexpr const char* kDownloadFile = "exiftool.tar.gz";
 constexpr const char* kLibFolder = "lib";
 constexpr const char* kScriptName = "exiftool";
 constexpr std::string_view kReleasePrefix = "Image-ExifTool-";
-// Beside the install folder, followed by mkdtemp's six letters or digits.
+// Beside the install folder, followed by mkdtemp's six letters or digits: the tree a new
+// release is put together in, and the name the earlier installation waits under while the
+// tree takes the folder's place where the file system cannot exchange two names (the tree's
+// own six).
 constexpr std::string_view kTreePrefix = ".bin.grainledger-install-";
+constexpr std::string_view kEarlierPrefix = ".bin.grainledger-earlier-";
+constexpr std::string_view kMkdtempTemplate = "XXXXXX";
 
 TestSeam<void(InstallStep)> install_step_seam;
 
@@ -197,7 +204,8 @@ class ReleaseTree {
  public:
   static Result<ReleaseTree> create(const std::filesystem::path& install_dir) {
     std::string pattern =
-        (install_dir.parent_path() / (std::string(kTreePrefix) + "XXXXXX")).string();
+        (install_dir.parent_path() / (std::string(kTreePrefix) + std::string(kMkdtempTemplate)))
+            .string();
     if (!::mkdtemp(pattern.data())) return fail(last_os_error_text());
     return ReleaseTree(std::filesystem::path(pattern));
   }
@@ -214,16 +222,40 @@ class ReleaseTree {
   std::filesystem::path path_;
 };
 
-// Trees left by an install that was killed: only one holding the install lock makes them.
-void remove_left_trees(const std::filesystem::path& install_dir) {
+// The name the installation at `install_dir` waits under while `tree` takes its place.
+std::filesystem::path earlier_name(const std::filesystem::path& tree) {
+  const std::string name = tree.filename().native();
+  return tree.parent_path() /
+         (std::string(kEarlierPrefix) + name.substr(name.size() - kMkdtempTemplate.size()));
+}
+
+// What an install that was killed left beside the install folder (only one holding the
+// install lock makes these): an earlier installation set aside goes back to the folder's name
+// when the folder is missing or empty (the kill came before the new tree took the name), and
+// goes otherwise; then every tree goes, a new release's or the earlier one's.
+void tidy_left_install(const std::filesystem::path& install_dir) {
+  const std::filesystem::path parent = install_dir.parent_path();
+  std::vector<std::filesystem::path> earlier;
+  std::vector<std::filesystem::path> trees;
   std::error_code error;
-  for (std::filesystem::directory_iterator it(install_dir.parent_path(), error), end;
-       !error && it != end; it.increment(error)) {
+  for (std::filesystem::directory_iterator it(parent, error), end; !error && it != end;
+       it.increment(error)) {
     std::error_code ignored;
-    if (fs::is_mkdtemp_name(it->path().filename().native(), kTreePrefix) &&
-        std::filesystem::is_directory(it->symlink_status(ignored))) {
-      std::filesystem::remove_all(it->path(), ignored);
-    }
+    if (!std::filesystem::is_directory(it->symlink_status(ignored))) continue;
+    const std::string name = it->path().filename().native();
+    if (fs::is_mkdtemp_name(name, kEarlierPrefix)) earlier.push_back(it->path());
+    if (fs::is_mkdtemp_name(name, kTreePrefix)) trees.push_back(it->path());
+  }
+  for (const auto& aside : earlier) {
+    // A rename replaces a missing or empty folder only; one holding a release stays.
+    if (fs::rename_name(aside.c_str(), install_dir.c_str()) == 0) continue;
+    if (errno != ENOTEMPTY && errno != EEXIST) continue;  // kept for a later start
+    std::error_code ignored;
+    std::filesystem::remove_all(aside, ignored);
+  }
+  for (const auto& tree : trees) {
+    std::error_code ignored;
+    std::filesystem::remove_all(tree, ignored);
   }
 }
 
@@ -275,8 +307,11 @@ Result<void> put_in_place(const std::filesystem::path& release, const std::files
   at_step(InstallStep::kChecked);
   if (auto carried = carry_over(dir, tree->path()); !carried) return carried.failure();
   at_step(InstallStep::kCarriedOver);
-  // The earlier installation takes the tree's name, and goes with it.
-  if (auto swapped = swap_folders(tree->path(), dir); !swapped) return swapped.failure();
+  // The earlier installation takes the tree's name, and goes with it; where it waits for that
+  // name without an exchange, the next bootstrap finds it should a kill come first.
+  if (auto swapped = swap_folders(tree->path(), dir, earlier_name(tree->path())); !swapped) {
+    return swapped.failure();
+  }
   at_step(InstallStep::kSwapped);
   return ok();
 }
@@ -338,8 +373,8 @@ Result<std::filesystem::path> bootstrap(const Places& places) {
   if (!across_processes) return across_processes.failure();
 
   // A script installed earlier, or by the bootstrap this one waited for, is taken as it is;
-  // the earlier release an install was killed before removing goes.
-  remove_left_trees(dir);
+  // what an install killed part way left goes, the installation it set aside back in place.
+  tidy_left_install(dir);
   const auto script = installed_script(places);
   if (answers_version(script)) return script;
   return download_and_install(places);

@@ -23,7 +23,12 @@ namespace gl::exiftool {
 /// with "-ver" there, and swapped with the install folder in one renameat2(RENAME_EXCHANGE);
 /// the earlier installation, now under the other name, is removed, or by the next bootstrap
 /// when a kill came first. So a kill at any moment leaves the earlier installation whole or
-/// the new one whole, and a failed install leaves the earlier one as it was.
+/// the new one whole, and a failed install leaves the earlier one as it was. Where the file
+/// system cannot exchange two names, the earlier installation waits beside the folder
+/// (".bin.grainledger-earlier-XXXXXX", the tree's six) while the tree takes the folder's name;
+/// a bootstrap that finds it puts it back when the folder is missing or empty, and removes it
+/// otherwise, so that a kill at any of those steps too leaves a whole installation for the next
+/// start.
 Result<std::filesystem::path> bootstrap(const Places& places);
 
 /// The moments of an installation a test can stop it at (with a kill, say): the archive

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/move_calls.h"
 #include "core/os_error.h"
 #include "core/temporary_names.h"
 #include "core/unique_fd.h"
@@ -182,10 +183,11 @@ Result<void> move_in(const Staging& staging, const std::filesystem::path& instal
           std::filesystem::is_directory(std::filesystem::symlink_status(source, ignored));
       return fail(kUnsafeEntry + name + (folder ? "/" : ""));
     }
-    // The earlier folder takes the unpacked one's place in the staging folder, and goes with it.
+    // The earlier folder takes the unpacked one's place in the staging folder, and goes with it
+    // (as does the name it waits under where the file system cannot exchange two names).
     if (S_ISDIR(info.st_mode) &&
         std::filesystem::is_directory(std::filesystem::symlink_status(source, error))) {
-      return swap_folders(source, target);
+      return swap_folders(source, target, staging.replaced() / name);
     }
     if (S_ISDIR(info.st_mode)) {
       const std::filesystem::path aside = staging.replaced() / name;
@@ -200,19 +202,19 @@ Result<void> move_in(const Staging& staging, const std::filesystem::path& instal
 
 }  // namespace
 
-Result<void> swap_folders(const std::filesystem::path& a, const std::filesystem::path& b) {
-  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0) return ok();
+Result<void> swap_folders(const std::filesystem::path& a, const std::filesystem::path& b,
+                          const std::filesystem::path& aside) {
+  if (fs::rename_exchange(a.c_str(), b.c_str()) == 0) return ok();
   if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) {
     return fail(last_os_error_text());
   }
-  const std::filesystem::path aside = fs::temporary_beside(b);
-  if (::rename(b.c_str(), aside.c_str()) != 0) return fail(last_os_error_text());
-  if (::rename(a.c_str(), b.c_str()) != 0) {
+  if (fs::rename_name(b.c_str(), aside.c_str()) != 0) return fail(last_os_error_text());
+  if (fs::rename_name(a.c_str(), b.c_str()) != 0) {
     const std::string text = last_os_error_text();
-    (void)::rename(aside.c_str(), b.c_str());  // put it back
+    (void)fs::rename_name(aside.c_str(), b.c_str());  // put it back
     return fail(text);
   }
-  if (::rename(aside.c_str(), a.c_str()) != 0) return fail(last_os_error_text());
+  if (fs::rename_name(aside.c_str(), a.c_str()) != 0) return fail(last_os_error_text());
   return ok();
 }
 

@@ -47,9 +47,13 @@ Result<std::set<std::string>> unpack_release(const std::filesystem::path& archiv
                                              const TarLimits& limits = {});
 
 /// Gives the folders `a` and `b` (on one file system) each other's names in one step
-/// (renameat2's RENAME_EXCHANGE), so that a kill leaves each name holding one of the two whole;
-/// on a file system without it, in two renames through a name beside `b`, between which `b`
-/// is missing. Error: the OS text, both as they were.
-Result<void> swap_folders(const std::filesystem::path& a, const std::filesystem::path& b);
+/// (renameat2's RENAME_EXCHANGE), so that a kill leaves each name holding one of the two whole.
+/// On a file system without it, in three renames through `aside` (a free name, or an empty
+/// folder, on the same file system): `b` to `aside`, `a` to `b`, `aside` to `a`. Between the
+/// first two `b` is missing and its folder is at `aside`, a name the caller chooses so that
+/// what it does after a kill there can put that folder back. Error: the OS text; when the
+/// second rename fails, `b` is put back first.
+Result<void> swap_folders(const std::filesystem::path& a, const std::filesystem::path& b,
+                          const std::filesystem::path& aside);
 
 }  // namespace gl::exiftool

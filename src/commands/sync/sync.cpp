@@ -151,6 +151,11 @@ Result<void> apply_pulled(Run& run, const std::vector<RemoteDoc>& documents) {
       skip(run, path, applied[i].error());
       continue;
     }
+    // Left alone, and unrecorded: a record would be taken for a preset deleted here.
+    if (applied[i]->skipped) {
+      skip(run, path, *applied[i]->skipped);
+      continue;
+    }
     if (applied[i]->changed) {
       run.changed = true;
       ++(doc.deleted ? run.summary.deleted_locally : run.summary.pulled);
@@ -200,13 +205,7 @@ Result<void> apply_verdicts(Run& run, const Push& push, const std::vector<PushRe
   for (const PushResult& result : results) {
     const std::string path = doc_path(result.collection, result.doc_key);
     if (result.status == kStatusOk) {
-      if (push.deletions.count(path)) {
-        run.state.docs.erase(path);
-      } else {
-        auto hash = push.hashes.find(path);
-        run.state.docs[path] =
-            DocState{result.version, hash == push.hashes.end() ? std::string() : hash->second};
-      }
+      record_taken(run.state, push, path, result.version);
       ++run.summary.pushed;
     } else if (result.status == kStatusConflict) {
       ++run.summary.conflicts;
@@ -215,6 +214,7 @@ Result<void> apply_verdicts(Run& run, const Push& push, const std::vector<PushRe
       if (outcome && outcome->changed) run.changed = true;
       // Recorded all the same: the local document, now differing, goes again next run.
       if (!outcome) skip(run, path, outcome.error());
+      if (outcome && outcome->skipped) skip(run, path, *outcome->skipped);
       run.state.docs[path] = record_of(*result.server_document, outcome);
     } else {
       log(run.app, "Sync rejected " + path);
@@ -281,7 +281,9 @@ Result<SyncSummary> run_sync(App& app, const account::Service& service) {
   if (*pulled) return **pulled;
   auto local = gather(run);
   if (!local) return local.failure();
-  auto pushed = push_changes(run, plan_push(*local, run.state, run.pulled_presets));
+  const Push push = plan_push(*local, run.state, run.pulled_presets);
+  for (const SyncSkipped& left_out : push.skipped) skip(run, left_out.path, left_out.reason);
+  auto pushed = push_changes(run, push);
   if (!pushed) return pushed.failure();
   if (*pushed) return **pushed;
   return finish(run);

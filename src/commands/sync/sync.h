@@ -31,8 +31,10 @@ struct SyncSummary {
   std::optional<std::string> last_sync;
   std::optional<std::string> message;
   /// The documents skipped, each with its reason: pulled ones that could not be applied (left
-  /// unrecorded, to be tried again), a conflict's service copy that could not be applied, and
-  /// sent ones the service rejected.
+  /// unrecorded, to be tried again), pulled presets whose content gives no document key (left
+  /// alone on the service, stored nowhere here), a conflict's service copy that could not be
+  /// applied, sent ones the service rejected, and local presets not sent because another of
+  /// their document key goes out in their place.
   std::vector<SyncSkipped> skipped;
 };
 

@@ -20,11 +20,21 @@ namespace {
 
 namespace stdfs = std::filesystem;
 
+constexpr const char* kKeylessCamera =
+    "The camera has no maker and no model: it stays on the sync service but is not stored here";
+constexpr const char* kKeylessFilm =
+    "The film has no maker and no film name: it stays on the sync service but is not stored "
+    "here";
+constexpr const char* kKeylessLens =
+    "The lens has no lens name, maker, model or focal length: it stays on the sync service but "
+    "is not stored here";
+
 // One document's outcome: known at once, or a preset file still to be written.
 struct Outcome {
   std::optional<Result<bool>> known;
   int kind = -1;  // index of the kind whose batch holds the file
   std::optional<std::string> preset_hash;
+  std::optional<std::string> skipped;
 };
 
 // The presets of one kind as the batch goes: those listed at its start, each with the document
@@ -63,14 +73,21 @@ class KindBatch {
     // As its file will give it back (a name's trailing blanks trimmed, say): the state records
     // that content, which the push then finds here unchanged.
     T preset = storage::as_stored(std::move(read).value());
+    std::string key = preset_key(preset);
+    // Never synchronised from here (the push leaves such a preset out), it would go back as
+    // deleted: it is left where it is, and no preset here is taken or changed for it.
+    if (key.empty()) {
+      Outcome outcome = done(false);
+      outcome.skipped = storage::pick<T>(kKeylessCamera, kKeylessFilm, kKeylessLens);
+      return outcome;
+    }
     std::string payload = preset_payload(preset);
     std::string hash = hash_of(payload);
-    std::string key = preset_key(preset);
     // The preset this document's record or key names here; or else, when its content gives
     // another key (another device's keys, an older key form), the preset of that key, as long
     // as no recorded document holds it: the edit must replace the preset, not come in beside it.
     std::optional<std::size_t> found = belonging_to(path);
-    if (!found && !key.empty() && key != doc.doc_key) {
+    if (!found && key != doc.doc_key) {
       found = unheld_with_key(key);
       // Already here as it is: a run cut short after writing it, say.
       if (found && preset_payload(locals_[*found].preset) == payload) {
@@ -79,7 +96,7 @@ class KindBatch {
       }
     }
     if (!found) {
-      // Already here, and no key tells it: a preset whose content gives none.
+      // Already here as it is, and held by no recorded document.
       if (auto same = unheld_with_content(hash)) {
         take(*same, path);
         return done(false, std::move(hash));
@@ -105,7 +122,7 @@ class KindBatch {
       local.changed = true;
       changed_.push_back(at);
     }
-    return Outcome{std::nullopt, kIndex, std::move(hash)};
+    return Outcome{std::nullopt, kIndex, std::move(hash), std::nullopt};
   }
 
   // Writes the files of the presets changed and not removed since, in the order they first
@@ -133,7 +150,7 @@ class KindBatch {
   };
 
   static Outcome done(Result<bool> result, std::optional<std::string> hash = std::nullopt) {
-    return Outcome{std::move(result), -1, std::move(hash)};
+    return Outcome{std::move(result), -1, std::move(hash), std::nullopt};
   }
 
   void load(const storage::Storage& store) {
@@ -298,12 +315,13 @@ std::vector<Result<Applied>> apply_documents(const storage::Storage& store,
     });
     if (!outcome) {
       if (doc->collection == kUsage) {
-        outcome = Outcome{apply_file(app_data_dir / kUsageFileName, *doc), -1, std::nullopt};
+        outcome = Outcome{apply_file(app_data_dir / kUsageFileName, *doc), -1, std::nullopt,
+                          std::nullopt};
       } else if (doc->collection == kConfig) {
         outcome = Outcome{apply_file(app_data_dir / storage::kCustomConfigFileName, *doc), -1,
-                          std::nullopt};
+                          std::nullopt, std::nullopt};
       } else {
-        outcome = Outcome{Result<bool>(false), -1, std::nullopt};
+        outcome = Outcome{Result<bool>(false), -1, std::nullopt, std::nullopt};
       }
     }
     outcomes.push_back(std::move(*outcome));
@@ -320,17 +338,21 @@ std::vector<Result<Applied>> apply_documents(const storage::Storage& store,
     if (outcome.known && !*outcome.known) {
       results.emplace_back(outcome.known->failure());
     } else if (outcome.known) {
-      results.emplace_back(Applied{**outcome.known, std::move(outcome.preset_hash)});
+      results.emplace_back(
+          Applied{**outcome.known, std::move(outcome.preset_hash), std::move(outcome.skipped)});
     } else if (const auto& failure = written[outcome.kind]) {
       results.emplace_back(*failure);
     } else {
-      results.emplace_back(Applied{true, std::move(outcome.preset_hash)});
+      results.emplace_back(Applied{true, std::move(outcome.preset_hash), std::nullopt});
     }
   }
   return results;
 }
 
 DocState record_of(const RemoteDoc& doc, const Result<Applied>& applied) {
+  // A deletion's record holds no hash, whatever text came with it: the push sends a deletion
+  // only for a record of a content that was here.
+  if (doc.deleted || (applied && applied->skipped)) return DocState{doc.version, std::string()};
   if (applied && applied->preset_hash) return DocState{doc.version, *applied->preset_hash};
   return DocState{doc.version, doc.payload ? hash_of(*doc.payload) : std::string()};
 }

@@ -21,6 +21,9 @@ namespace gl::sync {
 struct Applied {
   bool changed = false;
   std::optional<std::string> preset_hash;
+  /// Why a preset document was left alone: its content gives no document key, so nothing of
+  /// it is stored here (and nothing recorded that a push could take for a deletion).
+  std::optional<std::string> skipped;
 };
 
 /// Applies `docs` in their order, as if one after another. A preset document replaces the
@@ -31,7 +34,10 @@ struct Applied {
 /// its file and created time. Or else it is taken as the local preset of the same content that
 /// belongs to no recorded document, or else becomes a new preset. A preset a document of the
 /// batch took or made is that document's for the rest of it: two documents never become one
-/// preset. A deletion removes the preset that belongs to its document. "usage" and "config"
+/// preset. A preset whose content gives no document key (no maker and no film name, say) is
+/// never stored: its document is answered as skipped ("The film has no maker and no film name:
+/// it stays on the sync service but is not stored here", and the like for cameras and
+/// lenses). A deletion removes the preset that belongs to its document. "usage" and "config"
 /// documents overwrite their files whole, whose locks the caller holds.
 /// Every preset file of a kind is read once, and the new and changed files of a kind are
 /// written together with one flush to the disk. Answers, per document, what it changed, or its
@@ -45,8 +51,8 @@ std::vector<Result<Applied>> apply_documents(const storage::Storage& store,
 
 /// What the sync state records for a document of the service once applied: its version, and
 /// for a preset read here the hash of that preset as this program writes it (so that a later
-/// run knows the preset it came from by its content), else the hash of its payload, or the
-/// empty text without one.
+/// run knows the preset it came from by its content), else the hash of its payload; the empty
+/// text without one, for a deletion and for a document left alone as skipped.
 DocState record_of(const RemoteDoc& doc, const Result<Applied>& applied);
 
 }  // namespace gl::sync

@@ -145,14 +145,16 @@ Result<std::vector<LocalDoc>> collect_local(const storage::Storage& store,
     const std::string collection(storage::PresetTraits<T>::kPlural);
     for (const T& preset : *storage::pick<T>(&stored->cameras, &stored->films, &stored->lenses)) {
       std::string key = preset_key(preset);
-      if (!key.empty()) docs.push_back({collection, std::move(key), preset_payload(preset)});
+      if (key.empty()) continue;
+      docs.push_back(
+          {collection, std::move(key), preset_payload(preset), preset.name, preset.modified});
     }
   });
   if (auto config = file_document(app_data_dir / storage::kCustomConfigFileName)) {
-    docs.push_back({kConfig, kConfigKey, std::move(*config)});
+    docs.push_back({kConfig, kConfigKey, std::move(*config), {}, {}});
   }
   if (auto usage = file_document(app_data_dir / kUsageFileName)) {
-    docs.push_back({kUsage, kUsageKey, std::move(*usage)});
+    docs.push_back({kUsage, kUsageKey, std::move(*usage), {}, {}});
   }
   return docs;
 }

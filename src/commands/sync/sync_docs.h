@@ -12,6 +12,7 @@
 #include "commands/app.h"
 #include "core/json.h"
 #include "core/result.h"
+#include "core/time.h"
 #include "models/camera.h"
 #include "models/film.h"
 #include "models/lens.h"
@@ -25,11 +26,14 @@ inline constexpr const char* kConfigKey = "custom_config";
 inline constexpr const char* kUsageKey = "usage";
 inline constexpr const char* kUsageFileName = "usage.json";
 
-/// One document of this installation.
+/// One document of this installation; a preset's carries its name and modification time too,
+/// by which the push tells two presets of one key apart.
 struct LocalDoc {
   std::string collection;
   std::string doc_key;
   std::string payload;
+  std::string name;
+  time::Timestamp modified{};
 };
 
 /// collection + "/" + key.

@@ -19,6 +19,7 @@
 #include "commands/exiftool/tar_unpack.h"
 #include "core/fs.h"
 #include "core/json.h"
+#include "core/move_calls.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
 #include "support/fake_http.h"
@@ -524,6 +525,82 @@ TEST_F(LocatorTest, AnInstallKilledAtAnyStepLeavesOneWholeRelease) {
     EXPECT_EQ(testing::names_in(places_.bundle_data_dir),
               (std::vector<std::string>{"bin", "bin.lock"}))
         << "no tree of the killed install is left";
+  }
+}
+
+// Where the file system cannot exchange two names, the install puts its tree in place in three
+// renames (the installation aside, the tree in, the installation to the tree's name). An
+// install killed at any step of them leaves a release that the next start finds and runs
+// without downloading again: the earlier one, put back, or the new one; and nothing of the
+// killed install beside the folder.
+TEST_F(LocatorTest, AnInstallKilledAtAnyStepWithoutAnExchangeLeavesAReleaseTheNextStartFinds) {
+  const std::string folder = "Image-ExifTool-99.0";
+  serve_release({
+      {folder + "/", TarEntry::kFolder, "", 0755},
+      {folder + "/exiftool", TarEntry::kFile, kReleaseScript, 0755},
+      {folder + "/lib/Image/ExifTool.pm", TarEntry::kFile, "package Image::ExifTool; 1;\n"},
+  });
+  // The earlier release answers "-ver" with its library beside it, except in the killed
+  // install, which must then replace it.
+  const std::string earlier =
+      "#!/bin/sh\n[ -f \"${0%/*}/lib/Image/ExifTool.pm\" ] || exit 5\n"
+      "[ -n \"$GL_TEST_EARLIER_REFUSES\" ] && exit 1\n"
+      "[ \"$1\" = -ver ] && { echo 98.0; exit 0; }\nexit 3\n";
+  // A file system without RENAME_EXCHANGE, for the killed install and the start after it.
+  const auto refused = [](const char*, const char*) {
+    errno = EINVAL;
+    return -1;
+  };
+  struct Case {
+    int renames_before_kill;
+    const char* found;  // the version the next start finds
+  };
+  for (const Case c :
+       {Case{0, "98.0\n"}, Case{1, "98.0\n"}, Case{2, "99.0\n"}, Case{3, "99.0\n"}}) {
+    SCOPED_TRACE(c.renames_before_kill);
+    fs::remove_all(places_.bundle_data_dir);
+    write_file(install() / "exiftool", earlier);
+    ::chmod((install() / "exiftool").c_str(), 0755);
+    write_file(install() / "lib" / "Image" / "ExifTool.pm", "package Image::ExifTool; # 98\n1;\n");
+    const int downloads = server_.hits(kArchivePath);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::setenv("GL_TEST_EARLIER_REFUSES", "1", 1);
+      int renames = 0;
+      gl::fs::set_swap_calls_for_testing(gl::fs::SwapCalls{[&](const char* a, const char* b) {
+                                                             const int answer = refused(a, b);
+                                                             if (c.renames_before_kill == 0)
+                                                               ::kill(::getpid(), SIGKILL);
+                                                             return answer;
+                                                           },
+                                                           [&](const char* from, const char* to) {
+                                                             const int answer = ::rename(from, to);
+                                                             if (++renames == c.renames_before_kill)
+                                                               ::kill(::getpid(), SIGKILL);
+                                                             return answer;
+                                                           }});
+      (void)find(places_);
+      ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "killed at the step";
+    ASSERT_EQ(server_.hits(kArchivePath), downloads + 1);
+
+    gl::fs::set_swap_calls_for_testing(gl::fs::SwapCalls{refused, {}});
+    auto found = find(places_);
+    gl::fs::set_swap_calls_for_testing({});
+    ASSERT_OK(found);
+    EXPECT_EQ(*found, install() / "exiftool");
+    auto output = run(*found, {"-ver"}, Folder::kInherit);
+    ASSERT_OK(output);
+    EXPECT_TRUE(output->ok());
+    EXPECT_EQ(output->stdout_text(), c.found);
+    EXPECT_EQ(server_.hits(kArchivePath), downloads + 1) << "nothing downloaded again";
+    EXPECT_EQ(testing::names_in(places_.bundle_data_dir),
+              (std::vector<std::string>{"bin", "bin.lock"}))
+        << "nothing of the killed install is left";
   }
 }
 

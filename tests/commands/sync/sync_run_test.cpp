@@ -128,8 +128,8 @@ TEST_F(SyncRunTest, TwoInstallationsConvergeAfterAnEditADeleteAndAConflict) {
   delete_file(a.lenses()[0].id);
   EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, 5));
   EXPECT_TRUE(sync_.doc("lenses/summicron|50||2")->deleted);
-  // B hands the deletion back with the version it pulled; the service already has it.
-  EXPECT_EQ(b.call("sync_now"), done(0, 1, 1, 0, 5));
+  // B applies the deletion and hands nothing back.
+  EXPECT_EQ(b.call("sync_now"), done(0, 0, 1, 0, 5));
   EXPECT_TRUE(b.lenses().empty());
 
   // B edits the film while another device changes it between B's pull and push: the
@@ -555,36 +555,194 @@ TEST_F(SyncRunTest, APoisonedStoreStopsEveryCommand) {
 namespace gl::sync {
 namespace {
 
-TEST_F(SyncRunTest, TwoPresetsWithOneKeyAreBothSentAndTheLaterHashIsKept) {
+// The deletions a push request carried, as document paths.
+std::vector<std::string> deletions_pushed(FakeSyncService& service) {
+  std::vector<std::string> paths;
+  for (const auto& request : service.http().requests()) {
+    if (request.path != "/api/account/sync/push") continue;
+    const json::Value body = json::parse(request.body).value();
+    for (const auto& entry : body["documents"]) {
+      if (entry["deleted"].get<bool>()) {
+        paths.push_back(entry["collection"].get<std::string>() + "/" +
+                        entry["doc_key"].get<std::string>());
+      }
+    }
+  }
+  return paths;
+}
+
+std::vector<std::string> film_names(const Installation& a) {
+  std::vector<std::string> names;
+  for (const auto& preset : a.films()) names.push_back(preset.name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string skipped_one(const std::string& path, const std::string& reason) {
+  return R"([{"path":)" + json::write_compact(json::Value(path)) + R"(,"reason":)" +
+         json::write_compact(json::Value(reason)) + "}]";
+}
+
+constexpr const char* kKeylessFilm =
+    "The film has no maker and no film name: it stays on the sync service but is not stored here";
+
+// A document whose content gives no key (another client keys it its own way) is never stored
+// here, so it must never be recorded either: the push would take it for a preset deleted here
+// and every other device would lose it. Blank forms count as empty.
+TEST_F(SyncRunTest, ADocumentWhoseContentGivesNoKeyIsLeftAlone) {
+  const auto blank_film = [](const std::string& blank) {
+    auto preset = FilmPreset::create(blank, blank, std::nullopt, "400", "35mm");
+    preset.name = "Mystery roll";
+    return preset_payload(preset);
+  };
+  auto blank_camera = models::CameraPreset::create(" \t", "\u3000", "123", "35mm");
+  blank_camera.name = "Grandpa's camera";
+  auto blank_lens = LensPreset::create("\u00a0", std::nullopt, std::string(" "), "", std::nullopt,
+                                       "2", std::nullopt, std::nullopt, std::nullopt);
+  blank_lens.name = "Mystery lens";
+  struct Case {
+    const char* name;
+    const char* collection;
+    std::string payload;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"film, empty", "films", blank_film(""), kKeylessFilm},
+      {"film, spaces", "films", blank_film("   "), kKeylessFilm},
+      {"film, tabs", "films", blank_film("\t\t"), kKeylessFilm},
+      {"film, no-break space", "films", blank_film("\u00a0"), kKeylessFilm},
+      {"film, ideographic space", "films", blank_film("\u3000"), kKeylessFilm},
+      {"film, all of them", "films", blank_film(" \t\u00a0\u3000 "), kKeylessFilm},
+      {"camera", "cameras", preset_payload(blank_camera),
+       "The camera has no maker and no model: it stays on the sync service but is not stored "
+       "here"},
+      {"lens", "lenses", preset_payload(blank_lens),
+       "The lens has no lens name, maker, model or focal length: it stays on the sync service "
+       "but is not stored here"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeSyncService service;
+    gl::testing::ScopedEnv base("GRAINLEDGER_SYNC_API_BASE", service.base());
+    Installation a;
+    const std::string path = std::string(c.collection) + "/their-key-1";
+    const auto version = service.put(c.collection, "their-key-1", c.payload);
+    EXPECT_EQ(a.call("sync_now"), done(0, 0, 0, 0, version, skipped_one(path, c.reason)));
+    EXPECT_EQ(a.call("sync_now"), done(0, 0, 0, 0, version));
+    EXPECT_EQ(gl::testing::names_in(a.dir() / "presets"), std::vector<std::string>{});
+    EXPECT_EQ(read_state(a.dir()).docs.count(path), 0u);
+    EXPECT_EQ(service.pushes(), 0u);
+    EXPECT_EQ(deletions_pushed(service), std::vector<std::string>{});
+    EXPECT_FALSE(service.doc(path)->deleted);
+    EXPECT_EQ(service.doc(path)->version, version);
+  }
+}
+
+// The service's copy in a conflict whose content gives no key does not replace the preset
+// here: the preset stays, the copy is named, and the next run sends the preset over it.
+TEST_F(SyncRunTest, AConflictsCopyWithoutAKeyLeavesThePresetHere) {
   Installation a;
-  auto first = film("Portra");
-  auto second = film("Portra");
-  second.name = "Portra again";
-  ASSERT_OK(a.store().save_all<models::FilmPreset>({first, second}));
-  a.backend.logger.lock().value()->set_enabled(true).ok();
-  sync_.http().reply(
-      "POST", "/api/account/sync/push",
-      {.body =
-           R"({"success":true,"server_version":3,"results":[)"
-           R"({"collection":"films","doc_key":"kodak|portra|400|35mm","status":"ok","version":3},)"
-           R"({"collection":"films","doc_key":"kodak|portra|400|35mm","status":"refused"}]})"});
-  EXPECT_EQ(
-      a.call("sync_now"),
-      done(
-          0, 1, 0, 0, 3,
-          R"([{"path":"films/kodak|portra|400|35mm","reason":"Rejected by the sync service: refused"}])"));
-  const auto push = sync_.http().requests().at(1);
-  const auto documents = json::parse(push.body).value()["documents"];
-  ASSERT_EQ(documents.size(), 2u);
-  EXPECT_EQ(documents[0]["doc_key"], documents[1]["doc_key"]);
+  ASSERT_OK(a.store().save_all<FilmPreset>({film("Gold", "200")}));
+  EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, 1));
+  auto mine = a.films().at(0);
+  mine.name = "My Gold";
+  ASSERT_OK(a.store().save_all<FilmPreset>({mine}));
+  auto blank = FilmPreset::create(" ", "\u3000", std::nullopt, "200", "35mm");
+  blank.name = "Mystery roll";
+  const std::string path = "films/" + film_key(mine);
+  sync_.after_next_pull([&](FakeSyncService& service) {
+    service.put("films", film_key(mine), preset_payload(blank));
+  });
+  EXPECT_EQ(a.call("sync_now"), done(0, 0, 0, 1, 2, skipped_one(path, kKeylessFilm)));
+  EXPECT_EQ(film_names(a), std::vector<std::string>{"My Gold"});
+  EXPECT_EQ(deletions_pushed(sync_), std::vector<std::string>{});
+  EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, 3));
+  EXPECT_EQ(sync_.doc(path)->payload, preset_payload(a.films().at(0)));
+  EXPECT_EQ(a.call("sync_now"), done(0, 0, 0, 0, 3));
+}
+
+// A deletion from another device is applied and not handed back, whether this installation
+// held the preset or never had its key, and whatever text came with it; a film made again here
+// afterwards goes out over it.
+TEST_F(SyncRunTest, APulledDeletionIsNeverPushedBack) {
+  const std::string key = "kodak|gold|200|35mm";
+  struct Case {
+    const char* name;
+    bool held;
+    bool with_payload;
+  };
+  for (const Case& c : {Case{"held here", true, false}, Case{"never held", false, false},
+                        Case{"held here, its last text beside it", true, true}}) {
+    SCOPED_TRACE(c.name);
+    FakeSyncService service;
+    gl::testing::ScopedEnv base("GRAINLEDGER_SYNC_API_BASE", service.base());
+    Installation a;
+    if (c.held) {
+      ASSERT_OK(a.store().save_all<FilmPreset>({film("Gold", "200")}));
+      EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, 1));
+    }
+    const auto version =
+        service.put("films", key,
+                    c.with_payload ? std::optional<std::string>(preset_payload(film("Gold", "200")))
+                                   : std::nullopt,
+                    true);
+    const std::size_t pushes = service.pushes();
+    EXPECT_EQ(a.call("sync_now"), done(0, 0, c.held ? 1 : 0, 0, version));
+    EXPECT_EQ(a.call("sync_now"), done(0, 0, 0, 0, version));
+    EXPECT_TRUE(a.films().empty());
+    EXPECT_EQ(service.pushes(), pushes);
+    EXPECT_EQ(service.doc("films/" + key)->version, version);
+
+    ASSERT_OK(a.store().save_all<FilmPreset>({film("Gold", "200")}));
+    EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, version + 1));
+    EXPECT_EQ(a.films().size(), 1u);
+    EXPECT_FALSE(service.doc("films/" + key)->deleted);
+  }
+}
+
+// Two presets here that differ only in what the key leaves out (their names) share one
+// document: one of them goes out, once, and the answer names the other with the reason, run
+// after run, instead of both taking turns at the document version after version.
+TEST_F(SyncRunTest, OfTwoPresetsWithOneKeyOneIsSentAndTheOtherNamed) {
+  Installation a;
+  auto box_speed = film("Portra 400");
+  box_speed.name = "Kodak Portra 400";
+  auto pushed = box_speed;
+  pushed.name = "Kodak Portra 400 pushed to 800";
+  ASSERT_OK(a.store().save_all<FilmPreset>({pushed, box_speed}));
+  const std::string path = "films/" + film_key(box_speed);
+  const std::string named = skipped_one(
+      path,
+      "The preset \"Kodak Portra 400 pushed to 800\" is not synced: \"Kodak Portra 400\" has the "
+      "same maker, film name, ISO and format and is synced in its place");
+  EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, 1, named));
+  EXPECT_EQ(a.call("sync_now"), done(0, 0, 0, 0, 1, named));
+  EXPECT_EQ(a.call("sync_now"), done(0, 0, 0, 0, 1, named));
+  EXPECT_EQ(sync_.pushes(), 1u);
+  ASSERT_EQ(sync_.docs().size(), 1u);
+  EXPECT_EQ(sync_.doc(path)->payload, preset_payload(box_speed));
+  EXPECT_EQ(film_names(a),
+            (std::vector<std::string>{"Kodak Portra 400", "Kodak Portra 400 pushed to 800"}));
+
+  Installation b;
+  EXPECT_EQ(b.call("sync_now"), done(1, 0, 0, 0, 1));
+  EXPECT_EQ(film_names(b), std::vector<std::string>{"Kodak Portra 400"});
+
+  // The one sent, edited here, goes out in its new form; the other is still named.
   const auto films = a.films();
-  const std::string later = preset_payload(films.back());
-  EXPECT_EQ(read_state(a.dir()).docs.at("films/kodak|portra|400|35mm"),
-            (DocState{3, hash_of(later)}));
-  auto logs = a.backend.logger.lock().value()->get_logs();
-  ASSERT_OK(logs);
-  EXPECT_NE(logs->find("[INFO] [Sync] Sync rejected films/kodak|portra|400|35mm"),
-            std::string::npos);
+  auto edited = *std::find_if(films.begin(), films.end(),
+                              [](const FilmPreset& f) { return f.name == "Kodak Portra 400"; });
+  edited.name = "Kodak Portra 400 at box speed";
+  edited.modified = time::parse_rfc3339("2024-05-01T10:00:01Z").value();
+  ASSERT_OK(a.store().save_all<FilmPreset>({edited}));
+  const std::string renamed = skipped_one(
+      path,
+      "The preset \"Kodak Portra 400 pushed to 800\" is not synced: \"Kodak Portra 400 at box "
+      "speed\" has the same maker, film name, ISO and format and is synced in its place");
+  EXPECT_EQ(a.call("sync_now"), done(0, 1, 0, 0, 2, renamed));
+  EXPECT_EQ(a.call("sync_now"), done(0, 0, 0, 0, 2, renamed));
+  EXPECT_EQ(b.call("sync_now"), done(1, 0, 0, 0, 2));
+  EXPECT_EQ(film_names(b), std::vector<std::string>{"Kodak Portra 400 at box speed"});
 }
 
 }  // namespace
@@ -710,22 +868,6 @@ models::CameraPreset nikon_fm(std::string name) {
   return camera;
 }
 
-// The deletions a push request carried, as document paths.
-std::vector<std::string> deletions_pushed(FakeSyncService& service) {
-  std::vector<std::string> paths;
-  for (const auto& request : service.http().requests()) {
-    if (request.path != "/api/account/sync/push") continue;
-    const json::Value body = json::parse(request.body).value();
-    for (const auto& entry : body["documents"]) {
-      if (entry["deleted"].get<bool>()) {
-        paths.push_back(entry["collection"].get<std::string>() + "/" +
-                        entry["doc_key"].get<std::string>());
-      }
-    }
-  }
-  return paths;
-}
-
 std::vector<std::string> camera_names(const Installation& a) {
   std::vector<std::string> names;
   for (const auto& camera : a.store().load<models::CameraPreset>()) names.push_back(camera.name);
@@ -774,7 +916,7 @@ TEST_F(SyncRunTest, TwoDocumentsThatDeriveOneKeyStayTwoPresets) {
     // And a deletion elsewhere removes the one it came from.
     service.put("cameras", "camera-1", std::nullopt, true);
     const std::string deleted = a.call("sync_now");
-    EXPECT_TRUE(deleted.starts_with(R"(ok {"ok":true,"pulled":0,"pushed":1,"deleted_locally":1,)"))
+    EXPECT_TRUE(deleted.starts_with(R"(ok {"ok":true,"pulled":0,"pushed":0,"deleted_locally":1,)"))
         << deleted;
     EXPECT_EQ(camera_names(a), std::vector<std::string>{"FM chrome, dented"});
   }
@@ -824,13 +966,6 @@ TEST_F(SyncRunTest, ADocumentWhosePresetIsStillHereGetsNoDelete) {
 
 namespace gl::sync {
 namespace {
-
-std::vector<std::string> film_names(const Installation& a) {
-  std::vector<std::string> names;
-  for (const auto& preset : a.films()) names.push_back(preset.name);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // One document keyed by another client (or an older key form) whose content gives the key of
 // another document of the service: the same film, ISO and format under this version's key.
