@@ -291,6 +291,15 @@ Result<bool> apply_file(const stdfs::path& path, const RemoteDoc& doc) {
   return true;
 }
 
+// Whether documents of `collection` are files of this program.
+bool known_collection(const std::string& collection) {
+  bool known = collection == kUsage || collection == kConfig;
+  storage::for_each_kind([&](auto kind) {
+    known = known || collection == storage::PresetTraits<typename decltype(kind)::type>::kPlural;
+  });
+  return known;
+}
+
 }  // namespace
 
 std::vector<Result<Applied>> apply_documents(const storage::Storage& store,
@@ -351,8 +360,11 @@ std::vector<Result<Applied>> apply_documents(const storage::Storage& store,
 
 DocState record_of(const RemoteDoc& doc, const Result<Applied>& applied) {
   // A deletion's record holds no hash, whatever text came with it: the push sends a deletion
-  // only for a record of a content that was here.
-  if (doc.deleted || (applied && applied->skipped)) return DocState{doc.version, std::string()};
+  // only for a record of a content that was here. A collection this program does not know
+  // (one a later version syncs) was never here either, and stays on the service.
+  if (doc.deleted || (applied && applied->skipped) || !known_collection(doc.collection)) {
+    return DocState{doc.version, std::string()};
+  }
   if (applied && applied->preset_hash) return DocState{doc.version, *applied->preset_hash};
   return DocState{doc.version, doc.payload ? hash_of(*doc.payload) : std::string()};
 }

@@ -52,7 +52,8 @@ std::vector<Result<Applied>> apply_documents(const storage::Storage& store,
 /// What the sync state records for a document of the service once applied: its version, and
 /// for a preset read here the hash of that preset as this program writes it (so that a later
 /// run knows the preset it came from by its content), else the hash of its payload; the empty
-/// text without one, for a deletion and for a document left alone as skipped.
+/// text without one, for a deletion, for a document left alone as skipped and for one of a
+/// collection this program does not know (so that none of these is ever pushed as deleted).
 DocState record_of(const RemoteDoc& doc, const Result<Applied>& applied);
 
 }  // namespace gl::sync

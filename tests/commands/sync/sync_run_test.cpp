@@ -231,17 +231,18 @@ TEST_F(SyncRunTest, PulledDocumentsAreAppliedOrSkippedByTheirRecordedVersion) {
            R"({"collection":"lenses","doc_key":"x|1||2","payload":"{\"name\":\"broken\"}","version":6},)"
            R"({"collection":"cameras","doc_key":"zero|one|","payload":"{}","version":0}]})"});
   a.backend.logger.lock().value()->set_enabled(true).ok();
-  // The two records without a local document go back as deletions; the service, which has
-  // neither, answers both with a conflict.
+  // The record without a local document goes back as a deletion, which the service, not
+  // having it, answers with a conflict; the document of a collection this program does not
+  // know is recorded and stays on the service.
   EXPECT_EQ(
       a.call("sync_now"),
-      done(1, 0, 0, 2, 7,
+      done(1, 0, 0, 1, 7,
            R"([{"path":"lenses/x|1||2","reason":"bad lens doc: missing field `lens_name`"}])"));
   EXPECT_TRUE(a.films().empty());  // same version as recorded: skipped though it differs
   EXPECT_EQ(fs::read_file(a.dir() / "usage.json").value(), " {\"version\":1} ");
   EXPECT_FALSE(stdfs::exists(a.dir() / "custom_config.json"));
   const SyncState after = read_state(a.dir());
-  EXPECT_EQ(after.docs.at("widgets/w").version, 5u);
+  EXPECT_EQ(after.docs.at("widgets/w"), (DocState{5, ""}));
   EXPECT_EQ(after.docs.count("lenses/x|1||2"), 0u);
   EXPECT_EQ(after.docs.count("cameras/zero|one|"), 0u);
   EXPECT_EQ(after.docs.at("config/custom_config"), (DocState{4, ""}));
@@ -253,10 +254,17 @@ TEST_F(SyncRunTest, PulledDocumentsAreAppliedOrSkippedByTheirRecordedVersion) {
       std::string::npos)
       << *logs;
   EXPECT_NE(
-      logs->find("[INFO] [Sync] Sync done: pulled 1, deleted 0, pushed 0, conflicts 2, version 7"),
+      logs->find("[INFO] [Sync] Sync done: pulled 1, deleted 0, pushed 0, conflicts 1, version 7"),
       std::string::npos);
   EXPECT_EQ(a.events(),
-            std::vector<std::string>{R"(sync-applied {"conflicts":2,"deleted":0,"pulled":1})"});
+            std::vector<std::string>{R"(sync-applied {"conflicts":1,"deleted":0,"pulled":1})"});
+  // Nor does any later run send it as deleted.
+  sync_.http().reply("POST", "/api/account/sync/pull",
+                     {.body = R"({"success":true,"server_version":7,"documents":[]})"});
+  a.call("sync_now");
+  for (const auto& request : sync_.http().requests()) {
+    EXPECT_EQ(request.body.find("widgets"), std::string::npos) << request.body;
+  }
 }
 
 TEST_F(SyncRunTest, APulledPresetKeepsTheMatchingFileAndItsCreatedTime) {
