@@ -10,7 +10,7 @@
 
 #include "bench_fixture.h"
 #include "commands/backup/backup.h"
-#include "core/process.h"
+#include "core/process/process.h"
 #include "ratio_reporter.h"
 
 namespace {

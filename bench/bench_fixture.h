@@ -22,8 +22,8 @@
 
 #include "commands/app.h"
 #include "commands/command_table.h"
-#include "core/fs.h"
-#include "core/json.h"
+#include "core/files/fs.h"
+#include "core/json/json.h"
 #include "core/runtime.h"
 #include "models/camera.h"
 #include "models/film.h"

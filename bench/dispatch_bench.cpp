@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench_fixture.h"
-#include "core/json_record.h"
+#include "core/json/json_record.h"
 #include "ratio_reporter.h"
 
 namespace {

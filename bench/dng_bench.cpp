@@ -7,7 +7,7 @@
 #include "bench_fixture.h"
 #include "commands/dng/dng.h"
 #include "commands/dng/synthetic_raw.h"
-#include "core/process.h"
+#include "core/process/process.h"
 #include "platform/debug_logger.h"
 #include "ratio_reporter.h"
 

@@ -9,7 +9,7 @@
 
 #include "bench_fixture.h"
 #include "commands/files/files.h"
-#include "core/process.h"
+#include "core/process/process.h"
 #include "ratio_reporter.h"
 
 namespace {

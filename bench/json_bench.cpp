@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/json.h"
-#include "core/json_record.h"
+#include "core/json/json.h"
+#include "core/json/json_record.h"
 #include "ratio_reporter.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "bench_fixture.h"
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "ratio_reporter.h"
 #include "storage/preset_io.h"
 #include "storage/storage.h"

@@ -86,14 +86,14 @@ TEST(LayerRule, DecidesEachKindOfInclude) {
     bool allowed;
   };
   const Case cases[] = {
-      {"core/json.cpp", "core/json.h", true},
-      {"core/fs.cpp", "platform/folders.h", false},
-      {"core/fs.cpp", "models/lens.h", false},
+      {"core/json/json.cpp", "core/json/json.h", true},
+      {"core/files/fs.cpp", "platform/folders.h", false},
+      {"core/files/fs.cpp", "models/lens.h", false},
       {"platform/http.cpp", "core/os_error.h", true},
       {"platform/window/shell.cpp", "platform/opener.h", true},
       {"platform/http.cpp", "storage/storage.h", false},
       {"platform/folders.cpp", "models/camera.h", false},
-      {"models/lens.cpp", "core/json_record.h", true},
+      {"models/lens.cpp", "core/json/json_record.h", true},
       {"models/lens.cpp", "platform/folders.h", false},
       {"storage/storage.cpp", "platform/folders.h", true},
       {"storage/storage.cpp", "models/camera.h", true},
@@ -114,8 +114,8 @@ TEST(LayerRule, DecidesEachKindOfInclude) {
       {"tools/grainledger-image/main.cpp", "commands/previews/previews.h", true},
       {"tools/grainledger-image/main.cpp", "commands/previews/vips_jpeg.h", false},
       {"tools/grainledger-image/main.cpp", "main/program.h", false},
-      {"core/json.cpp", "json.h", false},
-      {"core/json.cpp", "elsewhere/json.h", false},
+      {"core/json/json.cpp", "json.h", false},
+      {"core/json/json.cpp", "elsewhere/json.h", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(!refusal(c.file, c.included).has_value(), c.allowed)

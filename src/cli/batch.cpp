@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "cli/cli.h"
-#include "core/json.h"
+#include "core/json/json.h"
 
 namespace gl::cli {
 

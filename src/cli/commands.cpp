@@ -6,8 +6,8 @@
 
 #include "cli/cli.h"
 #include "core/events.h"
-#include "core/json.h"
-#include "core/record_keys.h"
+#include "core/json/json.h"
+#include "core/json/record_keys.h"
 #include "main/register_commands.h"
 #include "models/film_types.h"
 #include "models/photo_formats.h"

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "cli/cli.h"
-#include "core/json.h"
+#include "core/json/json.h"
 #include "main/startup_tasks.h"
 
 namespace gl::cli {

@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "cli/cli.h"
-#include "core/json.h"
+#include "core/json/json.h"
 
 namespace gl::cli {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cli/cli.h"
-#include "core/open_files_limit.h"
+#include "core/process/open_files_limit.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/text.h"
+#include "core/text/text.h"
 
 namespace gl::cli {
 

@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "cli/request_head.h"
-#include "core/open_files_limit.h"
-#include "core/text.h"
+#include "core/process/open_files_limit.h"
+#include "core/text/text.h"
 
 namespace gl::cli {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "core/events.h"
-#include "core/json.h"
+#include "core/json/json.h"
 #include "core/result.h"
 #include "core/shared.h"
 #include "core/version.h"  // kAppVersion and the User-Agent texts, for every command group

@@ -15,9 +15,9 @@
 
 #include "commands/app.h"
 #include "core/answer.h"
-#include "core/json.h"
-#include "core/json_record.h"
-#include "core/record_keys.h"
+#include "core/json/json.h"
+#include "core/json/json_record.h"
+#include "core/json/record_keys.h"
 #include "core/result.h"
 
 namespace gl {

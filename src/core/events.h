@@ -11,8 +11,8 @@
 #include <tuple>
 #include <vector>
 
-#include "core/json.h"
-#include "core/json_record.h"
+#include "core/json/json.h"
+#include "core/json/json_record.h"
 
 namespace gl::events {
 

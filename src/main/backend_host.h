@@ -12,7 +12,7 @@
 
 #include "commands/app.h"
 #include "commands/command_table.h"
-#include "core/json.h"
+#include "core/json/json.h"
 #include "core/result.h"
 #include "core/runtime.h"
 #include "platform/debug_logger.h"

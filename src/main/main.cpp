@@ -1,5 +1,5 @@
 // The GrainLedger program's entry.
-#include "core/open_files_limit.h"
+#include "core/process/open_files_limit.h"
 #include "main/program.h"
 
 int main() {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "commands/app.h"
-#include "core/json.h"
+#include "core/json/json.h"
 #include "platform/window/menu_model.h"
 
 namespace gl::menu {

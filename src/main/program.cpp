@@ -15,8 +15,8 @@
 #include <thread>
 
 #include "commands/app.h"
-#include "core/fill.h"
-#include "core/settings.h"
+#include "core/settings/settings.h"
+#include "core/text/fill.h"
 #include "main/backend_host.h"
 #include "main/menu.h"
 #include "main/startup.h"

@@ -2,7 +2,7 @@
 #include "main/startup.h"
 
 #include "commands/app.h"
-#include "core/process.h"
+#include "core/process/process.h"
 
 namespace gl::startup {
 

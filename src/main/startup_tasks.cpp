@@ -7,7 +7,7 @@
 
 #include "commands/app.h"
 #include "commands/previews/previews.h"
-#include "core/pending_journal.h"
+#include "core/safe_write/pending_journal.h"
 #include "main/startup.h"
 #include "platform/pending_journal_dir.h"
 #include "storage/storage.h"

@@ -6,8 +6,8 @@
 #include <tuple>
 #include <vector>
 
-#include "core/json_record.h"
-#include "core/time.h"
+#include "core/json/json_record.h"
+#include "core/text/time.h"
 #include "models/preset_time.h"
 
 namespace gl::models {

@@ -5,8 +5,8 @@
 #include <string>
 #include <tuple>
 
-#include "core/json_record.h"
-#include "core/time.h"
+#include "core/json/json_record.h"
+#include "core/text/time.h"
 #include "models/preset_time.h"
 
 namespace gl::models {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/json.h"
+#include "core/json/json.h"
 
 namespace gl::models {
 namespace {

@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/json_record.h"
+#include "core/json/json_record.h"
 #include "core/result.h"
 
 namespace gl::models {

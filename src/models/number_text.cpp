@@ -8,7 +8,7 @@
 #include <initializer_list>
 #include <limits>
 
-#include "core/text.h"
+#include "core/text/text.h"
 
 namespace gl::models {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "core/text.h"
+#include "core/text/text.h"
 #include "models/film_types.h"
 #include "models/iptc_text.h"
 #include "models/number_text.h"

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/json_record.h"
+#include "core/json/json_record.h"
 
 namespace gl::models {
 

@@ -1,8 +1,8 @@
 // The date-time fields of the preset records: relaxed RFC 3339 in, UTC with "Z" out.
 #pragma once
 
-#include "core/json_record.h"
-#include "core/time.h"
+#include "core/json/json_record.h"
+#include "core/text/time.h"
 
 namespace gl::models {
 

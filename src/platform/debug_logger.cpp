@@ -7,13 +7,13 @@
 
 #include <cerrno>
 
-#include "core/fs.h"
-#include "core/json.h"
-#include "core/json_record.h"
+#include "core/files/fs.h"
+#include "core/json/json.h"
+#include "core/json/json_record.h"
 #include "core/os_error.h"
-#include "core/temporary_file.h"
-#include "core/text.h"
-#include "core/time.h"
+#include "core/safe_write/temporary_file.h"
+#include "core/text/text.h"
+#include "core/text/time.h"
 #include "platform/folders.h"
 
 namespace gl::debug {

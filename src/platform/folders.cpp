@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/fs.h"
-#include "core/text.h"
+#include "core/files/fs.h"
+#include "core/text/text.h"
 
 namespace gl::platform {
 namespace {

@@ -14,8 +14,8 @@
 #include <memory>
 #include <mutex>
 
-#include "core/settings.h"
-#include "core/text.h"
+#include "core/settings/settings.h"
+#include "core/text/text.h"
 
 namespace gl::http {
 namespace {

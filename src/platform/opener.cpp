@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "core/os_error.h"
-#include "core/process.h"
+#include "core/process/process.h"
 #include "platform/page_assets.h"
 
 namespace gl::platform {

@@ -11,10 +11,10 @@
 #include <system_error>
 #include <utility>
 
-#include "core/fs.h"
-#include "core/image_signature.h"
-#include "core/settings.h"
-#include "core/text.h"
+#include "core/files/fs.h"
+#include "core/files/image_signature.h"
+#include "core/settings/settings.h"
+#include "core/text/text.h"
 #include "platform/page_assets_table.h"
 
 namespace gl::page {

@@ -1,7 +1,7 @@
 // Reading the page's calls and writing the host's answers and events.
 #include "platform/page_wire.h"
 
-#include "core/fill.h"
+#include "core/text/fill.h"
 
 namespace gl::wire {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "core/answer.h"
-#include "core/json.h"
+#include "core/json/json.h"
 #include "core/result.h"
 
 namespace gl::wire {

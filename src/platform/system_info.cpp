@@ -9,7 +9,7 @@
 #include <optional>
 #include <string_view>
 
-#include "core/text.h"
+#include "core/text/text.h"
 
 namespace gl::platform {
 namespace {

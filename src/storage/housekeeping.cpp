@@ -11,11 +11,11 @@
 #include <cstdlib>
 #include <limits>
 
-#include "core/fill.h"
-#include "core/fs.h"
+#include "core/files/fs.h"
+#include "core/files/temporary_names.h"
 #include "core/os_error.h"
-#include "core/temporary_names.h"
-#include "core/text.h"
+#include "core/text/fill.h"
+#include "core/text/text.h"
 #include "platform/folders.h"
 #include "storage/preset_io.h"
 #include "storage/storage.h"

@@ -7,10 +7,10 @@
 #include <optional>
 #include <unordered_set>
 
-#include "core/fs.h"
+#include "core/files/fs.h"
+#include "core/files/temporary_names.h"
 #include "core/os_error.h"
-#include "core/temporary_names.h"
-#include "core/text.h"
+#include "core/text/text.h"
 #include "storage/preset_io.h"
 #include "storage/preset_text.h"
 #include "storage/slug.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/text.h"
+#include "core/text/text.h"
 #include "storage/preset_kind.h"
 #include "storage/stamps.h"
 #include "storage/text_lines.h"

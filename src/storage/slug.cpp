@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <iterator>
 
-#include "core/text.h"
+#include "core/text/text.h"
 
 namespace gl::storage {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <chrono>
 
-#include "core/text.h"
+#include "core/text/text.h"
 
 namespace gl::storage {
 namespace {

@@ -1,7 +1,7 @@
 // Opening the preset store: the app data directory and its "presets" folder.
 #include "storage/storage.h"
 
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "platform/folders.h"
 
 namespace gl::storage {

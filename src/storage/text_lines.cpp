@@ -1,7 +1,7 @@
 // Lines, keys and values of the preset files.
 #include "storage/text_lines.h"
 
-#include "core/text.h"
+#include "core/text/text.h"
 
 namespace gl::storage {
 

@@ -1,5 +1,5 @@
 // Text helpers of the preset files: lines and "key: value" pairs. UTF-8 checks and trimming
-// are in core/text.
+// are in core/text/text.
 #pragma once
 
 #include <optional>

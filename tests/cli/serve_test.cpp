@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/open_files_limit.h"
+#include "core/process/open_files_limit.h"
 #include "platform/http.h"
 #include "support/image_fixtures.h"
 #include "support/temp_home.h"

@@ -10,7 +10,7 @@
 #include "commands/sync/sync_protocol.h"
 #include "commands/updates/update_check.h"
 #include "commands/updates/update_download.h"
-#include "core/json.h"
+#include "core/json/json.h"
 #include "platform/http.h"
 #include "support/temp_home.h"
 

@@ -15,7 +15,7 @@
 #include "commands/command_table.h"
 #include "commands/presets/presets.h"
 #include "commands/usage/usage.h"
-#include "core/json.h"
+#include "core/json/json.h"
 #include "fuzz/fuzz_support.h"
 #include "support/dispatch_harness.h"
 

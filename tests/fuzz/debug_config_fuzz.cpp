@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/json.h"
+#include "core/json/json.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/debug_logger.h"
 #include "support/temp_home.h"

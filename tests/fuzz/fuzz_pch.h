@@ -21,6 +21,6 @@
 
 #include "commands/app.h"
 #include "commands/command_table.h"
-#include "core/json.h"
-#include "core/json_record.h"
+#include "core/json/json.h"
+#include "core/json/json_record.h"
 #include "core/result.h"

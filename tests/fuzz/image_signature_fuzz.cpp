@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/image_signature.h"
+#include "core/files/image_signature.h"
 
 namespace {
 

@@ -30,8 +30,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/pending_journal.h"
-#include "core/temporary_names.h"
+#include "core/files/temporary_names.h"
+#include "core/safe_write/pending_journal.h"
 #include "fuzz/fuzz_support.h"
 #include "support/temp_home.h"
 

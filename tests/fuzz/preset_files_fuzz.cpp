@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/json.h"
-#include "core/json_record.h"
-#include "core/text.h"
+#include "core/json/json.h"
+#include "core/json/json_record.h"
+#include "core/text/text.h"
 #include "fuzz/fuzz_support.h"
 #include "models/camera.h"
 #include "models/film.h"

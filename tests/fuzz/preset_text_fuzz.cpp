@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "commands/presets/plain_text_backup.h"
-#include "core/time.h"
+#include "core/text/time.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -17,8 +17,8 @@
 
 #include "commands/rename/rename.h"
 #include "commands/rename/rename_commands.h"
-#include "core/json.h"
-#include "core/json_record.h"
+#include "core/json/json.h"
+#include "core/json/json_record.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -33,7 +33,7 @@
 #include "commands/account/account.h"
 #include "commands/sync/sync.h"
 #include "commands/updates/updates.h"
-#include "core/json.h"
+#include "core/json/json.h"
 #include "fuzz/fuzz_support.h"
 #include "support/dispatch_harness.h"
 

@@ -33,7 +33,7 @@
 #include <thread>
 
 #include "cli/cli.h"
-#include "core/json.h"
+#include "core/json/json.h"
 #include "fuzz/fuzz_support.h"
 #include "support/temp_home.h"
 

@@ -26,7 +26,7 @@
 #include "commands/sync/sync_docs.h"
 #include "commands/sync/sync_plan.h"
 #include "commands/sync/sync_state.h"
-#include "core/json.h"
+#include "core/json/json.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/sync_vocabulary.h"
 #include "models/film.h"

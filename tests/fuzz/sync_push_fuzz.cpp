@@ -21,7 +21,7 @@
 #include "commands/sync/sync_docs.h"
 #include "commands/sync/sync_plan.h"
 #include "commands/sync/sync_state.h"
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/sync_vocabulary.h"
 #include "models/film.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commands/sync/sync_docs.h"
-#include "core/json.h"
+#include "core/json/json.h"
 #include "models/film.h"
 
 namespace gl::fuzz::sync_vocabulary {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "commands/updates/update_prefs.h"
-#include "core/json.h"
+#include "core/json/json.h"
 #include "fuzz/fuzz_support.h"
 #include "support/temp_home.h"
 

@@ -10,7 +10,7 @@
 
 #include "commands/dng/dng.h"
 #include "commands/dng/synthetic_raw.h"
-#include "core/temporary_names.h"
+#include "core/files/temporary_names.h"
 #include "main/startup_tasks.h"
 #include "storage/storage.h"
 #include "support/dispatch_harness.h"

@@ -5,8 +5,8 @@
 
 #include <regex>
 
-#include "core/json.h"
-#include "core/json_record.h"
+#include "core/json/json.h"
+#include "core/json/json_record.h"
 
 namespace gl::models {
 namespace {

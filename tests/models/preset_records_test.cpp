@@ -4,8 +4,8 @@
 #include <regex>
 #include <set>
 
-#include "core/json.h"
-#include "core/json_record.h"
+#include "core/json/json.h"
+#include "core/json/json_record.h"
 #include "models/camera.h"
 #include "models/film.h"
 

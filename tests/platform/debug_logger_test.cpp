@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "core/shared.h"
-#include "core/text.h"
-#include "core/time.h"
+#include "core/text/text.h"
+#include "core/text/time.h"
 #include "platform/folders.h"
 #include "support/expect.h"
 #include "support/temp_home.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "commands/presets/plain_text_backup.h"
-#include "core/time.h"
+#include "core/text/time.h"
 #include "models/film.h"
 #include "storage/storage.h"
 #include "storage/store_sandbox.h"

@@ -9,7 +9,7 @@
 #include <functional>
 #include <utility>
 
-#include "core/move_calls.h"
+#include "core/files/move_calls.h"
 
 namespace gl::testing {
 

@@ -12,7 +12,7 @@
 #include <ostream>
 #include <string>
 
-#include "core/temporary_file.h"
+#include "core/safe_write/temporary_file.h"
 #include "support/test_files.h"
 #include "support/xattr_folder.h"
 

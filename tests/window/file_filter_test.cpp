@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include "core/json.h"
+#include "core/json/json.h"
 #include "platform/window/shell_ops.h"
 
 namespace gl::window {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <thread>
 
-#include "core/process.h"
+#include "core/process/process.h"
 
 namespace gl::testing {
 

@@ -11,7 +11,7 @@ import {
   targetExtension,
 } from "./targets";
 import { counterOnly, roll, SETTINGS } from "./testRoll";
-import BLANK_NAMES from "../../../tests/core/blank_names.json";
+import BLANK_NAMES from "../../../tests/core/files/blank_names.json";
 
 const NOW = new Date(2025, 9, 17, 12, 0, 0);
 
@@ -133,7 +133,7 @@ describe("the names a roll's new files get", () => {
     expect(targetExtension(photo)).toBe(extension);
   });
 
-  // The back end's copy and rename read the same table (tests/core/file_names_test.cpp).
+  // The back end's copy and rename read the same table (tests/core/files/file_names_test.cpp).
   it.each(BLANK_NAMES.cases)("$name blank: $blank ($why)", ({ name, blank }) => {
     expect(isBlankName(name)).toBe(blank);
   });

@@ -5,8 +5,8 @@
 
 #include <utility>
 
-#include "core/text.h"
-#include "core/time.h"
+#include "core/text/text.h"
+#include "core/text/time.h"
 #include "platform/system_info.h"
 #include "storage/storage.h"
 

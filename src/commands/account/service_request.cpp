@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "commands/app.h"
-#include "core/settings.h"
+#include "core/settings/settings.h"
 
 namespace gl::account {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <cstdio>
 
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "core/sha256.h"
-#include "core/text.h"
+#include "core/text/text.h"
 #include "platform/system_info.h"
 #include "storage/storage.h"
 

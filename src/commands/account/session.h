@@ -9,8 +9,8 @@
 #include <string>
 
 #include "commands/app.h"
-#include "core/json.h"
-#include "core/json_record.h"
+#include "core/json/json.h"
+#include "core/json/json_record.h"
 #include "core/result.h"
 
 namespace gl::account {

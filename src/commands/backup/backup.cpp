@@ -7,8 +7,8 @@
 #include <unordered_map>
 
 #include "commands/backup/preset_checks.h"
-#include "core/fs.h"
-#include "core/text.h"
+#include "core/files/fs.h"
+#include "core/text/text.h"
 #include "models/uuid.h"
 #include "storage/storage.h"
 

@@ -11,8 +11,8 @@
 #include "commands/backup/backup_archive.h"
 #include "commands/backup/preset_checks.h"
 #include "commands/command_table.h"
-#include "core/json.h"
-#include "core/json_record.h"
+#include "core/json/json.h"
+#include "core/json/json_record.h"
 
 namespace gl::backup {
 

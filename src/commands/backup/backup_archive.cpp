@@ -8,9 +8,9 @@
 #include <chrono>
 
 #include "commands/backup/zip_reader.h"
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "core/os_error.h"
-#include "core/text.h"
+#include "core/text/text.h"
 
 namespace gl::backup {
 

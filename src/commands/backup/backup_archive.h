@@ -9,9 +9,9 @@
 #include <tuple>
 #include <vector>
 
-#include "core/json_record.h"
+#include "core/json/json_record.h"
 #include "core/result.h"
-#include "core/time.h"
+#include "core/text/time.h"
 #include "models/camera.h"
 #include "models/film.h"
 #include "models/lens.h"

@@ -12,8 +12,8 @@
 #include <cerrno>
 #include <optional>
 
-#include "core/fill.h"
 #include "core/os_error.h"
+#include "core/text/fill.h"
 
 namespace gl::backup {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "commands/debug/debug_report.h"
 #include "commands/debug/system_facts.h"
-#include "core/time.h"
+#include "core/text/time.h"
 #include "platform/debug_logger.h"
 
 namespace gl::debug {

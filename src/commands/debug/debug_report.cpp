@@ -1,9 +1,9 @@
 // Assembling and writing a debug report.
 #include "commands/debug/debug_report.h"
 
-#include "core/fs.h"
-#include "core/text.h"
-#include "core/time.h"
+#include "core/files/fs.h"
+#include "core/text/text.h"
+#include "core/text/time.h"
 #include "platform/folders.h"
 
 namespace gl::debug {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/time.h"
+#include "core/text/time.h"
 
 namespace gl::debug {
 

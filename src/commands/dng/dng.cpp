@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "commands/dng/raw_to_dng.h"
-#include "core/fs.h"
+#include "core/files/fs.h"
+#include "core/files/temporary_names.h"
 #include "core/os_error.h"
-#include "core/pending_journal.h"
-#include "core/temporary_file.h"
-#include "core/temporary_names.h"
-#include "core/write_target.h"
+#include "core/safe_write/pending_journal.h"
+#include "core/safe_write/temporary_file.h"
+#include "core/safe_write/write_target.h"
 #include "platform/debug_logger.h"
 #include "platform/folders.h"
 #include "platform/pending_journal_dir.h"

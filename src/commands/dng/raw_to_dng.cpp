@@ -22,9 +22,9 @@
 
 #include "commands/app.h"
 #include "commands/dng/lossless_jpeg.h"
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "core/os_error.h"
-#include "core/temporary_file.h"
+#include "core/safe_write/temporary_file.h"
 
 namespace gl::dng {
 namespace {

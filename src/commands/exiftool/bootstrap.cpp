@@ -19,15 +19,15 @@
 
 #include "commands/exiftool/release_fetch.h"
 #include "commands/exiftool/tar_unpack.h"
-#include "core/fs.h"
-#include "core/json.h"
-#include "core/move_calls.h"
+#include "core/files/fs.h"
+#include "core/files/move_calls.h"
+#include "core/files/temporary_names.h"
+#include "core/json/json.h"
 #include "core/os_error.h"
-#include "core/settings.h"
-#include "core/temporary_file.h"
-#include "core/temporary_names.h"
+#include "core/safe_write/temporary_file.h"
+#include "core/settings/settings.h"
 #include "core/test_seam.h"
-#include "core/text.h"
+#include "core/text/text.h"
 #include "platform/pending_journal_dir.h"
 
 namespace gl::exiftool {

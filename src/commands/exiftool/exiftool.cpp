@@ -9,11 +9,11 @@
 #include <system_error>
 
 #include "commands/exiftool/bootstrap.h"
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "core/os_error.h"
-#include "core/process.h"
+#include "core/process/process.h"
 #include "core/runtime.h"
-#include "core/text.h"
+#include "core/text/text.h"
 
 namespace gl::exiftool {
 namespace {

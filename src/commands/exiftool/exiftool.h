@@ -15,10 +15,10 @@
 
 #include "commands/command_table.h"
 #include "commands/exiftool/stdin_alias.h"
-#include "core/process.h"
+#include "core/process/process.h"
 #include "core/result.h"
-#include "core/temporary_file.h"
-#include "core/write_target.h"
+#include "core/safe_write/temporary_file.h"
+#include "core/safe_write/write_target.h"
 
 namespace gl::exiftool {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "commands/exiftool/exiftool.h"
-#include "core/process.h"
-#include "core/text.h"
+#include "core/process/process.h"
+#include "core/text/text.h"
 
 namespace gl::exiftool {
 namespace {

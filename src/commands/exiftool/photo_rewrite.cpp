@@ -11,10 +11,10 @@
 
 #include "commands/exiftool/exiftool.h"
 #include "commands/exiftool/stdin_alias.h"
-#include "core/copy_in_recovery.h"
-#include "core/extended_attributes.h"
-#include "core/fs.h"
+#include "core/files/extended_attributes.h"
+#include "core/files/fs.h"
 #include "core/os_error.h"
+#include "core/safe_write/copy_in_recovery.h"
 #include "platform/pending_journal_dir.h"
 
 namespace gl::exiftool {

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <optional>
 
-#include "core/fs.h"
-#include "core/settings.h"
+#include "core/files/fs.h"
+#include "core/settings/settings.h"
 #include "core/sha256.h"
 #include "platform/http.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/result.h"
-#include "core/temporary_file.h"
+#include "core/safe_write/temporary_file.h"
 
 namespace gl::exiftool {
 

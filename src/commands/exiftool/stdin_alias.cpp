@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <string_view>
 
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "core/os_error.h"
 #include "core/random.h"
 #include "core/unique_fd.h"

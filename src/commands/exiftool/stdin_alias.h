@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "core/pending_journal.h"
-#include "core/process.h"
+#include "core/process/process.h"
 #include "core/result.h"
+#include "core/safe_write/pending_journal.h"
 
 namespace gl::exiftool {
 

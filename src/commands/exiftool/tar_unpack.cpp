@@ -22,9 +22,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/move_calls.h"
+#include "core/files/move_calls.h"
+#include "core/files/temporary_names.h"
 #include "core/os_error.h"
-#include "core/temporary_names.h"
 #include "core/unique_fd.h"
 
 namespace gl::exiftool {

@@ -12,12 +12,12 @@
 #include <utility>
 
 #include "commands/files/image_signature.h"
-#include "core/file_names.h"
-#include "core/fs.h"
+#include "core/files/file_names.h"
+#include "core/files/fs.h"
 #include "core/os_error.h"
-#include "core/temporary_file.h"
-#include "core/time.h"
-#include "core/write_target.h"
+#include "core/safe_write/temporary_file.h"
+#include "core/safe_write/write_target.h"
+#include "core/text/time.h"
 #include "platform/opener.h"
 #include "platform/pending_journal_dir.h"
 

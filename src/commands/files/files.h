@@ -6,7 +6,7 @@
 #include <string>
 
 #include "commands/command_table.h"
-#include "core/json_record.h"
+#include "core/json/json_record.h"
 #include "core/result.h"
 
 namespace gl::files {

@@ -1,11 +1,11 @@
-// The image check of a file on disk, on the one table in core/image_signature.
+// The image check of a file on disk, on the one table in core/files/image_signature.
 #include "commands/files/image_signature.h"
 
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "core/fs.h"
+#include "core/files/fs.h"
 
 namespace gl::files {
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "core/image_signature.h"
+#include "core/files/image_signature.h"
 
 namespace gl::files {
 

@@ -10,10 +10,10 @@
 #include <utility>
 
 #include "commands/exiftool/exiftool.h"
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "core/os_error.h"
-#include "core/text.h"
-#include "core/write_target.h"
+#include "core/safe_write/write_target.h"
+#include "core/text/text.h"
 #include "models/iptc_text.h"
 #include "models/number_text.h"
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "core/text.h"
+#include "core/text/text.h"
 #include "models/photo_formats.h"
 
 namespace gl::metadata {

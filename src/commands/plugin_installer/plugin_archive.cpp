@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "core/os_error.h"
 
 namespace gl::plugin_installer {

@@ -17,13 +17,13 @@
 #include <system_error>
 
 #include "commands/plugin_installer/plugin_archive.h"
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "core/os_error.h"
-#include "core/pending_journal.h"
 #include "core/runtime.h"
-#include "core/settings.h"
+#include "core/safe_write/pending_journal.h"
+#include "core/settings/settings.h"
 #include "core/sha256.h"
-#include "core/text.h"
+#include "core/text/text.h"
 #include "platform/folders.h"
 #include "platform/http.h"
 #include "platform/pending_journal_dir.h"

@@ -6,9 +6,9 @@
 
 #include "commands/app.h"
 #include "commands/backup/backup.h"
-#include "core/fs.h"
-#include "core/text.h"
-#include "core/time.h"
+#include "core/files/fs.h"
+#include "core/text/text.h"
+#include "core/text/time.h"
 #include "storage/storage.h"
 #include "storage/text_lines.h"
 

@@ -9,7 +9,7 @@
 
 #include "commands/backup/backup.h"
 #include "commands/command_table.h"
-#include "core/json_record.h"
+#include "core/json/json_record.h"
 #include "models/camera.h"
 #include "models/film.h"
 #include "models/lens.h"

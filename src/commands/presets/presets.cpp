@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "commands/presets/plain_text_backup.h"
-#include "core/fill.h"
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "core/os_error.h"
-#include "core/text.h"
-#include "core/time.h"
+#include "core/text/fill.h"
+#include "core/text/text.h"
+#include "core/text/time.h"
 #include "models/camera.h"
 #include "models/film.h"
 #include "models/lens.h"

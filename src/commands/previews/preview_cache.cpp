@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <system_error>
 
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "core/os_error.h"
-#include "core/text.h"
+#include "core/text/text.h"
 #include "platform/debug_logger.h"
 
 namespace gl::previews {

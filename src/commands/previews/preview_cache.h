@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "commands/app.h"
-#include "core/json_record.h"
+#include "core/json/json_record.h"
 #include "core/result.h"
-#include "core/time.h"
+#include "core/text/time.h"
 
 namespace gl::previews {
 

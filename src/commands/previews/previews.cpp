@@ -15,11 +15,11 @@
 
 #include "commands/exiftool/exiftool.h"
 #include "commands/previews/vips_jpeg.h"
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "core/os_error.h"
-#include "core/process.h"
+#include "core/process/process.h"
 #include "core/runtime.h"
-#include "core/text.h"
+#include "core/text/text.h"
 #include "models/photo_formats.h"
 
 namespace gl::previews {

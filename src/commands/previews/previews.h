@@ -11,7 +11,7 @@
 #include "commands/command_table.h"
 #include "commands/previews/preview_cache.h"
 #include "commands/previews/vips_jpeg.h"
-#include "core/json_record.h"
+#include "core/json/json_record.h"
 #include "core/result.h"
 
 namespace gl::previews {

@@ -13,7 +13,7 @@
 #include "commands/metadata/metadata.h"
 #include "commands/rename/rename_commands.h"
 #include "commands/rename/rename_internal.h"
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "core/runtime.h"
 
 namespace gl::rename {

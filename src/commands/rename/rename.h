@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "commands/command_table.h"
-#include "core/json.h"
-#include "core/json_record.h"
+#include "core/json/json.h"
+#include "core/json/json_record.h"
 #include "core/result.h"
-#include "core/time.h"
+#include "core/text/time.h"
 
 namespace gl::rename {
 

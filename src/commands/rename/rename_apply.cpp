@@ -6,7 +6,7 @@
 
 #include "commands/rename/rename.h"
 #include "commands/rename/rename_internal.h"
-#include "core/fs.h"
+#include "core/files/fs.h"
 
 namespace gl::rename {
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "commands/rename/rename.h"
-#include "core/json_record.h"
-#include "core/json_scanner.h"
-#include "core/text.h"
+#include "core/json/json_record.h"
+#include "core/json/json_scanner.h"
+#include "core/text/text.h"
 
 namespace gl::rename {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "commands/rename/rename.h"
 #include "commands/rename/rename_internal.h"
-#include "core/file_names.h"
-#include "core/fill.h"
+#include "core/files/file_names.h"
+#include "core/text/fill.h"
 
 namespace gl::rename {
 namespace {

@@ -11,7 +11,7 @@
 #include "commands/rename/rename.h"
 #include "commands/rename/rename_internal.h"
 #include "core/os_error.h"
-#include "core/text.h"
+#include "core/text/text.h"
 
 namespace gl::rename {
 namespace {

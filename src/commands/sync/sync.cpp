@@ -12,8 +12,8 @@
 #include "commands/sync/sync_docs.h"
 #include "commands/sync/sync_plan.h"
 #include "commands/sync/sync_state.h"
-#include "core/fs.h"
-#include "core/time.h"
+#include "core/files/fs.h"
+#include "core/text/time.h"
 
 namespace gl::sync {
 namespace {

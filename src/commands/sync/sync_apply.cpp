@@ -10,9 +10,9 @@
 #include "commands/backup/backup.h"
 #include "commands/sync/sync_docs.h"
 #include "commands/sync/sync_owners.h"
-#include "core/fs.h"
-#include "core/json_record.h"
-#include "core/time.h"
+#include "core/files/fs.h"
+#include "core/json/json_record.h"
+#include "core/text/time.h"
 #include "storage/preset_text.h"
 
 namespace gl::sync {

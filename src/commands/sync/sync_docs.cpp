@@ -4,11 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/fs.h"
-#include "core/json_record.h"
+#include "core/files/fs.h"
+#include "core/json/json_record.h"
 #include "core/sha256.h"
-#include "core/text.h"
-#include "core/time.h"
+#include "core/text/text.h"
+#include "core/text/time.h"
 #include "platform/debug_logger.h"
 #include "storage/preset_io.h"
 #include "storage/preset_kind.h"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "commands/app.h"
-#include "core/json.h"
+#include "core/json/json.h"
 #include "core/result.h"
-#include "core/time.h"
+#include "core/text/time.h"
 #include "models/camera.h"
 #include "models/film.h"
 #include "models/lens.h"

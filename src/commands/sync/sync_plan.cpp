@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "commands/sync/sync_owners.h"
-#include "core/fill.h"
+#include "core/text/fill.h"
 #include "storage/preset_kind.h"
 
 namespace gl::sync {

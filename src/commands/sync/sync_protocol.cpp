@@ -2,7 +2,7 @@
 #include "commands/sync/sync_protocol.h"
 
 #include "commands/app.h"
-#include "core/settings.h"
+#include "core/settings/settings.h"
 
 namespace gl::sync {
 namespace {

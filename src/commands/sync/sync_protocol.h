@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "commands/account/account.h"
-#include "core/json.h"
-#include "core/json_record.h"
+#include "core/json/json.h"
+#include "core/json/json_record.h"
 #include "core/result.h"
 
 namespace gl::sync {

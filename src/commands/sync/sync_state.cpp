@@ -3,8 +3,8 @@
 
 #include <unistd.h>
 
-#include "core/fs.h"
-#include "core/text.h"
+#include "core/files/fs.h"
+#include "core/text/text.h"
 
 namespace gl::sync {
 DocStates DocStatesCodec::read(json::Source& source) {

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "core/fs.h"
-#include "core/json_record.h"
+#include "core/files/fs.h"
+#include "core/json/json_record.h"
 #include "core/result.h"
 
 namespace gl::sync {

@@ -10,11 +10,11 @@
 #include <system_error>
 #include <vector>
 
-#include "core/file_names.h"
-#include "core/fs.h"
+#include "core/files/file_names.h"
+#include "core/files/fs.h"
 #include "core/os_error.h"
 #include "core/sha256.h"
-#include "core/text.h"
+#include "core/text/text.h"
 #include "platform/folders.h"
 
 namespace gl::updates {

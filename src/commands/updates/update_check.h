@@ -7,7 +7,7 @@
 #include <string>
 
 #include "commands/app.h"
-#include "core/json_record.h"
+#include "core/json/json_record.h"
 #include "core/result.h"
 #include "platform/http.h"
 

@@ -1,9 +1,9 @@
 // Reading and writing "update_prefs.json", and the "[Updates] " log lines.
 #include "commands/updates/update_prefs.h"
 
-#include "core/fs.h"
-#include "core/json.h"
-#include "core/text.h"
+#include "core/files/fs.h"
+#include "core/json/json.h"
+#include "core/text/text.h"
 #include "platform/debug_logger.h"
 
 namespace gl::updates {

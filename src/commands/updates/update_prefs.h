@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "commands/app.h"
-#include "core/json_record.h"
+#include "core/json/json_record.h"
 #include "core/result.h"
 
 namespace gl::updates {

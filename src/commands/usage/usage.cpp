@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <limits>
 
-#include "core/fs.h"
-#include "core/json.h"
-#include "core/text.h"
-#include "core/time.h"
+#include "core/files/fs.h"
+#include "core/json/json.h"
+#include "core/text/text.h"
+#include "core/text/time.h"
 
 namespace gl::usage {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "commands/command_table.h"
-#include "core/json_record.h"
+#include "core/json/json_record.h"
 #include "core/result.h"
 #include "storage/storage.h"
 

@@ -12,7 +12,7 @@
 
 #include "core/answer.h"
 #include "core/events.h"
-#include "core/json.h"
+#include "core/json/json.h"
 #include "core/result.h"
 #include "platform/page_assets.h"
 #include "platform/window/menu_model.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/answer.h"
-#include "core/json.h"
+#include "core/json/json.h"
 
 struct _GtkFileFilter;
 

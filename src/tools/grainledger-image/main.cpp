@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "commands/previews/previews.h"
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "core/os_error.h"
 
 namespace {

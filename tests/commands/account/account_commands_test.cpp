@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "commands/account/account.h"
-#include "core/fs.h"
-#include "core/time.h"
+#include "core/files/fs.h"
+#include "core/text/time.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
 #include "support/fake_service.h"

@@ -8,7 +8,7 @@
 
 #include <fstream>
 
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "support/expect.h"
 #include "support/temp_home.h"
 

@@ -9,7 +9,7 @@
 
 #include "../presets/store_commands_fixture.h"
 #include "commands/backup/backup.h"
-#include "core/process.h"
+#include "core/process/process.h"
 
 namespace gl::backup {
 namespace {

@@ -12,7 +12,7 @@
 #include "commands/debug/debug.h"
 #include "commands/debug/debug_report.h"
 #include "commands/debug/system_facts.h"
-#include "core/time.h"
+#include "core/text/time.h"
 #include "support/dispatch_harness.h"
 #include "support/test_files.h"
 

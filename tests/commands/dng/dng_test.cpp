@@ -19,9 +19,9 @@
 
 #include "commands/dng/raw_to_dng.h"
 #include "commands/dng/synthetic_raw.h"
-#include "core/fs.h"
-#include "core/process.h"
-#include "core/temporary_names.h"
+#include "core/files/fs.h"
+#include "core/files/temporary_names.h"
+#include "core/process/process.h"
 #include "platform/debug_logger.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"

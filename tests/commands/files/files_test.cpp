@@ -19,7 +19,7 @@
 #include <regex>
 #include <thread>
 
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
 #include "support/recording_fake.h"

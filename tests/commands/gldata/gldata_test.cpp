@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "core/fs.h"
-#include "core/json.h"
-#include "core/process.h"
+#include "core/files/fs.h"
+#include "core/json/json.h"
+#include "core/process/process.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
 #include "support/recording_fake.h"

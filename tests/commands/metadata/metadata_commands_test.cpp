@@ -23,7 +23,7 @@
 #include "commands/gldata/gldata.h"
 #include "commands/metadata/metadata.h"
 #include "commands/metadata/photo_path.h"
-#include "core/json.h"
+#include "core/json/json.h"
 #include "models/film_types.h"
 #include "support/dispatch_harness.h"
 #include "support/recording_fake.h"

@@ -18,8 +18,8 @@
 #include "commands/command_table.h"
 #include "commands/presets/presets.h"
 #include "commands/usage/usage.h"
-#include "core/json.h"
-#include "core/time.h"
+#include "core/json/json.h"
+#include "core/text/time.h"
 #include "support/dispatch_harness.h"
 #include "support/test_files.h"
 

@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "commands/previews/previews.h"
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "platform/debug_logger.h"
 #include "platform/folders.h"
 #include "support/dispatch_harness.h"

@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "commands/previews/vips_jpeg.h"
-#include "core/fs.h"
-#include "core/process.h"
+#include "core/files/fs.h"
+#include "core/process/process.h"
 #include "platform/debug_logger.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"

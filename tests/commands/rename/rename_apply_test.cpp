@@ -13,7 +13,7 @@
 
 #include "commands/rename/rename.h"
 #include "commands/rename/rename_internal.h"
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "support/expect.h"
 #include "support/move_calls.h"
 #include "support/temp_home.h"

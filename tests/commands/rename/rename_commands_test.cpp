@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "commands/rename/rename.h"
-#include "core/fs.h"
-#include "core/process.h"
+#include "core/files/fs.h"
+#include "core/process/process.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
 #include "support/recording_fake.h"

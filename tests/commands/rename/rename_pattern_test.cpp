@@ -6,7 +6,7 @@
 
 #include "commands/rename/rename.h"
 #include "commands/rename/rename_commands.h"
-#include "core/time.h"
+#include "core/text/time.h"
 #include "support/expect.h"
 #include "support/temp_home.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "support/expect.h"
 #include "support/temp_home.h"
 

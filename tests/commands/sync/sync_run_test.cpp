@@ -13,7 +13,7 @@
 #include "commands/sync/sync.h"
 #include "commands/sync/sync_docs.h"
 #include "commands/sync/sync_state.h"
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "support/dispatch_harness.h"
 #include "support/expect.h"
 #include "support/fake_sync_service.h"

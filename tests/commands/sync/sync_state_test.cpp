@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/fs.h"
+#include "core/files/fs.h"
 #include "support/expect.h"
 #include "support/file_size_limit.h"
 #include "support/temp_home.h"

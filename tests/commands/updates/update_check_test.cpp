@@ -10,7 +10,7 @@
 
 #include "commands/updates/update_prefs.h"
 #include "commands/updates/updates.h"
-#include "core/time.h"
+#include "core/text/time.h"
 #include "support/dispatch_harness.h"
 #include "support/fake_service.h"
 #include "support/test_files.h"
