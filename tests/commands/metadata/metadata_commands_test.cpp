@@ -1990,6 +1990,46 @@ TEST_P(RealExiftoolTest, TheStockKeywordTakenOutIsTheOneWritten) {
   }
 }
 
+// An empty keyword is nobody's text: one an earlier write left (ExifTool wrote it for a keyword
+// list left empty in a run that ignored minor errors) goes with the next write or erase, beside
+// the stock keyword that write left or with none.
+TEST_P(RealExiftoolTest, AnEmptyKeywordAnEarlierWriteLeftIsTakenOut) {
+  using Keywords = std::vector<std::string>;
+  const struct {
+    const char* command;
+    std::vector<std::string> left_before;  // as an earlier write left the photo
+    Keywords after;
+  } cases[] = {
+      {"write_metadata",
+       {"-IPTC:Keywords^=", "-IPTC:Keywords+=beach", "-XMP-grainledger:StockType=Infrared B&W"},
+       {"beach", "Colour Negative (C-41)"}},
+      {"clear_all_metadata",
+       {"-IPTC:Keywords^=", "-IPTC:Keywords+=beach", "-IPTC:Keywords+=Infrared B&W",
+        "-XMP-grainledger:StockType=Infrared B&W"},
+       {"beach"}},
+      {"clear_all_metadata", {"-IPTC:Keywords^=", "-IPTC:Source=Kodak"}, {}},
+  };
+  const auto config = exiftool::namespace_config_args(exiftool::places_of(backend_.app)).value();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].command + (" " + std::to_string(i)));
+    const fs::path photo = backend_.home.home() / ("empty " + std::to_string(i) + "." + GetParam());
+    make_image(photo);
+    std::vector<std::string> args = config;
+    args.insert(args.end(), cases[i].left_before.begin(), cases[i].left_before.end());
+    tag_as_another_tool(photo, args);
+    const Keywords before = keywords(this->tags(photo), "IPTC:Keywords");
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(before.front(), "");
+    json::Value call_args = {{"photoPaths", {photo.string()}}};
+    if (std::string_view(cases[i].command) == "write_metadata") {
+      call_args["metadata"] = {{"film_stock_type", "Colour Negative (C-41)"}};
+    }
+    ASSERT_EQ(counted(call(table_, backend_.app, cases[i].command, json::write_compact(call_args))),
+              "ok 1");
+    EXPECT_EQ(keywords(this->tags(photo), "IPTC:Keywords"), cases[i].after);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, RealExiftoolTest, ::testing::Values("jpg", "tif"));
 
 }  // namespace
