@@ -46,13 +46,14 @@ constexpr std::string_view kUtf8Set = "-IPTC:CodedCharacterSet=UTF8";
 // How the copy reads and writes the photo's IPTC, decided from the photo itself before the
 // copy reads it: ExifTool reads the photo for a condition first, and the copy takes the
 // options the condition sets. The condition always holds, so that the photo is always written.
-// - The character set: a record that names none, whose texts are all valid UTF-8 (put back
-//   into the bytes they were read from as Latin) and some of them beyond ASCII, is read as
-//   UTF-8 ("CharsetIPTC").
-// - A text that would be written outside its field's byte limits ("string[min,max]"), in the
-//   set it is read in, makes the run ignore minor errors, so that ExifTool neither cuts nor
-//   pads it; any other run keeps ExifTool's checks.
-constexpr std::string_view kReadInOwnSet[] = {
+// - The character set: a record that names none, whose texts ExifTool translates (those of the
+//   application record, and the digits of the news photo record; not the envelope's, which it
+//   takes as they are) are all valid UTF-8 (put back into the bytes they were read from as
+//   Latin) and some of them beyond ASCII, is read as UTF-8 ("CharsetIPTC").
+// - Minor errors: a text that would be written outside its field's byte limits
+//   ("string[min,max]"), in the set it is read in, makes the run ignore them, so that ExifTool
+//   neither cuts nor pads it; any other run keeps ExifTool's checks.
+constexpr std::string_view kReadInOwnSetAndKeepWhole[] = {
     "-if",
     "${FileName;"
     "my @v;"
@@ -61,21 +62,42 @@ constexpr std::string_view kReadInOwnSet[] = {
     "my $i=$$self{TAG_INFO}{$k};"
     "next unless ($$i{Format}||'')=~/^string/;"
     "my $x=$self->GetValue($k,'Raw');"
-    "push @v,[$i,$_] for grep {defined and not ref} ref $x eq 'ARRAY' ? @$x : ($x)}"
+    "my $t=$self->GetTableName($k)=~/^IPTC::(ApplicationRecord|NewsPhoto)$/ ? 1 : 0;"
+    "push @v,[$i,$_,$t] for grep {defined and not ref} ref $x eq 'ARRAY' ? @$x : ($x)}"
     "my $u=0;"
     "unless (defined $self->GetValue('CodedCharacterSet')) {"
     "my ($m,$b)=(0,0);"
-    "for (@v) {my $r=$self->Encode($$_[1],'Latin');my $c=Image::ExifTool::IsUTF8(\\$r);"
+    "for (grep {$$_[2]} @v) {"
+    "my $r=$self->Encode($$_[1],'Latin');my $c=Image::ExifTool::IsUTF8(\\$r);"
     "$m=1 if $c>0;$b=1 if $c<0}"
     "$u=$m&&!$b}"
     "my $w=0;"
     "for (@v) {"
     "next unless $$_[0]{Format}=~/^string\\[(\\d+)(?:,(\\d+))?\\]$/;"
     "my ($min,$max)=($1,defined $2 ? $2 : $1);"
-    "my $n=length($u ? $self->Encode($$_[1],'Latin') : $$_[1]);"
+    "my $n=length($u&&$$_[2] ? $self->Encode($$_[1],'Latin') : $$_[1]);"
     "$w=1 if $n>$max or $n<$min}"
     "$self->Options(CharsetIPTC=>'UTF8') if $u;"
     "$self->Options(IgnoreMinorErrors=>1) if $w;"
+    "$_=1}"};
+
+// The mark that joins the keywords a copy makes again, for ExifTool to split them into list
+// items ("ListSplit", which holds for every list value of the run, the carried-over ones among
+// them): the byte 0xFF, which no UTF-8 text holds, followed by as many NUL bytes as it takes
+// for no IPTC value of the photo to hold it. No proper start of the mark is also its end, so it
+// is never found across the edge of a keyword either. A condition like the one above chooses
+// it and hands it to the copy as the user parameter "glsplit".
+constexpr std::string_view kChooseSplitMark[] = {
+    "-if",
+    "${FileName;"
+    "my @v=values %{$$self{OPTIONS}{UserParam}};"
+    "for my $k (grep {$self->GetGroup($_,0) eq 'IPTC'} keys %{$$self{VALUE}}) {"
+    "for my $x ($self->GetValue($k,'Raw'),$self->GetValue($k)) {"
+    "push @v,grep {defined and not ref} ref $x eq 'ARRAY' ? @$x : ($x)}}"
+    "my $s=\"\\xff\";"
+    "$s.=\"\\x00\" while grep {index($_,$s)>=0} @v;"
+    "$self->Options(ListSplit=>join('',map {sprintf('\\\\x%02x',ord)} split(//,$s)));"
+    "$self->Options(UserParam=>'glsplit='.$s);"
     "$_=1}"};
 
 // Perl that cuts the text in `var` to a keyword's bytes at a character boundary, as the
@@ -95,24 +117,38 @@ std::string unknown_type_keyword_of(std::string_view var) {
          std::string(kUnknownTypeClose) + "'";
 }
 
-// The keyword list made again. The photo's keywords are filtered by a fixed expression that
-// reads the texts to take out from the user parameters "glstock1", "glstock2", …, and from the
-// photo itself the stock type its last tagging recorded, as its own keyword and as the one the
-// page writes for a type it knows no label of (each cut as above), and joins what is left with
-// the byte 0xFF, which no UTF-8 text holds, for ExifTool to split the value into list items
-// again ("ListSplit"). A list left empty makes the expression answer nothing, and the list
-// stays emptied.
-constexpr std::string_view kSplitAtFF[] = {"-api", "ListSplit=\\xff"};
-constexpr std::string_view kUserParam = "-userParam";
-constexpr std::string_view kTakeOutParam = "glstock";
-constexpr std::string_view kKeywordParam = "glkeyword";
-constexpr std::string_view kEmptyKeywords = "-IPTC:Keywords=";
-constexpr std::string_view kAddCopies[] = {"-addTagsFromFile", "@"};
-std::string kept_keywords() {
-  return "-IPTC:Keywords<${IPTC:Keywords;"
-         "my $v=$self->GetValue($tag);"
-         "my $p=$$self{OPTIONS}{UserParam};"
-         "my %out=map {$$p{$_}=>1} grep {/^glstock\\d+$/} keys %$p;"
+// Perl that puts the photo's IPTC keywords, as read, into @v. The expressions that use it
+// stand on the file's name, which every photo has, so that they run on a photo without
+// keywords too.
+constexpr std::string_view kPhotoKeywords =
+    "my @v;"
+    "for my $k (sort grep {/^Keywords( |$)/ and $self->GetGroup($_,1) eq 'IPTC'} "
+    "keys %{$$self{VALUE}}) {"
+    "my $x=$self->GetValue($k);"
+    "push @v,grep {defined and not ref} ref $x eq 'ARRAY' ? @$x : ($x)}";
+
+// Perl that puts into %out the keywords to take out of the photo's list, read from the user
+// parameters $p and from the photo itself:
+// - an empty keyword, which is nobody's text (a run that ignored minor errors once wrote one);
+// - when the photo records the keyword this program wrote into it (XMP-grainledger:StockKeyword,
+//   empty when it wrote none), that keyword and the one the write adds ("glkeyword"), and no
+//   other: a keyword of the user's own that equals a film type's name stays. XMP holds no
+//   control character but tab and line breaks: ExifTool recorded each other one as ".", and
+//   the keywords are compared with the record in that form;
+// - else, for photos tagged before the program kept that record, every text of "glstock1",
+//   "glstock2", … and the two keywords of the stock type the photo's last tagging recorded
+//   (XMP-grainledger:StockType): the type itself, and the one the page writes for a type it
+//   knows no label of, each cut as the keyword written for it was.
+std::string keywords_to_take_out() {
+  return "my %out=(''=>1);"
+         "my @r=map {$self->GetValue($_)} grep {/^StockKeyword( |$)/ and "
+         "$self->GetGroup($_,1) eq 'XMP-grainledger'} keys %{$$self{VALUE}};"
+         "if (@r) {"
+         "my %r=map {$_=>1} grep {defined and not ref} @r;"
+         "$out{$$p{glkeyword}}=1 if defined $$p{glkeyword};"
+         "for (@v) {(my $x=$_)=~tr/\\0-\\x08\\x0b\\x0c\\x0e-\\x1f/./;$out{$_}=1 if $r{$x}}"
+         "} else {"
+         "$out{$$p{$_}}=1 for grep {/^glstock\\d+$/} keys %$p;"
          "for my $k (grep {/^StockType( |$)/ and $self->GetGroup($_,1) eq 'XMP-grainledger'} "
          "keys %{$$self{VALUE}}) {"
          "my $t=$self->GetValue($k);"
@@ -121,26 +157,56 @@ std::string kept_keywords() {
          unknown_type_keyword_of("$t") +
          ") {"
          "my $c=$f;" +
-         cut_as_keyword("$c") +
-         "$out{$c}=1}}"
-         "my @kept=grep {not $out{$_}} ref $v ? @$v : ($v);"
-         "$_=@kept ? join(\"\\xff\",@kept) : undef}";
+         cut_as_keyword("$c") + "$out{$c}=1}}}";
+}
+
+// The keyword list made again. The photo's keywords are filtered by a fixed expression that
+// reads the texts to take out from the user parameters and the photo itself (above), never
+// from its own text, so that no text of a photo or a user is read as code, and joins what is
+// left with the split mark. A list left empty makes the expression answer nothing, and the
+// list stays emptied: ExifTool takes an answer of nothing for an empty keyword in a run that
+// ignores minor errors, so the expression stops ignoring them, for its own answer, first.
+constexpr std::string_view kUserParam = "-userParam";
+constexpr std::string_view kTakeOutParam = "glstock";
+constexpr std::string_view kKeywordParam = "glkeyword";
+constexpr std::string_view kEmptyKeywords = "-IPTC:Keywords=";
+constexpr std::string_view kAddCopies[] = {"-addTagsFromFile", "@"};
+std::string kept_keywords() {
+  return "-IPTC:Keywords<${FileName;"
+         "my $p=$$self{OPTIONS}{UserParam};" +
+         std::string(kPhotoKeywords) + keywords_to_take_out() +
+         "my @kept=grep {not $out{$_}} @v;"
+         "if (@kept) {$_=join($$p{glsplit},@kept)} "
+         "else {$self->Options(IgnoreMinorErrors=>0);$_=undef}}";
 }
 constexpr std::string_view kAddKeyword = "-IPTC:Keywords<$glkeyword";
 
-// For an erase: the recorded stock type's two keywords, cut alike, taken out of the list as it
-// stands. They go as one value, split at the byte 0xFF into its two: a second take-out from
-// the same file into the same tag would replace the first.
+// The record of the keyword written, or of none ("^=" writes an empty text where "=" would
+// delete the tag).
+constexpr std::string_view kRecordKeyword = "-XMP-grainledger:StockKeyword=";
+constexpr std::string_view kRecordNoKeyword = "-XMP-grainledger:StockKeyword^=";
+
+// For an erase: the keywords to take out (above) that the photo holds, taken out of the list
+// as it stands by one copy (a copy into the tag after "-=" values would replace them, and a
+// second copy would replace the first). They go as one value, joined with the byte 0xFF for
+// ExifTool to split: the erase copies no other list, and a keyword this program wrote is
+// UTF-8, which never holds that byte.
+constexpr std::string_view kSplitAtFF[] = {"-api", "ListSplit=\\xff"};
 constexpr std::string_view kCopyFromPhoto[] = {"-tagsFromFile", "@"};
-std::string recorded_stock_type_out() {
-  return "-IPTC:Keywords-<${XMP-grainledger:StockType;"
-         "my @f=($_," +
-         unknown_type_keyword_of("$_") +
-         ");"
-         "for my $c (@f) {" +
-         cut_as_keyword("$c") +
-         "}"
-         "$_=join(\"\\xff\",@f)}";
+std::string stock_keywords_out() {
+  return "-IPTC:Keywords-<${FileName;"
+         "my $p=$$self{OPTIONS}{UserParam};" +
+         std::string(kPhotoKeywords) + keywords_to_take_out() +
+         "my %seen;"
+         "my @t=grep {$out{$_} and index($_,\"\\xff\")<0 and not $seen{$_}++} @v;"
+         "$_=@t ? join(\"\\xff\",@t) : undef}";
+}
+
+void add_take_out_params(std::vector<std::string>& out, std::span<const std::string> take_out) {
+  for (std::size_t i = 0; i < take_out.size(); ++i) {
+    out.emplace_back(kUserParam);
+    out.push_back(std::string(kTakeOutParam) + std::to_string(i + 1) + "=" + take_out[i]);
+  }
 }
 
 template <class List>
@@ -181,7 +247,7 @@ std::vector<std::string> keyword_forms(std::string_view keyword) {
 
 std::vector<std::string> copy_own_iptc_as_utf8() {
   std::vector<std::string> out;
-  append(out, kReadInOwnSet);
+  append(out, kReadInOwnSetAndKeepWhole);
   append(out, kCopyOwnIptc);
   out.emplace_back(kUtf8Set);
   return out;
@@ -190,16 +256,13 @@ std::vector<std::string> copy_own_iptc_as_utf8() {
 std::vector<std::string> copy_own_iptc_as_utf8_with_keywords(
     std::span<const std::string> take_out, const std::optional<std::string>& keyword) {
   std::vector<std::string> out;
-  append(out, kSplitAtFF);
-  for (std::size_t i = 0; i < take_out.size(); ++i) {
-    out.emplace_back(kUserParam);
-    out.push_back(std::string(kTakeOutParam) + std::to_string(i + 1) + "=" + take_out[i]);
-  }
+  add_take_out_params(out, take_out);
   if (keyword) {
     out.emplace_back(kUserParam);
     out.push_back(std::string(kKeywordParam) + "=" + *keyword);
   }
-  append(out, kReadInOwnSet);
+  append(out, kReadInOwnSetAndKeepWhole);
+  append(out, kChooseSplitMark);
   append(out, kCopyOwnIptc);
   out.emplace_back(kLeaveKeywordsOut);
   out.emplace_back(kUtf8Set);
@@ -207,14 +270,16 @@ std::vector<std::string> copy_own_iptc_as_utf8_with_keywords(
   append(out, kAddCopies);
   out.push_back(kept_keywords());
   if (keyword) out.emplace_back(kAddKeyword);
+  out.push_back(keyword ? std::string(kRecordKeyword) + *keyword : std::string(kRecordNoKeyword));
   return out;
 }
 
-std::vector<std::string> take_out_recorded_stock_type() {
+std::vector<std::string> take_out_stock_keywords(std::span<const std::string> take_out) {
   std::vector<std::string> out;
   append(out, kSplitAtFF);
+  add_take_out_params(out, take_out);
   append(out, kCopyFromPhoto);
-  out.push_back(recorded_stock_type_out());
+  out.push_back(stock_keywords_out());
   return out;
 }
 

@@ -11,12 +11,17 @@
 // ExifTool's would change the user's text on the way, and the copy is told otherwise:
 // - A record that names no set is read as Latin, also when another program wrote it in UTF-8
 //   ("café" would come back "cafÃ©", now marked UTF-8). Such a record whose texts are all valid
-//   UTF-8, some of them beyond ASCII, is read as UTF-8.
+//   UTF-8, some of them beyond ASCII, is read as UTF-8; only the texts ExifTool translates
+//   count (the application record's), not the envelope's, which it stores as they are given.
 // - A value that grows past its field's byte limit in UTF-8 (a Latin "é" is one byte, two in
 //   UTF-8), or that another program wrote longer than the limit, is cut by ExifTool, with a
 //   minor warning. When a carried-over value would be cut (or padded, below a field's
 //   minimum), the run ignores minor errors, which keeps it whole; otherwise ExifTool's own
-//   checks stay as they are.
+//   checks stay as they are. Such a run would also write an empty keyword for a keyword list
+//   left empty, and is kept from it.
+//
+// The photo records the stock keyword this program wrote into it (XMP-grainledger:StockKeyword),
+// so that the next write and the erase take out that keyword and no other.
 #pragma once
 
 #include <cstddef>
@@ -57,23 +62,28 @@ std::vector<std::string> keyword_forms(std::string_view keyword);
 std::vector<std::string> copy_own_iptc_as_utf8();
 
 /// copy_own_iptc_as_utf8 for a write that also rewrites the keyword list: the copy leaves the
-/// keywords out, the list is emptied and made again from the photo's own keywords without any
-/// of `take_out` (compared whole, as read) nor the two keywords of the stock type the photo's
-/// last tagging recorded (XMP-grainledger:StockType): the type itself, written for a type this
-/// program knows no label of, and the page's kUnknownTypeOpen + type + kUnknownTypeClose, each
-/// cut as kKeywordBytes cuts a keyword; then `keyword` (when given) is added once. The texts
-/// reach ExifTool as user parameters, never inside the expression that filters the list, so
-/// that no text of a photo or a user is read as code. ExifTool's "-=" cannot be used here: it
-/// compares with the values as they stand in the photo, while the copy that converts them
-/// replaces the whole list.
+/// keywords out, the list is emptied and made again from the photo's own keywords without the
+/// stock keywords an earlier tagging left, then `keyword` (when given) is added once, and the
+/// keyword written (or that none was) is recorded in XMP-grainledger:StockKeyword. The stock
+/// keywords taken out are exactly the one the photo records, with `keyword` itself; a photo
+/// tagged before that record was kept loses every text of `take_out` (compared whole, as read)
+/// and the two keywords of the stock type its last tagging recorded (XMP-grainledger:StockType):
+/// the type itself, written for a type this program knows no label of, and the page's
+/// kUnknownTypeOpen + type + kUnknownTypeClose, each cut as kKeywordBytes cuts a keyword. An
+/// empty keyword is taken out of every photo and never written. The texts reach ExifTool as
+/// user parameters, never inside the expressions that filter the list, so that no text of a
+/// photo or a user is read as code; the filtered list is joined with a mark that no IPTC value
+/// of the photo holds, for ExifTool to split. ExifTool's "-=" cannot be used here: it compares
+/// with the values as they stand in the photo, while the copy that converts them replaces the
+/// whole list.
 std::vector<std::string> copy_own_iptc_as_utf8_with_keywords(
     std::span<const std::string> take_out, const std::optional<std::string>& keyword);
 
-/// The take-out of the stock type the photo's last tagging recorded, for an erase that takes
-/// the keywords out with ExifTool's "-=" (the photo's IPTC stays in its own set): the copy
-/// from the photo itself of XMP-grainledger:StockType's two keywords, cut as above, out of
-/// IPTC:Keywords, as one value that ExifTool splits at the byte 0xFF ("ListSplit", which no
-/// UTF-8 text of the other arguments holds).
-std::vector<std::string> take_out_recorded_stock_type();
+/// The take-out of the stock keywords for an erase, which leaves the photo's IPTC in its own set
+/// and the user's keywords as they stand: the keywords copy_own_iptc_as_utf8_with_keywords would
+/// take out (with no keyword of its own: the recorded one, or for a photo without that record
+/// every text of `take_out` and the recorded stock type's two), and every empty one, taken out
+/// of IPTC:Keywords with ExifTool's "-=" by one copy from the photo itself.
+std::vector<std::string> take_out_stock_keywords(std::span<const std::string> take_out);
 
 }  // namespace gl::models::iptc

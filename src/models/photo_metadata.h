@@ -49,13 +49,14 @@ struct PhotoMetadata {
 /// f-number below 1 (apex_f_number). IPTC is written in UTF-8, the photo's earlier IPTC values
 /// carried over unchanged (iptc::copy_own_iptc_as_utf8_with_keywords, before the film's tags),
 /// and IPTC:Source is cut to its 32 bytes at a character boundary. The photo's keyword list
-/// keeps what the user put there: every form (iptc::keyword_forms) of each of `stock_keywords`
-/// (the keywords a film's stock type may have left, stock_keywords of film_types.h) and of the
-/// record's own stock keyword is taken out of it, and the two keywords of the stock type the
-/// photo records (the type and the page's "Unknown type (…)" of it), then the record's own is
-/// added once: a built-in type's label whatever label the record carries,
-/// else its label, else the stock type, cut to IPTC's 64 bytes at a character boundary. Pure;
-/// never fails.
+/// keeps what the user put there: the stock keyword the photo records having been written
+/// (XMP-grainledger:StockKeyword) and the record's own are taken out of it, or, in a photo
+/// tagged before that record, every form (iptc::keyword_forms) of each of `stock_keywords` (the
+/// keywords a film's stock type may have left, stock_keywords of film_types.h) and of the
+/// record's own, and the two keywords of the stock type the photo records (the type and the
+/// page's "Unknown type (…)" of it); then the record's own is added once and recorded: a
+/// built-in type's label whatever label the record carries, else its label, else the stock
+/// type, cut to IPTC's 64 bytes at a character boundary. Pure; never fails.
 std::vector<std::string> to_exiftool_args(const PhotoMetadata& record,
                                           std::span<const std::string> stock_keywords);
 

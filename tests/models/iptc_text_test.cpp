@@ -90,8 +90,9 @@ TEST(IptcTextTest, KeywordFormsTakeOutTheEarlierFormOnlyWhenItIsStillTheKeywords
 }
 
 // The blocks as ExifTool gets them: the texts as user parameters, never inside the fixed
-// expressions (the condition that picks how the photo's IPTC is read, the keyword filter),
-// which the real ExifTool runs of the metadata and companion-data tests put to work.
+// expressions (the conditions that pick how the photo's IPTC is read and the mark that splits
+// the keywords, the keyword filters), which the real ExifTool runs of the metadata and
+// companion-data tests put to work; the keyword written recorded beside them, or that none was.
 TEST(IptcTextTest, ArgumentBlocks) {
   const Texts copy = copy_own_iptc_as_utf8();
   ASSERT_EQ(copy.size(), 6u);
@@ -102,12 +103,11 @@ TEST(IptcTextTest, ArgumentBlocks) {
 
   const Texts with_keywords =
       copy_own_iptc_as_utf8_with_keywords(Texts{"B&W", "$Make ${Make;die}"}, "Фома=1");
-  ASSERT_EQ(with_keywords.size(), 20u);
+  ASSERT_EQ(with_keywords.size(), 21u);
+  const std::string split_mark = with_keywords[9];
   const std::string filter = with_keywords[18];
-  EXPECT_TRUE(filter.starts_with("-IPTC:Keywords<${IPTC:Keywords;")) << filter;
-  EXPECT_EQ(with_keywords, (Texts{"-api",
-                                  "ListSplit=\\xff",
-                                  "-userParam",
+  EXPECT_TRUE(filter.starts_with("-IPTC:Keywords<${FileName;")) << filter;
+  EXPECT_EQ(with_keywords, (Texts{"-userParam",
                                   "glstock1=B&W",
                                   "-userParam",
                                   "glstock2=$Make ${Make;die}",
@@ -115,6 +115,8 @@ TEST(IptcTextTest, ArgumentBlocks) {
                                   "glkeyword=Фома=1",
                                   "-if",
                                   condition,
+                                  "-if",
+                                  split_mark,
                                   "-tagsFromFile",
                                   "@",
                                   "-IPTC:all",
@@ -124,16 +126,27 @@ TEST(IptcTextTest, ArgumentBlocks) {
                                   "-addTagsFromFile",
                                   "@",
                                   filter,
-                                  "-IPTC:Keywords<$glkeyword"}));
-  for (const std::string& expression : {condition, filter}) {
+                                  "-IPTC:Keywords<$glkeyword",
+                                  "-XMP-grainledger:StockKeyword=Фома=1"}));
+  EXPECT_EQ(copy_own_iptc_as_utf8_with_keywords({}, std::nullopt),
+            (Texts{"-if", condition, "-if", split_mark, "-tagsFromFile", "@", "-IPTC:all",
+                   "--IPTC:Keywords", "-IPTC:CodedCharacterSet=UTF8", "-IPTC:Keywords=",
+                   "-addTagsFromFile", "@", filter, "-XMP-grainledger:StockKeyword^="}));
+
+  const Texts erase = take_out_stock_keywords(Texts{"B&W", "$Make ${Make;die}"});
+  ASSERT_EQ(erase.size(), 9u);
+  const std::string take_out = erase[8];
+  EXPECT_TRUE(take_out.starts_with("-IPTC:Keywords-<${FileName;")) << take_out;
+  EXPECT_EQ(erase, (Texts{"-api", "ListSplit=\\xff", "-userParam", "glstock1=B&W", "-userParam",
+                          "glstock2=$Make ${Make;die}", "-tagsFromFile", "@", take_out}));
+  EXPECT_EQ(take_out_stock_keywords({}),
+            (Texts{"-api", "ListSplit=\\xff", "-tagsFromFile", "@", take_out}));
+
+  for (const std::string& expression : {condition, split_mark, filter, take_out}) {
     for (const char* text : {"B&W", "Make;die", "Фома"}) {
       EXPECT_EQ(expression.find(text), std::string::npos) << text << " in " << expression;
     }
   }
-  EXPECT_EQ(copy_own_iptc_as_utf8_with_keywords({}, std::nullopt),
-            (Texts{"-api", "ListSplit=\\xff", "-if", condition, "-tagsFromFile", "@", "-IPTC:all",
-                   "--IPTC:Keywords", "-IPTC:CodedCharacterSet=UTF8",
-                   "-IPTC:Keywords=", "-addTagsFromFile", "@", filter}));
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ constexpr const char* kConfigFile = "grainledger_exiftool.config";
 constexpr const char* kConfigOption = "-config";
 constexpr const char* kNamespaceGroup = "xmp-grainledger:";  // lower case
 
-// Declares the XMP-grainledger group and its five text tags.
+// Declares the XMP-grainledger group and its text tags: the film's five, and the stock keyword
+// a write put among the photo's keywords (empty for none).
 constexpr std::string_view kNamespaceConfig =
     R"(# GrainLedger: the XMP-grainledger namespace for the film tags it writes.
 %Image::ExifTool::UserDefined = (
@@ -51,6 +52,7 @@ constexpr std::string_view kNamespaceConfig =
     FilmName => { },
     FilmFormat => { },
     ISO => { },
+    StockKeyword => { },
 );
 
 1;  # end

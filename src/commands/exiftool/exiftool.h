@@ -228,7 +228,7 @@ std::string changed_text(const std::filesystem::path& photo);
 // ---- the XMP-grainledger namespace ----------------------------------------------------------
 
 /// bundle_data_dir / "grainledger_exiftool.config": declares the XMP-grainledger group
-/// (StockType, FilmManufacturer, FilmName, FilmFormat, ISO) to ExifTool.
+/// (StockType, FilmManufacturer, FilmName, FilmFormat, ISO, StockKeyword) to ExifTool.
 std::filesystem::path namespace_config_path(const Places& places);
 
 /// {"-config", <config path>}: the arguments that must come first in every run that writes

@@ -199,15 +199,14 @@ constexpr std::string_view kDateTags[] = {
     "DateTimeOriginal",  "EXIF:DateTimeOriginal", "CreateDate",     "ModifyDate",
     "DateTimeDigitized", "XMP:DateTimeOriginal",  "XMP:CreateDate", "XMP:ModifyDate"};
 
-// The erase tail: the film's tags, with the stock keywords and the two keywords of the stock
-// type the photo records taken out of the keyword list between the source tags and the
-// XMP-grainledger ones (the user's own keywords stay).
+// The erase tail: the film's tags, with the stock keywords taken out of the keyword list
+// between the source tags and the XMP-grainledger ones (the user's own keywords stay).
 constexpr std::string_view kEraseSourceTags[] = {
     "-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=", "-XMP:SourceType="};
-constexpr std::string_view kTakeOutKeyword = "-IPTC:Keywords-=";
 constexpr std::string_view kEraseFilmTags[] = {
     "-XMP-grainledger:StockType=", "-XMP-grainledger:FilmManufacturer=",
-    "-XMP-grainledger:FilmName=", "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="};
+    "-XMP-grainledger:FilmName=",  "-XMP-grainledger:FilmFormat=",
+    "-XMP-grainledger:ISO=",       "-XMP-grainledger:StockKeyword="};
 
 constexpr std::string_view kIsoClears[] = {"-EXIF:ISO=", "-ISO="};
 constexpr std::string_view kLensClears[] = {
@@ -560,18 +559,18 @@ std::vector<std::string> clear_all_args(std::span<const std::string> stock_keywo
                                         const std::filesystem::path& photo) {
   auto out = clears(is_camera_raw(photo));
   append(out, kEraseSourceTags);
-  // Each keyword as this program writes it (cut to IPTC's limit) and as earlier versions did.
-  // The erase writes no IPTC text, so the photo's character set stays as it is: ExifTool
-  // reads its keywords in it to compare them.
+  // For a photo tagged before it recorded its stock keyword: each known keyword as this
+  // program writes it (cut to IPTC's limit) and as earlier versions did. The erase writes no
+  // IPTC text, so the photo's character set stays as it is: ExifTool reads its keywords in it
+  // to compare them.
   std::vector<std::string> taken_out;
   for (const std::string& keyword : stock_keywords) {
     for (std::string& form : models::iptc::keyword_forms(keyword)) {
       if (std::find(taken_out.begin(), taken_out.end(), form) != taken_out.end()) continue;
-      out.push_back(std::string(kTakeOutKeyword) + form);
       taken_out.push_back(std::move(form));
     }
   }
-  append(out, models::iptc::take_out_recorded_stock_type());
+  append(out, models::iptc::take_out_stock_keywords(taken_out));
   append(out, kEraseFilmTags);
   out.push_back(photo.string());
   return out;

@@ -28,9 +28,11 @@ std::vector<std::string> write_args(const models::PhotoMetadata& record,
 std::vector<std::string> write_dates_args(const models::PhotoMetadata& record,
                                           const std::filesystem::path& photo);
 /// The same for clear_all_metadata: the clears, then the erase tail (the film's source tags
-/// emptied, every form of each of `stock_keywords` (models::iptc::keyword_forms: as this
-/// program writes it and as earlier versions did) taken out of the keyword list, which keeps
-/// the user's own, the XMP-grainledger tags emptied), then the path.
+/// emptied, the stock keyword the photo records taken out of the keyword list, which keeps the
+/// user's own, or for a photo tagged before that record every form of each of `stock_keywords`
+/// (models::iptc::keyword_forms: as this program writes it and as earlier versions did) and
+/// the recorded stock type's (models::iptc::take_out_stock_keywords), empty keywords taken out,
+/// the XMP-grainledger tags emptied), then the path.
 std::vector<std::string> clear_all_args(std::span<const std::string> stock_keywords,
                                         const std::filesystem::path& photo);
 /// The same for clear_grainledger_metadata: "-overwrite_original", the ISO and/or lens

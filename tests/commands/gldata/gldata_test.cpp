@@ -96,13 +96,16 @@ class GlDataCommands : public ::testing::Test {
 const char* const kReadIptcInItsOwnSet =
     "${FileName;my @v;for my $k (keys %{$$self{VALUE}}) {next unless $self->GetGroup($k,0) eq "
     "'IPTC';my $i=$$self{TAG_INFO}{$k};next unless ($$i{Format}||'')=~/^string/;"
-    "my $x=$self->GetValue($k,'Raw');push @v,[$i,$_] for grep {defined and not ref} ref $x eq "
+    "my $x=$self->GetValue($k,'Raw');"
+    "my $t=$self->GetTableName($k)=~/^IPTC::(ApplicationRecord|NewsPhoto)$/ ? 1 : 0;"
+    "push @v,[$i,$_,$t] for grep {defined and not ref} ref $x eq "
     "'ARRAY' ? @$x : ($x)}my $u=0;unless (defined $self->GetValue('CodedCharacterSet')) {"
-    "my ($m,$b)=(0,0);for (@v) {my $r=$self->Encode($$_[1],'Latin');"
+    "my ($m,$b)=(0,0);for (grep {$$_[2]} @v) {my $r=$self->Encode($$_[1],'Latin');"
     "my $c=Image::ExifTool::IsUTF8(\\$r);$m=1 if $c>0;$b=1 if $c<0}$u=$m&&!$b}my $w=0;"
     "for (@v) {next unless $$_[0]{Format}=~/^string\\[(\\d+)(?:,(\\d+))?\\]$/;"
     "my ($min,$max)=($1,defined $2 ? $2 : $1);"
-    "my $n=length($u ? $self->Encode($$_[1],'Latin') : $$_[1]);$w=1 if $n>$max or $n<$min}"
+    "my $n=length($u&&$$_[2] ? $self->Encode($$_[1],'Latin') : $$_[1]);"
+    "$w=1 if $n>$max or $n<$min}"
     "$self->Options(CharsetIPTC=>'UTF8') if $u;$self->Options(IgnoreMinorErrors=>1) if $w;"
     "$_=1}";
 
@@ -550,7 +553,7 @@ TEST_F(GlDataCommands, RealExifToolWritesIptcTextInAnyScript) {
 // The IPTC another tool wrote keeps its text through the import, which copies it into UTF-8:
 // Latin texts that outgrow their field in UTF-8 are not cut (29 letters of a By-line are 33
 // bytes, 41 accented ones of a keyword 82), and UTF-8 written without naming the set is read
-// as UTF-8.
+// as UTF-8, whatever the envelope record (which is never translated) holds.
 TEST_F(GlDataCommands, RealExifToolKeepsTheIptcAnotherToolWrote) {
   if (!stdfs::exists(kRealExifTool)) GTEST_SKIP() << "ExifTool is not installed";
   const std::string accented = "àéèêëîïôùûüçàéèêëîïôùûüçàéèêëîïôùûüçàéèêë";
@@ -571,6 +574,11 @@ TEST_F(GlDataCommands, RealExifToolKeepsTheIptcAnotherToolWrote) {
         "-IPTC:Keywords=пляж"},
        "Zoë Ångström",
        {"café", "пляж"}},
+      {"envelope.jpg",
+       {"-charset", "iptc=UTF8", "-IPTC:By-line=Zoë Ångström", "-IPTC:Keywords=café",
+        "-IPTC:Keywords=plaża", "-IPTC:Destination=Düsseldorf"},
+       "Zoë Ångström",
+       {"café", "plaża"}},
   };
   std::vector<std::string> paths;
   std::string records;
@@ -596,7 +604,7 @@ TEST_F(GlDataCommands, RealExifToolKeepsTheIptcAnotherToolWrote) {
         R"({"version":"1","exported":"x","source":"s","records":[)" + records + "]}");
   LocateExifTool real = [] { return Result<stdfs::path>(stdfs::path(kRealExifTool)); };
   ASSERT_EQ(import_gldata((dir / "roll.gldata").string(), paths, real).value(),
-            "Successfully applied metadata to 2 photos");
+            "Successfully applied metadata to 3 photos");
   for (std::size_t i = 0; i < paths.size(); ++i) {
     process::Command read;
     read.program = kRealExifTool;

@@ -262,28 +262,28 @@ TEST_F(MetadataCommandsTest, ArgumentListsOfEveryCommand) {
 
   const auto clear_jpeg = body(2);
   const auto clear_raw = body(3);
-  EXPECT_EQ(clear_jpeg.size(), 127u);
-  EXPECT_EQ(clear_raw.size(), 106u);
-  // The erase takes the stock keywords, and the two keywords of the stock type the photo
-  // records (the type and the page's "Unknown type (…)" of it, each cut to a keyword's 64
-  // bytes, as one value split at 0xFF), out of the list and leaves the user's own keywords.
-  std::vector<std::string> tail = {
-      "-IPTC:Source=", "-XMP:Source=", "-IPTC:SourceType=", "-XMP:SourceType="};
-  for (const std::string& keyword : stock_keywords) tail.push_back("-IPTC:Keywords-=" + keyword);
-  for (const char* arg :
-       {"-api", "ListSplit=\\xff", "-tagsFromFile", "@",
-        "-IPTC:Keywords-<${XMP-grainledger:StockType;my @f=($_,'Unknown type ('.$_.')');"
-        "for my $c (@f) {$c=substr($c,0,64);chop $c while Image::ExifTool::IsUTF8(\\$c)<0;}"
-        "$_=join(\"\\xff\",@f)}"}) {
-    tail.push_back(arg);
+  EXPECT_EQ(clear_jpeg.size(), 136u);
+  EXPECT_EQ(clear_raw.size(), 115u);
+  // The erase takes the stock keywords out of the list by one copy from the photo, whose
+  // expression (its text in the golden files) reads the stock keywords as user parameters, and
+  // leaves the user's own keywords; the record of the keyword written goes with the film's tags.
+  std::vector<std::string> tail = {"-IPTC:Source=",    "-XMP:Source=", "-IPTC:SourceType=",
+                                   "-XMP:SourceType=", "-api",         "ListSplit=\\xff"};
+  for (std::size_t i = 0; i < stock_keywords.size(); ++i) {
+    tail.push_back("-userParam");
+    tail.push_back("glstock" + std::to_string(i + 1) + "=" + stock_keywords[i]);
   }
-  for (const char* tag :
-       {"-XMP-grainledger:StockType=", "-XMP-grainledger:FilmManufacturer=",
-        "-XMP-grainledger:FilmName=", "-XMP-grainledger:FilmFormat=", "-XMP-grainledger:ISO="}) {
+  tail.push_back("-tagsFromFile");
+  tail.push_back("@");
+  tail.push_back(clear_raw.end()[-8]);
+  EXPECT_TRUE(tail.back().starts_with("-IPTC:Keywords-<${FileName;")) << tail.back();
+  for (const char* tag : {"-XMP-grainledger:StockType=", "-XMP-grainledger:FilmManufacturer=",
+                          "-XMP-grainledger:FilmName=", "-XMP-grainledger:FilmFormat=",
+                          "-XMP-grainledger:ISO=", "-XMP-grainledger:StockKeyword="}) {
     tail.push_back(tag);
   }
   tail.push_back(raw.string());
-  EXPECT_EQ(std::vector<std::string>(clear_raw.end() - 23, clear_raw.end()), tail);
+  EXPECT_EQ(std::vector<std::string>(clear_raw.end() - 32, clear_raw.end()), tail);
   EXPECT_EQ(std::vector<std::string>(clear_jpeg.begin(), clear_jpeg.begin() + 104),
             std::vector<std::string>(write_jpeg.begin(), write_jpeg.begin() + 104));
 
@@ -1016,6 +1016,7 @@ TEST_P(RealExiftoolTest, WriteThenEraseRoundTrip) {
       {"XMP-grainledger:FilmName", "Portra 400"},
       {"XMP-grainledger:FilmFormat", "medium_format"},
       {"XMP-grainledger:ISO", 400},
+      {"XMP-grainledger:StockKeyword", "Colour Negative (C-41)"},
       {"XMP-xmp:CreatorTool", "GrainLedger v1.0"},
   };
   for (const auto& [tag, value] : expected) {
@@ -1049,7 +1050,8 @@ TEST_P(RealExiftoolTest, WriteThenEraseRoundTrip) {
        {"IFD0:Make", "IFD0:Model", "IFD0:Software", "ExifIFD:LensMake", "ExifIFD:DateTimeOriginal",
         "IPTC:Source", "IPTC:Keywords", "XMP-photoshop:Source", "XMP-grainledger:StockType",
         "XMP-grainledger:FilmManufacturer", "XMP-grainledger:FilmName",
-        "XMP-grainledger:FilmFormat", "XMP-grainledger:ISO", "XMP-xmp:CreatorTool"}) {
+        "XMP-grainledger:FilmFormat", "XMP-grainledger:ISO", "XMP-grainledger:StockKeyword",
+        "XMP-xmp:CreatorTool"}) {
     EXPECT_FALSE(erased.contains(gone)) << gone << " in " << erased.dump();
   }
   EXPECT_FALSE(fs::exists(photo.string() + "_original"));
@@ -1875,20 +1877,67 @@ TEST_P(RealExiftoolTest, StockKeywordsEarlierVersionsWroteAreTakenOutButNotQuest
   }
 }
 
+// The IPTC of each of `photos` as `exiftool -j -b` gives it, each text as stored: one that is
+// not UTF-8 comes as "base64:…", and is decoded here.
+std::vector<json::Value> iptc_as_stored(const std::vector<fs::path>& photos) {
+  std::vector<std::string> args = {"-j", "-b", "-G1", "-IPTC:all"};
+  for (const fs::path& photo : photos) args.push_back(photo.string());
+  auto output = exiftool::run("/usr/bin/exiftool", args);
+  EXPECT_TRUE(output && output->ok());
+  const auto decode = [](json::Value& item) {
+    if (!item.is_string() || !item.get<std::string>().starts_with("base64:")) return;
+    static constexpr std::string_view kDigits =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    unsigned bits = 0;
+    int held = 0;
+    for (char c : item.get<std::string>().substr(7)) {
+      const std::size_t digit = kDigits.find(c);
+      if (digit == std::string_view::npos) break;  // the padding
+      bits = (bits << 6) | static_cast<unsigned>(digit);
+      held += 6;
+      if (held >= 8) {
+        held -= 8;
+        bytes += static_cast<char>((bits >> held) & 0xFF);
+      }
+    }
+    item = json::Value(bytes);  // the JSON type holds bytes and compares them as they are
+  };
+  std::vector<json::Value> out;
+  json::Value all = json::parse(output->stdout_text()).value();
+  for (json::Value& read : all) {
+    for (auto& [tag, value] : read.items()) {
+      if (value.is_array()) {
+        for (json::Value& item : value) decode(item);
+      } else {
+        decode(value);
+      }
+    }
+    out.push_back(std::move(read));
+  }
+  EXPECT_EQ(out.size(), photos.size());
+  return out;
+}
+
 // IPTC another tool wrote, as typed there: the program writes its own values beside it and
 // changes none of it. In UTF-8 a Latin letter takes two bytes, so Latin texts that fit their
 // field may no longer fit (the By-line's 29 letters are 33 bytes, the keyword's 41 are 82);
-// another tool may have written UTF-8 without naming the set, or a text longer than its field.
+// another tool may have written UTF-8 without naming the set, or a text longer or shorter than
+// its field allows, or bytes that are not UTF-8 under the UTF-8 mark; the envelope record's
+// texts are stored as they were given, in no set at all.
 struct OthersIptc {
   const char* label;
   std::vector<std::string> args;                           // for ExifTool, as that tool wrote them
   std::vector<std::pair<std::string, std::string>> texts;  // IPTC tag and text as typed
-  std::vector<std::string> keywords;                       // as typed
+  std::vector<std::string> keywords;                       // as stored
+  std::vector<std::string> destinations = {};              // IPTC:Destination, as stored
 };
 
 std::vector<OthersIptc> others_iptc() {
   const std::string accented = "àéèêëîïôùûüçàéèêëîïôùûüçàéèêëîïôùûüçàéèêë";  // 41 letters
   const std::string long_by_line = "Małgorzata Wiśniewska-Żółkiewska";       // 32 letters, 37 bytes
+  const std::string latin_by_line = "François-Xavier Lefèvre-Pérès";         // 29 letters, 33 bytes
+  const std::string long_city = "Saint-Rémy-de-Provence, Bouches-d";         // 33 bytes
   return {
       {"Latin, the ExifTool default",
        {"-IPTC:By-line=François-Xavier Lefèvre-Pérès", "-IPTC:City=Saint-Étienne-de-Tinée, Nîmes",
@@ -1911,50 +1960,88 @@ std::vector<OthersIptc> others_iptc() {
         "-IPTC:By-line=" + long_by_line, "-IPTC:Keywords=łąka"},
        {{"IPTC:By-line", long_by_line}},
        {"łąka"}},
+      // With no keyword of the user's: a run that keeps a text whole ignores minor errors.
+      {"Latin, a By-line past its field in UTF-8, no keyword",
+       {"-IPTC:By-line=" + latin_by_line},
+       {{"IPTC:By-line", latin_by_line}},
+       {}},
+      {"a City past its field, no keyword",
+       {"-m", "-IPTC:City=" + long_city},
+       {{"IPTC:City", long_city}},
+       {}},
+      {"a country code short of its field, no keyword",
+       {"-m", "-IPTC:Country-PrimaryLocationCode=PL"},
+       {{"IPTC:Country-PrimaryLocationCode", "PL"}},
+       {}},
+      {"UTF-8 without naming the set, beside envelope texts in UTF-8 and in Latin",
+       {"-charset", "iptc=UTF8", "-IPTC:Keywords=café", "-IPTC:City=Zürich",
+        "-IPTC:Destination=Düsseldorf", "-IPTC:Destination=K\xF6ln"},
+       {{"IPTC:City", "Zürich"}},
+       {"café"},
+       {"Düsseldorf", "K\xF6ln"}},
+      {"UTF-8, named, the byte 0xFF in a keyword and in the envelope's Destination",
+       {"-charset", "iptc=UTF8", "-IPTC:CodedCharacterSet=UTF8", "-IPTC:Keywords=caf\xFF",
+        "-IPTC:Keywords=plage", "-IPTC:Destination=Mo\xFFlle", "-IPTC:Destination=Paris"},
+       {},
+       {"caf\xFF", "plage"},
+       {"Mo\xFFlle", "Paris"}},
   };
 }
 
 // Every write and every erase of the program's own tags leaves the IPTC it does not own as it
-// was typed: nothing cut, nothing read in the wrong character set.
+// was typed: nothing cut, nothing read in the wrong character set, no list value split; and
+// adds no empty keyword, with a stock keyword or without one.
 TEST_P(RealExiftoolTest, IptcTheProgramDoesNotOwnReadsBackAsTypedAfterEveryWriteAndErase) {
   const json::Value record = {{"lens_name", "Nikkor 50mm f/1.4"},
                               {"film_manufacturer", "Kodak"},
                               {"film_name", "Portra 400"},
                               {"film_iso", "400"},
                               {"film_stock_type", "Colour Negative (C-41)"}};
+  json::Value untyped = record;
+  untyped.erase("film_stock_type");
   const std::vector<OthersIptc> fixtures = others_iptc();
+  std::vector<fs::path> photos;
+  json::Value paths = json::Value::array();
   for (std::size_t i = 0; i < fixtures.size(); ++i) {
-    const OthersIptc& f = fixtures[i];
-    SCOPED_TRACE(f.label);
-    const fs::path photo =
-        backend_.home.home() / ("others " + std::to_string(i) + "." + std::string(GetParam()));
-    make_image(photo);
-    tag_as_another_tool(photo, f.args);
-    const json::Value write = {{"photoPaths", {photo.string()}}, {"metadata", record}};
-    struct Step {
-      const char* command;
-      json::Value args;
-      bool stock_keyword;  // the film's keyword after the user's
-    };
-    const Step steps[] = {
-        {"write_metadata", write, true},
-        {"clear_grainledger_metadata",
-         {{"photoPaths", {photo.string()}}, {"includeIso", true}, {"includeLens", true}},
-         true},
-        {"write_metadata", write, true},
-        {"clear_all_metadata", {{"photoPaths", {photo.string()}}}, false},
-    };
-    for (const Step& step : steps) {
-      SCOPED_TRACE(step.command);
-      ASSERT_EQ(counted(call(table_, backend_.app, step.command, json::write_compact(step.args))),
-                "ok 1");
-      const json::Value tags = this->tags(photo);
-      SCOPED_TRACE(tags.dump());
+    SCOPED_TRACE(fixtures[i].label);
+    photos.push_back(backend_.home.home() /
+                     ("others " + std::to_string(i) + "." + std::string(GetParam())));
+    make_image(photos.back());
+    tag_as_another_tool(photos.back(), fixtures[i].args);
+    paths.push_back(photos.back().string());
+  }
+  const json::Value write = {{"photoPaths", paths}, {"metadata", record}};
+  const json::Value write_untyped = {{"photoPaths", paths}, {"metadata", untyped}};
+  struct Step {
+    const char* command;
+    json::Value args;
+    bool stock_keyword;  // the film's keyword after the user's
+  };
+  const Step steps[] = {
+      {"write_metadata", write, true},
+      {"clear_grainledger_metadata",
+       {{"photoPaths", paths}, {"includeIso", true}, {"includeLens", true}},
+       true},
+      {"write_metadata", write_untyped, false},  // the stock keyword alone taken out
+      {"write_metadata", write, true},
+      {"clear_all_metadata", {{"photoPaths", paths}}, false},
+      {"write_metadata", write_untyped, false},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.command + (" " + step.args.value("metadata", json::Value()).dump()));
+    ASSERT_EQ(counted(call(table_, backend_.app, step.command, json::write_compact(step.args))),
+              "ok " + std::to_string(photos.size()));
+    const std::vector<json::Value> read = iptc_as_stored(photos);
+    for (std::size_t i = 0; i < std::min(read.size(), fixtures.size()); ++i) {
+      const OthersIptc& f = fixtures[i];
+      SCOPED_TRACE(f.label);
+      SCOPED_TRACE(read[i].dump(-1, ' ', false, json::Value::error_handler_t::replace));
       for (const auto& [tag, text] : f.texts)
-        EXPECT_EQ(tags.value(tag, json::Value()), text) << tag;
+        EXPECT_EQ(read[i].value(tag, json::Value()), text) << tag;
       std::vector<std::string> expected = f.keywords;
       if (step.stock_keyword) expected.push_back("Colour Negative (C-41)");
-      EXPECT_EQ(keywords(tags, "IPTC:Keywords"), expected);
+      EXPECT_EQ(keywords(read[i], "IPTC:Keywords"), expected);
+      EXPECT_EQ(keywords(read[i], "IPTC:Destination"), f.destinations);
     }
   }
 }
@@ -1963,7 +2050,8 @@ TEST_P(RealExiftoolTest, IptcTheProgramDoesNotOwnReadsBackAsTypedAfterEveryWrite
 // with the page's "Unknown type (…)" label, that label is. The photo records the type, and the
 // next write (with another film, or with none) and the erase take either keyword out, cut as
 // it was written; a user's keyword that only holds those words stays. A built-in type's
-// keyword is its own label, whatever label the caller sends.
+// keyword is its own label, whatever label the caller sends. A type's control characters go
+// into its keyword as they are.
 TEST_P(RealExiftoolTest, EveryStockKeywordIsTakenOutByTheNextWriteAndTheErase) {
   const fs::path photo = backend_.home.home() / ("stock." + std::string(GetParam()));
   make_image(photo);
@@ -1992,6 +2080,12 @@ TEST_P(RealExiftoolTest, EveryStockKeywordIsTakenOutByTheNextWriteAndTheErase) {
       {{{"film_stock_type", "Colour Negative (C-41)"}, {"film_stock_type_label", "Colour neg"}},
        "Colour Negative (C-41)"},
       {{{"film_stock_type", "Infrared B&W"}}, "Infrared B&W"},
+      // A control character XMP cannot hold, which the photo records as ".".
+      {{{"film_stock_type",
+         "Infrared\x01"
+         "B&W"}},
+       "Infrared\x01"
+       "B&W"},
       {{{"film_stock_type", long_type}}, long_keyword},
       {{{"film_stock_type", "color_negative"}}, "color_negative"},
       {{{"film_stock_type", unknown}, {"film_stock_type_label", unknown_label}}, unknown_label},
@@ -2026,6 +2120,129 @@ TEST_P(RealExiftoolTest, EveryStockKeywordIsTakenOutByTheNextWriteAndTheErase) {
               "ok 1");
     ASSERT_EQ(erase_all(table_, backend_.app, {photo.string()}), "ok 1");
     EXPECT_EQ(keywords(this->tags(photo), "IPTC:Keywords"), users);
+  }
+}
+
+// A film type of the user's own is written as its label, which is not its value. The photo
+// records the keyword written (or that none was), and the next write and the erase take out
+// that keyword and no other: not a keyword of the user's that equals the type's value, and the
+// type's keyword still once the type is gone from the configuration.
+TEST_P(RealExiftoolTest, TheStockKeywordTakenOutIsTheOneWritten) {
+  struct Type {
+    std::string value;
+    std::string label;
+  };
+  const Type types[] = {{"redscale", "Redscale film"}, {"czarno_biala", kPolish}};
+  const auto configure = [&](const Type* left_out) {
+    json::Value listed = json::Value::array();
+    for (const Type& t : types) {
+      if (&t != left_out) listed.push_back({{"value", t.value}, {"label", t.label}});
+    }
+    testing::write_file(
+        backend_.home.app_data() / "custom_config.json",
+        json::write_compact(json::Value{{"customFilmTypes", listed},
+                                        {"customFilmFormats", json::Value::array()},
+                                        {"lastModified", "2026-03-01T09:04:05.120Z"}}));
+  };
+  enum class Do { kWrite, kWriteWithoutType, kErase, kUserAddsTheValue, kTypeDeleted, kTypeAdded };
+  using Keywords = std::vector<std::string>;
+  for (const Type& type : types) {
+    SCOPED_TRACE(type.value);
+    const fs::path photo = backend_.home.home() / (type.value + "." + GetParam());
+    make_image(photo);
+    tag_as_another_tool(photo, {"-IPTC:Keywords=beach"});
+    configure(nullptr);
+    const std::string& v = type.value;
+    const std::string& l = type.label;
+    const struct {
+      Do what;
+      Keywords after;
+    } steps[] = {
+        {Do::kWrite, {"beach", l}},
+        {Do::kErase, {"beach"}},
+        {Do::kWrite, {"beach", l}},
+        {Do::kUserAddsTheValue, {"beach", l, v}},
+        {Do::kWriteWithoutType, {"beach", v}},
+        {Do::kWrite, {"beach", v, l}},
+        {Do::kTypeDeleted, {"beach", v, l}},
+        {Do::kWriteWithoutType, {"beach", v}},
+        {Do::kTypeAdded, {"beach", v}},
+        {Do::kWrite, {"beach", v, l}},
+        {Do::kTypeDeleted, {"beach", v, l}},
+        {Do::kErase, {"beach", v}},
+    };
+    const json::Value film = {{"film_manufacturer", "Lomography"}, {"film_name", "Redscale XR"}};
+    json::Value typed = film;
+    typed["film_stock_type"] = v;
+    typed["film_stock_type_label"] = l;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+      SCOPED_TRACE("step " + std::to_string(i + 1));
+      const json::Value paths = {photo.string()};
+      switch (steps[i].what) {
+        case Do::kWrite:
+        case Do::kWriteWithoutType: {
+          const json::Value& record = steps[i].what == Do::kWrite ? typed : film;
+          ASSERT_EQ(
+              call(table_, backend_.app, "write_metadata",
+                   json::write_compact(json::Value{{"photoPaths", paths}, {"metadata", record}})),
+              "ok 1");
+          break;
+        }
+        case Do::kErase:
+          ASSERT_EQ(erase_all(table_, backend_.app, paths), "ok 1");
+          break;
+        case Do::kUserAddsTheValue:
+          tag_as_another_tool(photo, {"-IPTC:Keywords+=" + v});
+          break;
+        case Do::kTypeDeleted:
+          configure(&type);
+          break;
+        case Do::kTypeAdded:
+          configure(nullptr);
+          break;
+      }
+      EXPECT_EQ(keywords(this->tags(photo), "IPTC:Keywords"), steps[i].after);
+    }
+  }
+}
+
+// An empty keyword is nobody's text: one an earlier write left (ExifTool wrote it for a keyword
+// list left empty in a run that ignored minor errors) goes with the next write or erase, beside
+// the stock keyword that write left or with none.
+TEST_P(RealExiftoolTest, AnEmptyKeywordAnEarlierWriteLeftIsTakenOut) {
+  using Keywords = std::vector<std::string>;
+  const struct {
+    const char* command;
+    std::vector<std::string> left_before;  // as an earlier write left the photo
+    Keywords after;
+  } cases[] = {
+      {"write_metadata",
+       {"-IPTC:Keywords^=", "-IPTC:Keywords+=beach", "-XMP-grainledger:StockType=Infrared B&W"},
+       {"beach", "Colour Negative (C-41)"}},
+      {"clear_all_metadata",
+       {"-IPTC:Keywords^=", "-IPTC:Keywords+=beach", "-IPTC:Keywords+=Infrared B&W",
+        "-XMP-grainledger:StockType=Infrared B&W"},
+       {"beach"}},
+      {"clear_all_metadata", {"-IPTC:Keywords^=", "-IPTC:Source=Kodak"}, {}},
+  };
+  const auto config = exiftool::namespace_config_args(exiftool::places_of(backend_.app)).value();
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].command + (" " + std::to_string(i)));
+    const fs::path photo = backend_.home.home() / ("empty " + std::to_string(i) + "." + GetParam());
+    make_image(photo);
+    std::vector<std::string> args = config;
+    args.insert(args.end(), cases[i].left_before.begin(), cases[i].left_before.end());
+    tag_as_another_tool(photo, args);
+    const Keywords before = keywords(this->tags(photo), "IPTC:Keywords");
+    ASSERT_FALSE(before.empty());
+    ASSERT_EQ(before.front(), "");
+    json::Value call_args = {{"photoPaths", {photo.string()}}};
+    if (std::string_view(cases[i].command) == "write_metadata") {
+      call_args["metadata"] = {{"film_stock_type", "Colour Negative (C-41)"}};
+    }
+    ASSERT_EQ(counted(call(table_, backend_.app, cases[i].command, json::write_compact(call_args))),
+              "ok 1");
+    EXPECT_EQ(keywords(this->tags(photo), "IPTC:Keywords"), cases[i].after);
   }
 }
 
