@@ -29,6 +29,7 @@
 #include "support/swapped_temporary.h"
 #include "support/temp_home.h"
 #include "support/test_files.h"
+#include "support/touched_copy.h"
 #include "support/xattr_folder.h"
 
 namespace gl::exiftool {
@@ -253,22 +254,6 @@ std::string pixels_of(const fs::path& path) {
   return pixels;
 }
 
-// Does `touch` (given the round) to `path` until its change time is another than before
-// (changes within one tick of the clock share one).
-template <typename Touch>
-void until_change_time_moves(const fs::path& path, Touch touch) {
-  const struct stat before = stat_of(path);
-  for (int round = 0;; ++round) {
-    touch(round);
-    const struct stat after = stat_of(path);
-    if (after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
-        after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
-      return;
-    }
-    std::this_thread::yield();
-  }
-}
-
 // A child writes ExifTool's new file of a photo with another name into it, and is killed part
 // way through; the whole new file left beside the photo is then touched by someone else (a
 // hard-link backup links it, a chmod moves its change time) or removed. After a start, the
@@ -277,15 +262,14 @@ void until_change_time_moves(const fs::path& path, Touch touch) {
 // goes ahead (once the copy kept is named) and every name shows the whole image.
 TEST_F(PhotoRewriteTest, AWriteAfterAKilledCopyInWhoseCopyWasTouchedOrRemovedIsRefused) {
   constexpr off_t kChunk = 1 << 20;  // what a copy in place writes at a time
-  enum class After { kLinked, kModeChanged, kRemoved };
   struct Case {
     const char* name;
-    After after;
+    testing::CopyTouch after;
   };
   const Case cases[] = {
-      {"a hard link of the copy made", After::kLinked},
-      {"the copy's mode changed", After::kModeChanged},
-      {"the copy removed", After::kRemoved},
+      {"a hard link of the copy made", testing::CopyTouch::kLinked},
+      {"the copy's mode changed", testing::CopyTouch::kModeChanged},
+      {"the copy removed", testing::CopyTouch::kRemoved},
   };
   const fs::path photo = home_.home() / "roll 1" / "frame 1.jpg";
   const fs::path other = home_.home() / "album" / "best of 1.jpg";
@@ -332,21 +316,8 @@ TEST_F(PhotoRewriteTest, AWriteAfterAKilledCopyInWhoseCopyWasTouchedOrRemovedIsR
 
     fs::remove_all(backup);
     fs::create_directories(backup);
-    switch (c.after) {
-      case After::kLinked:
-        until_change_time_moves(copy, [&](int round) {
-          fs::create_hard_link(copy, backup / ("frame 1 " + std::to_string(round)));
-        });
-        break;
-      case After::kModeChanged:
-        until_change_time_moves(
-            copy, [&](int round) { ::chmod(copy.c_str(), round % 2 == 0 ? 0400 : 0600); });
-        break;
-      case After::kRemoved:
-        fs::remove(copy);
-        break;
-    }
-    const bool copy_stays = c.after != After::kRemoved;
+    testing::touch_copy(copy, c.after, backup);
+    const bool copy_stays = testing::copy_stays(c.after);
 
     gl::fs::remove_journaled_temporaries(journal);
     const std::string stands =
@@ -365,7 +336,7 @@ TEST_F(PhotoRewriteTest, AWriteAfterAKilledCopyInWhoseCopyWasTouchedOrRemovedIsR
     }
 
     // The user puts the photo back: from the whole new file, or from a backup of their own.
-    until_change_time_moves(
+    testing::until_change_time_moves(
         photo, [&](int) { testing::write_file(photo, copy_stays ? tagged : original); });
     if (copy_stays) {
       EXPECT_ERROR_TEXT(rewrite(other, "-Artist=Second"),

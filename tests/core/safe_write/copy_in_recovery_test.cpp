@@ -26,6 +26,7 @@
 #include "support/expect.h"
 #include "support/pending_entries.h"
 #include "support/test_files.h"
+#include "support/touched_copy.h"
 
 namespace gl::fs {
 namespace {
@@ -142,27 +143,9 @@ class CopyInRecoveryTest : public testing::JournalTest {
            copy.string() + ", and it is not written before it is replaced or restored";
   }
 
-  // Does `touch` (given the round) to `path` until its change time is another than before
-  // (changes within one tick of the clock share one).
-  template <typename Touch>
-  static void until_change_time_moves(const stdfs::path& path, Touch touch) {
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    for (int round = 0;; ++round) {
-      touch(round);
-      struct stat after {};
-      ASSERT_EQ(::stat(path.c_str(), &after), 0);
-      if (after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
-          after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
-        return;
-      }
-      std::this_thread::yield();
-    }
-  }
-
   // The user puts `bytes` back into the photo in place (from a backup, say).
   static void restore(const stdfs::path& photo, const std::string& bytes) {
-    until_change_time_moves(photo, [&](int) { testing::write_file(photo, bytes); });
+    testing::until_change_time_moves(photo, [&](int) { testing::write_file(photo, bytes); });
   }
 
   // Writes into the photo in place, as an editor that keeps the file's inode does, until its
@@ -406,19 +389,20 @@ TEST_F(CopyInRecoveryTest, AnEditAfterAKilledCopyInSurvivesTheNextStart) {
 // there is; every write of the photo, under any of its names, is refused naming it until the
 // user restores it, and a copy still there is named once more after that.
 TEST_F(CopyInRecoveryTest, ACopyTouchedOrGoneAfterAKillIsNeverTakenForAFinishedOne) {
-  enum class After { kLinked, kModeChanged, kRemoved, kReplaced };
   struct Case {
     const char* name;
     CopyStep step;
     off_t at;
-    After after;
+    testing::CopyTouch after;
   };
   const Case cases[] = {
-      {"a hard link of the copy made", CopyStep::kHead, kChunk, After::kLinked},
-      {"the copy's mode changed", CopyStep::kHead, kChunk, After::kModeChanged},
-      {"the copy removed", CopyStep::kHead, kChunk, After::kRemoved},
-      {"the copy removed after the bytes past the old end", CopyStep::kHead, 0, After::kRemoved},
-      {"another file put at the copy's name", CopyStep::kHead, kChunk, After::kReplaced},
+      {"a hard link of the copy made", CopyStep::kHead, kChunk, testing::CopyTouch::kLinked},
+      {"the copy's mode changed", CopyStep::kHead, kChunk, testing::CopyTouch::kModeChanged},
+      {"the copy removed", CopyStep::kHead, kChunk, testing::CopyTouch::kRemoved},
+      {"the copy removed after the bytes past the old end", CopyStep::kHead, 0,
+       testing::CopyTouch::kRemoved},
+      {"another file put at the copy's name", CopyStep::kHead, kChunk,
+       testing::CopyTouch::kReplaced},
   };
   const std::string earlier = pattern(2 * kChunk + 5, 'a');
   const std::string written = pattern(3 * kChunk, 'K');
@@ -434,25 +418,8 @@ TEST_F(CopyInRecoveryTest, ACopyTouchedOrGoneAfterAKillIsNeverTakenForAFinishedO
     const std::string part_new = testing::read_file(photo());
     stdfs::remove_all(backup);
     stdfs::create_directories(backup);
-    switch (c.after) {
-      case After::kLinked:
-        until_change_time_moves(copy, [&](int round) {
-          stdfs::create_hard_link(copy, backup / ("copy " + std::to_string(round)));
-        });
-        break;
-      case After::kModeChanged:
-        until_change_time_moves(
-            copy, [&](int round) { ::chmod(copy.c_str(), round % 2 == 0 ? 0400 : 0600); });
-        break;
-      case After::kRemoved:
-        stdfs::remove(copy);
-        break;
-      case After::kReplaced:
-        stdfs::remove(copy);
-        testing::write_file(copy, "not the copy");
-        break;
-    }
-    const bool copy_stays = c.after == After::kLinked || c.after == After::kModeChanged;
+    testing::touch_copy(copy, c.after, backup);
+    const bool copy_stays = testing::copy_stays(c.after);
     const std::string refused = copy_stays ? touched_text(copy) : lost_text(copy);
 
     // Before any start (another process of the program was killed), and after two.
@@ -480,7 +447,7 @@ TEST_F(CopyInRecoveryTest, ACopyTouchedOrGoneAfterAKillIsNeverTakenForAFinishedO
     if (copy_stays) {
       EXPECT_TRUE(testing::read_file(copy) == written) << "the user's copy";
     }
-    if (c.after == After::kReplaced) {
+    if (c.after == testing::CopyTouch::kReplaced) {
       EXPECT_EQ(testing::read_file(copy), "not the copy");
     }
     stdfs::remove(copy);
