@@ -583,6 +583,44 @@ TEST_P(WritersOfANewFile, AFolderNotThereYetBehindAnotherUsersLinkIsNotMade) {
   EXPECT_EQ(testing::names_in(shared), std::vector<std::string>{"roll"});
 }
 
+// A DNG that keeps the file at its output goes to a staged file, beside that file where the
+// program's data folder cannot take it: made in the folder walked, the same swap after the walk
+// puts nothing into the private folder.
+TEST_F(SharedFolderWrites, AStagedDngBesideTheOutputGoesIntoTheFolderWalked) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root here";
+  const fs::path victim = make_private_photo();
+  const fs::path private_folder = victim.parent_path();
+  const fs::path shared = backend_.home.home() / "shared";
+  const fs::path roll = shared / "roll";
+  const fs::path moved = shared / "roll.moved";
+  fs::create_directories(roll);
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  const fs::path output = roll / "frame.dng";
+  testing::write_file(output, "the user's earlier frame");
+  testing::write_file(backend_.home.app_data() / "staged", "a file where the folder would be");
+  const fs::path raw = staging_ / "scan.dng";
+  testing::SyntheticRaw{}.write(raw);
+  bool swapped = false;
+  gl::fs::set_path_walked_for_testing([&](const fs::path& walked) {
+    if (walked != output || swapped) return;
+    swapped = ::rename(roll.c_str(), moved.c_str()) == 0 &&
+              ::symlink(private_folder.c_str(), roll.c_str()) == 0 &&
+              ::lchown(roll.c_str(), kOther, kOther) == 0;
+  });
+  auto staged = dng::convert_to_dng_impl(raw.string(), output.string(), backend_.logger,
+                                         dng::Existing::kKeep);
+  gl::fs::set_path_walked_for_testing({});
+
+  ASSERT_TRUE(swapped) << "the path was never walked";
+  ASSERT_OK(staged);
+  EXPECT_EQ(testing::names_in(private_folder), std::vector<std::string>{"private.jpg"});
+  const fs::path landed = moved / fs::path(*staged).filename();
+  EXPECT_EQ(testing::names_in(moved),
+            (std::vector<std::string>{landed.filename().string(), "frame.dng"}));
+  EXPECT_TRUE(read_file(landed).starts_with("II*"));
+  EXPECT_EQ(read_file(moved / "frame.dng"), "the user's earlier frame");
+}
+
 // With nobody swapping anything, the same writes are made where they were asked for.
 TEST_P(WritersOfANewFile, UntouchedTheWriteGoesWhereItWasAsked) {
   const Writer writer = GetParam();
