@@ -74,13 +74,11 @@ Result<void> check_input(const std::string& input) {
 }
 
 // Where a conversion goes while the file at its output is kept: a fresh name of the program's
-// own in a folder of its data folder that nothing else tidies by process id; beside the
-// output's file when there is no data folder.
-stdfs::path staged_path(const stdfs::path& output_file) {
+// own in a folder of its data folder that nothing else tidies by process id; none when there is
+// no data folder, and it goes beside the output's file.
+std::optional<stdfs::path> staged_in_data_folder(const stdfs::path& output_file) {
   auto folder = platform::app_data_dir();
-  if (!folder || !fs::create_dir_all(*folder / kStagedFolder)) {
-    return fs::temporary_beside(output_file);
-  }
+  if (!folder || !fs::create_dir_all(*folder / kStagedFolder)) return std::nullopt;
   return fs::temporary_beside(*folder / kStagedFolder / output_file.filename());
 }
 
@@ -114,14 +112,18 @@ void hold_while_running(stdfs::path staged, fs::PendingEntry entry) {
 }
 
 // Converts `input` into a staged file, created exclusively (never through a link), journalled
-// (held while this process runs) and removed again when the conversion fails. Errors:
+// (held while this process runs) and removed again when the conversion fails; one beside the
+// output's file goes through `folder`, the descriptor of the folder that was judged. Errors:
 // "Failed to create output file: {}", the converter's text.
 Result<stdfs::path> stage(const std::string& input, const std::string& output,
-                          const stdfs::path& output_file, SharedLogger& logger) {
-  const stdfs::path staged = staged_path(output_file);
+                          const stdfs::path& output_file, int folder, SharedLogger& logger) {
+  const auto in_data_folder = staged_in_data_folder(output_file);
+  const stdfs::path staged = in_data_folder ? *in_data_folder : fs::temporary_beside(output_file);
+  const int at = in_data_folder ? AT_FDCWD : folder;
+  const stdfs::path name = in_data_folder ? staged : staged.filename();
   fs::PendingEntry entry(platform::pending_journal_dir(), staged, fs::PendingEntry::Kind::kFile);
   fs::UniqueFd fd(
-      ::open(staged.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+      ::openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
   if (!fd) return fail(kCreateFileFailed + last_os_error_text());
   entry.record_identity(fd.get());
   log(logger, kInfo, "Converting " + input + " to DNG with LibRaw, keeping " + output);
@@ -130,7 +132,7 @@ Result<stdfs::path> stage(const std::string& input, const std::string& output,
     converted = fail(fs::write_error_text(error, output));
   }
   if (!converted) {
-    ::unlink(staged.c_str());
+    ::unlinkat(at, name.c_str(), 0);
     return converted.failure();
   }
   hold_while_running(staged, std::move(entry));
@@ -144,8 +146,10 @@ Result<std::string> convert_to_dng_impl(const std::string& input, const std::str
   if (fs::ends_with_separator(output)) return fail(kCreateFileFailed + os_error_text(EISDIR));
   const stdfs::path parent = stdfs::path(output).parent_path();
   if (!parent.empty()) {
-    if (auto made = fs::create_dir_all(parent); !made) {
-      return fail(kCreateFolderFailed + made.error());
+    // Made one at a time inside the folder walked so far, every link on the way judged: a
+    // link refused is the output file's, as it is for the file's own path.
+    if (auto made = fs::make_folders(parent); !made) {
+      return fail((made.failure().link ? kCreateFileFailed : kCreateFolderFailed) + made.error());
     }
   }
   // A conversion refused before it starts is a failed conversion all the same, in the log too.
@@ -158,10 +162,13 @@ Result<std::string> convert_to_dng_impl(const std::string& input, const std::str
   // The input is checked before anything is written: a FIFO would block the decoder forever,
   // and an empty file or a folder has a plainer reason than the decoder's "Input/output error".
   if (auto checked = check_input(input); !checked) return refuse(checked.error());
-  auto target = fs::write_target(output);
-  if (!target) return fail(kCreateFileFailed + target.error());
-  if (target->exists && existing == Existing::kKeep) {
-    auto staged = stage(input, output, target->path, logger);
+  auto held = fs::hold_write_target(output);
+  if (!held) return fail(kCreateFileFailed + held.error());
+  // Its folder was there just before: gone again since, it is not written through its path.
+  if (!held->folder) return fail(kCreateFileFailed + os_error_text(ENOENT));
+  const fs::WriteTarget& target = held->target;
+  if (target.exists && existing == Existing::kKeep) {
+    auto staged = stage(input, output, target.path, held->folder.get(), logger);
     if (!staged) return refuse(staged.error());
     log(logger, kInfo, "Successfully converted " + input + " to " + staged->string());
     return staged->string();
@@ -170,9 +177,11 @@ Result<std::string> convert_to_dng_impl(const std::string& input, const std::str
   {
     // Written beside the file the output names (through a link, never a dangling one) and
     // renamed over it when whole, so that a failed conversion leaves an earlier file there as
-    // it was and no partial one.
-    fs::TemporaryFile temporary(target->path, platform::pending_journal_dir());
-    if (auto created = temporary.create(0666); !created) {
+    // it was and no partial one; made, renamed and removed in the folder the walk judged,
+    // never again by its path, which someone sharing a folder on the way could since have
+    // turned into a link elsewhere.
+    fs::TemporaryFile temporary(target.path, platform::pending_journal_dir());
+    if (auto created = temporary.create(0666, held->folder.get()); !created) {
       return fail(kCreateFileFailed + created.error());
     }
     log(logger, kInfo, "Converting " + input + " to DNG with LibRaw");
@@ -186,7 +195,8 @@ Result<std::string> convert_to_dng_impl(const std::string& input, const std::str
 
 Result<std::vector<std::string>> convert_multiple_to_dng_impl(
     const std::vector<std::string>& inputs, const std::string& output_dir, SharedLogger& logger) {
-  if (auto made = fs::create_dir_all(output_dir); !made) {
+  // A link refused on the way is each file's failure, as it is for the files' own paths.
+  if (auto made = fs::make_folders(output_dir); !made && !made.failure().link) {
     return fail(kCreateFolderFailed + made.error());
   }
   const std::string n = std::to_string(inputs.size());

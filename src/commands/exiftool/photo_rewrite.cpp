@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 #include "commands/exiftool/exiftool.h"
 #include "commands/exiftool/stdin_alias.h"
@@ -15,6 +14,7 @@
 #include "core/files/fs.h"
 #include "core/os_error.h"
 #include "core/safe_write/copy_in_recovery.h"
+#include "core/safe_write/write_target.h"
 #include "platform/pending_journal_dir.h"
 
 namespace gl::exiftool {
@@ -109,13 +109,11 @@ std::string PhotoRewrite::read_as() const {
 
 Result<void> PhotoRewrite::make_new_file() {
   if (!photo_.folder) {
-    // A photo made from a source may go into a folder that is not there yet.
-    std::error_code error;
-    std::filesystem::create_directories(photo_.target.path.parent_path(), error);
-    if (error) return fail(os_error_text(error.value()));
-    photo_.folder.reset(
-        ::open(photo_.target.path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!photo_.folder) return fail(last_os_error_text());
+    // A photo made from a source may go into a folder that is not there yet: made one folder
+    // at a time in the one before, every link on the way judged as the photo's path was.
+    auto folder = fs::make_folders(photo_.target.path.parent_path());
+    if (!folder) return folder.failure();
+    photo_.folder = std::move(folder).value();
   }
   return temporary_.create_for_child(photo_.folder.get());
 }

@@ -86,9 +86,9 @@ Result<void> copy_contents(int in, int out, const std::string& shown) {
 }
 
 // Answers the whole failure text: the same-file refusal, or "Failed to copy file: …". The copy
-// is written beside the file the destination names (fs::write_target: through a link, never
-// through a dangling one) and renamed over it once whole, so a failure (a full disk, a source
-// that cannot be read to its end) leaves an earlier file there as it was.
+// is written beside the file the destination names (fs::hold_write_target: through a link,
+// never through a dangling one) and renamed over it once whole, so a failure (a full disk, a
+// source that cannot be read to its end) leaves an earlier file there as it was.
 Result<void> copy_onto(const std::string& source, const std::string& destination) {
   auto copy_failed = [] { return fail(kCopyFailed + last_os_error_text()); };
   auto opened = fs::open_for_reading(source);
@@ -100,14 +100,21 @@ Result<void> copy_onto(const std::string& source, const std::string& destination
   struct stat from;
   if (::fstat(in.get(), &from) != 0) return copy_failed();
 
-  auto target = fs::write_target(destination);
-  if (!target) return fail(kCopyFailed + target.error());
-  if (target->exists && target->device == static_cast<std::uint64_t>(from.st_dev) &&
-      target->inode == static_cast<std::uint64_t>(from.st_ino)) {
+  auto held = fs::hold_write_target(destination);
+  if (!held) return fail(kCopyFailed + held.error());
+  // Its folder was there just before: gone again since, it is not written through its path.
+  if (!held->folder) return fail(kCopyFailed + os_error_text(ENOENT));
+  const fs::WriteTarget& target = held->target;
+  if (target.exists && target.device == static_cast<std::uint64_t>(from.st_dev) &&
+      target.inode == static_cast<std::uint64_t>(from.st_ino)) {
     return fail(kSameFile + destination);
   }
-  fs::TemporaryFile out(target->path, platform::pending_journal_dir());
-  if (auto created = out.create(0600); !created) return fail(kCopyFailed + created.error());
+  // Made, renamed and removed in the folder the walk judged, never again by its path, which
+  // someone sharing a folder on the way could since have turned into a link elsewhere.
+  fs::TemporaryFile out(target.path, platform::pending_journal_dir());
+  if (auto created = out.create(0600, held->folder.get()); !created) {
+    return fail(kCopyFailed + created.error());
+  }
   if (auto copied = copy_contents(in.get(), out.fd(), destination); !copied) {
     return fail(kCopyFailed + copied.error());
   }
@@ -137,8 +144,10 @@ Result<void> copy_file(const std::string& source, const std::string& destination
   if (blank_name(destination)) return fail(kBlankName + destination);
   const stdfs::path parent = stdfs::path(destination).parent_path();
   if (!parent.empty()) {
-    if (auto made = fs::create_dir_all(parent); !made) {
-      return fail(kCreateDestinationFolder + made.error());
+    // Made one at a time inside the folder walked so far, every link on the way judged: a
+    // link refused is the copy's, as it is for the file's own path.
+    if (auto made = fs::make_folders(parent); !made) {
+      return fail((made.failure().link ? kCopyFailed : kCreateDestinationFolder) + made.error());
     }
   }
   return copy_onto(source, destination);

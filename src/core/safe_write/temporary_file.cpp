@@ -110,10 +110,12 @@ Result<void> TemporaryFile::open_child_file() {
   return ok();
 }
 
-Result<void> TemporaryFile::create(unsigned mode) {
+Result<void> TemporaryFile::create(unsigned mode, int folder) {
+  folder_ = folder;
   entry_ = PendingEntry(journal_, path_, PendingEntry::Kind::kFile);
-  fd_.reset(::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                   static_cast<mode_t>(mode)));
+  fd_.reset(::openat(at(), in_folder(path_).c_str(),
+                     O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                     static_cast<mode_t>(mode)));
   if (!fd_) return fail(last_os_error_text());
   entry_.record_identity(fd_.get());
   created_ = true;
@@ -122,7 +124,7 @@ Result<void> TemporaryFile::create(unsigned mode) {
 
 Result<void> TemporaryFile::commit() {
   struct stat info;
-  const bool replacing = ::stat(target_.c_str(), &info) == 0;
+  const bool replacing = ::fstatat(at(), in_folder(target_).c_str(), &info, 0) == 0;
   Result<void> done = close_file(fd_, target_, replacing);
   // The name goes over the target only while it holds the file written: in a folder others
   // may write, a link or another file could have taken it since.

@@ -33,8 +33,11 @@ class TemporaryFile {
   ~TemporaryFile();
 
   /// Records the file in the journal and creates it exclusively with `mode`, never through a
-  /// link. Error: the OS text of the create (a journal that cannot be written does not stop it).
-  Result<void> create(unsigned mode);
+  /// link, in `folder`: a descriptor of the target's folder (hold_write_target's, say), kept
+  /// open by the caller for as long as this object lives, through which commit() and the
+  /// removal go too; -1: by path. Error: the OS text of the create (a journal that cannot be
+  /// written does not stop it).
+  Result<void> create(unsigned mode, int folder = -1);
 
   /// The new file for a child to write into through a descriptor (its stdout), never by name:
   /// created exclusively in `folder` (a descriptor of the target's folder, kept open by the
@@ -67,7 +70,8 @@ class TemporaryFile {
   /// target then holds that file).
   Result<void> commit();
 
-  /// commit() for a target that must never be replaced: the file takes the target's name only
+  /// commit() for a target that must never be replaced, of a file create() made by path: the
+  /// file takes the target's name only
   /// where nothing is (renameat2's RENAME_NOREPLACE; a link and an unlink where the file
   /// system lacks it). Not synced, since nothing is replaced. Error: "File exists (os error
   /// 17)" when anything is at the target (a link included), else the OS text of the step that
@@ -94,7 +98,7 @@ class TemporaryFile {
   int at() const;
   std::filesystem::path in_folder(const std::filesystem::path& path) const;
 
-  int folder_ = -1;             // the folder of create_for_child(), the caller's
+  int folder_ = -1;             // the folder of create() or create_for_child(), the caller's
   bool child_writing_ = false;  // a file of create_for_child() the child has not ended on
 
   std::optional<process::KeptOpenByChildren> kept_;  // while made for a child

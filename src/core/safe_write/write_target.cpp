@@ -30,6 +30,11 @@ constexpr const char* kUntrustedLink =
 constexpr int kMostLinks = 40;
 
 TestSeam<void(const stdfs::path&)> link_judged_seam;
+TestSeam<void(const stdfs::path&)> path_walked_seam;
+
+void after_walk(const stdfs::path& path) {
+  path_walked_seam.call([](const stdfs::path&) {}, path);
+}
 
 // A regular file is what a write may replace.
 Result<void> replaceable(const struct stat& info, const stdfs::path& path) {
@@ -75,65 +80,82 @@ Result<void> start_at_root(Walked& at) {
   return ok();
 }
 
+// What a walk does with a folder on the way that is not there.
+enum class Missing { kStop, kMake };
+
 // Walks `path` one name at a time, each opened without following it (O_PATH|O_NOFOLLOW). A link
 // is judged (followed()) from a descriptor of the link itself, and its text read through that
 // same descriptor, so that what is followed is what was judged whatever is renamed onto its
-// name meanwhile. Errors: as write_target's.
-Result<Walked> walk(const stdfs::path& path) {
+// name meanwhile. With Missing::kMake every name is a folder, one that is not there is made in
+// the folder walked so far and its name then walked as any other (whatever holds it by then),
+// and the walk ends in the last folder. Errors: as write_target's, and make_folders'.
+Result<Walked, FolderFailure> walk(const stdfs::path& path, Missing missing = Missing::kStop) {
+  const bool make = missing == Missing::kMake;
+  const auto os = [](std::string text) { return FolderFailure{{std::move(text)}, false}; };
+  const auto refused = [](std::string text) { return FolderFailure{{std::move(text)}, true}; };
   Walked at;
   if (path.is_absolute()) {
-    if (auto root = start_at_root(at); !root) return root.failure();
+    if (auto root = start_at_root(at); !root) return os(root.error());
   } else {
     std::error_code error;
     at.folder_path = stdfs::current_path(error);
-    if (error) return fail(os_error_text(error.value()));
+    if (error) return os(os_error_text(error.value()));
     at.folder.reset(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!at.folder) return fail(last_os_error_text());
+    if (!at.folder) return os(last_os_error_text());
   }
   std::deque<Part> pending;
   for (const auto& part : path.relative_path()) pending.push_back({part.string()});
-  for (int links = 0; !pending.empty();) {
+  for (int links = 0, made = 0; !pending.empty();) {
     const Part part = std::move(pending.front());
     pending.pop_front();
-    const bool last = pending.empty();
+    const bool last = !make && pending.empty();
     const std::string& name = part.name;
-    if (last && (name.empty() || name == "." || name == "..")) return fail(os_error_text(EISDIR));
+    if (last && (name.empty() || name == "." || name == "..")) return os(os_error_text(EISDIR));
     if (name.empty() || name == ".") continue;
     if (name == "..") {
       UniqueFd up(::openat(at.folder.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-      if (!up) return fail(last_os_error_text());
+      if (!up) return os(last_os_error_text());
       at.folder = std::move(up);
       at.folder_path = at.folder_path.parent_path();
       continue;
     }
     UniqueFd entry(::openat(at.folder.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
     if (!entry) {
-      if (errno != ENOENT) return fail(last_os_error_text());
+      if (errno != ENOENT) return os(last_os_error_text());
       // A link that names nothing: writing there would make a file the caller never named.
-      if (part.from_link) return fail(dangling_link_text(path));
+      if (part.from_link) return refused(dangling_link_text(path));
+      if (make) {
+        // A folder removed again as often as it is made is someone else's doing.
+        if (++made > kMostLinks) return os(os_error_text(ENOENT));
+        if (::mkdirat(at.folder.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+          return os(last_os_error_text());
+        }
+        pending.push_front(part);
+        continue;
+      }
       if (!last) at.folder.reset();  // the caller makes the folders
       at.name = name;
       return at;
     }
     struct stat info;
-    if (::fstat(entry.get(), &info) != 0) return fail(last_os_error_text());
+    if (::fstat(entry.get(), &info) != 0) return os(last_os_error_text());
     if (S_ISLNK(info.st_mode)) {
       struct stat folder;
-      if (::fstat(at.folder.get(), &folder) != 0) return fail(last_os_error_text());
-      if (!followed(info, folder)) return fail(untrusted_link_text(at.folder_path / name));
-      if (++links > kMostLinks) return fail(link_loop_text(path));
+      if (::fstat(at.folder.get(), &folder) != 0) return os(last_os_error_text());
+      if (!followed(info, folder)) return refused(untrusted_link_text(at.folder_path / name));
+      if (++links > kMostLinks) return refused(link_loop_text(path));
       link_judged_seam.call([](const stdfs::path&) {}, at.folder_path / name);
       std::string text(PATH_MAX, '\0');
       const ssize_t length = ::readlinkat(entry.get(), "", text.data(), text.size());
-      if (length < 0) return fail(last_os_error_text());
+      if (length < 0) return os(last_os_error_text());
       text.resize(static_cast<std::size_t>(length));
       const stdfs::path to(text);
-      if (to.empty()) return fail(dangling_link_text(path));
+      if (to.empty()) return refused(dangling_link_text(path));
       std::deque<Part> parts;
       for (const auto& next : to.relative_path()) parts.push_back({next.string(), true});
       pending.insert(pending.begin(), parts.begin(), parts.end());
       if (to.is_absolute()) {
-        if (auto root = start_at_root(at); !root) return root.failure();
+        if (auto root = start_at_root(at); !root) return os(root.error());
       }
       continue;
     }
@@ -143,11 +165,14 @@ Result<Walked> walk(const stdfs::path& path) {
       at.info = info;
       return at;
     }
-    if (!S_ISDIR(info.st_mode)) return fail(os_error_text(ENOTDIR));
+    // A file on the way: where folders are made, "File exists" as mkdir says it there.
+    if (!S_ISDIR(info.st_mode)) return os(os_error_text(make ? EEXIST : ENOTDIR));
     at.folder = std::move(entry);
     at.folder_path /= name;
+    made = 0;
   }
-  return fail(os_error_text(ENOENT));  // an empty path
+  if (make) return at;
+  return os(os_error_text(ENOENT));  // an empty path
 }
 
 }  // namespace
@@ -162,14 +187,31 @@ void set_link_judged_for_testing(std::function<void(const stdfs::path& link)> ho
   link_judged_seam.set(std::move(hook));
 }
 
+void set_path_walked_for_testing(std::function<void(const stdfs::path& path)> hook) {
+  path_walked_seam.set(std::move(hook));
+}
+
+Result<HeldTarget> hold_write_target(const stdfs::path& path) {
+  auto at = walk(path);
+  if (!at) return at.failure();
+  after_walk(path);
+  if (!at->folder) return HeldTarget{WriteTarget{path}, {}};
+  stdfs::path found = at->folder_path / at->name;
+  if (!at->entry) return HeldTarget{WriteTarget{std::move(found)}, std::move(at->folder)};
+  if (auto kind = replaceable(at->info, path); !kind) return kind.failure();
+  return HeldTarget{existing(std::move(found), at->info), std::move(at->folder)};
+}
+
 Result<WriteTarget> write_target(const stdfs::path& path) {
-  auto walked = walk(path);
-  if (!walked) return walked.failure();
-  if (!walked->folder) return WriteTarget{path};
-  stdfs::path found = walked->folder_path / walked->name;
-  if (!walked->entry) return WriteTarget{std::move(found)};
-  if (auto kind = replaceable(walked->info, path); !kind) return kind.failure();
-  return existing(std::move(found), walked->info);
+  auto held = hold_write_target(path);
+  if (!held) return held.failure();
+  return std::move(held->target);
+}
+
+Result<UniqueFd, FolderFailure> make_folders(const stdfs::path& path) {
+  auto at = walk(path, Missing::kMake);
+  if (!at) return at.failure();
+  return std::move(at->folder);
 }
 
 Result<OpenedPhoto> open_photo(const stdfs::path& path) {
@@ -178,6 +220,7 @@ Result<OpenedPhoto> open_photo(const stdfs::path& path) {
   for (int looks = 0; looks <= kMostLinks; ++looks) {
     auto walked = walk(path);
     if (!walked) return walked.failure();
+    after_walk(path);
     if (!walked->folder) return OpenedPhoto{WriteTarget{path}, {}, {}};
     stdfs::path found = walked->folder_path / walked->name;
     if (!walked->entry)

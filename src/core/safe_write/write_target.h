@@ -49,6 +49,30 @@ std::string untrusted_link_text(const std::filesystem::path& link);
 /// else the OS text.
 Result<WriteTarget> write_target(const std::filesystem::path& path);
 
+/// write_target's choice with the folder it is in held open: a descriptor of the folder the
+/// walk judged and ended in, through which the new file is created, renamed and removed, so
+/// that it goes into that folder whatever is renamed onto the names on the way since.
+struct HeldTarget {
+  WriteTarget target;
+  UniqueFd folder;  // O_PATH; none when a folder on the way is not there yet
+};
+
+/// write_target, the folder held. Errors: write_target's.
+Result<HeldTarget> hold_write_target(const std::filesystem::path& path);
+
+/// A folder that could not be made or opened, or a link on the way refused.
+struct FolderFailure : Failure {
+  bool link = false;  // a link refused, in write_target's texts; else the OS text of a step
+};
+
+/// The folder `path` names, walked by write_target's walk and its rule on links, each folder
+/// missing on the way made (mkdir's 0777 before the umask) inside the folder walked so far and
+/// then opened without following whatever holds its name by then: no folder is made or opened
+/// through a link someone else may have put. Answers the folder's descriptor (O_PATH). Errors:
+/// write_target's for a link (FolderFailure::link); "File exists (os error 17)" for a file on
+/// the way, else the OS text of the step that failed.
+Result<UniqueFd, FolderFailure> make_folders(const std::filesystem::path& path);
+
 /// A photo held for a write that reads it: the file write_target would choose, opened once.
 struct OpenedPhoto {
   WriteTarget target;
@@ -65,5 +89,10 @@ Result<OpenedPhoto> open_photo(const std::filesystem::path& path);
 /// Has the walk call `hook` with each link's path once it is judged and before its text is
 /// read; an empty function removes it.
 void set_link_judged_for_testing(std::function<void(const std::filesystem::path& link)> hook);
+
+/// Has write_target, hold_write_target and open_photo call `hook` with the path they were given
+/// once its walk has ended, before anything is done with what it found; an empty function
+/// removes it.
+void set_path_walked_for_testing(std::function<void(const std::filesystem::path& path)> hook);
 
 }  // namespace gl::fs

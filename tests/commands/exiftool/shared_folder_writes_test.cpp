@@ -513,6 +513,133 @@ INSTANTIATE_TEST_SUITE_P(EveryWriter, LinksOnThePath, ::testing::ValuesIn(link_c
                                   (c.on_the_way ? "_Folder" : "_Name");
                          });
 
+// ---- a folder on the way turned into a link just after the walk ---------------------------
+
+class WritersOfANewFile : public SharedFolderWrites,
+                          public ::testing::WithParamInterface<Writer> {};
+
+// Just after the path to the new file was walked, another user of a folder anyone may write
+// renames the folder on the way aside and puts a link to the user's private folder at its
+// name. Nothing goes into the private folder: the copy and the DNG land in the folder that was
+// walked; the write from a source, whose folder was not there yet, is refused naming the link.
+TEST_P(WritersOfANewFile, AFolderOnTheWaySwappedForALinkAfterTheWalkGetsNothingWhereItLeads) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root here";
+  const Writer writer = GetParam();
+  const fs::path victim = make_private_photo();
+  const fs::path private_folder = victim.parent_path();
+  ASSERT_EQ(::chmod(private_folder.c_str(), 0700), 0);
+  const fs::path shared = backend_.home.home() / "shared";
+  const fs::path roll = shared / "roll";
+  const fs::path moved = shared / "roll.moved";
+  fs::create_directories(roll);
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  const bool new_folder = writer == Writer::kWriteFromSource;
+  const fs::path photo = new_folder ? roll / "new" / "frame.jpg" : roll / "frame.jpg";
+  bool swapped = false;
+  gl::fs::set_path_walked_for_testing([&](const fs::path& walked) {
+    if (walked != photo || swapped) return;
+    swapped = ::rename(roll.c_str(), moved.c_str()) == 0 &&
+              ::symlink(private_folder.c_str(), roll.c_str()) == 0 &&
+              ::lchown(roll.c_str(), kOther, kOther) == 0;
+  });
+  const std::string answer = write(writer, photo);
+  gl::fs::set_path_walked_for_testing({});
+
+  ASSERT_TRUE(swapped) << "the path was never walked";
+  EXPECT_EQ(testing::names_in(private_folder), std::vector<std::string>{"private.jpg"});
+  if (new_folder) {
+    EXPECT_EQ(answer, failure(writer, photo,
+                              "Failed to replace " + photo.string() + ": " +
+                                  gl::fs::untrusted_link_text(roll)));
+    EXPECT_TRUE(fs::is_empty(moved));
+  } else {
+    EXPECT_EQ(answer, success(writer));
+    EXPECT_EQ(testing::names_in(moved), std::vector<std::string>{"frame.jpg"});
+    EXPECT_TRUE(written(writer, moved / "frame.jpg"));
+  }
+  EXPECT_TRUE(fs::is_symlink(roll));
+  const fs::path pending = backend_.home.app_data() / "pending_writes";
+  EXPECT_TRUE(!fs::exists(pending) || fs::is_empty(pending));
+}
+
+// Another user's link in a folder anyone may write leads to the user's private folder, and the
+// folder the new file goes into, under that link, is not there yet: the write is refused
+// naming the link, and no folder is made behind it.
+TEST_P(WritersOfANewFile, AFolderNotThereYetBehindAnotherUsersLinkIsNotMade) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root here";
+  const Writer writer = GetParam();
+  const fs::path victim = make_private_photo();
+  const fs::path private_folder = victim.parent_path();
+  const fs::path shared = backend_.home.home() / "shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  const fs::path link = shared / "roll";
+  fs::create_symlink(private_folder, link);
+  ASSERT_EQ(::lchown(link.c_str(), kOther, kOther), 0);
+  const fs::path photo = link / "new" / "frame.jpg";
+
+  EXPECT_EQ(write(writer, photo), failure(writer, photo, gl::fs::untrusted_link_text(link)));
+  EXPECT_EQ(testing::names_in(private_folder), std::vector<std::string>{"private.jpg"});
+  EXPECT_EQ(testing::names_in(shared), std::vector<std::string>{"roll"});
+}
+
+// A DNG that keeps the file at its output goes to a staged file, beside that file where the
+// program's data folder cannot take it: made in the folder walked, the same swap after the walk
+// puts nothing into the private folder.
+TEST_F(SharedFolderWrites, AStagedDngBesideTheOutputGoesIntoTheFolderWalked) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root here";
+  const fs::path victim = make_private_photo();
+  const fs::path private_folder = victim.parent_path();
+  const fs::path shared = backend_.home.home() / "shared";
+  const fs::path roll = shared / "roll";
+  const fs::path moved = shared / "roll.moved";
+  fs::create_directories(roll);
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  const fs::path output = roll / "frame.dng";
+  testing::write_file(output, "the user's earlier frame");
+  testing::write_file(backend_.home.app_data() / "staged", "a file where the folder would be");
+  const fs::path raw = staging_ / "scan.dng";
+  testing::SyntheticRaw{}.write(raw);
+  bool swapped = false;
+  gl::fs::set_path_walked_for_testing([&](const fs::path& walked) {
+    if (walked != output || swapped) return;
+    swapped = ::rename(roll.c_str(), moved.c_str()) == 0 &&
+              ::symlink(private_folder.c_str(), roll.c_str()) == 0 &&
+              ::lchown(roll.c_str(), kOther, kOther) == 0;
+  });
+  auto staged = dng::convert_to_dng_impl(raw.string(), output.string(), backend_.logger,
+                                         dng::Existing::kKeep);
+  gl::fs::set_path_walked_for_testing({});
+
+  ASSERT_TRUE(swapped) << "the path was never walked";
+  ASSERT_OK(staged);
+  EXPECT_EQ(testing::names_in(private_folder), std::vector<std::string>{"private.jpg"});
+  const fs::path landed = moved / fs::path(*staged).filename();
+  EXPECT_EQ(testing::names_in(moved),
+            (std::vector<std::string>{landed.filename().string(), "frame.dng"}));
+  EXPECT_TRUE(read_file(landed).starts_with("II*"));
+  EXPECT_EQ(read_file(moved / "frame.dng"), "the user's earlier frame");
+}
+
+// With nobody swapping anything, the same writes are made where they were asked for.
+TEST_P(WritersOfANewFile, UntouchedTheWriteGoesWhereItWasAsked) {
+  const Writer writer = GetParam();
+  const fs::path roll = backend_.home.home() / "shared" / "roll";
+  fs::create_directories(roll);
+  const fs::path photo = writer == Writer::kWriteFromSource ? roll / "new" / "deeper" / "frame.jpg"
+                                                            : roll / "frame.jpg";
+  EXPECT_EQ(write(writer, photo), success(writer));
+  EXPECT_TRUE(written(writer, photo));
+  EXPECT_EQ(testing::names_in(photo.parent_path()), std::vector<std::string>{"frame.jpg"});
+}
+
+INSTANTIATE_TEST_SUITE_P(CopyConvertAndFromSource, WritersOfANewFile,
+                         ::testing::Values(Writer::kCopy, Writer::kConvert,
+                                           Writer::kWriteFromSource),
+                         [](const ::testing::TestParamInfo<Writer>& info) {
+                           return std::string(writer_name(info.param));
+                         });
+
 // ---- a hard-linked photo whose name another user takes just before its copy-in -------------
 
 struct FlipCase {

@@ -242,6 +242,41 @@ std::string opened_text(const Result<OpenedPhoto>& opened) {
   return opened->target.path.string();
 }
 
+// The folders made, as text: "{path}" of the folder the descriptor holds, "refused {text}" for
+// a link refused, "error {text}" otherwise.
+std::string made_text(const Result<UniqueFd, FolderFailure>& made) {
+  if (!made) return (made.failure().link ? "refused " : "error ") + made.error();
+  std::error_code error;
+  const stdfs::path held = stdfs::read_symlink(descriptor_path(made->get()), error);
+  return error ? "(not held)" : held.string();
+}
+
+// Folders a write makes: each one missing, in the folder before it; an existing one walked
+// through; a file on the way as mkdir names it; a link that names nothing refused.
+TEST_F(WriteTargetTest, MakesTheFoldersOnTheWayOneAtATime) {
+  testing::write_file(work_ / "plain", "a file");
+  stdfs::create_directories(work_ / "there");
+  stdfs::create_directory_symlink("there", work_ / "to-there");
+  stdfs::create_directory_symlink("gone", work_ / "to-nothing");
+  struct Case {
+    const char* path;  // in the work folder
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"a/b/c", (work_ / "a/b/c").string()},
+      {"there/./new/../made", (work_ / "there/made").string()},
+      {"to-there/through", (work_ / "there/through").string()},
+      {"there", (work_ / "there").string()},
+      {"plain/inside", "error File exists (os error 17)"},
+      {"to-nothing/new", "refused " + dangling_link_text(work_ / "to-nothing/new")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(made_text(make_folders(work_ / c.path)), c.answer);
+  }
+  EXPECT_FALSE(stdfs::exists(work_ / "gone"));
+}
+
 class LinksOnThePathTest : public WriteTargetTest {
  protected:
   void SetUp() override {
@@ -315,6 +350,13 @@ TEST_F(LinksOnThePathTest, AnotherUsersLinkIsRefusedWhereverItIsOnThePath) {
             refused ? "error " + untrusted_link_text(link) : victim.string();
         EXPECT_EQ(as_user(kCaller, [&] { return chosen_text(write_target(path)); }), expected);
         EXPECT_EQ(as_user(kCaller, [&] { return opened_text(open_photo(path)); }), expected);
+        if (on_the_way) {
+          // Folders not there yet, made under the link or refused before any is made.
+          const stdfs::path made = victim.parent_path() / "new" / "deeper";
+          EXPECT_EQ(as_user(kCaller, [&] { return made_text(make_folders(link / "new/deeper")); }),
+                    refused ? "refused " + untrusted_link_text(link) : made.string());
+          EXPECT_EQ(stdfs::exists(victim.parent_path() / "new"), !refused);
+        }
         EXPECT_EQ(testing::read_file(victim), "the caller's private photo");
       }
     }
