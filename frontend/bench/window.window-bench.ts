@@ -202,6 +202,10 @@ interface PageRoll {
   /** Apply pressed and the success screen shown, on the wall clock (ms since the epoch). */
   appliedAt: number;
   doneAt: number;
+  /** The copies (a copied roll) and the writes, from the first sent to the last answered, on
+   * the same clock. */
+  copiesAt: [number, number] | null;
+  writesAt: [number, number];
   writes: number;
   beforeWritesMs: number;
   copiesMs: number;
@@ -233,7 +237,7 @@ async function measureRoll(copies: boolean) {
   rmSync(trace, { force: true });
 
   const details: PageRoll[] = [];
-  const windowCpu: { total: number; byKind: Record<string, number> }[] = [];
+  const windowCpu: WindowCpu[] = [];
   const pageExiftool: ExiftoolRun[] = [];
   const shellExiftool: ExiftoolRun[] = [];
   const pageRun = async () => {
@@ -251,7 +255,11 @@ async function measureRoll(copies: boolean) {
     const result = reported as object as PageRoll;
     home.remove();
     if (result.writes !== COUNT) throw new Error(`the page wrote ${result.writes} photos`);
-    windowCpu.push(cpuBetween(samples, result.appliedAt, result.doneAt));
+    windowCpu.push({
+      ...cpuBetween(samples, result.appliedAt, result.doneAt),
+      copies: result.copiesAt ? cpuBetween(samples, ...result.copiesAt).total : 0,
+      writes: cpuBetween(samples, ...result.writesAt).total,
+    });
     pageExiftool.push(exiftoolTotals(takeExiftoolRuns(timedDir), COUNT, "the program"));
     details.push(result);
     return result.seconds;
@@ -276,8 +284,18 @@ async function measureRoll(copies: boolean) {
   return { page, shell, pageExiftool, shellExiftool, split, recorded, details, windowCpu };
 }
 
-/** The window's CPU a photo, run by run, and by process (medians). */
-function windowCpuLines(what: string, runs: { total: number; byKind: Record<string, number> }[]): string[] {
+/** The window's CPU in one program run, in ms: from Apply to the success screen, in all and by
+ * process, and within it during the copies (which copy the photos in the program's process,
+ * as `cp` does beside the loop) and during the writes. */
+interface WindowCpu {
+  total: number;
+  byKind: Record<string, number>;
+  copies: number;
+  writes: number;
+}
+
+/** The window's CPU a photo, run by run, by process and by phase (medians). */
+function windowCpuLines(what: string, runs: WindowCpu[]): string[] {
   const perPhoto = runs.map((run) => run.total / COUNT);
   const kinds = [...new Set(runs.flatMap((run) => Object.keys(run.byKind)))];
   const byKind = kinds
@@ -285,7 +303,11 @@ function windowCpuLines(what: string, runs: { total: number; byKind: Record<stri
     .join(", ");
   return [
     `  ${what}, the window's own CPU a photo from Apply to the success screen (ExifTool's runs left out): ` +
-      `${median(perPhoto).toFixed(1)} ms (runs ${perPhoto.map((v) => v.toFixed(1)).join(", ")}); by process (medians): ${byKind}`,
+      `${median(perPhoto).toFixed(1)} ms (runs ${perPhoto.map((v) => v.toFixed(1)).join(", ")}); by process (medians): ${byKind}; ` +
+      `while the tags are written ${median(runs.map((run) => run.writes / COUNT)).toFixed(1)} ms` +
+      (runs.some((run) => run.copies > 0)
+        ? `, while the photos are copied ${median(runs.map((run) => run.copies / COUNT)).toFixed(1)} ms`
+        : ""),
     `figure ${what}: the window's CPU a photo: ${median(perPhoto).toFixed(1)} ms (goal <= 40)`,
   ];
 }

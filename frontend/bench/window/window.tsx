@@ -129,6 +129,11 @@ async function roll(records: Record<string, unknown>) {
     pageBetweenMedianMs: [...between].sort((a, b) => a - b)[Math.floor(between.length / 2)] ?? 0,
     // The last answer to the success screen drawn.
     afterWritesMs: ended - last,
+    // The copies and the writes on the wall clock, for the window's CPU in each.
+    copiesAt: copies.length
+      ? [performance.timeOrigin + copies[0].sent, performance.timeOrigin + copies.at(-1)!.answered]
+      : null,
+    writesAt: [performance.timeOrigin + first, performance.timeOrigin + last],
     otherCalls: batch.length - writes.length - copies.length,
   };
 }

@@ -15,21 +15,29 @@ describe("CSS's ease", () => {
 
 describe("the fill's steps", () => {
   it.each([
-    // 10% to 50% of a 750 px track: every step moves it by pixels.
-    { from: 10, to: 50, width: 750, drawn: 6 },
-    // One photo of 36 on a 750 px track: the last steps of the ease move it by less than a
-    // pixel and are left out, all but the last.
-    { from: 10, to: 10 + 60 / 36, width: 750, drawn: 5 },
+    // 10% to 50% of a 750 px track: every step moves it by pixels, the last at 0.3 s.
+    { from: 10, to: 50, width: 750, steps: 6, drawn: 6 },
+    // One photo of 36 on a 750 px track, 12.5 px: the ease's tail, under a pixel from the end,
+    // is not drawn; the end comes in its place.
+    { from: 10, to: 10 + 60 / 36, width: 750, steps: 4, drawn: 4 },
+    // Backwards.
+    { from: 50, to: 49, width: 750, steps: 4, drawn: 4 },
+    // A pixel and a half: a first step too small to draw, then the end.
+    { from: 1, to: 1.2, width: 750, steps: 2, drawn: 1 },
     // A track not laid out: straight to the end.
-    { from: 10, to: 50, width: 0, drawn: 1 },
-  ])("from $from% to $to% over $width px: $drawn drawn, the last exactly there", ({ from, to, width, drawn }) => {
-    const steps = fillSteps(from, to, width);
-    expect(steps).toHaveLength(6);
-    expect(steps.at(-1)).toBe(to);
-    const shown = steps.filter((step): step is number => step !== null);
-    expect(shown).toHaveLength(drawn);
-    expect([...shown].sort((a, b) => a - b)).toEqual(shown);
-  });
+    { from: 10, to: 50, width: 0, steps: 1, drawn: 1 },
+  ])(
+    "from $from% to $to% over $width px: $steps steps, $drawn drawn, the last exactly there",
+    ({ from, to, width, steps, drawn }) => {
+      const positions = fillSteps(from, to, width);
+      expect(positions).toHaveLength(steps);
+      expect(positions.at(-1)).toBe(to);
+      const shown = positions.filter((step): step is number => step !== null);
+      expect(shown).toHaveLength(drawn);
+      const direction = Math.sign(to - from);
+      shown.slice(1).forEach((at, k) => expect(Math.sign(at - shown[k])).toBe(direction));
+    },
+  );
 
   it("slides a track-wide fill left by what is left", () => {
     expect([fillTransform(0), fillTransform(37.5), fillTransform(100)]).toEqual([

@@ -1,8 +1,9 @@
-// How the progress fill moves to a new position: eased as CSS's "ease" over 0.3 s, in six steps
-// 60 ms apart (the first at once, with the new percentage) rather than once a display frame. Where the web view draws without a GPU, every
-// frame in which the fill moves costs the window a rendering pass and a copy to the screen at
-// much the same price however little moved, and the fill moves a few pixels a photo: six steps
-// keep the curve and its time at a third of the frames.
+// How the progress fill moves to a new position: eased as CSS's "ease" over 0.3 s, in steps
+// 60 ms apart (the first at once, drawn with the new percentage) rather than once a display
+// frame. Where the web view draws without a GPU, every frame in which anything moves costs the
+// window a rendering pass, the page's overlay scroll bar drawn again and a copy to the screen,
+// at much the same price however little moved, while the fill moves a few pixels a photo: the
+// steps keep the curve and its time at a fraction of the frames.
 
 export const FILL_MOTION_MS = 300;
 export const FILL_STEPS = 6;
@@ -25,18 +26,28 @@ export function ease(t: number): number {
 }
 
 /** The positions the fill takes from `from` to `to` (percentages of a track `width` pixels
- * wide), one a step, the last exactly `to`; a step that would move the fill by less than a
- * pixel from the last one drawn is null, left undrawn (the ease's tail moves by fractions of
- * a pixel, which cost a frame each and show nothing). */
+ * wide), one a step, ending exactly at `to`. A step that would move the fill by less than a
+ * pixel from the last one drawn is null, left undrawn, and once the ease is within a pixel of
+ * the end the end is drawn and the steps stop: its tail moves by fractions of a pixel, which
+ * show nothing and cost a frame each. */
 export function fillSteps(from: number, to: number, width: number, steps = FILL_STEPS): (number | null)[] {
+  const pixels = (a: number, b: number) => (Math.abs(a - b) * width) / 100;
+  const result: (number | null)[] = [];
   let drawn = from;
-  return Array.from({ length: steps }, (_, k) => {
-    if (k === steps - 1) return to;
+  for (let k = 0; k < steps; k++) {
     const at = from + (to - from) * ease((k + 1) / steps);
-    if ((Math.abs(at - drawn) * width) / 100 < 1) return null;
+    if (k === steps - 1 || pixels(at, to) < 1) {
+      result.push(to);
+      break;
+    }
+    if (pixels(at, drawn) < 1) {
+      result.push(null);
+      continue;
+    }
     drawn = at;
-    return at;
-  });
+    result.push(at);
+  }
+  return result;
 }
 
 /** The fill's style at `percent` of the track: as wide as the track, slid left by what is left. */
