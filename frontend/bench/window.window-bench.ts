@@ -19,7 +19,8 @@
 // Run: npm run bench:window   (GL_WINDOW_PAIRS sets the roll's pairs, default 5; GL_WINDOW_RUNS
 // the strip's runs, default 3; GL_EXIFTOOL_CPU=<cpu> or =fastest keeps ExifTool on one CPU;
 // GL_WINDOW_CPUS=0,1 holds both sides to those CPUs, as on a two-core laptop (any `taskset -c`
-// list); `npm run bench:window -- -t JPEGs` runs the roll alone)
+// list); GL_WINDOW_SETTLE=0 presses Apply without waiting for the window to be quiet;
+// `npm run bench:window -- -t JPEGs` runs the roll alone)
 import { execFile, execFileSync, spawn } from "node:child_process";
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -110,7 +111,8 @@ function windowTitles(): Promise<string> {
  * start (compiling the page's script, the first collections, the caches filled), which a user
  * never meets: the wizard's steps come first. */
 function settledWord(samples: CpuSample[], started: number): boolean {
-  if (performance.now() - started > 60_000) return true;
+  // GL_WINDOW_SETTLE=0: Apply at once, the start's last work beside the roll.
+  if (process.env.GL_WINDOW_SETTLE === "0" || performance.now() - started > 60_000) return true;
   const now = Date.now();
   if (samples.length === 0 || samples[0].at > now - 1500) return false;
   return cpuBetween(samples, now - 1000, now).total < 25;
