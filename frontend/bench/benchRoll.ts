@@ -156,10 +156,11 @@ export function recordExiftool(home: TempHome, recordTo: string, exiftool = "/us
   home.env.PATH = `${bin}:${home.env.PATH}`;
 }
 
-/** Seconds the shell `script` takes. */
-export function shellRun(script: string): number {
+/** Seconds the shell `script` takes; with `cpus` (a `taskset -c` list), kept on those CPUs. */
+export function shellRun(script: string, cpus?: string): number {
+  const [command, args] = cpus ? ["taskset", ["-c", cpus, "sh", "-c", script]] : ["sh", ["-c", script]];
   const start = performance.now();
-  const done = spawnSync("sh", ["-c", script], { stdio: "ignore" });
+  const done = spawnSync(command, args, { stdio: "ignore" });
   if (done.status !== 0) throw new Error(`shell loop failed: ${done.status}`);
   return (performance.now() - start) / 1000;
 }
@@ -261,11 +262,24 @@ export function exiftoolShareLines(what: string, count: number, program: SideRun
   ];
 }
 
+/** Each of the program's runs with its ExifTool's wall time taken out and the loop's of the
+ * same pair put in, in seconds: the run as it would have been had its ExifTool run as fast as
+ * the loop's. What is left over the loop is the program's own doing, and what the program's
+ * processes took from ExifTool (a CPU it waited for) is no longer in it. */
+export function withLoopExiftool(program: SideRuns, loop: SideRuns): number[] {
+  return program.seconds.map((seconds, i) => seconds + (loop.exiftool[i].wallMs - program.exiftool[i].wallMs) / 1000);
+}
+
 /** A roll's figures against the bare loop, as every roll benchmark prints them: the ratio by
- * medians and run by run (goal ≤ 1.10), then exiftoolShareLines. `what` names the roll
- * ("window roll tagged in place"). */
-export function reportRoll(what: string, count: number, program: SideRuns, loop: SideRuns): void {
-  reportRatio(`${what}/bare exiftool loop, medians`, median(program.seconds), median(loop.seconds), "<= 1.10");
-  reportPairedRatio(`${what}/bare exiftool loop, run by run`, program.seconds, loop.seconds, "<= 1.10");
+ * medians and run by run (goal ≤ 1.10), the same with each pair's ExifTool time swapped in
+ * (withLoopExiftool), then exiftoolShareLines. `what` names the roll ("window roll tagged in
+ * place"). */
+export function reportRoll(what: string, count: number, program: SideRuns, loop: SideRuns, goal = "<= 1.10"): void {
+  reportRatio(`${what}/bare exiftool loop, medians`, median(program.seconds), median(loop.seconds), goal);
+  reportPairedRatio(`${what}/bare exiftool loop, run by run`, program.seconds, loop.seconds, goal);
+  const swapped = withLoopExiftool(program, loop);
+  const label = `${what} with the loop's ExifTool time swapped in/bare exiftool loop`;
+  reportRatio(`${label}, medians`, median(swapped), median(loop.seconds), "report");
+  reportPairedRatio(`${label}, run by run`, swapped, loop.seconds, "report");
   for (const line of exiftoolShareLines(what, count, program, loop)) console.log(line);
 }

@@ -30,6 +30,8 @@ const TRACE = `
 101 11.741000 <... wait4 resumed>[{WIFEXITED(s) && WEXITSTATUS(s) == 0}], 0, NULL) = 200 <0.720000>
 101 11.742000 fsync(14<${W1}>) = 0 <0.015000>
 101 11.758000 rename("${W1}", "${P1}") = 0 <0.005000>
+101 11.764000 close(14<${W1}>) = 0 <0.000010>
+101 11.765000 close(13<${P1}>(deleted)) = 0 <0.003000>
 101 12.000000 vfork( <unfinished ...>
 300 12.018000 execve("/home/bin/exiftool", ["/home/bin/exiftool"], 0x1 /* 9 vars */) = 0 <0.001000>
 101 12.019000 <... vfork resumed>) = 300 <0.019000>
@@ -37,6 +39,8 @@ const TRACE = `
 300 12.630000 exit_group(0)   = ?
 101 12.631000 fsync(14<${W2}>) = 0 <0.013000>
 101 12.645000 renameat2(9</roll>, ".frame 02.jpg.gl-1", 9</roll>, "frame 02.jpg", 0) = 0 <0.004000>
+101 12.650000 close(13<${P2}>) = 0 <0.000010>
+101 12.651000 close(12<${P2}>(deleted)) = 0 <0.002500>
 `;
 
 describe("the split of a photo's time from a strace log", () => {
@@ -46,18 +50,21 @@ describe("the split of a photo's time from a strace log", () => {
   });
 
   it.each([
-    { photo: 0, start: 20, recorder: 20, exiftool: 700, sync: 15, rename: 5 },
-    { photo: 1, start: 18, recorder: 12, exiftool: 600, sync: 13, rename: 4 },
-  ])("photo $photo: start, recording shell, ExifTool, sync and rename", ({ photo, ...split }) => {
-    const splits = photoSplits(TRACE, [
-      { written: W1, photo: P1, throughStreams: false },
-      { written: "/roll/.frame 02.jpg.bench-new", photo: P2, throughStreams: true },
-    ]);
-    expect(splits).toHaveLength(2);
-    for (const [key, ms] of Object.entries(split)) {
-      expect(splits[photo][key as keyof (typeof splits)[0]]).toBeCloseTo(ms, 6);
-    }
-  });
+    { photo: 0, start: 20, recorder: 20, exiftool: 700, sync: 15, rename: 5, close: 3 },
+    { photo: 1, start: 18, recorder: 12, exiftool: 600, sync: 13, rename: 4, close: 2.5 },
+  ])(
+    "photo $photo: start, recording shell, ExifTool, sync, rename and the replaced photo's close",
+    ({ photo, ...split }) => {
+      const splits = photoSplits(TRACE, [
+        { written: W1, photo: P1, throughStreams: false },
+        { written: "/roll/.frame 02.jpg.bench-new", photo: P2, throughStreams: true },
+      ]);
+      expect(splits).toHaveLength(2);
+      for (const [key, ms] of Object.entries(split)) {
+        expect(splits[photo][key as keyof (typeof splits)[0]]).toBeCloseTo(ms, 6);
+      }
+    },
+  );
 
   it("leaves out a photo whose new file was never renamed", () => {
     expect(photoSplits(TRACE, [{ written: "/roll/.other", photo: "/roll/other.jpg", throughStreams: true }])).toEqual(
@@ -83,11 +90,19 @@ describe("the back end's commands from its debug log", () => {
   it("puts the rest of the command beside the parts it can name", () => {
     const summary = summarize(
       [
-        { start: 20, recorder: 20, exiftool: 600, sync: 15, rename: 5 },
-        { start: 20, recorder: 0, exiftool: 500, sync: 15, rename: 5 },
+        { start: 20, recorder: 20, exiftool: 600, sync: 15, rename: 5, close: 4 },
+        { start: 20, recorder: 0, exiftool: 500, sync: 15, rename: 5, close: 2 },
       ],
       { commands: [700, 580], between: [35] },
     );
-    expect(summary).toMatchObject({ photos: 2, start: 20, recorder: 10, exiftool: 550, rest: 40, between: 35 });
+    expect(summary).toMatchObject({
+      photos: 2,
+      start: 20,
+      recorder: 10,
+      exiftool: 550,
+      close: 3,
+      rest: 37,
+      between: 35,
+    });
   });
 });

@@ -2,8 +2,10 @@
 // the system calls of the program and its children (strace -f -ttt -T -y, the process calls,
 // the syncs and the renames only) and the back end's debug log. For each photo: ExifTool's
 // start (from the back end's fork to the child's exec), ExifTool's own run (its exec of
-// ExifTool to its exit), the sync and the rename of the new file, the rest of the back end's
-// command, and the time from the command's answer to the next photo's command.
+// ExifTool to its exit), the sync and the rename of the new file, the close of the replaced
+// photo (the program holds it open until it is replaced, so its last close frees its blocks,
+// where the loop's rename does), the rest of the back end's command, and the time from the
+// command's answer to the next photo's command.
 import { basename, dirname, join } from "node:path";
 import type { RecordedRun } from "./benchRoll";
 
@@ -16,7 +18,7 @@ export const STRACE_OPTIONS = [
   "-T",
   "-y",
   "-e",
-  "trace=%process,fsync,fdatasync,rename,renameat,renameat2",
+  "trace=%process,fsync,fdatasync,rename,renameat,renameat2,close",
 ];
 
 interface Call {
@@ -98,6 +100,8 @@ export interface PhotoSplit {
   exiftool: number;
   sync: number;
   rename: number;
+  /** The close, after the rename, of the descriptor that held the photo replaced. */
+  close: number;
 }
 
 /** The split of each recorded run, in order; a run whose calls are not all found is left out. */
@@ -124,6 +128,11 @@ export function photoSplits(text: string, runs: RecordedRun[]): PhotoSplit[] {
       (c) => c.pid === thread && (c.name === "fsync" || c.name === "fdatasync") && firstPath(c.args) === written,
     );
     const before = sync ?? rename;
+    // The photo it replaced, still open: strace -y names it by its old path, now deleted
+    // ("4</roll/frame 01.jpg>(deleted)").
+    const close = calls.find(
+      (c) => c.name === "close" && c.at > rename.at && c.args.endsWith("(deleted)") && firstPath(c.args) === run.photo,
+    );
     // The back end's last child before the sync that ran an ExifTool.
     const spawned = calls.filter(
       (c) => c.pid === thread && SPAWNS.has(c.name) && c.at < before.at && !c.args.includes("CLONE_THREAD"),
@@ -141,6 +150,7 @@ export function photoSplits(text: string, runs: RecordedRun[]): PhotoSplit[] {
         exiftool: ms(execs.at(-1)!.at, exit.at),
         sync: (sync?.took ?? 0) * 1000,
         rename: rename.took * 1000,
+        close: (close?.took ?? 0) * 1000,
       };
     }
     if (found) splits.push(found);
@@ -195,7 +205,8 @@ export interface SplitSummary {
   exiftool: number;
   sync: number;
   rename: number;
-  /** The back end's command less the five above. */
+  close: number;
+  /** The back end's command less the six above. */
   rest: number;
   /** From one command's answer (its last log line) to the next photo's command. */
   between: number;
@@ -203,7 +214,7 @@ export interface SplitSummary {
 
 export function summarize(splits: PhotoSplit[], times: CommandTimes): SplitSummary {
   const part = (key: keyof PhotoSplit) => mean(splits.map((s) => s[key]));
-  const parts = part("start") + part("recorder") + part("exiftool") + part("sync") + part("rename");
+  const parts = part("start") + part("recorder") + part("exiftool") + part("sync") + part("rename") + part("close");
   return {
     photos: splits.length,
     start: part("start"),
@@ -211,6 +222,7 @@ export function summarize(splits: PhotoSplit[], times: CommandTimes): SplitSumma
     exiftool: part("exiftool"),
     sync: part("sync"),
     rename: part("rename"),
+    close: part("close"),
     rest: mean(times.commands) - parts,
     between: mean(times.between),
   };
@@ -221,7 +233,8 @@ export function splitLine(what: string, s: SplitSummary, pageBetween: number): s
   const ms = (v: number) => (Number.isFinite(v) ? `${v.toFixed(1)} ms` : "not measured");
   return (
     `split ${what}, a photo (mean of ${s.photos}): start ExifTool ${ms(s.start)}; ExifTool's own run ` +
-    `${ms(s.exiftool)}; fsync ${ms(s.sync)}; rename ${ms(s.rename)}; rest of the back end ${ms(s.rest)}; ` +
+    `${ms(s.exiftool)}; fsync ${ms(s.sync)}; rename ${ms(s.rename)}; close of the replaced photo ${ms(s.close)}; ` +
+    `rest of the back end ${ms(s.rest)}; ` +
     `answer to the next command ${ms(s.between)}, of which the page ${ms(pageBetween)} ` +
     `(the recording shell's own ${ms(s.recorder)} is not in the paired runs)`
   );

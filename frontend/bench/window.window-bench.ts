@@ -6,15 +6,20 @@
 //   first run) writing the new file, `sync` of that file and `mv` over the photo, with a `cp` of
 //   every photo first for the copies; both sides' ExifTool run through one wrapper that times
 //   it (and keeps it on one CPU when GL_EXIFTOOL_CPU asks); pairs interleaved, alternating
-//   which side runs first; goal ≤ 1.10 by medians and run by run, with each side's time a photo
-//   outside ExifTool beside it; the recorded run, traced with strace where it is installed,
-//   gives the split of a photo's time inside the program;
+//   which side runs first; goal ≤ 1.10 by medians and run by run (≤ 1.05 with both sides held
+//   to two CPUs), the same with each pair's ExifTool time swapped in, each side's time a photo
+//   outside ExifTool and the window's own CPU a photo (its processes from Apply to the success
+//   screen, ExifTool's runs left out; goal ≤ 40 ms) beside it; Apply is pressed once the
+//   window is quiet after its start; the recorded run, traced with
+//   strace where it is installed, gives the split of a photo's time inside the program;
 // - the photo step taking 300 photos: the page's time per "preview-ready" event (goal < 2 ms),
 //   and the scan-date pass of the drop (beside the preview pass, as the photographer meets it)
 //   against one `grainledger-cli batch` of 300 bare get_file_stats, both as measured.
 // Each run starts the program in a home of its own; the page reports through the window title.
 // Run: npm run bench:window   (GL_WINDOW_PAIRS sets the roll's pairs, default 5; GL_WINDOW_RUNS
 // the strip's runs, default 3; GL_EXIFTOOL_CPU=<cpu> or =fastest keeps ExifTool on one CPU;
+// GL_WINDOW_CPUS=0,1 holds both sides to those CPUs, as on a two-core laptop (any `taskset -c`
+// list); GL_WINDOW_SETTLE=0 presses Apply without waiting for the window to be quiet;
 // `npm run bench:window -- -t JPEGs` runs the roll alone)
 import { execFile, execFileSync, spawn } from "node:child_process";
 import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -51,6 +56,7 @@ import {
 } from "./timedExiftool";
 import { reportFigure, reportRatio } from "./ratioReporter";
 import { commandTimes, photoSplits, splitLine, STRACE_OPTIONS, summarize } from "./rollSplit";
+import { cpuBetween, type CpuSample, sampleWindowCpu } from "./windowCpu";
 
 // The program as the window tests start it: the same start-up, and the page of
 // GRAINLEDGER_PAGE_DIR, which the program a user starts takes in debug builds only.
@@ -59,6 +65,17 @@ const PAIRS = Number(process.env.GL_WINDOW_PAIRS ?? 5);
 const RUNS = Number(process.env.GL_WINDOW_RUNS ?? 3);
 const COUNT = 36;
 const FRAMES = 300;
+/** The CPUs both sides are held to (a `taskset -c` list), or none: the 2-CPU mode is "0,1". */
+const CPUS = (() => {
+  const list = process.env.GL_WINDOW_CPUS?.trim() ?? "";
+  if (list !== "" && !/^\d+(-\d+)?(,\d+(-\d+)?)*$/.test(list)) {
+    throw new Error(`GL_WINDOW_CPUS is "${list}": a CPU list for taskset -c, such as 0,1`);
+  }
+  return list || undefined;
+})();
+/** The goal of the roll's ratio: held to two CPUs, the window's own work must leave ExifTool
+ * its CPU. */
+const ROLL_GOAL = CPUS ? "<= 1.05" : "<= 1.10";
 
 const root = mkdtempSync(join(tmpdir(), "gl-window-bench-"));
 let pageDir: string;
@@ -73,6 +90,11 @@ beforeAll(async () => {
   const { cpu, note } = exiftoolPlacement();
   timedExiftool = writeTimedExiftool(timedDir, cpu);
   console.log(`  ${note}`);
+  console.log(
+    CPUS
+      ? `  both sides held to CPUs ${CPUS} (taskset -c ${CPUS}): the program with its web processes, and the bare loop`
+      : "  both sides on all CPUs",
+  );
 });
 
 afterAll(() => rmSync(root, { recursive: true, force: true }));
@@ -83,13 +105,32 @@ function windowTitles(): Promise<string> {
   );
 }
 
+/** The window is quiet: its processes used less than 25 ms of CPU in the last second (a window
+ * at rest uses about 5), or 60 s have passed since the start, whichever comes first. Started
+ * afresh for each run, the window would otherwise write the roll beside the last of its own
+ * start (compiling the page's script, the first collections, the caches filled), which a user
+ * never meets: the wizard's steps come first. */
+function settledWord(samples: CpuSample[], started: number): boolean {
+  // GL_WINDOW_SETTLE=0: Apply at once, the start's last work beside the roll.
+  if (process.env.GL_WINDOW_SETTLE === "0" || performance.now() - started > 60_000) return true;
+  const now = Date.now();
+  if (samples.length === 0 || samples[0].at > now - 1500) return false;
+  return cpuBetween(samples, now - 1000, now).total < 25;
+}
+
 /** Where strace is, when it is installed. */
 const STRACE = ["/usr/bin/strace", "/bin/strace"].find((path) => existsSync(path));
 
 /** Starts the program on `scenario` in `home` and answers what its page reports; with
  * `traceTo`, under strace writing there (the program and its children in a process group of
- * their own, all ended together, since strace leaves what it traces running). */
-async function inWindow(home: TempHome, scenario: object, traceTo?: string): Promise<Record<string, unknown>> {
+ * their own, all ended together, since strace leaves what it traces running); with `cpu`, the
+ * samples of its processes' CPU (never beside strace, whose own time would be in them). Both
+ * sides' CPUs are those of GL_WINDOW_CPUS. */
+async function inWindow(
+  home: TempHome,
+  scenario: object,
+  { traceTo, cpu = false }: { traceTo?: string; cpu?: boolean } = {},
+): Promise<{ result: Record<string, unknown>; samples: CpuSample[] }> {
   const dir = join(home.root, "page");
   cpSync(pageDir, dir, { recursive: true });
   writeFileSync(join(dir, "scenario.json"), JSON.stringify(scenario));
@@ -104,21 +145,34 @@ async function inWindow(home: TempHome, scenario: object, traceTo?: string): Pro
     // Xvfb has no GPU.
     WEBKIT_DISABLE_COMPOSITING_MODE: "1",
   };
-  const [command, args] = traceTo && STRACE ? [STRACE, [...STRACE_OPTIONS, "-o", traceTo, PROGRAM]] : [PROGRAM, []];
+  const [program, programArgs] =
+    traceTo && STRACE ? [STRACE, [...STRACE_OPTIONS, "-o", traceTo, PROGRAM]] : [PROGRAM, []];
+  // taskset runs the program in its own place (exec), so the child's pid is the program's.
+  const [command, args] = CPUS
+    ? ["taskset", ["-c", CPUS, program, ...programArgs]]
+    : [program, programArgs as string[]];
   const child = spawn(command, args, {
     env,
     detached: true,
     stdio: ["ignore", "ignore", process.env.BENCH_TRACE ? "inherit" : "ignore"],
   });
   const ended = new Promise((r) => child.on("exit", r));
+  // A roll's page waits for the word that the window is quiet (settledWord).
+  const sampler = "roll" in scenario ? sampleWindowCpu(child.pid!) : null;
+  let settled = false;
   try {
     const started = performance.now();
     while (performance.now() - started < 1_200_000) {
+      if (sampler && !settled && settledWord(sampler.samples, started)) {
+        writeFileSync(join(dir, "go.json"), "{}");
+        settled = true;
+      }
       const match = /"bench-result (\{.*\})": \(/.exec(await windowTitles());
       if (match) {
         const result = JSON.parse(match[1]) as Record<string, unknown>;
         if (result.error) throw new Error(`the page failed: ${String(result.error)}`);
-        return result;
+        const samples = sampler?.stop() ?? [];
+        return { result, samples: cpu && !traceTo ? samples : [] };
       }
       if (child.exitCode !== null) throw new Error(`the program ended (${child.exitCode})`);
       // The figure is timed inside the page, so a later look costs it nothing; a look is a
@@ -127,6 +181,7 @@ async function inWindow(home: TempHome, scenario: object, traceTo?: string): Pro
     }
     throw new Error("no result from the window");
   } finally {
+    sampler?.stop();
     try {
       process.kill(-child.pid!, "SIGTERM");
     } catch {
@@ -146,6 +201,13 @@ function recordingHome(recordTo: string): TempHome {
 /** What the page reports of a roll: the whole run, and where its own time went. */
 interface PageRoll {
   seconds: number;
+  /** Apply pressed and the success screen shown, on the wall clock (ms since the epoch). */
+  appliedAt: number;
+  doneAt: number;
+  /** The copies (a copied roll) and the writes, from the first sent to the last answered, on
+   * the same clock. */
+  copiesAt: [number, number] | null;
+  writesAt: [number, number];
   writes: number;
   beforeWritesMs: number;
   copiesMs: number;
@@ -165,7 +227,8 @@ async function measureRoll(copies: boolean) {
   await invokeCli(recorder, "enable_debug_logging");
   const roll = freshRoll(source, photos, COUNT);
   settleDisk();
-  const recorded = (await inWindow(recorder, { kind: "roll", roll: rollOf(roll, out) }, trace)) as object as PageRoll;
+  const recorded = (await inWindow(recorder, { kind: "roll", roll: rollOf(roll, out) }, { traceTo: trace }))
+    .result as object as PageRoll;
   const log = readDebugLog(recorder);
   const config = join(root, "grainledger_exiftool.config");
   const argFiles = shellArgFiles(record, config);
@@ -176,6 +239,7 @@ async function measureRoll(copies: boolean) {
   rmSync(trace, { force: true });
 
   const details: PageRoll[] = [];
+  const windowCpu: WindowCpu[] = [];
   const pageExiftool: ExiftoolRun[] = [];
   const shellExiftool: ExiftoolRun[] = [];
   const pageRun = async () => {
@@ -185,9 +249,19 @@ async function measureRoll(copies: boolean) {
     const home = makeTempHome();
     putTimedExiftoolOnPath(home, timedDir);
     takeExiftoolRuns(timedDir);
-    const result = (await inWindow(home, { kind: "roll", roll: rollOf(roll, out) })) as object as PageRoll;
+    const { result: reported, samples } = await inWindow(
+      home,
+      { kind: "roll", roll: rollOf(roll, out) },
+      { cpu: true },
+    );
+    const result = reported as object as PageRoll;
     home.remove();
     if (result.writes !== COUNT) throw new Error(`the page wrote ${result.writes} photos`);
+    windowCpu.push({
+      ...cpuBetween(samples, result.appliedAt, result.doneAt),
+      copies: result.copiesAt ? cpuBetween(samples, ...result.copiesAt).total : 0,
+      writes: cpuBetween(samples, ...result.writesAt).total,
+    });
     pageExiftool.push(exiftoolTotals(takeExiftoolRuns(timedDir), COUNT, "the program"));
     details.push(result);
     return result.seconds;
@@ -197,7 +271,7 @@ async function measureRoll(copies: boolean) {
     if (out) rmSync(out, { recursive: true, force: true });
     settleDisk();
     takeExiftoolRuns(timedDir);
-    const seconds = shellRun(shellLoop(argFiles, config, roll, out, timedExiftool));
+    const seconds = shellRun(shellLoop(argFiles, config, roll, out, timedExiftool), CPUS);
     shellExiftool.push(exiftoolTotals(takeExiftoolRuns(timedDir), COUNT, "the bare loop"));
     return seconds;
   };
@@ -209,13 +283,41 @@ async function measureRoll(copies: boolean) {
       throw new Error(`the bare loop left ${run.photo} untagged`);
   }
   rmSync(record, { recursive: true, force: true });
-  return { page, shell, pageExiftool, shellExiftool, split, recorded, details };
+  return { page, shell, pageExiftool, shellExiftool, split, recorded, details, windowCpu };
+}
+
+/** The window's CPU in one program run, in ms: from Apply to the success screen, in all and by
+ * process, and within it during the copies (which copy the photos in the program's process,
+ * as `cp` does beside the loop) and during the writes. */
+interface WindowCpu {
+  total: number;
+  byKind: Record<string, number>;
+  copies: number;
+  writes: number;
+}
+
+/** The window's CPU a photo, run by run, by process and by phase (medians). */
+function windowCpuLines(what: string, runs: WindowCpu[]): string[] {
+  const perPhoto = runs.map((run) => run.total / COUNT);
+  const kinds = [...new Set(runs.flatMap((run) => Object.keys(run.byKind)))];
+  const byKind = kinds
+    .map((kind) => `${kind} ${median(runs.map((run) => (run.byKind[kind] ?? 0) / COUNT)).toFixed(1)} ms`)
+    .join(", ");
+  return [
+    `  ${what}, the window's own CPU a photo from Apply to the success screen (ExifTool's runs left out): ` +
+      `${median(perPhoto).toFixed(1)} ms (runs ${perPhoto.map((v) => v.toFixed(1)).join(", ")}); by process (medians): ${byKind}; ` +
+      `while the tags are written ${median(runs.map((run) => run.writes / COUNT)).toFixed(1)} ms` +
+      (runs.some((run) => run.copies > 0)
+        ? `, while the photos are copied ${median(runs.map((run) => run.copies / COUNT)).toFixed(1)} ms`
+        : ""),
+    `figure ${what}: the window's CPU a photo: ${median(perPhoto).toFixed(1)} ms (goal <= 40)`,
+  ];
 }
 
 it(`${COUNT} JPEGs of about 10 MB from Apply to the success screen, in the window`, async () => {
   for (const copies of [false, true]) {
-    const { page, shell, pageExiftool, shellExiftool, split, recorded, details } = await measureRoll(copies);
-    const what = copies ? "copied into a folder" : "tagged in place";
+    const { page, shell, pageExiftool, shellExiftool, split, recorded, details, windowCpu } = await measureRoll(copies);
+    const what = (copies ? "copied into a folder" : "tagged in place") + (CPUS ? ` on CPUs ${CPUS}` : "");
     const seconds = (runs: number[]) => runs.map((r) => r.toFixed(2)).join(", ");
     const ms = (values: number[]) => `${median(values).toFixed(0)} ms`;
     const perPhoto = ((median(page) - median(shell)) * 1000) / COUNT;
@@ -234,7 +336,9 @@ it(`${COUNT} JPEGs of about 10 MB from Apply to the success screen, in the windo
       COUNT,
       { seconds: page, exiftool: pageExiftool },
       { seconds: shell, exiftool: shellExiftool },
+      ROLL_GOAL,
     );
+    for (const line of windowCpuLines(`window roll ${what}`, windowCpu)) console.log(line);
     console.log(
       STRACE
         ? splitLine(
@@ -262,7 +366,7 @@ it(`the photo step taking ${FRAMES} photos, in the window`, async () => {
   for (let run = 0; run < RUNS; run++) {
     // A fresh cache each run: every preview is made, and reported, anew.
     rmSync(join(home.root, "cache"), { recursive: true, force: true });
-    const result = await inWindow(home, { kind: "photos", paths });
+    const { result } = await inWindow(home, { kind: "photos", paths });
     expect(result.events).toBe(FRAMES);
     perEvent.push(Number(result.perEventMs));
     perEventOnEmptyPage.push(Number(result.perEventOnEmptyPageMs));

@@ -21,6 +21,23 @@ async function until(what: () => boolean): Promise<void> {
   while (!what()) await nextFrame();
 }
 
+/** Once `what` holds, looked at on each change of the page, and the frame drawn after it: no
+ * frame is asked for meanwhile, since a frame every turn of the display would be the
+ * benchmark's own work in the window measured. */
+async function drawnOnce(what: () => boolean): Promise<void> {
+  if (!what()) {
+    await new Promise<void>((done) => {
+      const observer = new MutationObserver(() => {
+        if (!what()) return;
+        observer.disconnect();
+        done();
+      });
+      observer.observe(document.body, { childList: true, subtree: true });
+    });
+  }
+  await nextFrame();
+}
+
 function show(platform: Platform, content: ReactNode) {
   const shell = { platform, log: createDebugLogClient(platform), events: createPageEvents() };
   createRoot(document.getElementById("root")!).render(
@@ -56,6 +73,18 @@ function timed(platform: Platform) {
 
 const sum = (values: number[]) => values.reduce((a, b) => a + b, 0);
 
+/** Waits for the benchmark's word that the window has settled after its start (the script
+ * compiled, the first collections done): it puts "go.json" beside the page once the window's
+ * processes are quiet, as a window is by the time a user reaches Apply. The page looks for it
+ * four times a second. */
+async function windowSettled(): Promise<void> {
+  for (;;) {
+    const answer = await fetch("go.json").catch(() => null);
+    if (answer?.ok) return;
+    await new Promise((r) => setTimeout(r, 250));
+  }
+}
+
 /** Apply to the success screen, in seconds, and where the page's time went (milliseconds). */
 async function roll(records: Record<string, unknown>) {
   const { platform, calls } = timed(base);
@@ -71,10 +100,14 @@ async function roll(records: Record<string, unknown>) {
   );
   const apply = () => [...document.querySelectorAll("button")].find((b) => b.textContent === "Apply Metadata →");
   await until(() => !!apply());
+  await windowSettled();
+  // The wall clock beside the page's own: the benchmark reads the window's CPU between the two.
+  const appliedAt = Date.now();
   const started = now();
   apply()!.click();
-  await until(() => !!document.getElementById("review-success-container"));
+  await drawnOnce(() => !!document.getElementById("review-success-container"));
   const ended = now();
+  const doneAt = Date.now();
   const batch = calls.filter((c) => c.sent >= started);
   const writes = batch.filter((c) => c.cmd === "write_metadata");
   const copies = batch.filter((c) => c.cmd === "copy_file");
@@ -84,6 +117,8 @@ async function roll(records: Record<string, unknown>) {
   const between = writes.slice(1).map((w, i) => w.sent - writes[i].answered);
   return {
     seconds: (ended - started) / 1000,
+    appliedAt,
+    doneAt,
     writes: writes.length,
     // Apply to the first write: the checks of every photo and target, and the copies.
     beforeWritesMs: first - started,
@@ -94,6 +129,11 @@ async function roll(records: Record<string, unknown>) {
     pageBetweenMedianMs: [...between].sort((a, b) => a - b)[Math.floor(between.length / 2)] ?? 0,
     // The last answer to the success screen drawn.
     afterWritesMs: ended - last,
+    // The copies and the writes on the wall clock, for the window's CPU in each.
+    copiesAt: copies.length
+      ? [performance.timeOrigin + copies[0].sent, performance.timeOrigin + copies.at(-1)!.answered]
+      : null,
+    writesAt: [performance.timeOrigin + first, performance.timeOrigin + last],
     otherCalls: batch.length - writes.length - copies.length,
   };
 }

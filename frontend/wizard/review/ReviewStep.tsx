@@ -14,6 +14,7 @@ import { applyMetadataBatch, IDLE_BATCH, type BatchState } from "./applyMetadata
 import { replaceQuestion } from "./batchChecks";
 import { causeFirst } from "./batchErrorText";
 import type { StockTypeLabel } from "../../lib/rollTags/photoMetadata";
+import { ReviewProgress } from "./ReviewProgress";
 import { reviewIcons } from "./reviewIcons";
 import { SuccessScreen } from "./SuccessScreen";
 import { SummaryCards } from "./SummaryCards";
@@ -146,6 +147,21 @@ export function ReviewStep(props: ReviewStepProps) {
   const entry =
     props.transitionDirection === "backward" ? "wizard-pane-enter-from-left" : "wizard-pane-enter-from-right";
   const { isProcessing, isComplete, batchError, progress, progressMessage } = batch;
+  // The same element while the roll is the same: a batch's progress renders the step a few
+  // times a photo, and the summary under it is left as it is.
+  const summary = useMemo(
+    () => (
+      <SummaryCards
+        photoCount={n}
+        filmData={filmData}
+        filmType={filmType}
+        cameraData={cameraData}
+        lensData={lensData}
+        destinationSettings={destinationSettings}
+      />
+    ),
+    [n, filmData, filmType, cameraData, lensData, destinationSettings],
+  );
   return (
     <div id="review-step-root">
       <div id="review-step-header" className="review-step-header">
@@ -159,26 +175,8 @@ export function ReviewStep(props: ReviewStepProps) {
       </div>
       <div id="review-step-content" ref={content} className={`review-step-content ${entry}`}>
         <div id="review-step-content-inner" className="review-step-content-inner">
-          {!isComplete && (
-            <SummaryCards
-              photoCount={n}
-              filmData={filmData}
-              filmType={filmType}
-              cameraData={cameraData}
-              lensData={lensData}
-              destinationSettings={destinationSettings}
-            />
-          )}
-          {isProcessing && (
-            <div id="review-progress-indicator" ref={progressBox} className="review-progress-indicator" role="status">
-              <div className="review-progress-indicator__title">Processing...</div>
-              <div className="review-progress-indicator__track">
-                <div className="review-progress-indicator__fill" style={{ width: `${progress}%` }} />
-                <span className="review-progress-indicator__percent">{Math.round(progress)}%</span>
-              </div>
-              {progressMessage && <div className="review-progress-indicator__message">{progressMessage}</div>}
-            </div>
-          )}
+          {!isComplete && summary}
+          {isProcessing && <ReviewProgress ref={progressBox} progress={progress} message={progressMessage} />}
           {isComplete && (
             <SuccessScreen
               processedCount={n - batch.failedWrites.length}

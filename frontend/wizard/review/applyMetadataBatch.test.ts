@@ -36,6 +36,7 @@ interface Run {
   final: BatchState;
   recordUsage: ReturnType<typeof vi.fn>;
   consoleErrors: unknown[][];
+  /** The most commands that change a file in flight at once: one. */
   maxInFlight: number;
 }
 
@@ -52,16 +53,18 @@ function start(changes: RollChanges, options: Options = {}) {
   const host = createFakeHost();
   let inFlight = 0;
   let maxInFlight = 0;
+  // The checks before the first write go out together; every command that changes a file waits
+  // for the one before it: those alone are counted in flight.
   const slow =
-    (handler: FakeHandler): FakeHandler =>
+    (handler: FakeHandler, counted: boolean): FakeHandler =>
     async (args) => {
-      inFlight++;
+      if (counted) inFlight++;
       maxInFlight = Math.max(maxInFlight, inFlight);
       await new Promise((r) => setTimeout(r, 1));
       try {
         return await handler(args);
       } finally {
-        inFlight--;
+        if (counted) inFlight--;
       }
     };
   const rolled = roll(changes);
@@ -96,9 +99,9 @@ function start(changes: RollChanges, options: Options = {}) {
     debug_log_info: () => null,
     debug_log_error: () => null,
   };
-  // The batch's own commands go one at a time; its debug lines are sent without waiting.
+  // The batch's own commands are answered a moment later; its debug lines at once.
   for (const [cmd, handler] of Object.entries({ ...defaults, ...options.handlers })) {
-    host.handle(cmd, LOG_COMMANDS.includes(cmd) ? handler : slow(handler));
+    host.handle(cmd, LOG_COMMANDS.includes(cmd) ? handler : slow(handler, !CHECK_COMMANDS.includes(cmd)));
   }
   const platform = createPlatform(host.transport);
   const quiet = { log: () => {}, warn: () => {}, error: () => {} };

@@ -108,22 +108,30 @@ export async function preflight(
     return resolved ? samePathKey(`${resolved}/${filename}`) : samePathKey(path);
   };
 
+  // Every photo's and target's stats are asked for at once, in photo order: the host answers
+  // them in the order asked, and the roll waits for about one round trip instead of one a photo.
+  // Only a target that is not there yet asks again, for its folder, once its own answer is in.
+  const checks = photos.map(async (photo, i) => {
+    const photoFacts = factsOf(invoke, photo);
+    const targetFacts = samePathKey(targets[i]) === samePathKey(photo) ? photoFacts : factsOf(invoke, targets[i]);
+    const [photoKey, targetKey] = await Promise.all([
+      photoFacts.then((facts) => keyOf(photo, facts)),
+      targetFacts.then((facts) => keyOf(targets[i], facts)),
+    ]);
+    return { photoFacts: await photoFacts, targetFacts: await targetFacts, photoKey, targetKey };
+  });
+
   const problems: PhotoProblem[] = [];
   const photoKeys: string[] = [];
   const targetKeys: string[] = [];
   const existing: string[] = [];
-  // One photo after the other, like every other command of the batch.
-  for (let i = 0; i < photos.length; i++) {
-    const photoFacts = await factsOf(invoke, photos[i]);
-    const problem = photoProblem(photoFacts, inPlace(i));
+  // The findings in photo order, whichever answer came first.
+  for (const [i, check] of (await Promise.all(checks)).entries()) {
+    const problem = photoProblem(check.photoFacts, inPlace(i));
     if (problem) problems.push({ photo: photos[i], reason: problem });
-    const photoKey = await keyOf(photos[i], photoFacts);
-    const targetFacts =
-      samePathKey(targets[i]) === samePathKey(photos[i]) ? photoFacts : await factsOf(invoke, targets[i]);
-    const targetKey = await keyOf(targets[i], targetFacts);
-    photoKeys.push(photoKey);
-    targetKeys.push(targetKey);
-    if (targetFacts.exists && targetKey !== photoKey) existing.push(targets[i]);
+    photoKeys.push(check.photoKey);
+    targetKeys.push(check.targetKey);
+    if (check.targetFacts.exists && check.targetKey !== check.photoKey) existing.push(targets[i]);
   }
   return { problems, keys: { photos: photoKeys, targets: targetKeys }, existing };
 }
