@@ -162,7 +162,7 @@ Result<std::string> convert_to_dng_impl(const std::string& input, const std::str
   // The input is checked before anything is written: a FIFO would block the decoder forever,
   // and an empty file or a folder has a plainer reason than the decoder's "Input/output error".
   if (auto checked = check_input(input); !checked) return refuse(checked.error());
-  auto held = fs::hold_write_target(output);
+  auto held = fs::write_target(output);
   if (!held) return fail(kCreateFileFailed + held.error());
   // Its folder was there just before: gone again since, it is not written through its path.
   if (!held->folder) return fail(kCreateFileFailed + os_error_text(ENOENT));

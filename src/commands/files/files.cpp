@@ -86,7 +86,7 @@ Result<void> copy_contents(int in, int out, const std::string& shown) {
 }
 
 // Answers the whole failure text: the same-file refusal, or "Failed to copy file: …". The copy
-// is written beside the file the destination names (fs::hold_write_target: through a link,
+// is written beside the file the destination names (fs::write_target: through a link,
 // never through a dangling one) and renamed over it once whole, so a failure (a full disk, a
 // source that cannot be read to its end) leaves an earlier file there as it was.
 Result<void> copy_onto(const std::string& source, const std::string& destination) {
@@ -100,7 +100,7 @@ Result<void> copy_onto(const std::string& source, const std::string& destination
   struct stat from;
   if (::fstat(in.get(), &from) != 0) return copy_failed();
 
-  auto held = fs::hold_write_target(destination);
+  auto held = fs::write_target(destination);
   if (!held) return fail(kCopyFailed + held.error());
   // Its folder was there just before: gone again since, it is not written through its path.
   if (!held->folder) return fail(kCopyFailed + os_error_text(ENOENT));

@@ -33,7 +33,7 @@ class TemporaryFile {
   ~TemporaryFile();
 
   /// Records the file in the journal and creates it exclusively with `mode`, never through a
-  /// link, in `folder`: a descriptor of the target's folder (hold_write_target's, say), kept
+  /// link, in `folder`: a descriptor of the target's folder (write_target's, say), kept
   /// open by the caller for as long as this object lives, through which commit() and the
   /// removal go too; -1: by path. Error: the OS text of the create (a journal that cannot be
   /// written does not stop it).

@@ -191,7 +191,7 @@ void set_path_walked_for_testing(std::function<void(const stdfs::path& path)> ho
   path_walked_seam.set(std::move(hook));
 }
 
-Result<HeldTarget> hold_write_target(const stdfs::path& path) {
+Result<HeldTarget> write_target(const stdfs::path& path) {
   auto at = walk(path);
   if (!at) return at.failure();
   after_walk(path);
@@ -200,12 +200,6 @@ Result<HeldTarget> hold_write_target(const stdfs::path& path) {
   if (!at->entry) return HeldTarget{WriteTarget{std::move(found)}, std::move(at->folder)};
   if (auto kind = replaceable(at->info, path); !kind) return kind.failure();
   return HeldTarget{existing(std::move(found), at->info), std::move(at->folder)};
-}
-
-Result<WriteTarget> write_target(const stdfs::path& path) {
-  auto held = hold_write_target(path);
-  if (!held) return held.failure();
-  return std::move(held->target);
 }
 
 Result<UniqueFd, FolderFailure> make_folders(const stdfs::path& path) {

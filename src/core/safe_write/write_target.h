@@ -33,6 +33,14 @@ std::string link_loop_text(const std::filesystem::path& path);
 /// "Not following a link another user may have put in a folder others may write: {link}"
 std::string untrusted_link_text(const std::filesystem::path& link);
 
+/// The file a write replaces, with the folder it is in held open: a descriptor of the folder the
+/// walk judged and ended in, through which the new file is created, renamed and removed, so
+/// that it goes into that folder whatever is renamed onto the names on the way since.
+struct HeldTarget {
+  WriteTarget target;
+  UniqueFd folder;  // O_PATH; none when a folder on the way is not there yet
+};
+
 /// Decides which file a write to `path` replaces. The path is walked one name at a time and
 /// every link on it, a folder's or the file's own, is judged before it is followed: followed
 /// when it is the caller's or root's, or when it is in a folder that nobody but the caller and
@@ -46,19 +54,8 @@ std::string untrusted_link_text(const std::filesystem::path& link);
 /// names nothing (writing there would make a file the caller never named); link_loop_text for
 /// links that go round (or more of them than the kernel follows); "Is a directory (os error
 /// 21)" for a folder, not_regular_text(path) for anything else that is not a regular file,
-/// else the OS text.
-Result<WriteTarget> write_target(const std::filesystem::path& path);
-
-/// write_target's choice with the folder it is in held open: a descriptor of the folder the
-/// walk judged and ended in, through which the new file is created, renamed and removed, so
-/// that it goes into that folder whatever is renamed onto the names on the way since.
-struct HeldTarget {
-  WriteTarget target;
-  UniqueFd folder;  // O_PATH; none when a folder on the way is not there yet
-};
-
-/// write_target, the folder held. Errors: write_target's.
-Result<HeldTarget> hold_write_target(const std::filesystem::path& path);
+/// else the OS text. The folder the walk ended in is held (HeldTarget).
+Result<HeldTarget> write_target(const std::filesystem::path& path);
 
 /// A folder that could not be made or opened, or a link on the way refused.
 struct FolderFailure : Failure {

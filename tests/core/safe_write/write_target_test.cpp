@@ -88,13 +88,13 @@ TEST_F(WriteTargetTest, ChoosesTheFileAWriteReplaces) {
       continue;
     }
     ASSERT_OK(chosen);
-    EXPECT_EQ(chosen->path, c.chosen);
-    EXPECT_EQ(chosen->exists, c.exists);
+    EXPECT_EQ(chosen->target.path, c.chosen);
+    EXPECT_EQ(chosen->target.exists, c.exists);
     if (c.exists) {
       struct stat info;
       ASSERT_EQ(::stat(c.chosen.c_str(), &info), 0);
-      EXPECT_EQ(chosen->device, static_cast<std::uint64_t>(info.st_dev));
-      EXPECT_EQ(chosen->inode, static_cast<std::uint64_t>(info.st_ino));
+      EXPECT_EQ(chosen->target.device, static_cast<std::uint64_t>(info.st_dev));
+      EXPECT_EQ(chosen->target.inode, static_cast<std::uint64_t>(info.st_ino));
     }
   }
   // A relative path is taken from the current folder, and the choice is a whole path.
@@ -104,9 +104,9 @@ TEST_F(WriteTargetTest, ChoosesTheFileAWriteReplaces) {
   auto bare = write_target("new.jpg");
   stdfs::current_path(previous);
   ASSERT_OK(relative);
-  EXPECT_EQ(relative->path, frame);
+  EXPECT_EQ(relative->target.path, frame);
   ASSERT_OK(bare);
-  EXPECT_EQ(bare->path, work_ / "roll/new.jpg");
+  EXPECT_EQ(bare->target.path, work_ / "roll/new.jpg");
 }
 
 // A photo opened for a write that reads it: links are followed hop by hop, each refused where
@@ -231,8 +231,8 @@ std::string as_user(uid_t uid, const std::function<std::string()>& look) {
 }
 
 // The choice, as text: "{path}" of the file chosen, or "error {text}".
-std::string chosen_text(const Result<WriteTarget>& chosen) {
-  return chosen ? chosen->path.string() : "error " + chosen.error();
+std::string chosen_text(const Result<HeldTarget>& chosen) {
+  return chosen ? chosen->target.path.string() : "error " + chosen.error();
 }
 
 std::string opened_text(const Result<OpenedPhoto>& opened) {
