@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "commands/exiftool/tar_unpack.h"
+#include "core/files/temporary_names.h"
 #include "fuzz/fuzz_support.h"
 #include "support/temp_home.h"
 
@@ -96,7 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto after = state_of(install);
   for (const auto& [name, state] : after) {
     GL_FUZZ_CHECK(state != "l" && state != "?", name + " is neither a folder nor a file");
-    GL_FUZZ_CHECK(name.find(".grainledger-unpack-") == std::string::npos, name + " was left");
+    // A staging folder is one at the top of the install folder by the unpack's own name; the
+    // archive's names may hold those letters anywhere.
+    const std::string top = stdfs::path(name).begin()->string();
+    GL_FUZZ_CHECK(!gl::fs::is_mkdtemp_name(top, ".grainledger-unpack-"), name + " was left");
   }
   // The installed copy, entry by entry, as it was: nothing of it replaced, added or removed.
   std::map<std::string, std::string> copy_before, copy_after;
